@@ -1,0 +1,126 @@
+#pragma once
+// Animator: layers of states with tags, transitions on triggers and integer conditions, clips
+// with keyframe tracks on the animated subtree and events at clip times bound to functions.
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/object/object.h"
+
+namespace engine {
+
+struct Keyframe {
+  float time = 0;
+  float value = 0;
+};
+
+// A track writes one float property of an object found by path under the animator's object.
+struct AnimTrack {
+  std::string path;  // "" = the animator's own object, "a/b" = child path
+  std::function<void(Object&, float)> apply;
+  std::vector<Keyframe> keys;
+  bool step = false;  // hold each key's value until the next (for active flags)
+  float sample(float t) const;
+};
+
+// Ready-made tracks on the rect; other modules add their own (image colour, group alpha).
+AnimTrack track_pos_x(std::string path, std::vector<Keyframe> keys);
+AnimTrack track_pos_y(std::string path, std::vector<Keyframe> keys);
+AnimTrack track_scale(std::string path, std::vector<Keyframe> keys);  // uniform x and y
+AnimTrack track_rotation(std::string path, std::vector<Keyframe> keys);
+AnimTrack track_active(std::string path, std::vector<Keyframe> keys);  // value >= 0.5 is active
+
+struct AnimEvent {
+  float time = 0;
+  std::string function;  // bound with Animator::bind_event
+};
+
+struct AnimClip {
+  std::string name;
+  float duration = 0;
+  bool loop = false;
+  std::vector<AnimTrack> tracks;
+  std::vector<AnimEvent> events;
+};
+
+struct AnimCondition {
+  enum class Kind { Trigger, IntEquals, IntNotEquals, IntGreater, IntLess };
+  Kind kind = Kind::Trigger;
+  std::string param;
+  int value = 0;
+};
+
+struct AnimTransition {
+  int from = -1;  // state index, -1 = any state
+  int to = 0;
+  std::vector<AnimCondition> conditions;
+  bool exit_time = false;  // wait for the end of the current clip (normalised time >= 1)
+  bool can_self = false;   // an any-state transition may re-enter its own target
+};
+
+struct AnimState {
+  std::string name;
+  std::string tag;
+  std::shared_ptr<AnimClip> clip;
+  float speed = 1;
+};
+
+struct AnimLayer {
+  std::string name;
+  std::vector<AnimState> states;
+  std::vector<AnimTransition> transitions;
+  int default_state = 0;
+  // runtime
+  int current = -1;
+  float time = 0;
+};
+
+class Animator : public Behaviour {
+ public:
+  std::vector<AnimLayer> layers;
+  bool animate = true;
+
+  // Builders (scene data).
+  AnimLayer& add_layer(std::string name = "Base Layer");
+  int add_state(AnimLayer& layer, std::string name, std::shared_ptr<AnimClip> clip = nullptr,
+                std::string tag = "");
+  void add_transition(AnimLayer& layer, int from, int to, std::vector<AnimCondition> conds,
+                      bool exit_time = false);
+  void bind_event(const std::string& function, std::function<void()> fn);
+
+  // Runtime.
+  void set_trigger(const std::string& name) { triggers_.insert(name); }
+  void reset_trigger(const std::string& name) { triggers_.erase(name); }
+  bool trigger_set(const std::string& name) const { return triggers_.count(name) > 0; }
+  void set_integer(const std::string& name, int v) { ints_[name] = v; }
+  int get_integer(const std::string& name) const;
+  const std::string& current_state(int layer = 0) const;
+  const std::string& current_tag(int layer = 0) const;
+  bool is_tag(int layer, const std::string& tag) const { return current_tag(layer) == tag; }
+  float normalized_time(int layer = 0) const;
+  // Jumps a layer to a state by name at its start.
+  void play(const std::string& state, int layer = 0);
+
+  void awake() override;
+  void on_destroy() override;
+  void step(float dt);
+
+ private:
+  void enter(AnimLayer& l, int state);
+  bool conditions_met(const AnimTransition& t) const;
+  void consume(const AnimTransition& t);
+  void apply(const AnimState& s, float t);
+  void fire_events(const AnimState& s, float t0, float t1, bool wrapped);
+  std::set<std::string> triggers_;
+  std::map<std::string, int> ints_;
+  std::map<std::string, std::function<void()>> events_;
+  std::set<std::string> unbound_logged_;
+};
+
+// Frame loop hook: steps every live animator.
+void animators_step(float dt);
+
+}  // namespace engine

@@ -1,0 +1,54 @@
+#pragma once
+// Running the engine: options, the frame loop and the backends it drives.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/input/input.h"
+
+namespace engine {
+
+struct AppOptions {
+  bool headless = false;
+  std::string script;        // scripted run: file, or "-" for standard input
+  uint64_t seed = 0;
+  bool has_seed = false;
+  std::string start_scene;   // open this scene instead of the app's first one
+  std::string screenshot;    // write a PNG after `after` seconds and exit
+  float after = 3;
+  int window_w = 1280, window_h = 720;
+  bool fullscreen = false;
+  std::string font_dir;
+  double max_seconds = 0;    // headless without a script: stop after this much game time
+};
+
+// Parses the engine's options (platform overrides included). Unknown options are errors.
+bool parse_app_options(int argc, char** argv, AppOptions& out, std::string& error);
+std::string app_usage();
+
+// A window and its devices. The headless run has none.
+class VideoBackend {
+ public:
+  virtual ~VideoBackend() = default;
+  virtual bool open(const AppOptions& opts) = 0;
+  // Feeds this frame's device events into the input; returns false when the window closed.
+  virtual bool poll(Input& in) = 0;
+  virtual void render() = 0;
+  virtual bool save_screenshot(const std::string& png_path) = 0;
+  virtual double seconds() = 0;  // monotonic real time
+};
+
+// One frame: begins input, lets `feed` add events, steps the world once.
+void run_frame(const std::function<void(Input&)>& feed = {}, double real_dt = 1.0 / 60.0);
+
+// The windowed loop: fixed 60 Hz steps, at most a few catch-up steps per rendered frame,
+// until the app quits or the window closes. With opts.screenshot set it writes the PNG after
+// opts.after seconds of game time and returns.
+int run_windowed(VideoBackend& video, const AppOptions& opts);
+
+// Queue of input events for headless runs: each entry runs at the start of the next frame.
+void queue_input(std::function<void(Input&)> event);
+void feed_queued_input(Input& in);
+
+}  // namespace engine

@@ -1,0 +1,102 @@
+#include "engine/input/input.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+Input& input() {
+  static Input in;
+  return in;
+}
+
+bool parse_key(std::string_view n, Key& out) {
+  struct E { const char* name; Key key; };
+  static const E table[] = {{"up", Key::Up},         {"down", Key::Down},     {"left", Key::Left},
+                            {"right", Key::Right},   {"return", Key::Return}, {"enter", Key::Return},
+                            {"escape", Key::Escape}, {"back", Key::Escape},   {"joy0", Key::Joy0},
+                            {"backspace", Key::Backspace}, {"tab", Key::Tab}, {"space", Key::Space}};
+  for (auto& e : table)
+    if (n == e.name) {
+      out = e.key;
+      return true;
+    }
+  return false;
+}
+
+float Input::axis(std::string_view name) const {
+  float keys = 0, pad = 0;
+  if (name == "Horizontal") {
+    keys = (held_[int(Key::Right)] ? 1.f : 0.f) - (held_[int(Key::Left)] ? 1.f : 0.f);
+    pad = pad_h_;
+  } else if (name == "Vertical") {
+    keys = (held_[int(Key::Up)] ? 1.f : 0.f) - (held_[int(Key::Down)] ? 1.f : 0.f);
+    pad = pad_v_;
+  } else {
+    return 0;
+  }
+  float v = std::fabs(keys) >= std::fabs(pad) ? keys : pad;
+  return std::clamp(v, -1.f, 1.f);
+}
+
+bool Input::any_key_down() const {
+  for (bool b : down_)
+    if (b) return true;
+  return false;
+}
+
+void Input::begin_frame() {
+  std::fill(std::begin(down_), std::end(down_), false);
+  std::fill(std::begin(up_), std::end(up_), false);
+  pointer_pressed_ = pointer_released_ = false;
+  scroll_ = 0;
+  text_.clear();
+  touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
+                                [](const Touch& t) { return t.phase == Touch::Phase::Ended; }),
+                 touches_.end());
+  for (auto& t : touches_)
+    if (t.phase == Touch::Phase::Began || t.phase == Touch::Phase::Moved) t.phase = Touch::Phase::Stationary;
+}
+
+void Input::key_event(Key k, bool is_down) {
+  int i = static_cast<int>(k);
+  if (i < 0 || i >= static_cast<int>(Key::Count)) return;
+  if (is_down && !held_[i]) down_[i] = true;
+  if (!is_down && held_[i]) up_[i] = true;
+  held_[i] = is_down;
+}
+
+void Input::set_pad_axis(std::string_view name, float v) {
+  if (!std::isfinite(v)) v = 0;
+  v = std::clamp(v, -1.f, 1.f);
+  if (name == "Horizontal") pad_h_ = v;
+  else if (name == "Vertical") pad_v_ = v;
+}
+
+void Input::pointer_move(Vec2 p) {
+  pointer_ = p;
+  pointer_present_ = true;
+  last_was_touch_ = false;
+}
+
+void Input::pointer_button(bool is_down) {
+  if (is_down && !pointer_held_) pointer_pressed_ = true;
+  if (!is_down && pointer_held_) pointer_released_ = true;
+  pointer_held_ = is_down;
+}
+
+void Input::touch_event(int id, Touch::Phase phase, Vec2 pos) {
+  last_was_touch_ = true;
+  for (auto& t : touches_)
+    if (t.id == id) {
+      t.phase = phase;
+      t.position = pos;
+      return;
+    }
+  if (phase == Touch::Phase::Ended && touches_.size() > 16) return;
+  touches_.push_back({id, phase, pos});
+}
+
+void Input::clear() { *this = Input(); }
+
+}  // namespace engine

@@ -1,0 +1,72 @@
+#pragma once
+// Input state for the frame: axes, keys, pointer, touches and typed text. Backends feed it
+// before the frame; screens read it.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/types.h"
+
+namespace engine {
+
+enum class Key { Up, Down, Left, Right, Return, Escape, Joy0, Backspace, Tab, Space, Count };
+
+// Parses "up", "down", "left", "right", "return", "escape", "joy0", "back" (Escape),
+// "backspace", "tab", "space"; false for anything else.
+bool parse_key(std::string_view name, Key& out);
+
+struct Touch {
+  int id = 0;
+  enum class Phase { Began, Moved, Stationary, Ended } phase = Phase::Began;
+  Vec2 position;  // screen pixels, origin top-left
+};
+
+class Input {
+ public:
+  // --- queries (what screens ask) ---
+  // "Horizontal" or "Vertical": -1..1 from arrow keys (+-1 while held), d-pad and left stick.
+  float axis(std::string_view name) const;
+  float axis_raw(std::string_view name) const { return axis(name); }
+  bool key_down(Key k) const { return down_[static_cast<int>(k)]; }  // pressed this frame
+  bool key(Key k) const { return held_[static_cast<int>(k)]; }       // held
+  bool key_up(Key k) const { return up_[static_cast<int>(k)]; }
+  Vec2 pointer_position() const { return pointer_; }                 // screen pixels
+  bool pointer_held() const { return pointer_held_; }
+  bool pointer_pressed() const { return pointer_pressed_; }           // this frame
+  bool pointer_released() const { return pointer_released_; }         // this frame
+  bool pointer_present() const { return pointer_present_; }
+  bool last_pointer_was_touch() const { return last_was_touch_; }
+  float scroll_delta() const { return scroll_; }
+  const std::vector<Touch>& touches() const { return touches_; }
+  const std::string& text_typed() const { return text_; }
+  bool any_key_down() const;
+
+  // --- feeding (backends and the harness) ---
+  void begin_frame();  // clears this-frame flags, advances touch phases
+  void key_event(Key k, bool is_down);
+  // Analog source: stick or d-pad values in -1..1 (0 to release).
+  void set_pad_axis(std::string_view name, float v);
+  void pointer_move(Vec2 screen_pos);
+  void pointer_button(bool is_down);
+  void pointer_leave() { pointer_present_ = false; }
+  void scroll(float dy) { scroll_ += dy; }
+  void touch_event(int id, Touch::Phase phase, Vec2 pos);
+  void text_input(std::string_view utf8) { text_ += utf8; }
+  void clear();
+
+ private:
+  bool down_[static_cast<int>(Key::Count)]{};
+  bool held_[static_cast<int>(Key::Count)]{};
+  bool up_[static_cast<int>(Key::Count)]{};
+  float pad_h_ = 0, pad_v_ = 0;
+  Vec2 pointer_{-1, -1};
+  bool pointer_held_ = false, pointer_pressed_ = false, pointer_released_ = false;
+  bool pointer_present_ = false, last_was_touch_ = false;
+  float scroll_ = 0;
+  std::vector<Touch> touches_;
+  std::string text_;
+};
+
+Input& input();
+
+}  // namespace engine

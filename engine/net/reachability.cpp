@@ -1,0 +1,147 @@
+#include "engine/net/reachability.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <curl/curl.h>
+
+#include "engine/log/log.h"
+#include "engine/settings/settings.h"
+
+namespace engine::net {
+namespace {
+
+std::atomic<bool> g_exiting{false};
+
+struct ExitFlag {
+  ~ExitFlag() { g_exiting = true; }
+};
+
+int on_probe_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* cancel = static_cast<const std::atomic<bool>*>(user);
+  return (g_exiting.load() || (cancel != nullptr && cancel->load())) ? 1 : 0;
+}
+
+std::size_t discard(char*, std::size_t size, std::size_t n, void*) { return size * n; }
+
+bool probe(const std::string& url, std::chrono::milliseconds timeout, const std::atomic<bool>* cancel) {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  CURL* h = curl_easy_init();
+  if (h == nullptr) return false;
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout.count()));
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_probe_progress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, cancel);
+  const CURLcode rc = curl_easy_perform(h);
+  curl_easy_cleanup(h);
+  return rc == CURLE_OK;
+}
+
+}  // namespace
+
+bool probe_host(const std::string& url, std::chrono::milliseconds timeout) { return probe(url, timeout, nullptr); }
+
+struct Reachability::Prober {
+  std::string url;
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool again = false;
+  std::atomic<bool> stop{false};
+  std::atomic<ReachabilityStatus> status{ReachabilityStatus::Pending};
+  std::thread thread;
+
+  explicit Prober(std::string u) : url(std::move(u)) {
+    thread = std::thread([this] { run(); });
+  }
+  ~Prober() {
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    wake.notify_all();
+    thread.join();
+  }
+  void run() {
+    using namespace std::chrono_literals;
+    while (!stop.load()) {
+      const bool ok = !url.empty() && probe(url, 5s, &stop);
+      if (stop.load()) return;
+      status = ok ? ReachabilityStatus::Verified : ReachabilityStatus::NotVerified;
+      std::unique_lock lock(mutex);
+      wake.wait_for(lock, ok ? 60s : 5s, [&] { return stop.load() || again; });
+      again = false;
+    }
+  }
+};
+
+Reachability::Reachability(std::string mode, ReachabilityStatus status)
+    : mode_(std::move(mode)), fixed_status_(status) {
+  if (mode_ == "probe") prober_ = std::make_unique<Prober>(settings::get_string("reachability_host"));
+}
+
+Reachability::~Reachability() = default;
+
+namespace {
+std::mutex g_instance_mutex;
+std::unique_ptr<Reachability>& instance_slot() {
+  static ExitFlag exit_flag;  // destroyed after the slot: aborts a probe the slot waits for
+  static std::unique_ptr<Reachability> slot;
+  return slot;
+}
+bool g_resolved = false;
+}  // namespace
+
+Reachability* Reachability::instance() {
+  std::lock_guard lock(g_instance_mutex);
+  auto& slot = instance_slot();
+  if (!g_resolved) {
+    g_resolved = true;
+    std::string mode = settings::get_string("reachability", "verified");
+    ReachabilityStatus st = ReachabilityStatus::Verified;
+    if (mode == "absent") return nullptr;
+    if (mode == "none" || mode == "unverified") st = ReachabilityStatus::NotVerified;
+    else if (mode != "verified" && mode != "probe") {
+      log("reachability: unknown mode \"" + mode + "\"; using \"verified\"");
+      mode = "verified";
+    }
+    slot.reset(new Reachability(mode, st));
+  }
+  return slot.get();
+}
+
+void Reachability::reset() {
+  std::unique_ptr<Reachability> old;
+  {
+    std::lock_guard lock(g_instance_mutex);
+    old = std::move(instance_slot());
+    g_resolved = false;
+  }
+}
+
+ReachabilityStatus Reachability::status() const { return prober_ ? prober_->status.load() : fixed_status_; }
+
+void Reachability::set_status(ReachabilityStatus status) {
+  if (!prober_) fixed_status_ = status;
+}
+
+void Reachability::recheck() {
+  if (!prober_) return;
+  {
+    std::lock_guard lock(prober_->mutex);
+    prober_->again = true;
+  }
+  prober_->wake.notify_all();
+}
+
+}  // namespace engine::net

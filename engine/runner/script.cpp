@@ -1,0 +1,121 @@
+#include "engine/runner/script.h"
+
+#include <cmath>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+#include "engine/audio/audio.h"
+#include "engine/log/log.h"
+#include "engine/object/world.h"
+#include "engine/platform/platform.h"
+#include "engine/runner/drive.h"
+#include "engine/time/time.h"
+
+namespace engine {
+
+namespace {
+std::vector<std::pair<std::string, std::function<nlohmann::json()>>>& sections() {
+  static std::vector<std::pair<std::string, std::function<nlohmann::json()>>> s;
+  return s;
+}
+
+bool number(const std::string& s, double& out) {
+  if (s.empty()) return false;
+  char* e = nullptr;
+  out = std::strtod(s.c_str(), &e);
+  return *e == 0 && std::isfinite(out);
+}
+
+// JSON strings must be valid UTF-8; invalid bytes become U+FFFD.
+nlohmann::json safe_json(const nlohmann::json& j) {
+  return nlohmann::json::parse(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+}  // namespace
+
+void add_dump_section(const std::string& name, std::function<nlohmann::json()> fn) {
+  for (auto& [n, f] : sections())
+    if (n == name) {
+      f = std::move(fn);
+      return;
+    }
+  sections().emplace_back(name, std::move(fn));
+}
+
+nlohmann::json make_dump() {
+  nlohmann::json j;
+  j["frame"] = clock().frame;
+  j["time"] = std::round(clock().time * 1000) / 1000;
+  j["scene"] = active_scene();
+  for (auto& [n, f] : sections()) j[n] = f();
+  auto sounds = nlohmann::json::array();
+  for (auto& p : audio::take_played()) sounds.push_back(p.clip);
+  j["sounds"] = sounds;
+  j["log"] = take_log_lines();
+  return j;
+}
+
+int run_script(std::istream& in, std::ostream& out) {
+  std::string line;
+  int lineno = 0;
+  auto fail = [&](const std::string& msg) {
+    std::cerr << "script line " << lineno << ": " << msg << "\n";
+    return 2;
+  };
+  while (std::getline(in, line)) {
+    ++lineno;
+    if (auto h = line.find('#'); h != std::string::npos && line.rfind("type ", 0) != 0) line.erase(h);
+    std::istringstream ls(line);
+    std::string cmd;
+    if (!(ls >> cmd)) continue;
+    std::string a, b;
+    double v = 0;
+    if (cmd == "wait") {
+      if (!(ls >> a) || !number(a, v) || v < 0) return fail("wait needs SECONDS");
+      drive::seconds(v);
+    } else if (cmd == "frames") {
+      if (!(ls >> a) || !number(a, v) || v < 0 || v > 1e7) return fail("frames needs N");
+      drive::frames(static_cast<int>(v));
+    } else if (cmd == "key" || cmd == "hold") {
+      Key k;
+      if (!(ls >> a) || !parse_key(a, k)) return fail("unknown key: " + a);
+      if (cmd == "key") {
+        drive::key(k);
+      } else {
+        if (!(ls >> b) || !number(b, v) || v < 0) return fail("hold needs NAME SECONDS");
+        drive::hold(k, v);
+      }
+    } else if (cmd == "axis") {
+      if (!(ls >> a >> b) || !number(b, v)) return fail("axis needs horizontal|vertical VALUE");
+      if (a == "horizontal") drive::axis("Horizontal", static_cast<float>(v));
+      else if (a == "vertical") drive::axis("Vertical", static_cast<float>(v));
+      else return fail("unknown axis: " + a);
+    } else if (cmd == "click" || cmd == "touch" || cmd == "hover") {
+      std::getline(ls >> std::ws, a);
+      while (!a.empty() && (a.back() == ' ' || a.back() == '\r')) a.pop_back();
+      Object* o = drive::object_named(a);
+      if (!o) return fail("no active object named '" + a + "'");
+      if (cmd == "click") drive::click(*o);
+      else if (cmd == "touch") drive::touch(*o);
+      else drive::hover(*o);
+    } else if (cmd == "move") {
+      double x = 0, y = 0;
+      if (!(ls >> a >> b) || !number(a, x) || !number(b, y)) return fail("move needs X Y");
+      drive::move({static_cast<float>(x), static_cast<float>(y)});
+    } else if (cmd == "type") {
+      std::getline(ls, a);
+      if (!a.empty() && a.front() == ' ') a.erase(0, 1);
+      drive::type(a);
+    } else if (cmd == "dump") {
+      out << safe_json(make_dump()).dump() << "\n" << std::flush;
+    } else if (cmd == "quit") {
+      return 0;
+    } else {
+      return fail("unknown command: " + cmd);
+    }
+    if (platform().quit_requested()) return 0;
+  }
+  return 0;
+}
+
+}  // namespace engine

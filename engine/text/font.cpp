@@ -1,0 +1,163 @@
+#include "engine/text/font.h"
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <sys/stat.h>
+
+#include "engine/log/log.h"
+
+namespace engine {
+namespace {
+
+// DejaVu is drawn on a 2048-unit em, so at this size advances are the font's own units.
+constexpr int kReferenceSize = 2048;
+
+struct FontState {
+  std::string dir_override;
+  bool searched = false;
+  std::string path[2];
+  unsigned generation = 1;
+  std::unique_ptr<FontMetrics> metrics[2];
+  std::map<int, TTF_Font*> draw_fonts[2];
+};
+
+FontState& state() {
+  static FontState s;
+  return s;
+}
+
+bool file_exists(const std::string& p) {
+  struct stat st;
+  return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool ensure_ttf() {
+  if (TTF_WasInit()) return true;
+  if (TTF_Init() != 0) {
+    static bool logged = false;
+    if (!logged) log(std::string("text: TTF_Init failed: ") + TTF_GetError());
+    logged = true;
+    return false;
+  }
+  return true;
+}
+
+void search_fonts() {
+  FontState& s = state();
+  if (s.searched) return;
+  s.searched = true;
+  std::vector<std::string> dirs;
+  if (!s.dir_override.empty()) dirs.push_back(s.dir_override);
+  dirs.push_back(std::string(VM_SOURCE_DIR) + "/data/fonts");
+  for (const char* d : {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/dejavu",
+                        "/usr/share/fonts/TTF", "/usr/share/fonts/truetype",
+                        "/usr/local/share/fonts", "/usr/local/share/fonts/dejavu"})
+    dirs.push_back(d);
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) dirs.push_back(std::string(x) + "/fonts");
+  if (const char* h = std::getenv("HOME"); h && *h) {
+    dirs.push_back(std::string(h) + "/.local/share/fonts");
+    dirs.push_back(std::string(h) + "/.fonts");
+  }
+  const char* names[2] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
+  for (int b = 0; b < 2; ++b) {
+    for (const auto& d : dirs) {
+      std::string p = d + "/" + names[b];
+      if (file_exists(p)) {
+        s.path[b] = p;
+        break;
+      }
+    }
+  }
+  if (s.path[0].empty()) log("text: DejaVuSans.ttf not found; text is measured with fallback metrics");
+  // A missing bold face falls back to the regular one.
+  if (s.path[1].empty()) s.path[1] = s.path[0];
+}
+
+void close_all() {
+  FontState& s = state();
+  for (int b = 0; b < 2; ++b) {
+    s.metrics[b].reset();
+    for (auto& [size, f] : s.draw_fonts[b])
+      if (f) TTF_CloseFont(f);
+    s.draw_fonts[b].clear();
+    s.path[b].clear();
+  }
+  s.searched = false;
+  ++s.generation;
+}
+
+}  // namespace
+
+void set_font_dir(std::string path) {
+  close_all();
+  state().dir_override = std::move(path);
+}
+
+const std::string& font_path(bool bold) {
+  search_fonts();
+  return state().path[bold ? 1 : 0];
+}
+
+unsigned font_generation() { return state().generation; }
+
+FontMetrics::FontMetrics(bool bold) : dense_(kDense, -1.f) {
+  const std::string& p = font_path(bold);
+  if (p.empty() || !ensure_ttf()) return;
+  font_ = TTF_OpenFont(p.c_str(), kReferenceSize);
+  if (!font_) {
+    log("text: cannot open " + p + ": " + TTF_GetError());
+    return;
+  }
+  TTF_SetFontHinting(font_, TTF_HINTING_NONE);
+  TTF_SetFontKerning(font_, 0);
+  const float r = kReferenceSize;
+  ascent_ = TTF_FontAscent(font_) / r;
+  descent_ = -TTF_FontDescent(font_) / r;
+  float skip = TTF_FontLineSkip(font_) / r;
+  line_gap_ = skip > ascent_ + descent_ ? skip - ascent_ - descent_ : 0;
+}
+
+FontMetrics::~FontMetrics() {
+  if (font_ && TTF_WasInit()) TTF_CloseFont(font_);
+}
+
+float FontMetrics::measure(char32_t cp) {
+  if (!font_) return cp == U' ' ? 0.32f : 0.6f;
+  int minx, maxx, miny, maxy, adv = 0;
+  if (TTF_GlyphMetrics32(font_, static_cast<Uint32>(cp), &minx, &maxx, &miny, &maxy, &adv) != 0)
+    return 0.6f;
+  return adv / static_cast<float>(kReferenceSize);
+}
+
+float FontMetrics::advance_slow(char32_t cp) {
+  if (cp < kDense) return dense_[cp] = measure(cp);
+  auto it = sparse_.find(cp);
+  if (it != sparse_.end()) return it->second;
+  if (sparse_.size() > 65536) sparse_.clear();  // arbitrary input must not grow without bound
+  return sparse_[cp] = measure(cp);
+}
+
+FontMetrics& font_metrics(bool bold) {
+  auto& m = state().metrics[bold ? 1 : 0];
+  if (!m) m = std::make_unique<FontMetrics>(bold);
+  return *m;
+}
+
+TTF_Font* ttf_font(bool bold, int pixel_size) {
+  if (pixel_size < 1) pixel_size = 1;
+  if (pixel_size > 4096) pixel_size = 4096;
+  auto& cache = state().draw_fonts[bold ? 1 : 0];
+  auto it = cache.find(pixel_size);
+  if (it != cache.end()) return it->second;
+  const std::string& p = font_path(bold);
+  TTF_Font* f = nullptr;
+  if (!p.empty() && ensure_ttf()) {
+    f = TTF_OpenFont(p.c_str(), pixel_size);
+    if (f) TTF_SetFontKerning(f, 0);
+  }
+  cache[pixel_size] = f;
+  return f;
+}
+
+}  // namespace engine

@@ -1,0 +1,66 @@
+#pragma once
+// Fonts: the DejaVu Sans faces (regular and bold) found in the standard font folders, their
+// metrics for layout, and SDL_ttf handles for drawing. Works without a window: SDL_ttf needs
+// only TTF_Init, not SDL video.
+//
+// Layout metrics are read once at a large reference size with hinting off and scaled linearly,
+// so a label lays out the same at every window size and in both backends.
+#include <SDL2/SDL_ttf.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+// Folder searched first for DejaVuSans.ttf and DejaVuSans-Bold.ttf (the --font-dir option).
+// Changing it drops every open font; labels lay themselves out again on their next query.
+void set_font_dir(std::string path);
+
+// Path of the face in use, or "" when no font file was found (layout then uses fallback
+// metrics so it still works, and nothing is drawn).
+const std::string& font_path(bool bold);
+
+// Bumped whenever the fonts are reloaded; cached layouts compare it.
+unsigned font_generation();
+
+// Metrics of one face in em units (multiply by the font size to get canvas units).
+class FontMetrics {
+ public:
+  explicit FontMetrics(bool bold);
+  ~FontMetrics();
+  FontMetrics(const FontMetrics&) = delete;
+  FontMetrics& operator=(const FontMetrics&) = delete;
+
+  // Horizontal advance of one code point, cached after the first query.
+  float advance(char32_t cp) {
+    if (cp < kDense) {
+      float a = dense_[cp];
+      if (a >= 0) return a;
+    }
+    return advance_slow(cp);
+  }
+  float ascent() const { return ascent_; }    // above the baseline
+  float descent() const { return descent_; }  // below the baseline, positive
+  float line_gap() const { return line_gap_; }
+  bool loaded() const { return font_ != nullptr; }
+
+ private:
+  static constexpr char32_t kDense = 0x3000;  // Latin, Greek, Cyrillic, punctuation, symbols
+  float advance_slow(char32_t cp);
+  float measure(char32_t cp);
+
+  TTF_Font* font_ = nullptr;
+  std::vector<float> dense_;  // -1 = not measured yet
+  std::unordered_map<char32_t, float> sparse_;
+  float ascent_ = 0.76f, descent_ = 0.24f, line_gap_ = 0;
+};
+
+// Metrics of the regular or bold face (opened on first use).
+FontMetrics& font_metrics(bool bold);
+
+// An SDL_ttf font at a pixel size for drawing, opened lazily and kept; null without a font
+// file. Kerning is switched off so drawn runs match the measured widths.
+TTF_Font* ttf_font(bool bold, int pixel_size);
+
+}  // namespace engine

@@ -1,0 +1,129 @@
+#pragma once
+// Interface components: images, canvas groups, buttons, pointer handlers, scroll views and
+// input fields. Their behaviour (hit-testing, events, dragging, editing) is run by the event
+// system (engine/ui/event_system.h).
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/types.h"
+#include "engine/object/object.h"
+
+namespace engine {
+
+// A coloured rectangle, optionally showing a sprite (file stem under data/art/).
+class Image : public Component {
+ public:
+  Color color{1, 1, 1, 1};
+  std::string sprite;          // "" draws a plain colour
+  bool raycast_target = true;  // takes pointer hits
+  bool preserve_aspect = false;
+  // Fill (for bars): 0..1 of the width shown from the left; 1 shows all.
+  float fill = 1;
+};
+
+// Alpha that multiplies down the subtree; turning off interactable or blocks_raycasts stops
+// hits inside it.
+class CanvasGroup : public Component {
+ public:
+  float alpha = 1;
+  bool interactable = true;
+  bool blocks_raycasts = true;
+};
+
+class Button : public Component {
+ public:
+  bool interactable = true;
+  std::vector<std::function<void()>> on_click;
+};
+
+// Pointer event bindings of one object. Handlers with an int argument get `arg`.
+class PointerHandlers : public Component {
+ public:
+  std::function<void()> enter, exit, down, click;
+  int arg = 0;
+  std::function<void(int)> enter_i, exit_i, down_i, click_i;
+  // Drag (scroll views use it): pointer delta in canvas units.
+  std::function<void(Vec2)> drag;
+
+  void fire_enter() { if (enter) enter(); if (enter_i) enter_i(arg); }
+  void fire_exit() { if (exit) exit(); if (exit_i) exit_i(arg); }
+  void fire_down() { if (down) down(); if (down_i) down_i(arg); }
+  void fire_click() { if (click) click(); if (click_i) click_i(arg); }
+};
+
+class Scrollbar;
+
+// Content (a child object, usually anchored to the top) moving inside this object's rect.
+class ScrollView : public Behaviour {
+ public:
+  Handle<Object> content;
+  bool vertical = true;
+  bool horizontal = false;
+  float wheel_step = 60;  // canvas units per wheel notch
+  Handle<Scrollbar> vertical_bar;
+  Handle<Scrollbar> horizontal_bar;
+  std::function<void(Vec2)> on_value_changed;
+
+  // 1 = top (vertical) / 0 = left (horizontal), as the bars read.
+  float vertical_value() const;
+  void set_vertical_value(float v);
+  float horizontal_value() const;
+  void set_horizontal_value(float v);
+  // Moves content by a delta in canvas units, clamped to its limits.
+  void scroll_by(Vec2 delta);
+  // Content positions clamped so the content never leaves its limits.
+  void clamp_content();
+  void update() override;
+};
+
+class Scrollbar : public Component {
+ public:
+  float value = 1;  // 0..1
+  float size = 0.2f;
+  bool interactable = true;
+  Handle<ScrollView> view;
+  std::function<void(float)> on_value_changed;
+  // Sets the value (clamped) and moves the linked view's content.
+  void set_value(float v);
+  // Sets the value without notifying the view (the view uses it when content moves).
+  void set_value_silent(float v);
+};
+
+// A single-line (or multi-line) text field. Events are queued and delivered after the current
+// callback returns, never inside the call that caused them.
+class InputField : public Behaviour {
+ public:
+  std::string text;
+  int character_limit = 0;  // 0 = none (characters, not bytes)
+  bool interactable = true;
+  bool multi_line = false;
+  bool use_system_keyboard = true;  // editing starts the system text input
+  Handle<Component> text_label;     // the Text showing the value (engine/text)
+  Handle<Component> placeholder;    // the Text shown while empty
+
+  std::function<void(const std::string&)> on_select, on_deselect, on_end_edit, on_value_changed;
+
+  bool is_focused() const { return focused_; }
+  void activate();    // editing starts (select event queued)
+  void deactivate();  // editing ends (end-edit and deselect events queued)
+  void set_text(const std::string& t);  // no events
+  // Typing paths (the event system feeds typed text and backspace while focused).
+  void insert(const std::string& utf8);
+  void backspace();
+  void update() override;
+
+ private:
+  bool focused_ = false;
+};
+
+namespace ui {
+// Whether any focused input field wants the system text input (the backend starts SDL text
+// input while true).
+bool text_input_wanted();
+// Queues a callback to run after the current callback returns (end of this frame's event
+// work, or at the start of the next frame's event dispatch).
+void post(std::function<void()> fn);
+}  // namespace ui
+
+}  // namespace engine

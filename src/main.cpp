@@ -1,0 +1,58 @@
+// vellmira: the desktop program, and the headless runner for scripted runs.
+#include <fstream>
+#include <iostream>
+
+#include "engine/app/app.h"
+#include "engine/backend/sdl/sdl_video.h"
+#include "engine/log/log.h"
+#include "engine/object/world.h"
+#include "engine/platform/paths.h"
+#include "engine/runner/drive.h"
+#include "engine/runner/script.h"
+#include "engine/scene/scene.h"
+#include "engine/store/store.h"
+#include "engine/time/time.h"
+#include "src/app/app_entry.h"
+
+int main(int argc, char** argv) {
+  engine::AppOptions opts;
+  std::string error;
+  if (!engine::parse_app_options(argc, argv, opts, error)) {
+    bool help = error == engine::app_usage();
+    (help ? std::cout : std::cerr) << error << (help ? "" : "\n" + engine::app_usage());
+    return help ? 0 : 2;
+  }
+  if (opts.has_seed) engine::Random::seed(opts.seed);
+  engine::set_prefs(std::make_unique<engine::FileStore>(engine::data_dir()));
+
+  vellmira::register_app();
+  std::string first = opts.start_scene.empty() ? vellmira::first_scene() : opts.start_scene;
+  if (!engine::has_scene(first)) {
+    std::cerr << "no scene named '" << first << "'\n";
+    return 2;
+  }
+
+  std::unique_ptr<engine::VideoBackend> video;
+  if (!opts.headless) {
+    video = engine::sdl::make_video();
+    if (!video || !video->open(opts)) {
+      std::cerr << "vellmira: no window could be opened; use --headless to run without one\n";
+      return 1;
+    }
+  }
+  engine::load_scene_now(first);
+
+  if (video) return engine::run_windowed(*video, opts);
+
+  if (!opts.script.empty()) {
+    if (opts.script == "-") return engine::run_script(std::cin, std::cout);
+    std::ifstream f(opts.script);
+    if (!f) {
+      std::cerr << "cannot read script " << opts.script << "\n";
+      return 2;
+    }
+    return engine::run_script(f, std::cout);
+  }
+  engine::drive::seconds(opts.max_seconds > 0 ? opts.max_seconds : 10);
+  return 0;
+}
