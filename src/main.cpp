@@ -5,12 +5,15 @@
 #include "engine/app/app.h"
 #include "engine/backend/sdl/sdl_video.h"
 #include "engine/log/log.h"
+#include "engine/net/http.h"
 #include "engine/object/world.h"
 #include "engine/platform/paths.h"
 #include "engine/runner/drive.h"
+#include "engine/runner/install.h"
 #include "engine/runner/script.h"
 #include "engine/scene/scene.h"
 #include "engine/store/store.h"
+#include "engine/text/font.h"
 #include "engine/time/time.h"
 #include "src/app/app_entry.h"
 
@@ -23,9 +26,12 @@ int main(int argc, char** argv) {
     return help ? 0 : 2;
   }
   if (opts.has_seed) engine::Random::seed(opts.seed);
+  if (!opts.font_dir.empty()) engine::set_font_dir(opts.font_dir);
   engine::set_prefs(std::make_unique<engine::FileStore>(engine::data_dir()));
 
   vellmira::register_app();
+  engine::install_engine_systems();
+  engine::install_engine_dump_sections();
   std::string first = opts.start_scene.empty() ? vellmira::first_scene() : opts.start_scene;
   if (!engine::has_scene(first)) {
     std::cerr << "no scene named '" << first << "'\n";
@@ -39,6 +45,8 @@ int main(int argc, char** argv) {
       std::cerr << "vellmira: no window could be opened; use --headless to run without one\n";
       return 1;
     }
+    // The window talks to the real services; headless runs keep the stub transport.
+    engine::net::use_curl_transport();
   }
   engine::load_scene_now(first);
 

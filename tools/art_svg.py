@@ -89,8 +89,10 @@ class Svg:
         gid = "g%d" % self._ids
         s = "".join('<stop offset="%s" stop-color="%s" stop-opacity="%s"/>' % (fmt(float(o)), c, fmt(float(a)))
                     for o, c, a in stops)
-        self.defs.append('<linearGradient id="%s" x1="%s" y1="%s" x2="%s" y2="%s">%s</linearGradient>'
-                         % (gid, fmt(float(x1)), fmt(float(y1)), fmt(float(x2)), fmt(float(y2)), s))
+        # fractions of the shape's box, written as percentages (the rasteriser reads
+        # bare numbers as user units even in bounding-box space)
+        self.defs.append('<linearGradient id="%s" x1="%s%%" y1="%s%%" x2="%s%%" y2="%s%%">%s</linearGradient>'
+                         % (gid, fmt(x1 * 100.0), fmt(y1 * 100.0), fmt(x2 * 100.0), fmt(y2 * 100.0), s))
         return "url(#%s)" % gid
 
     def gradient_radial(self, stops, cx=0.5, cy=0.5, r=0.5):
@@ -98,8 +100,8 @@ class Svg:
         gid = "g%d" % self._ids
         s = "".join('<stop offset="%s" stop-color="%s" stop-opacity="%s"/>' % (fmt(float(o)), c, fmt(float(a)))
                     for o, c, a in stops)
-        self.defs.append('<radialGradient id="%s" cx="%s" cy="%s" r="%s">%s</radialGradient>'
-                         % (gid, fmt(float(cx)), fmt(float(cy)), fmt(float(r)), s))
+        self.defs.append('<radialGradient id="%s" cx="%s%%" cy="%s%%" r="%s%%">%s</radialGradient>'
+                         % (gid, fmt(cx * 100.0), fmt(cy * 100.0), fmt(r * 100.0), s))
         return "url(#%s)" % gid
 
     def _render(self, items, indent):

@@ -337,7 +337,7 @@ def catalogue():
         ("ok", lambda: snd_ok(), 0.5, False, "confirm, first step of a press"),
         ("click", lambda: snd_click(rng), 0.4, False, "pointer click"),
         ("slide", lambda: snd_slide(rng), 0.35, False, "a panel or card slides"),
-        ("wrong", lambda: snd_wrong(), 0.5, False, "refused input, failure"),
+        ("wrong", lambda: snd_wrong(), 0.3, False, "refused input, failure"),
         ("choice1", lambda: snd_choice(0), 0.45, False, "answer chosen (first of three)"),
         ("choice2", lambda: snd_choice(1), 0.45, False, "answer chosen (second of three)"),
         ("choice3", lambda: snd_choice(2), 0.45, False, "answer chosen (third of three)"),

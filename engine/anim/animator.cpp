@@ -3,13 +3,19 @@
 #include <algorithm>
 
 #include "engine/log/log.h"
+#include "engine/ui/ui.h"
 
 namespace engine {
 
 namespace {
+// Live animators; a destroyed one leaves a null that the next step sweeps out.
 std::vector<Animator*>& registry() {
   static std::vector<Animator*> r;
   return r;
+}
+bool& registry_dirty() {
+  static bool d = false;
+  return d;
 }
 const std::string kEmpty;
 }  // namespace
@@ -46,6 +52,33 @@ AnimTrack track_active(std::string path, std::vector<Keyframe> keys) {
   AnimTrack t{std::move(path), [](Object& o, float v) { o.set_active(v >= 0.5f); }, std::move(keys)};
   t.step = true;
   return t;
+}
+AnimTrack track_size_x(std::string path, std::vector<Keyframe> keys) {
+  return {std::move(path), [](Object& o, float v) { o.rect().size_delta.x = v; }, std::move(keys)};
+}
+AnimTrack track_size_y(std::string path, std::vector<Keyframe> keys) {
+  return {std::move(path), [](Object& o, float v) { o.rect().size_delta.y = v; }, std::move(keys)};
+}
+AnimTrack track_image_color(std::string path, int channel, std::vector<Keyframe> keys) {
+  channel = std::clamp(channel, 0, 3);
+  return {std::move(path),
+          [channel](Object& o, float v) {
+            if (auto* img = o.get<Image>()) {
+              float* c[] = {&img->color.r, &img->color.g, &img->color.b, &img->color.a};
+              *c[channel] = v;
+            }
+          },
+          std::move(keys)};
+}
+AnimTrack track_image_alpha(std::string path, std::vector<Keyframe> keys) {
+  return track_image_color(std::move(path), 3, std::move(keys));
+}
+AnimTrack track_group_alpha(std::string path, std::vector<Keyframe> keys) {
+  return {std::move(path),
+          [](Object& o, float v) {
+            if (auto* g = o.get<CanvasGroup>()) g->alpha = v;
+          },
+          std::move(keys)};
 }
 
 AnimLayer& Animator::add_layer(std::string name) {
@@ -94,7 +127,7 @@ float Animator::normalized_time(int layer) const {
   if (l.current < 0) return 0;
   const auto& clip = l.states[l.current].clip;
   if (!clip || clip->duration <= 0) return 1;
-  return l.time / clip->duration;
+  return (clip->loop ? l.elapsed : l.time) / clip->duration;
 }
 
 void Animator::play(const std::string& state, int layer) {
@@ -114,21 +147,19 @@ void Animator::awake() {
 }
 
 void Animator::on_destroy() {
-  auto& r = registry();
-  r.erase(std::remove(r.begin(), r.end(), this), r.end());
+  for (auto& a : registry())
+    if (a == this) {
+      a = nullptr;
+      registry_dirty() = true;
+    }
 }
 
 void Animator::enter(AnimLayer& l, int state) {
   l.current = state;
   l.time = 0;
-  apply(l.states[state], 0);
-  // Events at time 0 fire on entering.
-  if (auto& clip = l.states[state].clip)
-    for (auto& e : clip->events)
-      if (e.time <= 0) {
-        auto it = events_.find(e.function);
-        if (it != events_.end() && it->second) it->second();
-      }
+  l.elapsed = 0;
+  l.fresh = true;  // events at time 0 fire in the next step, never inside this call
+  apply(static_cast<int>(&l - layers.data()), l.states[state], 0);
 }
 
 bool Animator::conditions_met(const AnimTransition& t) const {
@@ -159,21 +190,33 @@ void Animator::consume(const AnimTransition& t) {
     if (c.kind == AnimCondition::Kind::Trigger) triggers_.erase(c.param);
 }
 
-void Animator::apply(const AnimState& s, float t) {
-  if (!s.clip || !object()) return;
-  for (auto& tr : s.clip->tracks) {
-    if (!tr.apply) continue;
-    Object* target = object()->find_path(tr.path);
-    if (target) tr.apply(*target, tr.sample(t));
+void Animator::apply(int layer, const AnimState& s, float t) {
+  if (!s.clip || !object() || s.clip->tracks.empty()) return;
+  if (layer < 0 || layer >= static_cast<int>(layers.size())) return;
+  if (targets_.size() < layers.size()) targets_.resize(layers.size());
+  auto& cache = targets_[layer];
+  const auto& tracks = s.clip->tracks;
+  if (cache.clip != s.clip.get() || cache.version != Object::tree_version() ||
+      cache.objects.size() != tracks.size()) {
+    cache.clip = s.clip.get();
+    cache.objects.resize(tracks.size());
+    for (size_t i = 0; i < tracks.size(); ++i) cache.objects[i] = object()->find_path(tracks[i].path);
+    cache.version = Object::tree_version();
   }
+  // A track may change the tree (an active flag, and the awakes that follow), which can add
+  // objects but frees none before the end of the frame, so the pointers stay good for this
+  // pass; the next pass looks them up again.
+  for (size_t i = 0; i < tracks.size(); ++i)
+    if (Object* target = cache.objects[i]; target && tracks[i].apply) tracks[i].apply(*target, tracks[i].sample(t));
 }
 
-void Animator::fire_events(const AnimState& s, float t0, float t1, bool wrapped) {
+void Animator::fire_events(const AnimState& s, float t0, float t1, bool wrapped, bool from_start) {
   if (!s.clip) return;
   auto lifecheck = life();
   for (auto& e : s.clip->events) {
-    bool hit = wrapped ? (e.time > t0 || e.time <= t1) : (e.time > t0 && e.time <= t1);
-    if (!hit || e.time <= 0) continue;
+    bool after_t0 = from_start ? e.time >= t0 : e.time > t0;
+    bool hit = wrapped ? (after_t0 || e.time <= t1) : (after_t0 && e.time <= t1);
+    if (!hit) continue;
     auto it = events_.find(e.function);
     if (it == events_.end() || !it->second) {
       if (unbound_logged_.insert(e.function).second) log("animation event without receiver: " + e.function);
@@ -185,58 +228,82 @@ void Animator::fire_events(const AnimState& s, float t0, float t1, bool wrapped)
   }
 }
 
+const AnimTransition* Animator::pick(const AnimLayer& l, int li) const {
+  auto usable = [&](const AnimTransition& t) {
+    if (t.to < 0 || t.to >= static_cast<int>(l.states.size())) return false;
+    if (t.from == -1 && t.to == l.current && !t.can_self) return false;
+    if (t.conditions.empty() && !t.exit_time) return false;
+    if (t.exit_time && normalized_time(li) < 1.f) return false;
+    return conditions_met(t);
+  };
+  for (auto& t : l.transitions)
+    if (t.from == -1 && usable(t)) return &t;
+  for (auto& t : l.transitions)
+    if (t.from == l.current && usable(t)) return &t;
+  return nullptr;
+}
+
 void Animator::step(float dt) {
   if (!animate) return;
+  auto lifecheck = life();
   for (size_t li = 0; li < layers.size(); ++li) {
     auto& l = layers[li];
     if (l.states.empty()) continue;
-    if (l.current < 0) enter(l, std::clamp(l.default_state, 0, static_cast<int>(l.states.size()) - 1));
-    // Transitions: the first whose conditions hold, from this state or any state.
+    if (l.current < 0 || l.current >= static_cast<int>(l.states.size()))
+      enter(l, std::clamp(l.default_state, 0, static_cast<int>(l.states.size()) - 1));
+    // Transitions; a chain of states without clips may pass several in one step.
     for (int guard = 0; guard < 4; ++guard) {
-      const AnimTransition* chosen = nullptr;
-      for (auto& t : l.transitions) {
-        if (t.from != -1 && t.from != l.current) continue;
-        if (t.from == -1 && t.to == l.current && !t.can_self) continue;
-        if (t.exit_time && normalized_time(static_cast<int>(li)) < 1.f) continue;
-        if (t.conditions.empty() && !t.exit_time) continue;
-        if (!conditions_met(t)) continue;
-        chosen = &t;
-        break;
-      }
+      const AnimTransition* chosen = pick(l, static_cast<int>(li));
       if (!chosen) break;
       consume(*chosen);
-      enter(l, std::clamp(chosen->to, 0, static_cast<int>(l.states.size()) - 1));
-      if (life().expired()) return;
+      enter(l, chosen->to);
     }
     auto& s = l.states[l.current];
-    float dur = s.clip ? s.clip->duration : 0;
+    bool from_start = l.fresh;
+    l.fresh = false;
+    if (!s.clip) continue;
+    float dur = s.clip->duration;
     float t0 = l.time;
-    float t1 = t0 + dt * s.speed;
-    bool wrapped = false;
-    if (s.clip && s.clip->loop && dur > 0 && t1 > dur) {
-      t1 = std::fmod(t1, dur);
-      wrapped = true;
-    } else if (dur > 0 && t1 > dur) {
-      t1 = dur;
-    }
-    if (!s.clip || (t0 >= dur && !s.clip->loop)) {
-      l.time = s.clip ? dur : t1;
+    float adv = dt * s.speed;
+    l.elapsed += adv;
+    if (dur <= 0) {
+      // A clip without length: its keys at 0 and its events fire once on entering.
+      if (from_start) {
+        apply(static_cast<int>(li), s, 0);
+        fire_events(s, 0, 0, false, true);
+        if (lifecheck.expired()) return;
+      }
       continue;
     }
+    if (!s.clip->loop && t0 >= dur && !from_start) continue;  // held at its end
+    float t1 = t0 + adv;
+    bool wrapped = false;
+    if (s.clip->loop && t1 > dur) {
+      t1 = std::fmod(t1, dur);
+      wrapped = true;
+    } else if (t1 > dur) {
+      t1 = dur;
+    }
     l.time = t1;
-    apply(s, t1);
-    fire_events(s, t0, t1, wrapped);
-    if (life().expired()) return;
+    apply(static_cast<int>(li), s, t1);
+    fire_events(s, t0, t1, wrapped, from_start);
+    if (lifecheck.expired()) return;
   }
 }
 
 void animators_step(float dt) {
-  auto list = registry();  // events may create or destroy animators
-  for (Animator* a : list) {
-    auto& r = registry();
-    if (std::find(r.begin(), r.end(), a) == r.end()) continue;
-    if (!a->is_active_and_enabled()) continue;
+  // Index walk: events may create animators (appended, stepped from the next frame) or
+  // destroy them (their entry becomes null).
+  auto& r = registry();
+  size_t n = r.size();
+  for (size_t i = 0; i < n && i < r.size(); ++i) {
+    Animator* a = r[i];
+    if (!a || !a->is_active_and_enabled()) continue;
     a->step(dt);
+  }
+  if (registry_dirty()) {
+    r.erase(std::remove(r.begin(), r.end(), nullptr), r.end());
+    registry_dirty() = false;
   }
 }
 

@@ -32,7 +32,16 @@ AnimTrack track_pos_y(std::string path, std::vector<Keyframe> keys);
 AnimTrack track_scale(std::string path, std::vector<Keyframe> keys);  // uniform x and y
 AnimTrack track_rotation(std::string path, std::vector<Keyframe> keys);
 AnimTrack track_active(std::string path, std::vector<Keyframe> keys);  // value >= 0.5 is active
+AnimTrack track_size_x(std::string path, std::vector<Keyframe> keys);   // rect size_delta.x
+AnimTrack track_size_y(std::string path, std::vector<Keyframe> keys);   // rect size_delta.y
+// Image colour channel (0 r, 1 g, 2 b, 3 a) and canvas-group alpha of the object at path.
+AnimTrack track_image_color(std::string path, int channel, std::vector<Keyframe> keys);
+AnimTrack track_image_alpha(std::string path, std::vector<Keyframe> keys);
+AnimTrack track_group_alpha(std::string path, std::vector<Keyframe> keys);
 
+// Fires when the clip's time passes `time` (an event at 0 fires on the first step after the
+// state is entered; an event at the clip's duration fires when a clip that does not loop
+// reaches its end, once).
 struct AnimEvent {
   float time = 0;
   std::string function;  // bound with Animator::bind_event
@@ -53,11 +62,14 @@ struct AnimCondition {
   int value = 0;
 };
 
+// Transitions from any state are tried before those of the current state; within each
+// group, in the order added. A transition that fires consumes the triggers it tested.
 struct AnimTransition {
   int from = -1;  // state index, -1 = any state
   int to = 0;
   std::vector<AnimCondition> conditions;
-  bool exit_time = false;  // wait for the end of the current clip (normalised time >= 1)
+  bool exit_time = false;  // wait for the end of the current clip (normalised time >= 1;
+                           // a looping clip: the end of its first pass)
   bool can_self = false;   // an any-state transition may re-enter its own target
 };
 
@@ -75,7 +87,9 @@ struct AnimLayer {
   int default_state = 0;
   // runtime
   int current = -1;
-  float time = 0;
+  float time = 0;      // clip time of the current state (wraps for looping clips)
+  float elapsed = 0;   // time in the current state, not wrapped
+  bool fresh = false;  // entered and not yet stepped (events at time 0 are still due)
 };
 
 class Animator : public Behaviour {
@@ -100,6 +114,8 @@ class Animator : public Behaviour {
   const std::string& current_state(int layer = 0) const;
   const std::string& current_tag(int layer = 0) const;
   bool is_tag(int layer, const std::string& tag) const { return current_tag(layer) == tag; }
+  // Time in the current state over its clip's duration (a looping clip counts its passes:
+  // 2.5 in the middle of the third); 1 for a state without a clip.
   float normalized_time(int layer = 0) const;
   // Jumps a layer to a state by name at its start.
   void play(const std::string& state, int layer = 0);
@@ -112,8 +128,17 @@ class Animator : public Behaviour {
   void enter(AnimLayer& l, int state);
   bool conditions_met(const AnimTransition& t) const;
   void consume(const AnimTransition& t);
-  void apply(const AnimState& s, float t);
-  void fire_events(const AnimState& s, float t0, float t1, bool wrapped);
+  void apply(int layer, const AnimState& s, float t);
+  void fire_events(const AnimState& s, float t0, float t1, bool wrapped, bool from_start);
+  const AnimTransition* pick(const AnimLayer& l, int li) const;
+  // Objects the current state's tracks write to, per layer; looked up again when the tree
+  // changed (Object::tree_version) or the state's clip changed.
+  struct TrackTargets {
+    const AnimClip* clip = nullptr;
+    unsigned long version = ~0ul;
+    std::vector<Object*> objects;
+  };
+  std::vector<TrackTargets> targets_;
   std::set<std::string> triggers_;
   std::map<std::string, int> ints_;
   std::map<std::string, std::function<void()>> events_;

@@ -5,6 +5,9 @@
 #include <numbers>
 #include <unordered_map>
 
+#include "engine/text/text.h"
+#include "engine/ui/ui.h"
+
 namespace engine {
 
 namespace {
@@ -28,6 +31,7 @@ struct TweenRec {
   Ease curve = Ease::Linear;
   float delay = 0;
   float elapsed = 0;
+  bool begun = false;
   bool unscaled = false;
   bool cancelled = false;
   std::function<void(float)> update1;
@@ -64,15 +68,17 @@ bool guards_alive(const TweenRec& t) {
 bool alive(const TweenRec& t) { return !t.cancelled && guards_alive(t); }
 
 TweenValues at(const TweenRec& t, float k) {
+  if (k == 1.f) return t.spec.to;  // exactly the end value
   TweenValues v{};
-  for (int i = 0; i < t.spec.n; ++i) v[i] = lerp(t.spec.from[i], t.spec.to[i], k);
+  for (int i = 0; i < t.spec.n && i < 4; ++i) v[i] = lerp(t.spec.from[i], t.spec.to[i], k);
   return v;
 }
 
 }  // namespace
 
 float ease(Ease e, float t) {
-  t = clamp01(t);
+  if (!(t > 0)) return 0;  // NaN included
+  if (t >= 1) return 1;
   switch (e) {
     case Ease::Linear: return t;
     case Ease::InSine: return 1 - std::cos(t * kPi / 2);
@@ -204,8 +210,8 @@ TweenRef tween_color(const Component* owner, Color from, Color to, float d, std:
 TweenRef tween_move(Object* o, Vec2 to, float d) {
   if (!o) return {};
   TweenSpec s;
-  auto p = o->rect().anchored_position;
-  s.from = {p.x, p.y}, s.to = {to.x, to.y}, s.n = 2, s.duration = d;
+  s.read_from = [o] { auto p = o->rect().anchored_position; return TweenValues{p.x, p.y}; };
+  s.from = s.read_from(), s.to = {to.x, to.y}, s.n = 2, s.duration = d;
   s.apply = [o](const TweenValues& v) { o->rect().anchored_position = {v[0], v[1]}; };
   return tween_start(o->life(), std::move(s));
 }
@@ -213,8 +219,11 @@ TweenRef tween_move(Object* o, Vec2 to, float d) {
 TweenRef tween_move3(Object* o, Vec3 to, float d) {
   if (!o) return {};
   TweenSpec s;
-  auto& r = o->rect();
-  s.from = {r.anchored_position.x, r.anchored_position.y, r.depth}, s.to = {to.x, to.y, to.z};
+  s.read_from = [o] {
+    auto& r = o->rect();
+    return TweenValues{r.anchored_position.x, r.anchored_position.y, r.depth};
+  };
+  s.from = s.read_from(), s.to = {to.x, to.y, to.z};
   s.n = 3, s.duration = d;
   s.apply = [o](const TweenValues& v) {
     o->rect().anchored_position = {v[0], v[1]};
@@ -226,8 +235,8 @@ TweenRef tween_move3(Object* o, Vec3 to, float d) {
 TweenRef tween_scale(Object* o, Vec3 to, float d) {
   if (!o) return {};
   TweenSpec s;
-  auto sc = o->rect().scale;
-  s.from = {sc.x, sc.y, sc.z}, s.to = {to.x, to.y, to.z}, s.n = 3, s.duration = d;
+  s.read_from = [o] { auto sc = o->rect().scale; return TweenValues{sc.x, sc.y, sc.z}; };
+  s.from = s.read_from(), s.to = {to.x, to.y, to.z}, s.n = 3, s.duration = d;
   s.apply = [o](const TweenValues& v) { o->rect().scale = {v[0], v[1], v[2]}; };
   return tween_start(o->life(), std::move(s));
 }
@@ -235,7 +244,8 @@ TweenRef tween_scale(Object* o, Vec3 to, float d) {
 TweenRef tween_rotate(Object* o, float deg, float d) {
   if (!o) return {};
   TweenSpec s;
-  s.from = {o->rect().rotation}, s.to = {deg}, s.n = 1, s.duration = d;
+  s.read_from = [o] { return TweenValues{o->rect().rotation}; };
+  s.from = s.read_from(), s.to = {deg}, s.n = 1, s.duration = d;
   s.apply = [o](const TweenValues& v) { o->rect().rotation = v[0]; };
   return tween_start(o->life(), std::move(s));
 }
@@ -243,18 +253,56 @@ TweenRef tween_rotate(Object* o, float deg, float d) {
 TweenRef tween_size(Object* o, Vec2 to, float d) {
   if (!o) return {};
   TweenSpec s;
-  auto sz = o->rect().size_delta;
-  s.from = {sz.x, sz.y}, s.to = {to.x, to.y}, s.n = 2, s.duration = d;
+  s.read_from = [o] { auto sz = o->rect().size_delta; return TweenValues{sz.x, sz.y}; };
+  s.from = s.read_from(), s.to = {to.x, to.y}, s.n = 2, s.duration = d;
   s.apply = [o](const TweenValues& v) { o->rect().size_delta = {v[0], v[1]}; };
   return tween_start(o->life(), std::move(s));
 }
 
+TweenRef tween_alpha(CanvasGroup* g, float to, float d) {
+  if (!g) return {};
+  TweenSpec s;
+  s.read_from = [g] { return TweenValues{g->alpha}; };
+  s.from = s.read_from(), s.to = {to}, s.n = 1, s.duration = d;
+  s.apply = [g](const TweenValues& v) { g->alpha = v[0]; };
+  return tween_start(g->life(), std::move(s));
+}
+
+TweenRef tween_color(Image* img, Color to, float d) {
+  if (!img) return {};
+  TweenSpec s;
+  s.read_from = [img] { auto c = img->color; return TweenValues{c.r, c.g, c.b, c.a}; };
+  s.from = s.read_from(), s.to = {to.r, to.g, to.b, to.a}, s.n = 4, s.duration = d;
+  s.apply = [img](const TweenValues& v) { img->color = {v[0], v[1], v[2], v[3]}; };
+  return tween_start(img->life(), std::move(s));
+}
+
+TweenRef tween_fade(Image* img, float alpha, float d) {
+  if (!img) return {};
+  TweenSpec s;
+  s.read_from = [img] { return TweenValues{img->color.a}; };
+  s.from = s.read_from(), s.to = {alpha}, s.n = 1, s.duration = d;
+  s.apply = [img](const TweenValues& v) { img->color.a = v[0]; };
+  return tween_start(img->life(), std::move(s));
+}
+
+TweenRef tween_color(Text* txt, Color to, float d) {
+  if (!txt) return {};
+  TweenSpec s;
+  s.read_from = [txt] { auto c = txt->color(); return TweenValues{c.r, c.g, c.b, c.a}; };
+  s.from = s.read_from(), s.to = {to.r, to.g, to.b, to.a}, s.n = 4, s.duration = d;
+  s.apply = [txt](const TweenValues& v) { txt->set_color({v[0], v[1], v[2], v[3]}); };
+  return tween_start(txt->life(), std::move(s));
+}
+
 void tween_cancel_all(Object* target) {
   if (!target) return;
-  auto life = target->life().lock();
+  // The object's own tweens and those of its components (alpha, colour).
+  std::vector<LifeToken> lives{target->life().lock()};
+  for (auto& c : target->components()) lives.push_back(c->life().lock());
   auto same = [&](TweenRec& t) {
     auto tl = t.target.lock();
-    if (tl && tl == life) t.cancelled = true;
+    if (tl && std::find(lives.begin(), lives.end(), tl) != lives.end()) t.cancelled = true;
   };
   for (auto& t : pool().live) same(t);
   for (auto& t : pool().added) same(t);
@@ -274,14 +322,22 @@ void tweens_step(float dt, float udt) {
     TweenRec& t = p.live[i];
     if (!alive(t)) { t.cancelled = true; continue; }
     float step = t.unscaled ? udt : dt;
+    // Frame steps are floats: sums within a small tolerance of a delay or a duration count
+    // as reaching it, so a 1 s tween ends on the 60th frame.
+    constexpr float kSlack = 1e-5f;
     if (t.delay > 0) {
       t.delay -= step;
-      if (t.delay > 0) continue;
-      step = -t.delay;
+      if (t.delay > kSlack) continue;
+      step = std::max(0.f, -t.delay);
       t.delay = 0;
+    }
+    if (!t.begun) {
+      t.begun = true;
+      if (t.spec.read_from) t.spec.from = t.spec.read_from();
     }
     t.elapsed += step;
     float k = t.spec.duration <= 0 ? 1.f : clamp01(t.elapsed / t.spec.duration);
+    if (k > 1.f - kSlack) k = 1.f;
     TweenValues v = at(t, ease(t.curve, k));
     if (t.spec.apply) t.spec.apply(v);
     // Callbacks may start or cancel tweens (appended to p.added); copy what we call.

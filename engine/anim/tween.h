@@ -37,6 +37,9 @@ struct TweenSpec {
   int n = 1;
   float duration = 0;
   std::function<void(const TweenValues&)> apply;
+  // When set, `from` is read here when the tween begins to run (after its start delay), so a
+  // delayed tween starts from the value its target has by then.
+  std::function<TweenValues()> read_from;
 };
 
 // A running tween, reached through the reference its starter returns.
@@ -73,17 +76,29 @@ TweenRef tween_value3(const Component* owner, Vec3 from, Vec3 to, float duration
 TweenRef tween_color(const Component* owner, Color from, Color to, float duration,
                      std::function<void(Color)> set);
 
-// Rect tweens on an object: anchored position, local scale, rotation about z.
+// Rect tweens on an object: anchored position, local scale, rotation about z. Each starts
+// from the target's value when it begins to run (after its delay).
 TweenRef tween_move(Object* target, Vec2 to, float duration);
 TweenRef tween_move3(Object* target, Vec3 to, float duration);  // x, y and depth
 TweenRef tween_scale(Object* target, Vec3 to, float duration);
 TweenRef tween_rotate(Object* target, float degrees, float duration);
 TweenRef tween_size(Object* target, Vec2 to, float duration);
 
-// Cancels every tween whose target is this object.
+class CanvasGroup;
+class Image;
+class Text;
+// Component tweens: a group's alpha, an image's colour or alpha, a label's colour.
+TweenRef tween_alpha(CanvasGroup* target, float to, float duration);
+TweenRef tween_color(Image* target, Color to, float duration);
+TweenRef tween_fade(Image* target, float alpha, float duration);
+TweenRef tween_color(Text* target, Color to, float duration);
+
+// Cancels every tween whose target is this object or one of its components.
 void tween_cancel_all(Object* target);
 size_t tween_count();
 
+// Callbacks of a tween are called only while its target and every guard live; a callback
+// that works on a behaviour other than the target's should pass that behaviour to owner().
 // Frame loop hooks.
 void tweens_step(float dt, float unscaled_dt);
 void tweens_drop_dead();

@@ -47,6 +47,8 @@ void feed_queued_input(Input& in) {
   }
 }
 
+void clear_queued_input() { queue().clear(); }
+
 void run_frame(const std::function<void(Input&)>& feed, double real_dt) {
   Input& in = input();
   in.begin_frame();

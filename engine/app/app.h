@@ -50,5 +50,7 @@ int run_windowed(VideoBackend& video, const AppOptions& opts);
 // Queue of input events for headless runs: each entry runs at the start of the next frame.
 void queue_input(std::function<void(Input&)> event);
 void feed_queued_input(Input& in);
+// Drops queued input events (tests start from a clean queue).
+void clear_queued_input();
 
 }  // namespace engine

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <map>
 
+#include "engine/platform/paths.h"
 #include "engine/time/time.h"
 
 namespace engine::audio {
@@ -43,22 +45,53 @@ void record_play(const std::string& clip, const std::string& source) {
   all().push_back({clip, source, clock().frame});
 }
 
+float wav_length(const std::string& path) {
+  // RIFF chunks: "fmt " gives the byte rate, "data" the sample bytes; other chunks (LIST,
+  // fact, ...) may come before either. A data size past the end of the file counts what is
+  // there.
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return 0;
+  auto u32 = [](const unsigned char* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<unsigned>(p[3]) << 24);
+  };
+  float len = 0;
+  unsigned char head[12];
+  std::fseek(f, 0, SEEK_END);
+  long file_size = std::ftell(f);
+  std::fseek(f, 0, SEEK_SET);
+  if (std::fread(head, 1, 12, f) == 12 && std::memcmp(head, "RIFF", 4) == 0 &&
+      std::memcmp(head + 8, "WAVE", 4) == 0) {
+    unsigned byte_rate = 0;
+    long pos = 12;
+    for (int guard = 0; guard < 64 && pos + 8 <= file_size; ++guard) {
+      unsigned char ch[8];
+      if (std::fseek(f, pos, SEEK_SET) != 0 || std::fread(ch, 1, 8, f) != 8) break;
+      unsigned long size = u32(ch + 4);
+      if (std::memcmp(ch, "fmt ", 4) == 0 && size >= 16) {
+        unsigned char fmt[16];
+        if (std::fread(fmt, 1, 16, f) != 16) break;
+        byte_rate = u32(fmt + 8);
+      } else if (std::memcmp(ch, "data", 4) == 0) {
+        long avail = file_size - (pos + 8);
+        long bytes = std::min<long>(static_cast<long>(size), avail);
+        if (byte_rate > 0 && bytes > 0) len = static_cast<float>(bytes) / static_cast<float>(byte_rate);
+        break;
+      }
+      pos += 8 + static_cast<long>(size) + (size & 1);  // chunks are padded to even sizes
+    }
+  }
+  std::fclose(f);
+  return len;
+}
+
 float clip_length(const std::string& clip) {
   static std::map<std::string, float> cache;
   if (auto it = cache.find(clip); it != cache.end()) return it->second;
+  // Clip names are file stems; anything that could leave the sounds folder has no length.
   float len = 0;
-  std::string path = std::string(VM_SOURCE_DIR) + "/data/sounds/" + clip + ".wav";
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    unsigned char h[44];
-    if (std::fread(h, 1, 44, f) == 44 && std::memcmp(h, "RIFF", 4) == 0) {
-      auto u32 = [&](int o) { return h[o] | (h[o + 1] << 8) | (h[o + 2] << 16) | (unsigned(h[o + 3]) << 24); };
-      unsigned byte_rate = u32(28);
-      std::fseek(f, 0, SEEK_END);
-      long size = std::ftell(f);
-      if (byte_rate > 0 && size > 44) len = static_cast<float>(size - 44) / static_cast<float>(byte_rate);
-    }
-    std::fclose(f);
-  }
+  if (!clip.empty() && clip.find('/') == std::string::npos && clip.find('\\') == std::string::npos &&
+      clip.find("..") == std::string::npos)
+    len = wav_length((data_root() / "data" / "sounds" / (clip + ".wav")).string());
   cache[clip] = len;
   return len;
 }

@@ -40,6 +40,8 @@ const std::vector<PlayRecord>& played();
 void clear_played();
 // Duration of a clip's WAV file in seconds (0 when unknown); the null backend uses it.
 float clip_length(const std::string& clip);
+// Duration in seconds of a WAV file (0 when it cannot be read or is not a WAV file).
+float wav_length(const std::string& path);
 
 // Plays nothing, but keeps each voice "playing" for the clip's length (looping voices until
 // stopped), so code that waits for a sound to end behaves as with real sound.

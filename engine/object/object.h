@@ -128,7 +128,10 @@ class Object {
   Object& operator=(const Object&) = delete;
 
   const std::string& name() const { return name_; }
-  void set_name(std::string n) { name_ = std::move(n); }
+  void set_name(std::string n) {
+    name_ = std::move(n);
+    touch_tree();
+  }
 
   bool active_self() const { return active_; }
   bool active_in_hierarchy() const;

@@ -17,6 +17,9 @@ Rect& Component::rect() const { return owner_->rect(); }
 const std::string& Component::name() const { return owner_->name(); }
 
 Behaviour::~Behaviour() {
+  // Normally kill() has run; an object freed without it (a subtree dropped while being built)
+  // must still leave no dangling entry in the frame loop.
+  if (awoken_ && !destroyed_) world().unregister_behaviour(this);
   for (auto h : routines_)
     if (h) h.destroy();
   for (auto h : stopped_) h.destroy();
@@ -38,9 +41,10 @@ void Behaviour::start_routine(Routine r) {
 
 void Behaviour::stop_all_routines() {
   if (world().in_routine_step) {
-    // A routine may be running right now: park the handles and free them after the step.
+    // One of them may be running right now (it stopped its own object): the world frees
+    // the parked frames once the routine step is over.
     for (auto h : routines_)
-      if (h) stopped_.push_back(h);
+      if (h) world().park_routine(h);
     routines_.clear();
     return;
   }
@@ -68,6 +72,7 @@ Object::~Object() {
   // Children first, then components, each with their tokens gone.
   children_.clear();
   components_.clear();
+  touch_tree();  // caches holding raw pointers into the tree must look again
 }
 
 bool Object::active_in_hierarchy() const {
@@ -77,6 +82,7 @@ bool Object::active_in_hierarchy() const {
 }
 
 namespace {
+// Routines of the behaviours that were active in hierarchy below (and on) o.
 void cancel_routines_in(Object* o) {
   for (auto& c : o->components())
     if (auto b = dynamic_cast<Behaviour*>(c.get())) b->stop_all_routines();
@@ -93,12 +99,8 @@ void Object::set_active(bool on) {
   if (!live_) return;
   bool now = active_in_hierarchy();
   if (!was && now) awake_active();
-  if (was && !now) {
-    // Deactivating an object stops the routines of its behaviours.
-    active_ = true;
-    cancel_routines_in(this);
-    active_ = false;
-  }
+  // Deactivating an object stops the routines (and so the delayed calls) of its subtree.
+  if (was && !now) cancel_routines_in(this);
 }
 
 Object* Object::add_child(std::string name) {
@@ -112,6 +114,7 @@ Object* Object::add_child(std::string name) {
 }
 
 void Object::set_parent(Object* np) {
+  if (!np) np = &world().root();  // no parent: a top-level object of the scene
   if (np == parent_ || np == this) return;
   for (Object* p = np; p; p = p->parent_)
     if (p == this) return;  // would make a cycle
@@ -125,13 +128,13 @@ void Object::set_parent(Object* np) {
   } else {
     return;  // only owned objects can move
   }
+  bool was_active = live_ && active_in_hierarchy();
   parent_ = np;
-  if (np) {
-    np->children_.push_back(std::move(self));
-    touch_tree();
-    if (np->live_ && !live_) make_live();
-    else if (live_ && active_in_hierarchy()) awake_active();
-  }
+  np->children_.push_back(std::move(self));
+  touch_tree();
+  if (np->live_ && !live_) make_live();
+  else if (live_ && active_in_hierarchy()) awake_active();
+  else if (was_active && !active_in_hierarchy()) cancel_routines_in(this);
 }
 
 int Object::sibling_index() const {
@@ -217,27 +220,59 @@ void Object::awake_active() {
 }
 
 void Object::kill() {
-  for (auto& ch : children_) ch->kill();
-  for (auto& c : components_) {
-    if (auto b = dynamic_cast<Behaviour*>(c.get()); b && !b->destroyed_) {
-      b->destroyed_ = true;
-      if (b->awoken_) b->on_destroy();
-      for (auto h : b->routines_)
-        if (h) h.destroy();
-      b->routines_.clear();
-      world().unregister_behaviour(b);
-    }
-    c->life_.reset();
+  // First every on_destroy of the subtree (parents before children) while the whole subtree
+  // can still be reached, then routines, registrations and life tokens go.
+  std::vector<Object*> order;
+  std::vector<Object*> stack{this};
+  while (!stack.empty()) {
+    Object* o = stack.back();
+    stack.pop_back();
+    order.push_back(o);
+    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
   }
-  life_.reset();
-  live_ = false;
+  std::vector<Behaviour*> dying;
+  for (Object* o : order)
+    for (auto& c : o->components_)
+      if (auto b = dynamic_cast<Behaviour*>(c.get()); b && !b->destroyed_) {
+        b->destroyed_ = true;
+        dying.push_back(b);
+      }
+  for (Behaviour* b : dying)
+    if (b->awoken_) b->on_destroy();
+  for (Behaviour* b : dying) {
+    for (auto h : b->routines_)
+      if (h) h.destroy();
+    b->routines_.clear();
+    if (b->awoken_) world().unregister_behaviour(b);
+  }
+  // Objects that on_destroy added below this one are swept up here too.
+  stack.assign(1, this);
+  while (!stack.empty()) {
+    Object* o = stack.back();
+    stack.pop_back();
+    for (auto& c : o->components_) {
+      if (auto b = dynamic_cast<Behaviour*>(c.get()); b && !b->destroyed_) {
+        b->destroyed_ = true;
+        for (auto h : b->routines_)
+          if (h) h.destroy();
+        b->routines_.clear();
+        if (b->awoken_) world().unregister_behaviour(b);
+      }
+      c->life_.reset();
+    }
+    o->life_.reset();
+    o->live_ = false;
+    for (auto& ch : o->children_) stack.push_back(ch.get());
+  }
 }
 
 // ---------------------------------------------------------------- free functions
 
 void destroy(Object* obj) {
-  if (!obj || obj->pending_destroy() || obj->life().expired()) return;
-  // Flag the subtree so find() and event systems can skip it.
+  // The scene root and staging roots have no parent and are never destroyed this way.
+  if (!obj || !obj->parent() || obj->pending_destroy() || obj->life().expired()) return;
+  // Flag the subtree so event systems can skip it; find() still sees it until the end of the
+  // frame, as the caller's method runs to its end against an unchanged scene.
   std::vector<Object*> stack{obj};
   while (!stack.empty()) {
     Object* o = stack.back();
@@ -324,8 +359,10 @@ std::shared_ptr<AsyncOperation> load_scene_async(std::string_view name) {
 // ---------------------------------------------------------------- World
 
 World& World::get() {
-  static World w;
-  return w;
+  // Never destroyed: objects alive at exit are left to the process, not torn down against
+  // statics of other modules that may already be gone.
+  static World* w = new World;
+  return *w;
 }
 
 World::World() : root_(std::make_unique<Object>("<scene>")) { root_->live_ = true; }
@@ -339,6 +376,9 @@ void World::reset() {
   pending_scene.clear();
   async_op.reset();
   active_scene.clear();
+  in_routine_step = false;
+  for (auto h : parked_) h.destroy();
+  parked_.clear();
   tween_reset();
   Object::touch_tree();
 }
@@ -400,6 +440,8 @@ void World::run_updates() {
 }
 
 bool routine_ready(const RoutineWait& w) {
+  // A routine never resumes in the frame in which it suspended.
+  if (w.kind != RoutineWait::Kind::None && clock().frame <= w.frame) return false;
   switch (w.kind) {
     case RoutineWait::Kind::None: return true;
     case RoutineWait::Kind::GameTime: return clock().time + 1e-6 >= w.until;
@@ -424,8 +466,6 @@ void World::run_routines() {
       h.promise().wait = {};
       h.resume();
     }
-    for (auto h : b->stopped_) h.destroy();
-    b->stopped_.clear();
     auto& r = b->routines_;
     for (auto& h : r)
       if (h && h.done()) {
@@ -435,6 +475,8 @@ void World::run_routines() {
     r.erase(std::remove(r.begin(), r.end(), Routine::Handle{}), r.end());
   }
   in_routine_step = false;
+  for (auto h : parked_) h.destroy();
+  parked_.clear();
 }
 
 void World::run_destroys() {
@@ -481,8 +523,10 @@ void World::run_scene_loads() {
   if (!pending_scene.empty()) {
     std::string name = std::move(pending_scene);
     pending_scene.clear();
+    auto it = scenes.find(name);
+    if (it == scenes.end() || !it->second) return;
     auto staging = std::make_unique<Object>("<staging>");
-    scenes[name](*staging);
+    it->second(*staging);
     replace_scene_with(std::move(staging), name);
     async_op.reset();
     return;
@@ -490,8 +534,13 @@ void World::run_scene_loads() {
   if (!async_op) return;
   auto op = async_op;
   if (op->step_ == 0) {
+    auto it = scenes.find(op->scene);
+    if (it == scenes.end() || !it->second) {
+      async_op.reset();  // unregistered meanwhile: the load never completes
+      return;
+    }
     op->staging = std::make_unique<Object>("<staging>");
-    scenes[op->scene](*op->staging);
+    it->second(*op->staging);
     op->step_ = 1;
     op->progress_ = 0.3f;
     return;
@@ -527,9 +576,10 @@ Clock& clock() {
   static Clock c;
   return c;
 }
+void reset_clock() { clock() = Clock{}; }
 
 std::mt19937_64& Random::gen() {
-  static std::mt19937_64 g(12345);
+  static std::mt19937_64 g(kDefaultSeed);
   return g;
 }
 void Random::seed(uint64_t s) { gen().seed(s); }
@@ -544,12 +594,14 @@ float Random::range(float min, float max) {
 
 WaitAwaitable wait_seconds(float s) {
   RoutineWait w;
+  w.frame = clock().frame;
   w.kind = RoutineWait::Kind::GameTime;
   w.until = clock().time + s;
   return {std::move(w)};
 }
 WaitAwaitable wait_real_seconds(float s) {
   RoutineWait w;
+  w.frame = clock().frame;
   w.kind = RoutineWait::Kind::RealTime;
   w.until = clock().real_time + s;
   return {std::move(w)};
@@ -562,12 +614,14 @@ WaitAwaitable next_frame() {
 }
 WaitAwaitable wait_until(std::function<bool()> cond) {
   RoutineWait w;
+  w.frame = clock().frame;
   w.kind = RoutineWait::Kind::Condition;
   w.condition = std::move(cond);
   return {std::move(w)};
 }
 WaitAwaitable wait_for(std::shared_ptr<AsyncOperation> op) {
   RoutineWait w;
+  w.frame = clock().frame;
   w.kind = RoutineWait::Kind::Operation;
   w.operation = std::move(op);
   return {std::move(w)};

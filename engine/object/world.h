@@ -35,6 +35,8 @@ class World {
   void unregister_behaviour(Behaviour* b);
   void queue_destroy(Object* o) { destroy_queue_.push_back(o->life()); destroy_ptrs_.push_back(o); }
   Object& root() { return *root_; }
+  // A routine stopped while routines run; freed when the routine step ends.
+  void park_routine(Routine::Handle h) { parked_.push_back(h); }
   std::map<std::string, Builder, std::less<>> scenes, templates;
   std::string active_scene;
   std::string pending_scene;
@@ -54,6 +56,7 @@ class World {
 
   std::unique_ptr<Object> root_;
   std::vector<Behaviour*> behaviours_;
+  std::vector<Routine::Handle> parked_;
   std::vector<LifeWatch> destroy_queue_;
   std::vector<Object*> destroy_ptrs_;
   std::vector<std::pair<std::string, std::function<void()>>> late_systems_;

@@ -1,5 +1,6 @@
 #include "engine/runner/script.h"
 
+#include <cctype>
 #include <cmath>
 #include <iostream>
 #include <sstream>
@@ -64,35 +65,50 @@ int run_script(std::istream& in, std::ostream& out) {
   };
   while (std::getline(in, line)) {
     ++lineno;
-    if (auto h = line.find('#'); h != std::string::npos && line.rfind("type ", 0) != 0) line.erase(h);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // '#' starts a comment, except inside the text of a `type` command.
+    size_t first = line.find_first_not_of(" \t");
+    bool is_type = first != std::string::npos && line.compare(first, 4, "type") == 0 &&
+                   (line.size() == first + 4 || line[first + 4] == ' ' || line[first + 4] == '\t');
+    if (auto h = line.find('#'); h != std::string::npos && !is_type) line.erase(h);
     std::istringstream ls(line);
     std::string cmd;
     if (!(ls >> cmd)) continue;
     std::string a, b;
     double v = 0;
+    // Numeric commands take exactly their arguments; anything after them is a mistake.
+    auto rest_empty = [&] {
+      std::string extra;
+      return !(ls >> extra);
+    };
     if (cmd == "wait") {
-      if (!(ls >> a) || !number(a, v) || v < 0) return fail("wait needs SECONDS");
+      if (!(ls >> a) || !number(a, v) || v < 0 || !rest_empty()) return fail("wait needs SECONDS");
       drive::seconds(v);
     } else if (cmd == "frames") {
-      if (!(ls >> a) || !number(a, v) || v < 0 || v > 1e7) return fail("frames needs N");
+      if (!(ls >> a) || !number(a, v) || v < 0 || v > 1e7 || v != std::floor(v) || !rest_empty())
+        return fail("frames needs a whole number N");
       drive::frames(static_cast<int>(v));
     } else if (cmd == "key" || cmd == "hold") {
       Key k;
-      if (!(ls >> a) || !parse_key(a, k)) return fail("unknown key: " + a);
+      if (!(ls >> a)) return fail(cmd + " needs a key NAME");
+      if (!parse_key(a, k)) return fail("unknown key: " + a);
       if (cmd == "key") {
+        if (!rest_empty()) return fail("key takes one NAME");
         drive::key(k);
       } else {
-        if (!(ls >> b) || !number(b, v) || v < 0) return fail("hold needs NAME SECONDS");
+        if (!(ls >> b) || !number(b, v) || v < 0 || !rest_empty()) return fail("hold needs NAME SECONDS");
         drive::hold(k, v);
       }
     } else if (cmd == "axis") {
-      if (!(ls >> a >> b) || !number(b, v)) return fail("axis needs horizontal|vertical VALUE");
+      if (!(ls >> a >> b) || !number(b, v) || !rest_empty()) return fail("axis needs horizontal|vertical VALUE");
+      for (auto& ch : a) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
       if (a == "horizontal") drive::axis("Horizontal", static_cast<float>(v));
       else if (a == "vertical") drive::axis("Vertical", static_cast<float>(v));
       else return fail("unknown axis: " + a);
     } else if (cmd == "click" || cmd == "touch" || cmd == "hover") {
       std::getline(ls >> std::ws, a);
-      while (!a.empty() && (a.back() == ' ' || a.back() == '\r')) a.pop_back();
+      while (!a.empty() && (a.back() == ' ' || a.back() == '\t')) a.pop_back();
+      if (a.empty()) return fail(cmd + " needs an object NAME");
       Object* o = drive::object_named(a);
       if (!o) return fail("no active object named '" + a + "'");
       if (cmd == "click") drive::click(*o);
@@ -100,15 +116,17 @@ int run_script(std::istream& in, std::ostream& out) {
       else drive::hover(*o);
     } else if (cmd == "move") {
       double x = 0, y = 0;
-      if (!(ls >> a >> b) || !number(a, x) || !number(b, y)) return fail("move needs X Y");
+      if (!(ls >> a >> b) || !number(a, x) || !number(b, y) || !rest_empty()) return fail("move needs X Y");
       drive::move({static_cast<float>(x), static_cast<float>(y)});
     } else if (cmd == "type") {
       std::getline(ls, a);
-      if (!a.empty() && a.front() == ' ') a.erase(0, 1);
+      if (!a.empty() && (a.front() == ' ' || a.front() == '\t')) a.erase(0, 1);
       drive::type(a);
     } else if (cmd == "dump") {
+      if (!rest_empty()) return fail("dump takes no arguments");
       out << safe_json(make_dump()).dump() << "\n" << std::flush;
     } else if (cmd == "quit") {
+      if (!rest_empty()) return fail("quit takes no arguments");
       return 0;
     } else {
       return fail("unknown command: " + cmd);

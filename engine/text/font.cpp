@@ -13,7 +13,13 @@ namespace {
 // DejaVu is drawn on a 2048-unit em, so at this size advances are the font's own units.
 constexpr int kReferenceSize = 2048;
 
+struct FontState;
+void close_all(FontState& s);
+
 struct FontState {
+  ~FontState() {
+    if (TTF_WasInit()) close_all(*this);
+  }
   std::string dir_override;
   bool searched = false;
   std::string path[2];
@@ -74,8 +80,7 @@ void search_fonts() {
   if (s.path[1].empty()) s.path[1] = s.path[0];
 }
 
-void close_all() {
-  FontState& s = state();
+void close_all(FontState& s) {
   for (int b = 0; b < 2; ++b) {
     s.metrics[b].reset();
     for (auto& [size, f] : s.draw_fonts[b])
@@ -89,8 +94,10 @@ void close_all() {
 
 }  // namespace
 
+void release_fonts() { close_all(state()); }
+
 void set_font_dir(std::string path) {
-  close_all();
+  close_all(state());
   state().dir_override = std::move(path);
 }
 

@@ -17,6 +17,9 @@ namespace engine {
 // Changing it drops every open font; labels lay themselves out again on their next query.
 void set_font_dir(std::string path);
 
+// Closes every open font (call before TTF_Quit); they reopen on the next use.
+void release_fonts();
+
 // Path of the face in use, or "" when no font file was found (layout then uses fallback
 // metrics so it still works, and nothing is drawn).
 const std::string& font_path(bool bold);
@@ -59,8 +62,9 @@ class FontMetrics {
 // Metrics of the regular or bold face (opened on first use).
 FontMetrics& font_metrics(bool bold);
 
-// An SDL_ttf font at a pixel size for drawing, opened lazily and kept; null without a font
-// file. Kerning is switched off so drawn runs match the measured widths.
+// An SDL_ttf font at a pixel size for drawing, opened lazily and kept until set_font_dir();
+// fetch it per draw rather than keeping the pointer. Null without a font file. Kerning is
+// switched off so drawn runs match the measured widths.
 TTF_Font* ttf_font(bool bold, int pixel_size);
 
 }  // namespace engine

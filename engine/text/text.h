@@ -56,6 +56,8 @@ class Text : public Component {
   // Sheet whose images the <sprite=N> tags show: image "<sheet>_<N>".
   const std::string& sprite_sheet() const { return sprite_sheet_; }
   void set_sprite_sheet(std::string name);
+  // Image name of inline sprite N: "<sheet>_<N>".
+  std::string sprite_image(int index) const { return sprite_sheet_ + "_" + std::to_string(index); }
   const TextStyle& style() const { return style_; }
 
   TextKind kind = TextKind::interface_text;

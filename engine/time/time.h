@@ -17,6 +17,8 @@ struct Clock {
 };
 
 Clock& clock();
+// Back to the start-up state: time 0, frame 0, time scale 1 (tests boot many runs).
+void reset_clock();
 inline float time_now() { return static_cast<float>(clock().time); }
 inline float real_time() { return static_cast<float>(clock().real_time); }
 inline float delta_time() { return clock().delta; }
@@ -25,6 +27,7 @@ inline long frame_count() { return clock().frame; }
 // Seedable random numbers (tests seed it).
 class Random {
  public:
+  static constexpr uint64_t kDefaultSeed = 12345;
   static void seed(uint64_t s);
   // Integer in [min, max) as the app asks for ranges; max <= min returns min.
   static int range(int min, int max);

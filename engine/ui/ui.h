@@ -20,6 +20,10 @@ class Image : public Component {
   bool preserve_aspect = false;
   // Fill (for bars): 0..1 of the width shown from the left; 1 shows all.
   float fill = 1;
+
+ protected:
+  // The event system caches the raycast targets per tree version.
+  void on_attach() override { Object::touch_tree(); }
 };
 
 // Alpha that multiplies down the subtree; turning off interactable or blocks_raycasts stops
@@ -29,6 +33,9 @@ class CanvasGroup : public Component {
   float alpha = 1;
   bool interactable = true;
   bool blocks_raycasts = true;
+
+ protected:
+  void on_attach() override { Object::touch_tree(); }
 };
 
 class Button : public Component {
@@ -38,6 +45,10 @@ class Button : public Component {
 };
 
 // Pointer event bindings of one object. Handlers with an int argument get `arg`.
+//
+// Enter and exit reach every object between the hit raycast target and the top of the tree
+// (so a handler on a parent sees the pointer over any of its children); down and click go to
+// the nearest object, from the hit upward, that has a PointerHandlers or a Button.
 class PointerHandlers : public Component {
  public:
   std::function<void()> enter, exit, down, click;
@@ -54,7 +65,10 @@ class PointerHandlers : public Component {
 
 class Scrollbar;
 
-// Content (a child object, usually anchored to the top) moving inside this object's rect.
+// Content (a descendant object, usually anchored to the top) moving inside this object's rect,
+// the viewport. Hits and drawing of the view's children are clipped to the viewport. The
+// content is kept within its limits: it never uncovers the viewport along a scrolled axis, and
+// along an axis where it is not larger than the viewport it does not move at all.
 class ScrollView : public Behaviour {
  public:
   Handle<Object> content;
@@ -63,6 +77,7 @@ class ScrollView : public Behaviour {
   float wheel_step = 60;  // canvas units per wheel notch
   Handle<Scrollbar> vertical_bar;
   Handle<Scrollbar> horizontal_bar;
+  // Called with (horizontal value, vertical value) whenever the content has moved.
   std::function<void(Vec2)> on_value_changed;
 
   // 1 = top (vertical) / 0 = left (horizontal), as the bars read.
@@ -74,7 +89,17 @@ class ScrollView : public Behaviour {
   void scroll_by(Vec2 delta);
   // Content positions clamped so the content never leaves its limits.
   void clamp_content();
+  // Clamps and brings the bars up to date with the content (also run every frame in the late
+  // phase, so content moved by code is clamped before drawing).
+  void sync();
+  void start() override;
   void update() override;
+
+ protected:
+  void on_attach() override { Object::touch_tree(); }
+
+ private:
+  Vec2 last_values_{-1, -1};
 };
 
 class Scrollbar : public Component {
@@ -84,14 +109,22 @@ class Scrollbar : public Component {
   bool interactable = true;
   Handle<ScrollView> view;
   std::function<void(float)> on_value_changed;
-  // Sets the value (clamped) and moves the linked view's content.
+  // Sets the value (clamped), notifies on_value_changed and moves the linked view's content.
   void set_value(float v);
-  // Sets the value without notifying the view (the view uses it when content moves).
+  // Sets the value without any notification (the view uses it when content moves).
   void set_value_silent(float v);
+  // Whether the bar runs up and down: the linked view's horizontal bar runs across; an
+  // unlinked bar follows the shape of its rect.
+  bool is_vertical() const;
 };
 
 // A single-line (or multi-line) text field. Events are queued and delivered after the current
 // callback returns, never inside the call that caused them.
+//
+// While focused the event system types into it: typed text is inserted (control characters
+// dropped), Backspace removes the last character and Return ends the edit of a single-line
+// field (inserts a line break in a multi-line one). A pointer press outside it, or a change of
+// the current selection away from it, ends the edit as well.
 class InputField : public Behaviour {
  public:
   std::string text;
@@ -105,15 +138,21 @@ class InputField : public Behaviour {
   std::function<void(const std::string&)> on_select, on_deselect, on_end_edit, on_value_changed;
 
   bool is_focused() const { return focused_; }
-  void activate();    // editing starts (select event queued)
-  void deactivate();  // editing ends (end-edit and deselect events queued)
-  void set_text(const std::string& t);  // no events
+  // Editing starts (select event queued); the field becomes the current selection.
+  void activate();
+  // Editing ends (end-edit and deselect events queued).
+  void deactivate();
+  void set_text(const std::string& t);  // no events; cut to the character limit
   // Typing paths (the event system feeds typed text and backspace while focused).
   void insert(const std::string& utf8);
   void backspace();
   void update() override;
+  void on_destroy() override;
 
  private:
+  friend void ui_begin_edit(InputField& f);
+  friend void ui_end_edit(InputField& f);
+  void refresh_label();
   bool focused_ = false;
 };
 
@@ -121,9 +160,16 @@ namespace ui {
 // Whether any focused input field wants the system text input (the backend starts SDL text
 // input while true).
 bool text_input_wanted();
+// The input field being edited, or null.
+InputField* focused_field();
 // Queues a callback to run after the current callback returns (end of this frame's event
-// work, or at the start of the next frame's event dispatch).
+// work, or at the start of the next frame's event dispatch). A callback queued while the
+// selection is changing runs with selection_changing() true.
 void post(std::function<void()> fn);
+// Runs the queued callbacks (the event system calls it; callbacks queued meanwhile run too).
+void flush_posted();
+// Drops every queued callback and all event state (install_event_system calls it).
+void reset_posted();
 }  // namespace ui
 
 }  // namespace engine

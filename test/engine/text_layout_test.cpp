@@ -283,6 +283,22 @@ TEST_F(TextLayoutTest, GreekAndCyrillicLayOut) {
       i += len;
     }
   }
+  // "®" and a Greek and a Cyrillic letter draw visible pixels without a window.
+  for (const char* s : {"®", "Ψ", "Ж"}) {
+    SCOPED_TRACE(s);
+    SDL_Surface* surf = TTF_RenderUTF8_Blended(ttf_font(false, 40), s, SDL_Color{255, 255, 255, 255});
+    ASSERT_NE(surf, nullptr);
+    ASSERT_EQ(surf->format->BytesPerPixel, 4);
+    int lit = 0;
+    for (int y = 0; y < surf->h; ++y)
+      for (int x = 0; x < surf->w; ++x) {
+        Uint8 r, g, b, a;
+        SDL_GetRGBA(static_cast<Uint32*>(surf->pixels)[y * surf->pitch / 4 + x], surf->format, &r, &g, &b, &a);
+        lit += a > 128;
+      }
+    EXPECT_GT(lit, 20);
+    SDL_FreeSurface(surf);
+  }
   EXPECT_NEAR(layout_text(sized(40), "Γειά σου κόσμε", 1000, 1000).width, 302.676, 0.01);
   EXPECT_EQ(line_texts(layout_text(sized(40), "Γειά σου κόσμε", 300, 1000)),
             (std::vector<std::string>{"Γειά σου", "κόσμε"}));

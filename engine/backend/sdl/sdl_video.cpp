@@ -1,7 +1,198 @@
 #include "engine/backend/sdl/sdl_video.h"
 
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "engine/backend/sdl/devices.h"
+#include "engine/backend/sdl/renderer.h"
+#include "engine/backend/sdl/sound.h"
+#include "engine/log/log.h"
+#include "engine/platform/platform.h"
+#include "engine/text/font.h"
+#include "engine/ui/layout.h"
+
 namespace engine::sdl {
 
-std::unique_ptr<VideoBackend> make_video() { return nullptr; }
+namespace {
+
+class SdlVideo : public VideoBackend {
+ public:
+  ~SdlVideo() override { close(); }
+
+  bool open(const AppOptions& opts) override {
+    SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      log(std::string("video: SDL cannot start: ") + SDL_GetError());
+      return false;
+    }
+    sdl_up_ = true;
+    // Controllers are optional: a machine without joystick support still gets a window.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+      log(std::string("video: no game controller support: ") + SDL_GetError());
+    IMG_Init(IMG_INIT_PNG);
+    if (!opts.font_dir.empty()) set_font_dir(opts.font_dir);
+
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (opts.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow("Vellmira", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               std::max(1, opts.window_w), std::max(1, opts.window_h), flags);
+    if (!window_) {
+      log(std::string("video: no window: ") + SDL_GetError());
+      return false;
+    }
+    sdl_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!sdl_renderer_) {
+      log(std::string("video: no accelerated renderer, drawing in software: ") + SDL_GetError());
+      sdl_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!sdl_renderer_) {
+      log(std::string("video: no renderer: ") + SDL_GetError());
+      return false;
+    }
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(sdl_renderer_, &info) == 0) {
+      // A software renderer presents at once whatever its flags say.
+      vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
+      log(std::string("video: renderer ") + (info.name ? info.name : "?") + (vsync_ ? " with vsync" : ""));
+    }
+    renderer_ = std::make_unique<Renderer>(sdl_renderer_);
+    screenshot_run_ = !opts.screenshot.empty();
+    report_display();
+    update_geometry();
+    sound_ = install_mixer_sound();
+    start_ = SDL_GetPerformanceCounter();
+    last_present_ = seconds();
+    return true;
+  }
+
+  bool poll(Input& in) override {
+    bool open = true;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_QUIT:
+          open = false;
+          break;
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
+            update_geometry();
+          else if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
+            report_display();
+          else if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+            open = false;
+          break;
+        case SDL_RENDER_DEVICE_RESET:
+          // Every texture of the renderer is gone; sprites and labels are made again.
+          renderer_->drop_textures();
+          break;
+        default:
+          break;
+      }
+      devices_.handle(e, in);
+    }
+    devices_.update(in);
+    return open;
+  }
+
+  void render() override {
+    renderer_->draw_frame();
+    pace();
+    SDL_RenderPresent(sdl_renderer_);
+    last_present_ = seconds();
+  }
+
+  bool save_screenshot(const std::string& png_path) override {
+    // Drawn again and read before presenting: after a present the back buffer is undefined.
+    renderer_->draw_frame();
+    int w = 0, h = 0;
+    bool ok = false;
+    if (SDL_GetRendererOutputSize(sdl_renderer_, &w, &h) == 0 && w > 0 && h > 0) {
+      SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+      if (s && SDL_RenderReadPixels(sdl_renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0) {
+        ok = IMG_SavePNG(s, png_path.c_str()) == 0;
+        if (!ok) log(std::string("video: cannot write ") + png_path + ": " + IMG_GetError());
+      } else {
+        log(std::string("video: cannot read the window's pixels: ") + SDL_GetError());
+      }
+      if (s) SDL_FreeSurface(s);
+    }
+    SDL_RenderPresent(sdl_renderer_);
+    return ok;
+  }
+
+  double seconds() override {
+    static const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    return static_cast<double>(SDL_GetPerformanceCounter() - start_) / freq;
+  }
+
+ private:
+  // The display the window is on, as the platform layer reports it (command-line values win).
+  void report_display() {
+    int d = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+    if (d < 0) d = 0;
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(d, &mode) == 0 && mode.w > 0 && mode.h > 0) platform().set_screen(mode.w, mode.h);
+    float ddpi = 0;
+    if (SDL_GetDisplayDPI(d, &ddpi, nullptr, nullptr) == 0 && ddpi > 0) platform().set_dpi(ddpi);
+  }
+
+  // The canvas follows the drawable size (pixels, which a high-DPI window has more of than
+  // window units).
+  void update_geometry() {
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    if (SDL_GetRendererOutputSize(sdl_renderer_, &dw, &dh) != 0 || dw <= 0 || dh <= 0) dw = ww, dh = wh;
+    if (dw > 0 && dh > 0) ui::set_screen_size(static_cast<float>(dw), static_cast<float>(dh));
+    devices_.set_geometry(ww, wh, dw, dh);
+  }
+
+  // Waits for the frame rate the app asks for; without vsync the default is 60 frames a
+  // second, so a software window does not spin. A screenshot run never waits.
+  void pace() {
+    if (screenshot_run_) return;
+    int fps = platform().target_frame_rate();
+    if (fps <= 0 && vsync_) return;
+    if (fps <= 0) fps = 60;
+    fps = std::clamp(fps, 1, 1000);
+    double wait = last_present_ + 1.0 / fps - seconds();
+    if (wait > 0.0005) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
+  }
+
+  void close() {
+    if (sound_) audio::set_backend(nullptr);  // back to the null backend before the device goes
+    sound_ = false;
+    devices_.release();
+    renderer_.reset();
+    if (sdl_renderer_) SDL_DestroyRenderer(sdl_renderer_);
+    sdl_renderer_ = nullptr;
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    if (sdl_up_) {
+      IMG_Quit();
+      SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+    sdl_up_ = false;
+  }
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* sdl_renderer_ = nullptr;
+  std::unique_ptr<Renderer> renderer_;
+  Devices devices_;
+  bool sdl_up_ = false;
+  bool sound_ = false;
+  bool vsync_ = false;
+  bool screenshot_run_ = false;
+  Uint64 start_ = 0;
+  double last_present_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<VideoBackend> make_video() { return std::make_unique<SdlVideo>(); }
 
 }  // namespace engine::sdl

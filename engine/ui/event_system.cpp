@@ -1,0 +1,525 @@
+#include "engine/ui/event_system.h"
+
+#include <cmath>
+#include <deque>
+#include <functional>
+#include <utility>
+
+#include "engine/input/input.h"
+#include "engine/object/world.h"
+#include "engine/text/text.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/ui.h"
+
+namespace engine {
+
+// Edit state changes of input fields (defined below; InputField calls them).
+void ui_begin_edit(InputField& f);
+void ui_end_edit(InputField& f);
+
+namespace ui {
+namespace {
+
+// ------------------------------------------------------------------ raycast target cache
+
+// One active object of the scene, in draw order (preorder: a parent before its children,
+// earlier siblings before later ones).
+struct Node {
+  Object* obj = nullptr;
+  int parent = -1;        // node of the parent, -1 for a top-level object
+  int group = -1;         // nearest node (this one included) with a CanvasGroup
+  int clip = -1;          // nearest node strictly above with a ScrollView
+  Image* image = nullptr;
+  Text* text = nullptr;
+  CanvasGroup* cgroup = nullptr;
+  ScrollView* view = nullptr;
+};
+
+// Placement of a node for one query: its rect in local space and local-to-canvas transform.
+struct Geo {
+  float x0 = 0, y0 = 0, w = 0, h = 0;
+  Affine xf;
+};
+
+struct Tree {
+  unsigned long version = ~0ul;
+  std::vector<Node> nodes;
+  std::vector<int> targets;  // nodes with an Image or Text, in draw order
+  std::vector<Geo> geo;
+  std::vector<unsigned> stamp;
+  unsigned query = 0;
+};
+
+Tree g_tree;
+
+void collect(Tree& t, Object* o, int parent) {
+  int idx = static_cast<int>(t.nodes.size());
+  Node n;
+  n.obj = o;
+  n.parent = parent;
+  for (auto& c : o->components()) {
+    Component* p = c.get();
+    if (!n.image)
+      if (auto* i = dynamic_cast<Image*>(p)) { n.image = i; continue; }
+    if (!n.text)
+      if (auto* x = dynamic_cast<Text*>(p)) { n.text = x; continue; }
+    if (!n.cgroup)
+      if (auto* g = dynamic_cast<CanvasGroup*>(p)) { n.cgroup = g; continue; }
+    if (!n.view)
+      if (auto* v = dynamic_cast<ScrollView*>(p)) { n.view = v; continue; }
+  }
+  if (parent >= 0) {
+    const Node& pn = t.nodes[parent];
+    n.clip = pn.view ? parent : pn.clip;
+    n.group = pn.group;
+  }
+  if (n.cgroup) n.group = idx;
+  bool target = n.image || n.text;
+  t.nodes.push_back(n);
+  if (target) t.targets.push_back(idx);
+  for (auto& ch : o->children())
+    if (ch->active_self()) collect(t, ch.get(), idx);
+}
+
+Tree& tree() {
+  Tree& t = g_tree;
+  if (t.version == Object::tree_version()) return t;
+  t.version = Object::tree_version();
+  t.nodes.clear();
+  t.targets.clear();
+  for (auto& c : world().root().children())
+    if (c->active_self()) collect(t, c.get(), -1);
+  t.geo.assign(t.nodes.size(), Geo{});
+  t.stamp.assign(t.nodes.size(), 0);
+  t.query = 0;
+  return t;
+}
+
+// Same arithmetic as the rect layout (engine/ui/layout.cpp), computed once per node per query
+// from the parent's result instead of walking up the tree for every object.
+const Geo& geometry(Tree& t, int i) {
+  if (t.stamp[i] == t.query) return t.geo[i];
+  const Node& n = t.nodes[i];
+  float px0, py0, pw, ph;
+  Affine pxf;
+  if (n.parent >= 0) {
+    const Geo& pg = geometry(t, n.parent);
+    px0 = pg.x0, py0 = pg.y0, pw = pg.w, ph = pg.h;
+    pxf = pg.xf;
+  } else {
+    px0 = 0, py0 = 0, pw = canvas().width, ph = canvas().height;
+  }
+  const Rect& r = n.obj->rect();
+  float w = (r.anchor_max.x - r.anchor_min.x) * pw + r.size_delta.x;
+  float h = (r.anchor_max.y - r.anchor_min.y) * ph + r.size_delta.y;
+  float ax0 = px0 + r.anchor_min.x * pw, ax1 = px0 + r.anchor_max.x * pw;
+  float ay0 = py0 + r.anchor_min.y * ph, ay1 = py0 + r.anchor_max.y * ph;
+  Affine local;
+  local.tx = ax0 + (ax1 - ax0) * r.pivot.x + r.anchored_position.x;
+  local.ty = ay0 + (ay1 - ay0) * r.pivot.y + r.anchored_position.y;
+  if (r.rotation != 0) {
+    float rad = r.rotation * 3.14159265358979f / 180.f;
+    float cs = std::cos(rad), sn = std::sin(rad);
+    local.a = cs * r.scale.x, local.b = sn * r.scale.x;
+    local.c = -sn * r.scale.y, local.d = cs * r.scale.y;
+  } else {
+    local.a = r.scale.x, local.d = r.scale.y;
+  }
+  Geo& g = t.geo[i];
+  g.xf = pxf * local;
+  g.w = w, g.h = h;
+  g.x0 = -r.pivot.x * w, g.y0 = -r.pivot.y * h;
+  t.stamp[i] = t.query;
+  return g;
+}
+
+bool node_contains(Tree& t, int i, Vec2 p) {
+  const Geo& g = geometry(t, i);
+  if (!(g.w > 0) || !(g.h > 0)) return false;
+  Affine inv;
+  if (!g.xf.invert(inv)) return false;
+  Vec2 l = inv.apply(p);
+  return l.x >= g.x0 && l.x <= g.x0 + g.w && l.y >= g.y0 && l.y <= g.y0 + g.h;
+}
+
+bool groups_allow(const Tree& t, int i) {
+  for (int g = t.nodes[i].group; g >= 0;) {
+    const Node& gn = t.nodes[g];
+    const CanvasGroup* cg = gn.cgroup;
+    if (cg->enabled && (!cg->interactable || !cg->blocks_raycasts)) return false;
+    g = gn.parent >= 0 ? t.nodes[gn.parent].group : -1;
+  }
+  return true;
+}
+
+bool clips_allow(Tree& t, int i, Vec2 p) {
+  for (int c = t.nodes[i].clip; c >= 0; c = t.nodes[c].clip)
+    if (t.nodes[c].view->enabled && !node_contains(t, c, p)) return false;
+  return true;
+}
+
+// ------------------------------------------------------------------ event state
+
+struct PointerState {
+  std::vector<Handle<Object>> chain;  // objects that got enter: the hit, then its ancestors
+  Handle<Object> hovered;
+  bool pressing = false;
+  bool click_ok = false;
+  bool dragging = false;
+  Handle<Object> press_target;
+  Handle<Object> drag_target;
+  Vec2 press_screen;
+  Vec2 last_canvas;
+  int touch_id = -1;  // the finger that acts as the pointer, -1 none
+};
+
+PointerState g_ptr;
+Handle<Object> g_selection;
+bool g_changing = false;
+bool g_delivering_change = false;
+Handle<InputField> g_focused;
+std::deque<std::pair<bool, std::function<void()>>> g_posted;
+
+template <class Pred>
+Object* nearest(Object* o, Pred pred) {
+  for (; o && o->parent(); o = o->parent())
+    if (pred(*o)) return o;
+  return nullptr;
+}
+
+bool has_press_handler(const Object& o) {
+  if (auto* h = o.get<PointerHandlers>(); h && h->enabled) return true;
+  if (auto* b = o.get<Button>(); b && b->enabled) return true;
+  return false;
+}
+
+bool is_selectable(const Object& o) {
+  if (auto* f = o.get<InputField>(); f && f->enabled && f->interactable) return true;
+  if (auto* b = o.get<Button>(); b && b->enabled && b->interactable) return true;
+  if (auto* s = o.get<Scrollbar>(); s && s->enabled && s->interactable) return true;
+  return false;
+}
+
+bool is_drag_target(const Object& o) {
+  if (auto* v = o.get<ScrollView>(); v && v->enabled) return true;
+  if (auto* s = o.get<Scrollbar>(); s && s->enabled && s->interactable) return true;
+  if (auto* h = o.get<PointerHandlers>(); h && h->enabled && h->drag) return true;
+  return false;
+}
+
+void update_hover(Object* hit) {
+  std::vector<Handle<Object>> chain;
+  for (Object* o = hit; o && o->parent(); o = o->parent()) chain.emplace_back(o);
+  auto in = [](const std::vector<Handle<Object>>& v, Object* o) {
+    for (auto& h : v)
+      if (h.get() == o) return true;
+    return false;
+  };
+  std::vector<Handle<Object>> old = std::move(g_ptr.chain);
+  g_ptr.chain = chain;
+  g_ptr.hovered.reset(hit);
+  for (auto& h : old) {
+    Object* o = h.get();
+    // An object on its way out (destroyed this frame) gets no more events.
+    if (!o || o->pending_destroy() || in(chain, o)) continue;
+    if (auto* ph = o->get<PointerHandlers>(); ph && ph->enabled) ph->fire_exit();
+  }
+  for (auto& h : chain) {
+    Object* o = h.get();
+    if (!o || in(old, o)) continue;
+    if (auto* ph = o->get<PointerHandlers>(); ph && ph->enabled) ph->fire_enter();
+  }
+}
+
+void press(Object* hit, Vec2 screen, Vec2 cp) {
+  Object* target = nearest(hit, has_press_handler);
+  Object* sel = nearest(hit, is_selectable);
+  if (sel != g_selection.get()) set_selection(sel);
+  g_ptr.pressing = true;
+  g_ptr.click_ok = true;
+  g_ptr.dragging = false;
+  g_ptr.press_target.reset(target);
+  g_ptr.drag_target.reset(nearest(hit, is_drag_target));
+  g_ptr.press_screen = screen;
+  g_ptr.last_canvas = cp;
+  if (target)
+    if (auto* ph = target->get<PointerHandlers>(); ph && ph->enabled) ph->fire_down();
+}
+
+void drag_scrollbar(Scrollbar& bar, Vec2 delta) {
+  auto cc = canvas_corners(*bar.object());
+  float x0 = cc[0].x, x1 = cc[0].x, y0 = cc[0].y, y1 = cc[0].y;
+  for (auto& c : cc) x0 = std::min(x0, c.x), x1 = std::max(x1, c.x), y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+  float room = 1 - clamp01(bar.size);
+  if (bar.is_vertical()) {
+    float len = (y1 - y0) * room;
+    if (len > 0) bar.set_value(bar.value + delta.y / len);
+  } else {
+    float len = (x1 - x0) * room;
+    if (len > 0) bar.set_value(bar.value + delta.x / len);
+  }
+}
+
+void drag(Vec2 screen, Vec2 cp) {
+  Object* d = g_ptr.drag_target.get();
+  if (!g_ptr.pressing || !d) return;
+  if (!g_ptr.dragging) {
+    float dx = screen.x - g_ptr.press_screen.x, dy = screen.y - g_ptr.press_screen.y;
+    if (dx * dx + dy * dy < kDragThresholdPixels * kDragThresholdPixels) return;
+    g_ptr.dragging = true;
+    // A drag takes the press away from a different object under it: no click follows.
+    if (g_ptr.press_target.get() != d) g_ptr.click_ok = false;
+  }
+  Vec2 delta = cp - g_ptr.last_canvas;
+  g_ptr.last_canvas = cp;
+  if (delta.x == 0 && delta.y == 0) return;
+  if (auto* v = d->get<ScrollView>(); v && v->enabled) v->scroll_by(delta);
+  else if (auto* s = d->get<Scrollbar>(); s && s->enabled && s->interactable) drag_scrollbar(*s, delta);
+  else if (auto* h = d->get<PointerHandlers>(); h && h->enabled && h->drag) h->drag(delta);
+}
+
+void release(Object* hit) {
+  if (!g_ptr.pressing) return;
+  Object* target = g_ptr.press_target.get();
+  bool click = g_ptr.click_ok && target && nearest(hit, has_press_handler) == target;
+  g_ptr.pressing = false;
+  g_ptr.dragging = false;
+  g_ptr.press_target.reset();
+  g_ptr.drag_target.reset();
+  if (!click) return;
+  Handle<Object> keep(target);
+  if (auto* ph = target->get<PointerHandlers>(); ph && ph->enabled) ph->fire_click();
+  if (!keep) return;
+  if (auto* b = target->get<Button>(); b && b->enabled && b->interactable) {
+    auto handlers = b->on_click;  // a handler may change the list
+    for (auto& f : handlers)
+      if (f) f();
+  }
+}
+
+void wheel(Object* hit, float notches) {
+  Object* o = nearest(hit, [](const Object& x) {
+    auto* v = x.get<ScrollView>();
+    return v && v->enabled;
+  });
+  if (!o) return;
+  auto* v = o->get<ScrollView>();
+  // Turning the wheel toward the user (negative) goes further: down, or right.
+  if (v->vertical) v->scroll_by({0, -notches * v->wheel_step});
+  else if (v->horizontal) v->scroll_by({-notches * v->wheel_step, 0});
+}
+
+void typing(const Input& in) {
+  InputField* f = g_focused.get();
+  if (!f) return;
+  if (!f->is_focused()) {
+    g_focused.reset();
+    return;
+  }
+  if (!f->enabled || !f->interactable || !f->object()->active_in_hierarchy() || f->object()->pending_destroy()) {
+    f->deactivate();
+    return;
+  }
+  if (!in.text_typed().empty()) f->insert(in.text_typed());
+  if (in.key_down(Key::Backspace)) f->backspace();
+  if (in.key_down(Key::Return)) {
+    if (f->multi_line) f->insert("\n");
+    else f->deactivate();
+  }
+}
+
+const Touch* find_touch(const Input& in, int id) {
+  for (auto& t : in.touches())
+    if (t.id == id) return &t;
+  return nullptr;
+}
+
+void dispatch() {
+  const Input& in = input();
+  bool present = false, pressed = false, released = false, held = false, touch_done = false;
+  Vec2 screen;
+  if (g_ptr.touch_id >= 0) {
+    if (const Touch* t = find_touch(in, g_ptr.touch_id)) {
+      present = true;
+      screen = t->position;
+      released = t->phase == Touch::Phase::Ended;
+      held = !released;
+      touch_done = released;
+    } else {
+      // The finger vanished without an end (input cleared): drop the press quietly.
+      g_ptr.pressing = false;
+      touch_done = true;
+    }
+  } else {
+    for (auto& t : in.touches())
+      if (t.phase == Touch::Phase::Began || t.phase == Touch::Phase::Ended) {
+        g_ptr.touch_id = t.id;
+        present = pressed = true;
+        screen = t.position;
+        // Began and ended within one frame: a whole tap.
+        released = t.phase == Touch::Phase::Ended;
+        held = !released;
+        touch_done = released;
+        break;
+      }
+    if (g_ptr.touch_id < 0) {
+      present = in.pointer_present();
+      screen = in.pointer_position();
+      pressed = in.pointer_pressed();
+      released = in.pointer_released();
+      held = in.pointer_held();
+    }
+  }
+  Vec2 cp = screen_to_canvas(screen);
+  Object* hit = present ? raycast(cp) : nullptr;
+  update_hover(hit);
+  if (pressed) press(hit, screen, cp);
+  if (held || released) drag(screen, cp);
+  if (released) release(present ? raycast(cp) : nullptr);
+  if (touch_done) {
+    g_ptr.touch_id = -1;
+    update_hover(nullptr);
+  }
+  if (in.scroll_delta() != 0 && present) wheel(raycast(cp), in.scroll_delta());
+  typing(in);
+  flush_posted();
+}
+
+void sync_scroll_views() {
+  // Clamping and bar updates for every live view, after the frame's code has moved content.
+  std::vector<Handle<ScrollView>> views;
+  for (const Node& n : tree().nodes)
+    if (n.view) views.emplace_back(n.view);
+  for (auto& h : views)
+    if (ScrollView* v = h.get(); v && v->is_active_and_enabled()) v->sync();
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ public
+
+Object* raycast(Vec2 p) {
+  if (!std::isfinite(p.x) || !std::isfinite(p.y)) return nullptr;
+  Tree& t = tree();
+  if (++t.query == 0) {
+    std::fill(t.stamp.begin(), t.stamp.end(), 0u);
+    t.query = 1;
+  }
+  for (size_t k = t.targets.size(); k-- > 0;) {
+    int i = t.targets[k];
+    const Node& n = t.nodes[i];
+    bool target = (n.image && n.image->enabled && n.image->raycast_target) ||
+                  (n.text && n.text->enabled && n.text->raycast_target);
+    if (!target || n.obj->pending_destroy()) continue;
+    if (!groups_allow(t, i)) continue;
+    if (!node_contains(t, i, p)) continue;
+    if (!clips_allow(t, i, p)) continue;
+    return n.obj;
+  }
+  return nullptr;
+}
+
+size_t raycast_target_count() { return tree().targets.size(); }
+
+Object* hovered() { return g_ptr.hovered.get(); }
+Object* pressed() { return g_ptr.pressing ? g_ptr.press_target.get() : nullptr; }
+
+Object* current_selection() { return g_selection.get(); }
+
+void set_selection(Object* o) {
+  if (g_changing) return;  // a change started inside another change is ignored
+  Object* cur = g_selection.get();
+  if (o == cur) return;
+  g_changing = true;
+  g_selection.reset(o);
+  if (InputField* f = g_focused.get(); f && f->is_focused() && f->object() != o) ui_end_edit(*f);
+  if (o && o->active_in_hierarchy())
+    if (auto* f = o->get<InputField>(); f && f->enabled && f->interactable && !f->is_focused())
+      ui_begin_edit(*f);
+  g_changing = false;
+}
+
+bool selection_changing() { return g_changing || g_delivering_change; }
+
+bool text_input_wanted() {
+  InputField* f = g_focused.get();
+  return f && f->is_focused() && f->use_system_keyboard;
+}
+
+InputField* focused_field() {
+  InputField* f = g_focused.get();
+  return f && f->is_focused() ? f : nullptr;
+}
+
+void post(std::function<void()> fn) {
+  if (fn) g_posted.emplace_back(selection_changing(), std::move(fn));
+}
+
+void flush_posted() {
+  // Callbacks queued by these callbacks run in the same flush, after the one that queued
+  // them has returned; a runaway chain is cut off and resumes at the next flush.
+  for (int budget = 10000; budget > 0 && !g_posted.empty(); --budget) {
+    auto item = std::move(g_posted.front());
+    g_posted.pop_front();
+    bool was = g_delivering_change;
+    g_delivering_change = item.first;
+    item.second();
+    g_delivering_change = was;
+  }
+}
+
+void reset_posted() {
+  g_posted.clear();
+  g_ptr = PointerState{};
+  g_selection.reset();
+  g_changing = false;
+  g_delivering_change = false;
+  if (InputField* f = g_focused.get()) f->deactivate();
+  g_posted.clear();
+  g_focused.reset();
+}
+
+void install_event_system() {
+  reset_posted();
+  world().set_event_dispatch(dispatch);
+  world().add_late_system("ui", [] {
+    flush_posted();
+    sync_scroll_views();
+    flush_posted();
+  });
+}
+
+}  // namespace ui
+
+// ------------------------------------------------------------------ edit state
+
+void ui_begin_edit(InputField& f) {
+  if (f.focused_) return;
+  if (InputField* other = ui::g_focused.get(); other && other != &f && other->focused_) ui_end_edit(*other);
+  f.focused_ = true;
+  ui::g_focused.reset(&f);
+  Handle<InputField> h(&f);
+  std::string text = f.text;
+  ui::post([h, text] {
+    if (InputField* p = h.get(); p && p->on_select) p->on_select(text);
+  });
+}
+
+void ui_end_edit(InputField& f) {
+  if (!f.focused_) return;
+  f.focused_ = false;
+  if (ui::g_focused.get() == &f) ui::g_focused.reset();
+  // Outside a selection change the field gives the selection up, so selecting it again
+  // starts a new edit.
+  if (!ui::g_changing && ui::g_selection.get() == f.object()) ui::g_selection.reset();
+  Handle<InputField> h(&f);
+  std::string text = f.text;
+  ui::post([h, text] {
+    if (InputField* p = h.get(); p && p->on_end_edit) p->on_end_edit(text);
+  });
+  ui::post([h, text] {
+    if (InputField* p = h.get(); p && p->on_deselect) p->on_deselect(text);
+  });
+}
+
+}  // namespace engine

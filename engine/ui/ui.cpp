@@ -1,0 +1,285 @@
+#include "engine/ui/ui.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/text/text.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/layout.h"
+
+namespace engine {
+
+void ui_begin_edit(InputField& f);
+void ui_end_edit(InputField& f);
+
+namespace {
+
+struct Box {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool ok = false;
+};
+
+// Axis-aligned bounds of an object's rect on the canvas.
+Box canvas_box(const Object& o) {
+  auto cc = ui::canvas_corners(o);
+  Box b{cc[0].x, cc[0].y, cc[0].x, cc[0].y, true};
+  for (auto& c : cc) {
+    b.x0 = std::min(b.x0, c.x), b.x1 = std::max(b.x1, c.x);
+    b.y0 = std::min(b.y0, c.y), b.y1 = std::max(b.y1, c.y);
+  }
+  b.ok = std::isfinite(b.x0) && std::isfinite(b.x1) && std::isfinite(b.y0) && std::isfinite(b.y1);
+  return b;
+}
+
+// Moves an object by a delta given in canvas units (through its parent's scale/rotation).
+void move_on_canvas(Object& o, Vec2 d) {
+  if (d.x == 0 && d.y == 0) return;
+  ui::Affine parent;
+  if (o.parent() && o.parent()->parent()) parent = ui::local_to_canvas(*o.parent());
+  parent.tx = parent.ty = 0;
+  ui::Affine inv;
+  if (!parent.invert(inv)) return;
+  Vec2 l = inv.apply(d);
+  if (!std::isfinite(l.x) || !std::isfinite(l.y)) return;
+  o.rect().anchored_position = o.rect().anchored_position + l;
+}
+
+// Scroll range of content against viewport along one axis: how far the content may move.
+constexpr float kMinRange = 0.01f;
+
+struct Ranges {
+  Box view, content;
+  float v = 0, h = 0;  // content size minus viewport size (<= 0: does not scroll)
+  bool ok = false;
+};
+
+Ranges ranges(const ScrollView& sv) {
+  Ranges r;
+  Object* c = sv.content.get();
+  if (!c || !sv.object()) return r;
+  r.view = canvas_box(*sv.object());
+  r.content = canvas_box(*c);
+  if (!r.view.ok || !r.content.ok) return r;
+  r.v = (r.content.y1 - r.content.y0) - (r.view.y1 - r.view.y0);
+  r.h = (r.content.x1 - r.content.x0) - (r.view.x1 - r.view.x0);
+  r.ok = true;
+  return r;
+}
+
+// Number of characters (code points) in UTF-8 text, and the byte length of its first n.
+size_t utf8_length(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+size_t utf8_prefix_bytes(const std::string& s, size_t chars) {
+  size_t n = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+      if (n == chars) return i;
+      ++n;
+    }
+  }
+  return s.size();
+}
+
+// Decodes the next well-formed UTF-8 sequence at i; returns its length (0 when malformed).
+size_t utf8_next(const std::string& s, size_t i, uint32_t& cp) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+  if (len == 0 || i + len > s.size()) return 0;
+  cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+  for (size_t k = 1; k < len; ++k) {
+    unsigned char cc = static_cast<unsigned char>(s[i + k]);
+    if ((cc & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ ScrollView
+
+float ScrollView::vertical_value() const {
+  Ranges r = ranges(*this);
+  if (!r.ok || r.v < kMinRange) return 1;
+  return clamp01(1 - (r.content.y1 - r.view.y1) / r.v);
+}
+
+float ScrollView::horizontal_value() const {
+  Ranges r = ranges(*this);
+  if (!r.ok || r.h < kMinRange) return 0;
+  return clamp01((r.view.x0 - r.content.x0) / r.h);
+}
+
+void ScrollView::set_vertical_value(float v) {
+  if (!std::isfinite(v)) return;
+  Ranges r = ranges(*this);
+  if (!r.ok || r.v < kMinRange) return;
+  float top = r.view.y1 + (1 - clamp01(v)) * r.v;
+  move_on_canvas(*content.get(), {0, top - r.content.y1});
+  sync();
+}
+
+void ScrollView::set_horizontal_value(float v) {
+  if (!std::isfinite(v)) return;
+  Ranges r = ranges(*this);
+  if (!r.ok || r.h < kMinRange) return;
+  float left = r.view.x0 - clamp01(v) * r.h;
+  move_on_canvas(*content.get(), {left - r.content.x0, 0});
+  sync();
+}
+
+void ScrollView::scroll_by(Vec2 d) {
+  if (!std::isfinite(d.x) || !std::isfinite(d.y)) return;
+  Ranges r = ranges(*this);
+  if (!r.ok) return;
+  Vec2 m{horizontal && r.h >= kMinRange ? d.x : 0.f, vertical && r.v >= kMinRange ? d.y : 0.f};
+  move_on_canvas(*content.get(), m);
+  sync();
+}
+
+void ScrollView::clamp_content() {
+  Ranges r = ranges(*this);
+  if (!r.ok) return;
+  Vec2 m{0, 0};
+  if (vertical && r.v >= kMinRange) {
+    float off = r.content.y1 - r.view.y1;  // 0 at the top, r.v at the bottom
+    m.y = std::clamp(off, 0.f, r.v) - off;
+  }
+  if (horizontal && r.h >= kMinRange) {
+    float off = r.view.x0 - r.content.x0;  // 0 at the left, r.h at the right
+    m.x = off - std::clamp(off, 0.f, r.h);
+  }
+  move_on_canvas(*content.get(), m);
+}
+
+void ScrollView::sync() {
+  clamp_content();
+  Ranges r = ranges(*this);
+  Vec2 vals{horizontal_value(), vertical_value()};
+  if (vals == last_values_) return;
+  last_values_ = vals;
+  auto feed = [](Scrollbar* bar, float v, float span, float extent) {
+    if (!bar) return;
+    if (extent > 0 && span > 0) bar->size = clamp01(span / extent);
+    float old = bar->value;
+    bar->set_value_silent(v);
+    if (bar->value != old && bar->on_value_changed) bar->on_value_changed(bar->value);
+  };
+  if (r.ok) {
+    feed(vertical_bar.get(), vals.y, r.view.y1 - r.view.y0, r.content.y1 - r.content.y0);
+    feed(horizontal_bar.get(), vals.x, r.view.x1 - r.view.x0, r.content.x1 - r.content.x0);
+  }
+  if (on_value_changed) on_value_changed(vals);
+}
+
+void ScrollView::start() {
+  if (Scrollbar* b = vertical_bar.get(); b && !b->view) b->view.reset(this);
+  if (Scrollbar* b = horizontal_bar.get(); b && !b->view) b->view.reset(this);
+  sync();
+}
+
+void ScrollView::update() { sync(); }
+
+// ------------------------------------------------------------------ Scrollbar
+
+void Scrollbar::set_value_silent(float v) {
+  if (!std::isfinite(v)) return;
+  value = clamp01(v);
+}
+
+void Scrollbar::set_value(float v) {
+  if (!std::isfinite(v)) return;
+  float nv = clamp01(v);
+  bool changed = nv != value;
+  value = nv;
+  if (changed && on_value_changed) on_value_changed(value);
+  if (ScrollView* sv = view.get()) {
+    if (sv->horizontal_bar.get() == this) sv->set_horizontal_value(value);
+    else sv->set_vertical_value(value);
+  }
+}
+
+bool Scrollbar::is_vertical() const {
+  if (ScrollView* sv = view.get()) {
+    if (sv->horizontal_bar.get() == this) return false;
+    if (sv->vertical_bar.get() == this) return true;
+  }
+  if (!object()) return true;
+  Vec2 s = ui::rect_size(*object());
+  return s.y >= s.x;
+}
+
+// ------------------------------------------------------------------ InputField
+
+void InputField::activate() {
+  if (focused_ || !enabled || !interactable || !object() || !object()->active_in_hierarchy()) return;
+  if (ui::current_selection() != object()) ui::set_selection(object());
+  // Inside another selection change the selection stays; editing starts all the same.
+  if (!focused_) ui_begin_edit(*this);
+}
+
+void InputField::deactivate() { ui_end_edit(*this); }
+
+void InputField::set_text(const std::string& t) {
+  text = t;
+  if (character_limit > 0 && utf8_length(text) > static_cast<size_t>(character_limit))
+    text.resize(utf8_prefix_bytes(text, static_cast<size_t>(character_limit)));
+  refresh_label();
+}
+
+void InputField::insert(const std::string& utf8) {
+  size_t count = utf8_length(text);
+  std::string add;
+  for (size_t i = 0; i < utf8.size();) {
+    uint32_t cp = 0;
+    size_t len = utf8_next(utf8, i, cp);
+    if (len == 0) {
+      ++i;  // a malformed byte is dropped
+      continue;
+    }
+    bool control = cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0);
+    if (!control || (cp == '\n' && multi_line)) {
+      if (character_limit > 0 && count >= static_cast<size_t>(character_limit)) break;
+      add.append(utf8, i, len);
+      ++count;
+    }
+    i += len;
+  }
+  if (add.empty()) return;
+  text += add;
+  refresh_label();
+  if (on_value_changed) on_value_changed(text);
+}
+
+void InputField::backspace() {
+  if (text.empty()) return;
+  size_t i = text.size();
+  while (i > 0 && (static_cast<unsigned char>(text[i - 1]) & 0xC0) == 0x80) --i;
+  text.resize(i > 0 ? i - 1 : 0);
+  refresh_label();
+  if (on_value_changed) on_value_changed(text);
+}
+
+void InputField::refresh_label() {
+  if (auto* label = dynamic_cast<Text*>(text_label.get())) label->set_text(text);
+  if (Component* ph = placeholder.get()) {
+    Object* po = ph->object();
+    if (po && po != object() && po->active_self() != text.empty()) po->set_active(text.empty());
+  }
+}
+
+void InputField::update() { refresh_label(); }
+
+void InputField::on_destroy() {
+  // The field goes with its object: no events, the edit simply stops.
+  focused_ = false;
+}
+
+}  // namespace engine

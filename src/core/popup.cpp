@@ -1,0 +1,407 @@
+#include "src/core/popup.h"
+
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "engine/anim/tween.h"
+#include "engine/input/input.h"
+#include "engine/platform/platform.h"
+#include "engine/scene/scene.h"
+#include "engine/time/time.h"
+#include "src/core/companies.h"
+#include "src/core/globals.h"
+
+namespace vellmira {
+
+// ---------------------------------------------------------------- action registry
+
+namespace popup_actions {
+namespace {
+std::map<std::string, Invoker, std::less<>>& registry() {
+  static std::map<std::string, Invoker, std::less<>> r;
+  return r;
+}
+}  // namespace
+
+void register_method(std::string_view qualified_name, Invoker invoker) {
+  registry()[std::string(qualified_name)] = std::move(invoker);
+}
+
+bool call(std::string_view owner_object, std::string_view qualified_name) {
+  auto it = registry().find(qualified_name);
+  if (it == registry().end() || !it->second) return false;
+  engine::Object* owner = engine::find(owner_object);
+  if (!owner) return false;
+  Invoker inv = it->second;  // the method may rebind
+  return inv(*owner);
+}
+
+bool is_bound(std::string_view qualified_name) { return registry().count(qualified_name) > 0; }
+
+void clear() { registry().clear(); }
+}  // namespace popup_actions
+
+// ---------------------------------------------------------------- opening
+
+popup* open_popup(const engine::Template& tmpl, engine::Object* canvas,
+                  popup::enumPopupButtons buttons, std::string code, std::string popupname) {
+  engine::Object* o = engine::instantiate(tmpl, canvas);
+  if (!o) return nullptr;
+  popup* p = o->get<popup>();
+  if (p) {
+    p->popupButtons = buttons;
+    p->code = std::move(code);
+    p->popupname = std::move(popupname);
+  }
+  o->set_active(true);
+  return p;
+}
+
+// ---------------------------------------------------------------- life
+
+namespace {
+int size_class() {
+  int c = globals::GL_GUISIZE;
+  return c >= 0 && c <= 2 ? c : 0;
+}
+struct ClassLook {
+  float font;
+  float scale;
+};
+constexpr ClassLook kLooks[3] = {{0, 1}, {42, 0.6f}, {50, 0.7f}};
+}  // namespace
+
+void popup::awake() {
+  movingnow = true;
+  globals::dialogue_open = 1;
+  if (engine::active_scene() == "start") {
+    if (engine::Object* game = engine::find("Game"); game && app_0_main_lookup)
+      Capp_0_main = app_0_main_lookup(*game);
+  }
+  cLayoutRect = &object()->rect();
+  const int c = size_class();
+  if (c == 1 || c == 2) {
+    if (thebox) thebox->rect().set_size(kWidths[c], kLineHeight);
+    if (thetext) thetext->set_font_size(kLooks[c].font);
+    for (auto* b : {button_yes_only.get(), button_yes.get(), button_no.get()})
+      if (b) b->rect().scale = {kLooks[c].scale, kLooks[c].scale, 1};
+  }
+}
+
+void popup::start() {
+  if (popupButtons == enumPopupButtons::Yes) {
+    if (button_yes) button_yes->set_active(false);
+    if (button_no) button_no->set_active(false);
+  } else if (popupButtons == enumPopupButtons::Yes_No) {
+    if (button_yes_only) button_yes_only->set_active(false);
+  }
+  const float width = kWidths[size_class()];
+  if (thebox) thebox->rect().set_size(width, kLineHeight);
+  if (ClanguageSet) {
+    ClanguageSet->code = code;
+    ClanguageSet->SetText();
+  }
+  if (thetext && thebox) {
+    int n = thetext->line_count();
+    if (n > 1) thebox->rect().set_size(width, kLineHeight + kExtraLine * static_cast<float>(n - 1));
+  }
+  play(sound_slide);
+
+  if (cgroup) {
+    engine::Handle<engine::CanvasGroup> g = cgroup;
+    engine::tween_value(this, cgroup->alpha, 1.f, 0.1f, [g](float v) {
+      if (g) g->alpha = v;
+    }).ease(engine::Ease::OutSine);
+  }
+  engine::tween_move(object(), {0, 0}, 0.2f)
+      .ease(engine::Ease::OutSine)
+      .owner(this)
+      .on_complete([this] { PopupShown(); });
+  if (black_back) {
+    engine::Handle<engine::Image> bg = black_back;
+    engine::tween_color(this, black_back->color, clr_black, 0.2f, [bg](engine::Color c) {
+      if (bg) bg->color = c;
+    }).ease(engine::Ease::InOutSine);
+  }
+}
+
+void popup::PopupShown() {
+  if (globals::GL_INPUT == 0) {
+    if (popupButtons == enumPopupButtons::Yes_No) SetButton(2);
+    else if (popupButtons == enumPopupButtons::Yes) SetButton(1);
+  }
+  movingnow = false;
+}
+
+// ---------------------------------------------------------------- highlight
+
+void popup::set_color(const engine::Handle<engine::Object>& button, engine::Color c) {
+  if (!button) return;
+  if (auto* img = button->get<engine::Image>()) img->color = c;
+}
+
+void popup::play(const engine::Handle<engine::AudioSource>& s) {
+  if (globals::sound_mute != 1 && s) s->play();
+}
+
+void popup::SetButton(int which) {
+  switch (which) {
+    case 0:
+      set_color(button_yes_only, clr_normal);
+      set_color(button_yes, clr_normal);
+      set_color(button_no, clr_normal);
+      joystickno = globals::joystickno;
+      break;
+    case 1:
+      set_color(button_yes_only, clr_selected);
+      break;
+    case 2:
+      set_color(button_yes, clr_selected);
+      set_color(button_no, clr_normal);
+      break;
+    case 3:
+      set_color(button_yes, clr_normal);
+      set_color(button_no, clr_selected);
+      break;
+    default:
+      return;
+  }
+  if (which == 0) return;
+  play(sound_select);
+  joystickno = globals::joystickno;
+  globals::joystickno = which;
+}
+
+// ---------------------------------------------------------------- input
+
+void popup::update() {
+  if (globals::dialogue_open < 1 || movingnow) return;
+  auto& in = engine::input();
+  const float now = engine::real_time();
+  if (now > waituntil) {
+    int dir = 0;
+    float v = in.axis("Vertical");
+    float h = in.axis("Horizontal");
+    if (v > 0.1f) dir = 1;
+    else if (v < -0.1f) dir = 2;
+    else if (h > 0.1f) dir = 4;
+    else if (h < -0.1f) dir = 3;
+    if (dir) {
+      waituntil = now + AXIS_FREEZE_DELAY;
+      myTouchJoystick(dir);
+      if (movingnow) return;
+    }
+  }
+  if (in.key_down(engine::Key::Return) || in.key_down(engine::Key::Joy0)) myTouchJoystick(10);
+  else if (in.key_down(engine::Key::Escape)) myTouchJoystick(11);
+}
+
+void popup::myTouchJoystick(int direction) {
+  if (globals::GL_INPUT == 0) {
+    const int h = globals::joystickno;
+    if (popupButtons == enumPopupButtons::Yes_No && h == 2) {
+      if (direction == 3) SetButton(3);
+      else if (direction == 10) ClickOk();
+      else if (direction == 11) ClickBack();
+    } else if (popupButtons == enumPopupButtons::Yes_No && h == 3) {
+      if (direction == 4) SetButton(2);
+      else if (direction == 10 || direction == 11) ClickBack();
+    } else if (popupButtons == enumPopupButtons::Yes && h == 1) {
+      if (direction == 10 || direction == 11) ClickBack();
+    }
+    return;
+  }
+  if (direction == 10) return;
+  if (direction == 11) Touch_ClickBack();
+  else Activated_Joystick();
+}
+
+void popup::Activated_Joystick() {
+  if (globals::GL_INPUT != 2 || globals::is_android_tv == 1) return;
+  globals::GL_INPUT = 0;
+  if (popupButtons == enumPopupButtons::Yes_No) SetButton(2);
+  else if (popupButtons == enumPopupButtons::Yes) SetButton(1);
+}
+
+// ---------------------------------------------------------------- pointer handlers
+
+void popup::Event_LoseJoystick() {
+  if (globals::GL_INPUT != 0 || globals::is_android_tv == 1) return;
+  globals::GL_INPUT = globals::device_has_mouse == 1 ? 1 : 2;
+  SetButton(0);
+  play(sound_click);
+}
+
+void popup::Event_Yes_Enter() {
+  Event_LoseJoystick();
+  set_color(button_yes, clr_selected);
+}
+void popup::Event_No_Enter() {
+  Event_LoseJoystick();
+  set_color(button_no, clr_selected);
+}
+void popup::Event_YesNo_Enter() {
+  Event_LoseJoystick();
+  set_color(button_yes_only, clr_selected);
+}
+void popup::Event_Yes_Exit() { set_color(button_yes, clr_normal); }
+void popup::Event_No_Exit() { set_color(button_no, clr_normal); }
+void popup::Event_YesNo_Exit() { set_color(button_yes_only, clr_normal); }
+void popup::Event_Yes_click() {
+  play(sound_click);
+  set_color(button_yes, clr_pressed);
+}
+void popup::Event_No_click() {
+  play(sound_click);
+  set_color(button_no, clr_pressed);
+}
+void popup::Event_YesNo_click() {
+  play(sound_click);
+  set_color(button_yes_only, clr_pressed);
+}
+void popup::Activated_Touch() { Event_LoseJoystick(); }
+
+// ---------------------------------------------------------------- answers
+
+void popup::Touch_ClickOk() {
+  if (movingnow) return;
+  if (globals::is_android_tv == 1) SetButton(2);
+  else Event_LoseJoystick();
+  ClickOk();
+}
+
+void popup::Touch_ClickBack() {
+  if (movingnow) return;
+  if (globals::is_android_tv == 1 && globals::GL_INPUT == 0)
+    SetButton(popupButtons == enumPopupButtons::Yes_No ? 3 : 1);
+  else
+    Event_LoseJoystick();
+  ClickBack();
+}
+
+void popup::ClickOk() {
+  movingnow = true;
+  if (popupButtons == enumPopupButtons::Yes_No) {
+    set_color(button_yes, clr_pressed);
+    set_color(button_no, clr_normal);
+  } else if (popupButtons == enumPopupButtons::Yes) {
+    set_color(button_yes_only, clr_pressed);
+  }
+  play(sound_ok);
+  WaitAndDo(0.1f, [this] { ClickOk2(); });
+}
+
+void popup::ClickBack() {
+  movingnow = true;
+  if (popupButtons == enumPopupButtons::Yes_No) {
+    set_color(button_yes, clr_normal);
+    set_color(button_no, clr_pressed);
+  } else if (popupButtons == enumPopupButtons::Yes) {
+    set_color(button_yes_only, clr_pressed);
+  }
+  play(sound_ok);
+  WaitAndDo(0.1f, [this] { ClickBack2(); });
+}
+
+namespace {
+void slide_out(popup& p, std::function<void()> leave) {
+  if (p.cgroup) {
+    engine::Handle<engine::CanvasGroup> g = p.cgroup;
+    engine::tween_value(&p, p.cgroup->alpha, 0.f, 0.2f, [g](float v) {
+      if (g) g->alpha = v;
+    }).ease(engine::Ease::OutSine);
+  }
+  engine::tween_move(p.object(), {0, 60}, 0.2f)
+      .ease(engine::Ease::OutSine)
+      .owner(&p)
+      .on_complete(std::move(leave));
+  if (p.black_back) {
+    engine::Handle<engine::Image> bg = p.black_back;
+    engine::tween_color(&p, p.black_back->color, engine::Color{0, 0, 0, 0}, 0.2f,
+                        [bg](engine::Color c) {
+                          if (bg) bg->color = c;
+                        })
+        .ease(engine::Ease::InOutSine);
+  }
+}
+}  // namespace
+
+void popup::ClickOk2() {
+  for (auto* b : {&button_yes_only, &button_yes, &button_no})
+    if (*b && (*b)->active_self()) set_color(*b, clr_normal);
+  play(sound_slide);
+  slide_out(*this, [this] { ClickOkLeave(); });
+}
+
+void popup::ClickBack2() {
+  for (auto* b : {&button_yes_only, &button_yes, &button_no})
+    if (*b && (*b)->active_self()) set_color(*b, clr_normal);
+  play(sound_slide);
+  slide_out(*this, [this] { ClickBackLeave(); });
+}
+
+void popup::ClickOkLeave() {
+  movingnow = false;
+  globals::dialogue_open = 0;
+  run_action(true);
+  engine::destroy(object());
+}
+
+void popup::ClickBackLeave() {
+  movingnow = false;
+  globals::dialogue_open = 0;
+  run_action(false);
+  engine::destroy(object());
+}
+
+void popup::run_action(bool yes) {
+  using popup_actions::call;
+  const std::string& n = popupname;
+  if (yes) {
+    if (n == "escape_key0") call("Game", "app_0_main::PressEscapeKeyGo");
+    else if (n == "escape_key") call("Game", "app_1_tests::PressEscapeKeyGo");
+    else if (n == "already_done") call("Game", "app_1_tests::AlreadyDoneGontinue");
+    else if (n == "tests_exit") call("testing_card", "app_2_testing::ClickExitChooseLeave");
+    else if (n == "multiplayer_exit")
+      call("multiplayer_controller", "multiplayer_controller::ClickExitFinishOk");
+    else if (n == "escape_key2") call("testing_card", "app_2_testing::PressEscapeKeyGo");
+    else if (n == "ads") {
+      if (engine::active_scene() == "companies")
+        if (engine::Object* logo = engine::find("Logo"))
+          if (auto* c = logo->get<companies>()) c->Check_Ads_Gdpr();
+    }
+    return;
+  }
+  if (n == "escape_key0") {
+    globals::joystickno = joystickno;
+    call("Game", "app_0_main::PressEscapeKeyCancel");
+  } else if (n == "escape_key") {
+    globals::joystickno = joystickno;
+    call("Game", "app_1_tests::PressEscapeKeyCancel");
+  } else if (n == "already_done") {
+    call("Game", "app_1_tests::AlreadyDoneCancel");
+  } else if (n == "tests_exit") {
+    call("testing_card", "app_2_testing::ClickExitChooseCancel");
+  } else if (n == "tests_next") {
+    call("testing_card", "app_2_testing::ClickNextCancel");
+  } else if (n == "multiplayer_exit") {
+    call("multiplayer_controller", "multiplayer_controller::ClickExitFinishCancel");
+  } else if (n == "karteles_name") {
+    globals::joystickno = 5;
+    globals::dialogue_open = 10;
+  } else if (n == "karteles_surname") {
+    globals::joystickno = 4;
+    globals::dialogue_open = 10;
+  } else if (n == "ads") {
+    globals::save_globals();
+    engine::platform().quit();
+  } else if (n == "escape_key2") {
+    globals::joystickno = joystickno;
+    call("testing_card", "app_2_testing::PressEscapeKeyCancel");
+  } else if (n == "input_text") {
+    globals::joystickno = joystickno;
+  }
+}
+
+}  // namespace vellmira

@@ -1,0 +1,135 @@
+#pragma once
+// The message box `popup`: a dimmed background and a box with a message and yes/no buttons
+// or a single button. Opened from its template "Template_Popup" under the opener's canvas
+// (open_popup below), it slides in, takes the input focus code 1, and on an answer slides
+// out, runs the action bound to its `popupname` and destroys itself.
+//
+// Owner methods are reached through a registry keyed by "class::method": an owner class
+// registers its answer methods once (its awake() is a good place), e.g.
+//   popup_actions::bind<app_0_main>("app_0_main::PressEscapeKeyGo", &app_0_main::PressEscapeKeyGo);
+// The box looks the owner object up by name ("Game", "testing_card", ...) and calls the
+// method on that object's component of the registered class, only if both exist.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "engine/audio/audio.h"
+#include "engine/core/types.h"
+#include "engine/object/object.h"
+#include "engine/text/text.h"
+#include "engine/ui/ui.h"
+#include "src/core/language.h"
+
+namespace vellmira {
+
+namespace popup_actions {
+
+// Calls the method on the owner's component; false when the owner lacks the component.
+using Invoker = std::function<bool(engine::Object& owner)>;
+
+// Registers (or replaces) the binding of a qualified method name "class::method".
+void register_method(std::string_view qualified_name, Invoker invoker);
+
+template <class T>
+void bind(std::string_view qualified_name, void (T::*fn)()) {
+  register_method(qualified_name, [fn](engine::Object& owner) {
+    T* c = owner.get<T>();
+    if (!c) return false;
+    (c->*fn)();
+    return true;
+  });
+}
+
+// Looks up the object `owner_object` by name and calls the bound method on it. Returns true
+// when a method ran; a missing object, component or binding is skipped quietly.
+bool call(std::string_view owner_object, std::string_view qualified_name);
+
+bool is_bound(std::string_view qualified_name);
+void clear();  // tests
+}  // namespace popup_actions
+
+class popup : public engine::Behaviour {
+ public:
+  enum class enumPopupButtons : int { Yes_No = 0, Yes = 1 };
+
+  // From the template.
+  engine::Handle<engine::Image> black_back;
+  engine::Color clr_black{0, 0, 0, 0.6f};
+  engine::Handle<languageSet> ClanguageSet;
+  engine::Handle<engine::Text> thetext;
+  engine::Handle<engine::Object> button_yes_only;
+  engine::Handle<engine::Object> button_yes;
+  engine::Handle<engine::Object> button_no;
+  engine::Color clr_normal{1, 1, 1, 1};
+  engine::Color clr_selected{1, 0.85f, 0.4f, 1};
+  engine::Color clr_pressed{0.8f, 0.3f, 0.2f, 1};
+  engine::Handle<engine::Object> thebox;  // the box whose rect size is set
+  engine::Handle<engine::CanvasGroup> cgroup;
+  // Set by the opener.
+  enumPopupButtons popupButtons = enumPopupButtons::Yes_No;
+  std::string code;
+  std::string popupname;
+  // From the template.
+  engine::Handle<engine::AudioSource> sound_select;
+  engine::Handle<engine::AudioSource> sound_ok;
+  engine::Handle<engine::AudioSource> sound_slide;
+  engine::Handle<engine::AudioSource> sound_click;
+  // Internal.
+  bool movingnow = false;
+  engine::Rect* cLayoutRect = nullptr;
+  int joystickno = 0;
+  float waituntil = 0;
+  float AXIS_FREEZE_DELAY = 0.3f;
+  engine::Handle<engine::Behaviour> Capp_0_main;
+  // Finds the start screen's controller on "Game" (set by the start screen's code, which
+  // this file does not include); the box keeps the reference and never reads it.
+  inline static std::function<engine::Behaviour*(engine::Object& game)> app_0_main_lookup;
+
+  // Answers.
+  void ClickOk();
+  void ClickBack();
+  void Touch_ClickOk();
+  void Touch_ClickBack();
+  // Pointer handlers.
+  void Event_Yes_Enter();
+  void Event_Yes_Exit();
+  void Event_Yes_click();
+  void Event_No_Enter();
+  void Event_No_Exit();
+  void Event_No_click();
+  void Event_YesNo_Enter();
+  void Event_YesNo_Exit();
+  void Event_YesNo_click();
+  void Activated_Touch();
+  void Event_LoseJoystick();
+
+  void awake() override;
+  void start() override;
+  void update() override;
+
+  // Box sizes by size class (width; height for one line; extra per further line).
+  static constexpr float kWidths[3] = {600, 900, 1000};
+  static constexpr float kLineHeight = 190;
+  static constexpr float kExtraLine = 42;
+
+ private:
+  void PopupShown();
+  void SetButton(int which);
+  void ClickOk2();
+  void ClickBack2();
+  void ClickOkLeave();
+  void ClickBackLeave();
+  void myTouchJoystick(int direction);
+  void Activated_Joystick();
+  void set_color(const engine::Handle<engine::Object>& button, engine::Color c);
+  void play(const engine::Handle<engine::AudioSource>& s);
+  void run_action(bool yes);
+};
+
+// Opens the message box: instantiates `tmpl` (normally "Template_Popup") under `canvas`,
+// sets the button set, text code and name, and activates it. Returns the box (nullptr when
+// the template does not exist).
+popup* open_popup(const engine::Template& tmpl, engine::Object* canvas,
+                  popup::enumPopupButtons buttons, std::string code, std::string popupname);
+
+}  // namespace vellmira

@@ -1,0 +1,120 @@
+// Scene "companies": the state record's object, "Game", and the canvas with the maker's logo
+// ("Logo", carrying the start-up controller and the logo animator) and the loading bar.
+#include "src/scenes/companies.h"
+
+#include <memory>
+
+#include "engine/anim/animator.h"
+#include "engine/settings/settings.h"
+#include "src/core/companies.h"
+#include "src/core/globals.h"
+#include "src/core/music.h"
+#include "src/scenes/game_object.h"
+#include "src/scenes/kit.h"
+#include "src/scenes/popup_template.h"
+
+namespace vellmira::scenes {
+
+namespace {
+
+engine::AnimTrack track_alpha(std::string path, std::vector<engine::Keyframe> keys) {
+  engine::AnimTrack t;
+  t.path = std::move(path);
+  t.keys = std::move(keys);
+  t.apply = [](engine::Object& o, float v) {
+    if (auto* g = o.get<engine::CanvasGroup>()) g->alpha = v;
+  };
+  return t;
+}
+
+std::shared_ptr<engine::AnimClip> clip(std::string name, float duration,
+                                       std::vector<engine::AnimTrack> tracks,
+                                       std::vector<engine::AnimEvent> events = {}) {
+  auto c = std::make_shared<engine::AnimClip>();
+  c->name = std::move(name);
+  c->duration = duration;
+  c->tracks = std::move(tracks);
+  c->events = std::move(events);
+  return c;
+}
+
+engine::AnimCondition trigger(std::string name) {
+  engine::AnimCondition c;
+  c.kind = engine::AnimCondition::Kind::Trigger;
+  c.param = std::move(name);
+  return c;
+}
+
+}  // namespace
+
+void build_companies_scene(engine::Object& root) {
+  // The state record first: its loader runs before any other object of the scene wakes.
+  root.add_child("globals")->add<globals>();
+  build_game_object(root);
+
+  engine::Object* canvas = kit::canvas(root);
+  kit::backdrop(*canvas, "Background", kit::kNight);
+
+  auto* music_obj = root.add_child("Music");
+  auto* m = music_obj->add<music>();
+  m->ThisMusic = kit::sound(*music_obj, "ThisMusic", "music_companies", true, 0.8f);
+
+  // Logo: a gold disc with the maker's name, fading and growing in.
+  engine::Object* logo = kit::node(*canvas, "Logo", {0, 40}, {520, 420});
+  auto* logo_group = logo->add<engine::CanvasGroup>();
+  logo_group->alpha = 0;
+  logo->rect().scale = {0.85f, 0.85f, 1};
+  kit::image_object(*logo, "LogoDisc", {0, 60}, {240, 240}, kit::kGold);
+  kit::image_object(*logo, "LogoCore", {0, 60}, {200, 200}, kit::kNight);
+  kit::image_object(*logo, "LogoMark", {0, 60}, {60, 60}, kit::kRed);
+  kit::text_object(*logo, "LogoName", {0, -130}, {520, 80},
+                   engine::settings::get_string("footer_company"), 56, kit::kGoldLight);
+
+  auto* c = logo->add<companies>();
+  auto* anim = logo->add<engine::Animator>();
+  {
+    auto& layer = anim->add_layer();
+    int idle = anim->add_state(layer, "idle", nullptr, "idle");
+    int show = anim->add_state(
+        layer, "morvessa",
+        clip("morvessa", 1.2f,
+             {track_alpha("", {{0, 0}, {0.8f, 1}}), engine::track_scale("", {{0, 0.85f}, {1.2f, 1}})}),
+        "morvessa");
+    int loading = anim->add_state(
+        layer, "loading",
+        clip("loading", 0.5f, {engine::track_pos_y("", {{0, 40}, {0.5f, 110}})},
+             {{0.05f, "StartBara"}}),
+        "loading");
+    anim->add_transition(layer, idle, show, {trigger("morvessa")});
+    anim->add_transition(layer, -1, loading, {trigger("loading")});
+  }
+  anim->bind_event("StartBara", [c] { c->StartBara(); });
+  c->logoanim = anim;
+  c->logosound = kit::sound(*logo, "logosound", "logo_jingle");
+
+  // Loading bar, hidden until the logo's loading state shows it.
+  engine::Object* bara = kit::image_object(*canvas, "bara", {0, -260}, {320, 40}, kit::kNightLight);
+  bara->add<engine::CanvasGroup>()->alpha = 0;
+  engine::Object* fill = kit::image_object(*bara, "baraloading", {10, 0}, {5, 20}, kit::kGold);
+  fill->rect().set_anchors({0, 0.5f}, {0, 0.5f});
+  fill->rect().pivot = {0, 0.5f};
+  auto* bar_anim = bara->add<engine::Animator>();
+  {
+    auto& layer = bar_anim->add_layer();
+    int hidden = bar_anim->add_state(layer, "hidden");
+    int shown = bar_anim->add_state(layer, "bara", clip("bara", 0.3f, {track_alpha("", {{0, 0}, {0.3f, 1}})}));
+    bar_anim->add_transition(layer, hidden, shown, {trigger("bara")});
+  }
+  bara->set_active(false);
+  c->baraobj = bara;
+  c->baraanim = bar_anim;
+  c->baraloading = fill;
+  c->tsize = {0, 20};
+
+  c->Canvas = canvas;
+  c->sound_wrong = kit::sound(*canvas, "sound_wrong", "wrong");
+  c->Template_Popup = engine::Template{kTemplatePopup};
+  c->Template_gdpr = engine::Template{"Template_gdpr"};
+}
+
+}  // namespace vellmira::scenes

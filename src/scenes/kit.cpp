@@ -1,0 +1,113 @@
+#include "src/scenes/kit.h"
+
+#include <utility>
+
+namespace vellmira::scenes::kit {
+
+engine::Object* node(engine::Object& parent, std::string name, Vec2 pos, Vec2 size) {
+  engine::Object* o = parent.add_child(std::move(name));
+  o->rect().anchored_position = pos;
+  o->rect().set_size(size.x, size.y);
+  return o;
+}
+
+engine::Object* stretched(engine::Object& parent, std::string name) {
+  engine::Object* o = parent.add_child(std::move(name));
+  o->rect().stretch();
+  return o;
+}
+
+engine::Object* canvas(engine::Object& root, std::string name) {
+  return stretched(root, std::move(name));
+}
+
+engine::Image* image(engine::Object& o, Color c, std::string sprite, bool raycast_target) {
+  auto* img = o.add<engine::Image>();
+  img->color = c;
+  img->sprite = std::move(sprite);
+  img->raycast_target = raycast_target;
+  return img;
+}
+
+engine::Text* label(engine::Object& o, std::string text, float font_size, Color c,
+                    engine::TextAlignment align) {
+  auto* t = o.add<engine::Text>();
+  t->set_font_size(font_size);
+  t->set_color(c);
+  t->set_alignment(align);
+  t->set_text(text);
+  return t;
+}
+
+languageSet* text_code(engine::Object& o, std::string code, languageSet::enumPopupType kind) {
+  auto* ls = o.add<languageSet>();
+  ls->type = kind;
+  ls->code = std::move(code);
+  return ls;
+}
+
+engine::PointerHandlers* on_pointer(engine::Object& o, PointerFns fns) {
+  auto* p = o.get<engine::PointerHandlers>();
+  if (!p) p = o.add<engine::PointerHandlers>();
+  if (fns.enter) p->enter = std::move(fns.enter);
+  if (fns.exit) p->exit = std::move(fns.exit);
+  if (fns.click) p->click = std::move(fns.click);
+  if (fns.down) p->down = std::move(fns.down);
+  return p;
+}
+
+engine::AudioSource* sound(engine::Object& parent, std::string name, std::string clip, bool loop,
+                           float volume) {
+  engine::Object* o = parent.add_child(std::move(name));
+  auto* s = o->add<engine::AudioSource>();
+  s->clip = engine::AudioClip{std::move(clip)};
+  s->loop = loop;
+  s->volume = volume;
+  return s;
+}
+
+engine::Object* image_object(engine::Object& parent, std::string name, Vec2 pos, Vec2 size,
+                             Color c, std::string sprite) {
+  engine::Object* o = node(parent, std::move(name), pos, size);
+  image(*o, c, std::move(sprite));
+  return o;
+}
+
+engine::Object* backdrop(engine::Object& parent, std::string name, Color c) {
+  engine::Object* o = stretched(parent, std::move(name));
+  image(*o, c, "", true);
+  return o;
+}
+
+engine::Object* text_object(engine::Object& parent, std::string name, Vec2 pos, Vec2 size,
+                            std::string text, float font_size, Color c,
+                            engine::TextAlignment align) {
+  engine::Object* o = node(parent, std::move(name), pos, size);
+  label(*o, std::move(text), font_size, c, align);
+  return o;
+}
+
+engine::Object* code_label(engine::Object& parent, std::string name, Vec2 pos, Vec2 size,
+                           std::string code, float font_size, Color c,
+                           engine::TextAlignment align) {
+  engine::Object* o = node(parent, std::move(name), pos, size);
+  label(*o, "", font_size, c, align);
+  text_code(*o, std::move(code));
+  return o;
+}
+
+engine::Object* button(engine::Object& parent, std::string name, Vec2 pos, Vec2 size,
+                       std::string code, float font_size, PointerFns fns, std::string sprite) {
+  engine::Object* o = image_object(parent, std::move(name), pos, size, kButtonNormal,
+                                   std::move(sprite));
+  o->add<engine::Button>();
+  if (!code.empty()) {
+    engine::Object* t = stretched(*o, "Text");
+    label(*t, "", font_size, kInk);
+    text_code(*t, std::move(code));
+  }
+  if (fns.enter || fns.exit || fns.click || fns.down) on_pointer(*o, std::move(fns));
+  return o;
+}
+
+}  // namespace vellmira::scenes::kit

@@ -1,0 +1,41 @@
+#pragma once
+// Pieces of scene "tests": the question screen with the cards generated from the card table,
+// the test list's pages, the help card, and the small animation helpers they share.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/anim/animator.h"
+#include "engine/object/object.h"
+
+namespace vellmira {
+class app_1_tests;
+class app_2_testing;
+class info_box;
+}  // namespace vellmira
+
+namespace vellmira::scenes::tests_scene {
+
+// The question screen "testing_card" under the canvas, with its 15 test objects and 69 cards.
+app_2_testing* build_question_screen(engine::Object& canvas);
+// The test list's hand panel, button column and side menu under the canvas, wired to `list`.
+void build_test_list(engine::Object& canvas, app_1_tests& list);
+// The help card under the canvas.
+info_box* build_help_card(engine::Object& canvas);
+
+// ---- Animation helpers ----
+std::shared_ptr<engine::AnimClip> clip(std::string name, float duration,
+                                       std::vector<engine::AnimTrack> tracks,
+                                       std::vector<engine::AnimEvent> events = {});
+engine::AnimCondition on_trigger(std::string name);
+// A transition from any state that also consumes its trigger while already in the target.
+void any_state(engine::AnimLayer& layer, int to, const std::string& trigger);
+// An animator on `o` that slides it between its place and place + offset: "out" (default,
+// off its place), "comein" slides it in, "leave" slides it out again. Further triggers that
+// only need to be consumed go to a second layer that changes nothing.
+engine::Animator* slide_animator(engine::Object& o, engine::Vec2 offset, float seconds,
+                                 const std::vector<std::string>& plain_triggers = {},
+                                 const std::string& in_event = "",
+                                 const std::string& out_event = "");
+
+}  // namespace vellmira::scenes::tests_scene

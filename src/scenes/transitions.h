@@ -1,0 +1,14 @@
+#pragma once
+// The screen wipe object of a scene: an object "Transitions" carrying the wipe and the
+// `transitions` controller, with the wipe's end of wipe-out bound to GotoPista.
+#include "engine/object/object.h"
+#include "src/core/transitions.h"
+
+namespace vellmira::scenes {
+
+// Adds the wipe object under root (as its last child, so it draws on top of the scene).
+// open_in: start the wipe-in before the first frame from the wipe object itself (for scenes
+// whose first screen does not call StartTransitionIn).
+transitions* build_wipe(engine::Object& root, bool open_in = false);
+
+}  // namespace vellmira::scenes

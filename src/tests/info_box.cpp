@@ -1,0 +1,259 @@
+#include "src/tests/info_box.h"
+
+#include <cmath>
+
+#include "engine/input/input.h"
+#include "engine/time/time.h"
+#include "src/core/globals.h"
+#include "src/core/language.h"
+#include "src/tests/email_export_hook.h"
+
+namespace vellmira {
+
+using engine::Color;
+using engine::Handle;
+using engine::Image;
+using G = globals;
+
+namespace {
+void tint(const Handle<Image>& i, Color c) {
+  if (i) i->color = c;
+}
+}  // namespace
+
+void info_box::awake() {
+  const int gs = G::GL_GUISIZE;
+  if (gs != 1 && gs != 2) return;
+  const float font = gs == 1 ? 38 : 46, scale = gs == 1 ? 0.4f : 0.45f;
+  const engine::Vec2 exit_pos = gs == 1 ? engine::Vec2{240, 100} : engine::Vec2{260, 100};
+  const engine::Vec2 mail_pos = gs == 1 ? engine::Vec2{120, 100} : engine::Vec2{140, 100};
+  const engine::Vec2 card = gs == 1 ? engine::Vec2{800, 880} : engine::Vec2{800, 980};
+  const engine::Vec2 area = gs == 1 ? engine::Vec2{580, 530} : engine::Vec2{580, 620};
+  if (scroller_intext) scroller_intext->set_font_size(font);
+  if (img_button_exit) {
+    auto& r = img_button_exit->object()->rect();
+    r.scale = {scale, scale, 1};
+    r.anchored_position = exit_pos;
+  }
+  if (main_email_butt) {
+    auto& r = main_email_butt->rect();
+    r.scale = {scale, scale, 1};
+    r.anchored_position = mail_pos;
+  }
+  if (rect_card) rect_card->rect().size_delta = card;
+  if (rct_big_text) rct_big_text->rect().size_delta = area;
+}
+
+int info_box::card_test() const {
+  const int b = button_pressed, p = G::inittest;
+  const int buttons = p == 0 || p == 1 ? 6 : p == 2 ? 3 : 0;
+  if (b < 11 || b > 10 + buttons) return 0;
+  return (b - 10) + 6 * p;
+}
+
+std::string info_box::help_text_code() const {
+  const int t = card_test();
+  return t ? "201|" + std::to_string(2 * t + 24) : std::string();
+}
+
+// ---------------------------------------------------------------------------------------
+// Opening and closing
+
+void info_box::prepare_Info(int which) {
+  button_pressed = which;
+  if (G::players == 0) G::players = 1;
+  movingnow = true;
+  joystickno = G::joystickno;
+  dialogue_open = G::dialogue_open;
+  G::dialogue_open = 50;
+  G::joystickno = 0;
+  start_routine(prepare_InfoCo());
+}
+
+engine::Routine info_box::prepare_InfoCo() {
+  if (lng_big_text) {
+    lng_big_text->code = help_text_code();
+    lng_big_text->SetText();
+  }
+  if (G::players <= 1 && scr_big_text) scr_big_text->set_value(1);
+  if (CAnimator) CAnimator->set_trigger("comein");
+  co_await engine::next_frame();
+}
+
+void info_box::FinishComingIn() {
+  if (G::GL_INPUT == 0) SelectButton(1);
+  movingnow = false;
+}
+
+void info_box::PlaySlide() { play(sound_slide); }
+
+void info_box::Touch_ClickExit() {
+  if (movingnow) return;
+  if (G::is_android_tv == 1) SelectButton(1); else Event_LoseJoystick();
+  ClickExit();
+}
+
+void info_box::ClickExit() {
+  play(sound_ok);
+  tint(img_button_exit, but_pressed);
+  movingnow = true;
+  WaitAndDo(0.1f, [this] { ClickExit2(); });
+}
+
+void info_box::ClickExit2() {
+  tint(img_button_exit, but_normal);
+  if (CAnimator) CAnimator->set_trigger("leave");
+}
+
+void info_box::FinishLeave() {
+  G::dialogue_open = dialogue_open;
+  G::joystickno = joystickno;
+  dialogue_open = 0;
+  joystickno = 0;
+  movingnow = false;
+  object()->set_active(false);
+}
+
+// ---------------------------------------------------------------------------------------
+// E-mail export
+
+void info_box::Touch_ClickExportEmail() {
+  if (movingnow) return;
+  if (G::is_android_tv == 1) SelectButton(2); else Event_LoseJoystick();
+  ClickExportEmail();
+}
+
+void info_box::ClickExportEmail() {
+  play(sound_ok);
+  tint(img_button_email, but_pressed);
+  movingnow = true;
+  WaitAndDo(0.1f, [this] { ClickExportEmail2(); });
+}
+
+void info_box::ClickExportEmail2() {
+  tint(img_button_email, G::GL_INPUT == 0 ? but_selected : but_normal);
+  if (Cinput_emails_internet) Cinput_emails_internet->set_active(true);
+  if (open_input_email_hook)
+    open_input_email_hook(Cinput_emails_internet.get(), ReturnEmailSubject(), ReturnEmailMessage());
+  movingnow = false;
+}
+
+std::string info_box::ReturnEmailSubject() {
+  std::string subject = G::CL_TITLE + " ";
+  const int t = card_test();
+  if (t && G::language >= 0 && G::language <= 8) subject += LoadTextUniv(2 * t + 23);
+  return subject;
+}
+
+std::string info_box::ReturnEmailMessage() {
+  return (txt_big_text ? txt_big_text->text() : std::string()) + G::CL_FOOTER;
+}
+
+// ---------------------------------------------------------------------------------------
+// Highlight, navigation, mode switches, pointer handlers
+
+void info_box::SelectButton(int which) {
+  if (which == 0) {
+    tint(img_button_email, but_normal), tint(img_button_exit, but_normal);
+    G::joystickno = 0;
+  } else if (which == 1) {
+    play(sound_select);
+    tint(img_button_email, but_normal), tint(img_button_exit, but_selected);
+    G::joystickno = 1;
+  } else if (which == 2) {
+    play(sound_select);
+    tint(img_button_email, but_selected), tint(img_button_exit, but_normal);
+    G::joystickno = 2;
+  }
+}
+
+void info_box::myTouchJoystick(int d) {
+  if (G::GL_INPUT != 0) {
+    if (d == 11) Touch_ClickExit();
+    else if (d >= 1 && d <= 4) Activated_Joystick();
+    return;
+  }
+  const int h = G::joystickno;
+  if (h == 1) {
+    if (d == 10 || d == 11) ClickExit();
+    else if (d == 3) SelectButton(2);
+  } else if (h == 2) {
+    if (d == 4 || d == 11) SelectButton(1);
+    else if (d == 10) ClickExportEmail();
+  }
+}
+
+void info_box::Event_LoseJoystick() {
+  if (G::GL_INPUT != 0 || G::is_android_tv != 0) return;
+  G::GL_INPUT = 2;
+  SelectButton(0);
+  play(sound_click);
+}
+void info_box::Activated_Touch() { Event_LoseJoystick(); }
+void info_box::Activated_Joystick() {
+  if (G::GL_INPUT != 2 || G::is_android_tv != 0) return;
+  G::GL_INPUT = 0;
+  SelectButton(1);
+}
+
+void info_box::Event_Exit_Enter() {
+  Event_LoseJoystick();
+  tint(img_button_exit, but_selected);
+}
+void info_box::Event_Exit_Exit() { tint(img_button_exit, but_normal); }
+void info_box::Event_Exit_click() {
+  play(sound_click);
+  tint(img_button_exit, but_pressed);
+}
+void info_box::Event_Export_Enter() {
+  Event_LoseJoystick();
+  tint(img_button_email, but_selected);
+}
+void info_box::Event_Export_Exit() { tint(img_button_email, but_normal); }
+void info_box::Event_Export_click() {
+  play(sound_click);
+  tint(img_button_email, but_pressed);
+}
+
+// ---------------------------------------------------------------------------------------
+// Per-frame input and scrolling
+
+void info_box::update() {
+  if (G::dialogue_open != 50 || movingnow) return;
+  const engine::Input& in = engine::input();
+  UpDownAxisValue = in.axis("Vertical");
+  const float now = engine::real_time();
+  if (now > waituntil) {
+    const float v = in.axis("Vertical"), hz = in.axis("Horizontal");
+    if (v > 0.1f || v < -0.1f) {
+      waituntil = now + AXIS_FREEZE_DELAY;
+    } else if (hz > 0.1f) {
+      myTouchJoystick(4);
+      waituntil = now + AXIS_FREEZE_DELAY;
+    } else if (hz < -0.1f) {
+      myTouchJoystick(3);
+      waituntil = now + AXIS_FREEZE_DELAY;
+    }
+  }
+  if (in.key_down(engine::Key::Return) || in.key_down(engine::Key::Joy0))
+    myTouchJoystick(10);
+  else if (in.key_down(engine::Key::Escape))
+    myTouchJoystick(11);
+
+  if (G::dialogue_open != 50 || movingnow) return;
+  const float v = UpDownAxisValue;
+  if (v != 0) {
+    colorb.a = std::fabs(v) * 0.2f;
+    tint(img_big_text, colorb);
+    if (rct_big_text_content) rct_big_text_content->rect().anchored_position.y += v * -20.f;
+  } else if (colorb.a != 0) {
+    colorb.a = 0;
+    tint(img_big_text, colorb);
+  }
+}
+
+void info_box::play(const Handle<engine::AudioSource>& s) const {
+  if (G::sound_mute == 0 && s) s->play();
+}
+
+}  // namespace vellmira

@@ -1,0 +1,279 @@
+// The state record's persistence: first run, loading back, the stored answers texts.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "engine/store/store.h"
+#include "src/app/app_entry.h"
+#include "src/core/globals.h"
+#include "test/support/harness.h"
+
+namespace {
+
+using vellmira::globals;
+using Value = engine::PreferenceStore::Value;
+
+std::string zeros_text(int n = globals::MAX_ANSWERS) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "0|";
+  return s;
+}
+
+// The 53 keys in the order they are written, with their first-run values.
+std::vector<std::pair<std::string, Value>> first_run_table(int language) {
+  std::vector<std::pair<std::string, Value>> t = {
+      {"GL_FIRST_SAVE", 1}, {"language", language}, {"demo_gdpr_consent", 0},
+      {"sound_mute", 0},    {"music_mute", 0},      {"user_selected", 0}};
+  const char* ints[] = {"user_gender", "user_birthDay", "user_birthMonth", "user_birthYear"};
+  const int int_values[] = {0, 1, 1, 1980};
+  for (const char* g : {"user_name", "user_surname"})
+    for (int i = 0; i < 5; ++i) t.push_back({g + std::to_string(i), std::string("no name")});
+  for (int k = 0; k < 4; ++k)
+    for (int i = 0; i < 5; ++i) t.push_back({ints[k] + std::to_string(i), int_values[k]});
+  for (int i = 0; i < 5; ++i)
+    t.push_back({"string_user" + std::to_string(i) + "_answers", zeros_text()});
+  for (int i = 0; i < 5; ++i) t.push_back({"string_email" + std::to_string(i), std::string()});
+  t.push_back({"agreed_policy", 0});
+  for (int i = 0; i < 5; ++i) t.push_back({"agreed_subscribe" + std::to_string(i), 0});
+  t.push_back({"SV_ACHIEVEMENTS", zeros_text(16)});
+  return t;
+}
+
+TEST(CorePrefs, FirstRunWritesAll53KeysWithFirstRunValues) {
+  vmtest::Harness h;
+  h.platform().set_system_language("Greek");
+  globals::load_globals();
+  auto table = first_run_table(2);
+  ASSERT_EQ(table.size(), 53u);
+  EXPECT_EQ(h.prefs().save_count(), 1);
+  EXPECT_EQ(h.prefs().backup_count(), 0);  // nothing stood in the store
+  const auto& saved = h.prefs().saved();
+  EXPECT_EQ(saved.size(), 53u);
+  for (auto& [key, value] : table) {
+    auto it = saved.find(key);
+    ASSERT_NE(it, saved.end()) << key;
+    EXPECT_EQ(it->second, value) << key;
+  }
+  // The arrays agree with the all-zero texts; the answers are not parsed on a first run.
+  EXPECT_EQ(globals::user3_answers, globals::Answers{});
+  EXPECT_EQ(globals::user_name[5], "");  // entry 5 is never written
+}
+
+TEST(CorePrefs, FirstRunLanguageFromSystemLanguage) {
+  const std::pair<const char*, int> cases[] = {
+      {"English", 1}, {"Greek", 2},      {"German", 3},  {"French", 4},  {"Spanish", 5},
+      {"Italian", 6}, {"Portuguese", 7}, {"Russian", 8}, {"Klingon", 1}, {"", 1},
+      {"el_GR.UTF-8", 2}, {"C", 1}};
+  for (auto [system, expected] : cases) {
+    vmtest::Harness h;
+    h.platform().set_system_language(system);
+    globals::load_globals();
+    EXPECT_EQ(globals::language, expected) << system;
+    EXPECT_EQ(std::get<int>(h.prefs().saved().at("language")), expected) << system;
+  }
+}
+
+TEST(CorePrefs, LaterRunKeepsStoredLanguageAndReadsMissingKeysAsZero) {
+  vmtest::Harness h;
+  h.prefs().set_int("GL_FIRST_SAVE", 1);
+  h.prefs().set_int("language", 2);
+  h.platform().set_system_language("Russian");
+  globals::load_globals();
+  EXPECT_EQ(globals::language, 2);
+  EXPECT_EQ(globals::user_birthYear[0], 0);  // missing key reads 0
+  EXPECT_EQ(globals::user_name[0], "");      // missing text reads empty
+  EXPECT_EQ(globals::SV_ACHIEVEMENTS, "");
+  EXPECT_EQ(h.prefs().save_count(), 0);  // a later run does not save
+}
+
+TEST(CorePrefs, FirstRunKeepsABackupOfAStoreThatHoldsOtherKeys) {
+  // GL_FIRST_SAVE missing, 0 or negative: a first run.
+  for (int first : {-1, 0, 99}) {
+    vmtest::Harness h;
+    if (first != 99) h.prefs().set_int("GL_FIRST_SAVE", first);
+    h.prefs().set_string("older_key", "kept");
+    h.prefs().save();
+    globals::load_globals();
+    EXPECT_EQ(h.prefs().backup_count(), 1) << first;
+    EXPECT_EQ(std::get<std::string>(h.prefs().backed_up().at("older_key")), "kept");
+    EXPECT_EQ(globals::GL_FIRST_SAVE, 1);
+  }
+}
+
+TEST(CorePrefs, FirstRunOnAFileStoreKeepsTheOldFile) {
+  vmtest::Harness h;
+  auto dir = std::filesystem::temp_directory_path() / ("vm_core_prefs_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream(dir / "preferences.json") << R"({"something_else": 5})";
+  }
+  engine::set_prefs(std::make_unique<engine::FileStore>(dir));
+  globals::load_globals();
+  ASSERT_TRUE(std::filesystem::exists(dir / "preferences.json.bak"));
+  std::ifstream bak(dir / "preferences.json.bak");
+  std::string old((std::istreambuf_iterator<char>(bak)), {});
+  EXPECT_NE(old.find("something_else"), std::string::npos);
+  // And the new file reads back as a later run.
+  engine::set_prefs(std::make_unique<engine::FileStore>(dir));
+  EXPECT_EQ(engine::prefs().get_int("GL_FIRST_SAVE"), 1);
+  EXPECT_EQ(engine::prefs().get_string("user_name4"), "no name");
+  std::filesystem::remove_all(dir);
+}
+
+TEST(CorePrefs, EveryKeyRoundTrips) {
+  vmtest::Harness h;
+  // Distinct values for every stored field.
+  globals::GL_FIRST_SAVE = 1;
+  globals::language = 6;
+  globals::demo_gdpr_consent = 2;
+  globals::sound_mute = 1;
+  globals::music_mute = 1;
+  globals::user_selected = 3;
+  for (int i = 0; i < 5; ++i) {
+    globals::user_name[i] = "Näme|" + std::to_string(i);
+    globals::user_surname[i] = "Sur \"" + std::to_string(i);
+    globals::user_gender[i] = i % 2;
+    globals::user_birthDay[i] = 10 + i;
+    globals::user_birthMonth[i] = 1 + i;
+    globals::user_birthYear[i] = 1990 + i;
+    globals::Answers a{};
+    a[0] = i + 1;
+    a[155] = -i;
+    *globals::profile_answers(i) = a;
+    *globals::profile_answers_text(i) = globals::answers_to_text(a);
+  }
+  globals::string_email0 = "a@b.example";
+  globals::string_email4 = "z@y.example";
+  globals::agreed_policy = 2;
+  globals::agreed_subscribe2 = 1;
+  globals::SV_ACHIEVEMENTS = "1|0|1|0|1|0|1|0|1|0|1|0|1|0|1|0|";
+  globals::save_globals();
+  auto written = h.prefs().saved();
+  ASSERT_EQ(written.size(), 53u);
+
+  auto store = std::make_unique<engine::MemoryStore>();
+  for (auto& [k, v] : written) {
+    if (auto* i = std::get_if<int>(&v)) store->set_int(k, *i);
+    else store->set_string(k, std::get<std::string>(v));
+  }
+  globals::restore_class_defaults();
+  engine::set_prefs(std::move(store));
+  globals::load_globals();
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ((*globals::profile_answers(i))[0], i + 1);
+    EXPECT_EQ((*globals::profile_answers(i))[155], -i);
+  }
+  globals::save_globals();
+  auto* again = dynamic_cast<engine::MemoryStore*>(&engine::prefs());
+  EXPECT_EQ(again->saved(), written);
+}
+
+struct AnswersCase {
+  const char* name;
+  std::string text;
+  std::vector<std::pair<int, int>> expect;  // slot, value
+};
+
+TEST(CorePrefs, AnswersTextParsing) {
+  std::string long_text;
+  for (int i = 0; i < 200; ++i) long_text += std::to_string(i) + "|";
+  std::string short_text;
+  for (int i = 0; i < 155; ++i) short_text += "4|";
+  const AnswersCase cases[] = {
+      {"empty text leaves slots", "", {{0, 7}, {155, 7}}},
+      {"155 pieces leave the last slot", short_text, {{0, 4}, {154, 4}, {155, 7}}},
+      {"letter piece reads 0", "1|x|3|", {{0, 1}, {1, 0}, {2, 3}, {3, 7}}},
+      {"white space and signs", " 5 |-2|+7|\t9\t|", {{0, 5}, {1, -2}, {2, 7}, {3, 9}}},
+      {"no final bar", "1|2|3", {{0, 1}, {1, 2}, {2, 3}, {3, 7}}},
+      {"pieces beyond 156 ignored", long_text, {{0, 0}, {155, 155}}},
+      {"out of range and decimals read 0", "99999999999|1.5|-|+|2147483647|-2147483648|",
+       {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 2147483647}, {5, -2147483647 - 1}}},
+      {"empty pieces read 0", "||3|", {{0, 0}, {1, 0}, {2, 3}}},
+      {"no bar at all", "12", {{0, 12}, {1, 7}}},
+  };
+  for (const auto& c : cases) {
+    globals::Answers a;
+    a.fill(7);
+    globals::parse_answers_text(c.text, a);
+    for (auto [slot, value] : c.expect) EXPECT_EQ(a[slot], value) << c.name << " slot " << slot;
+  }
+}
+
+TEST(CorePrefs, LoaderParsesEveryProfileDespiteABadOne) {
+  vmtest::Harness h;
+  auto& p = h.prefs();
+  p.set_int("GL_FIRST_SAVE", 1);
+  std::string t155;
+  for (int i = 0; i < 155; ++i) t155 += "2|";
+  p.set_string("string_user0_answers", t155);
+  p.set_string("string_user1_answers", "0|q|5|");
+  p.set_string("string_user3_answers", "8|");
+  globals::load_globals();
+  EXPECT_EQ(globals::user0_answers[154], 2);
+  EXPECT_EQ(globals::user0_answers[155], 0);
+  EXPECT_EQ(globals::user1_answers[1], 0);
+  EXPECT_EQ(globals::user1_answers[2], 5);
+  EXPECT_EQ(globals::user2_answers, globals::Answers{});
+  EXPECT_EQ(globals::user3_answers[0], 8);
+}
+
+TEST(CorePrefs, SaveAnswersRebuildsOnlyTheSelectedProfile) {
+  vmtest::Harness h;
+  globals::load_globals();  // first run
+  const std::string zeros = zeros_text();
+  globals::user_selected = 1;
+  globals::user1_answers[1] = 3;
+  globals::user2_answers[0] = 9;  // not selected: not rebuilt
+  globals::saveanswers();
+  EXPECT_EQ(globals::string_user1_answers, "0|3|" + zeros_text(154));
+  EXPECT_EQ(globals::string_user2_answers, zeros);
+  EXPECT_EQ(std::get<std::string>(h.prefs().saved().at("string_user1_answers")),
+            globals::string_user1_answers);
+
+  // An all-zero profile keeps the text it had; everything else is still saved.
+  globals::user_selected = 0;
+  globals::string_user0_answers = "5|";
+  globals::sound_mute = 1;
+  globals::saveanswers();
+  EXPECT_EQ(globals::string_user0_answers, "5|");
+  EXPECT_EQ(std::get<int>(h.prefs().saved().at("sound_mute")), 1);
+
+  // A profile index outside 0..4 rebuilds nothing and still saves.
+  for (int sel : {7, -1, 5}) {
+    globals::user_selected = sel;
+    int before = h.prefs().save_count();
+    globals::saveanswers();
+    EXPECT_EQ(h.prefs().save_count(), before + 1);
+    EXPECT_EQ(globals::selected_answers(), nullptr);
+    EXPECT_EQ(std::get<int>(h.prefs().saved().at("user_selected")), sel);
+  }
+  EXPECT_EQ(globals::string_user2_answers, zeros);
+}
+
+TEST(CorePrefs, ResetAppStateRestoresClassDefaults) {
+  vmtest::Harness h;
+  globals::players = 4;
+  globals::GL_INPUT = 0;
+  globals::user_name[2] = "x";
+  globals::multiplayer3_answers[10] = 2;
+  globals::multiplayer_extra_height = 40;
+  globals::device_has_mouse = 0;
+  globals::SV_ACHIEVEMENTS = "";
+  vellmira::reset_app_state();
+  EXPECT_EQ(globals::players, 1);
+  EXPECT_EQ(globals::GL_INPUT, 2);
+  EXPECT_EQ(globals::user_name[2], "");
+  EXPECT_EQ(globals::multiplayer3_answers[10], 0);
+  EXPECT_EQ(globals::multiplayer_extra_height, 0);
+  EXPECT_EQ(globals::device_has_mouse, 1);
+  EXPECT_EQ(globals::SV_ACHIEVEMENTS, zeros_text(16));
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+// The SDL renderer drawing a scene tree into a software surface: colours, rotation, scale,
+// group alpha, fill, sprites and their placeholder, scroll-view clipping, rich-text labels
+// and their texture cache.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/backend/sdl/renderer.h"
+#include "engine/log/log.h"
+#include "engine/object/object.h"
+#include "engine/text/font.h"
+#include "engine/text/text.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/ui.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kW = 960, kH = 540;  // half the reference canvas: 0.5 pixels per unit
+
+struct Rgba {
+  int r, g, b, a;
+};
+
+Rgba pixel(SDL_Surface* s, int x, int y) {
+  Uint32 p = *reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4);
+  Uint8 r, g, b, a;
+  SDL_GetRGBA(p, s->format, &r, &g, &b, &a);
+  return {r, g, b, a};
+}
+
+::testing::AssertionResult near(Rgba got, Rgba want, int tol = 6) {
+  if (std::abs(got.r - want.r) <= tol && std::abs(got.g - want.g) <= tol && std::abs(got.b - want.b) <= tol)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "pixel (" << got.r << "," << got.g << "," << got.b << ") want ("
+                                       << want.r << "," << want.g << "," << want.b << ")";
+}
+
+class SdlRenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    set_log_to_stderr(false);
+    take_log_lines();
+    art = fs::temp_directory_path() / ("vm_sdl_art_" + std::to_string(::getpid()));
+    fs::create_directories(art / "sub");
+    // A 4x4 solid red PNG in a sub-folder: names are found recursively.
+    SDL_Surface* red = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(red, nullptr, SDL_MapRGBA(red->format, 255, 0, 0, 255));
+    ASSERT_EQ(IMG_SavePNG(red, (art / "sub" / "red_dot.png").string().c_str()), 0);
+    SDL_FreeSurface(red);
+
+    surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+    sdl = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(sdl, nullptr) << SDL_GetError();
+    renderer = std::make_unique<sdl::Renderer>(sdl, art);
+    ui::set_screen_size(kW, kH);
+  }
+  void TearDown() override {
+    renderer.reset();
+    if (sdl) SDL_DestroyRenderer(sdl);
+    if (surface) SDL_FreeSurface(surface);
+    std::error_code ec;
+    fs::remove_all(art, ec);
+    set_log_to_stderr(true);
+  }
+
+  // A plain image centred at a canvas offset from the canvas centre.
+  Object* box(Object* parent, Color c, Vec2 pos, Vec2 size) {
+    Object* o = parent->add_child("box");
+    o->rect().anchored_position = pos;
+    o->rect().set_size(size.x, size.y);
+    o->add<Image>()->color = c;
+    return o;
+  }
+  void draw() { renderer->draw_tree(root); }
+  // Pixel of a canvas point (1920 x 1080 canvas, y up).
+  Rgba at(float cx, float cy) {
+    Vec2 p = ui::canvas_to_screen({cx, cy});
+    return pixel(surface, static_cast<int>(p.x), static_cast<int>(p.y));
+  }
+
+  fs::path art;
+  SDL_Surface* surface = nullptr;
+  SDL_Renderer* sdl = nullptr;
+  std::unique_ptr<sdl::Renderer> renderer;
+  Object root{"scene root"};
+};
+
+TEST_F(SdlRenderTest, ImagesDrawWithColourRotationScaleAlphaAndFill) {
+  Object* bg = box(&root, Color(0, 0, 1), {0, 0}, {0, 0});
+  bg->rect().stretch();
+  box(&root, Color(1, 0, 0), {-600, 300}, {200, 200});               // plain
+  Object* diamond = box(&root, Color(0, 1, 0), {0, 300}, {200, 200});  // rotated 45 degrees
+  diamond->rect().rotation = 45;
+  Object* big = box(&root, Color(1, 1, 0), {600, 300}, {100, 100});  // scaled to 200 x 200
+  big->rect().scale = {2, 2, 1};
+  Object* group = root.add_child("group");
+  group->rect().stretch();
+  group->add<CanvasGroup>()->alpha = 0.5f;
+  Object* inner = group->add_child("inner");
+  inner->rect().stretch();
+  inner->add<CanvasGroup>()->alpha = 0.5f;  // multiplies down: 0.25
+  box(inner, Color(1, 1, 1), {-600, -300}, {200, 200});
+  Object* bar = box(&root, Color(1, 1, 1), {0, -300}, {400, 100});
+  bar->get<Image>()->fill = 0.25f;
+  Object* hidden = box(&root, Color(1, 1, 1), {600, -300}, {200, 200});
+  hidden->set_active(false);
+  draw();
+
+  const float cx = 960, cy = 540;
+  EXPECT_TRUE(near(at(cx - 600, cy + 300), {255, 0, 0, 255}));
+  // Inside the diamond but outside the unrotated square, and the other way round.
+  EXPECT_TRUE(near(at(cx, cy + 300 + 130), {0, 255, 0, 255}));
+  EXPECT_TRUE(near(at(cx + 90, cy + 300 + 90), {0, 0, 255, 255}));
+  // Scale 2 doubles the 100-unit square.
+  EXPECT_TRUE(near(at(cx + 600 + 90, cy + 300 - 90), {255, 255, 0, 255}));
+  EXPECT_TRUE(near(at(cx + 600 + 110, cy + 300), {0, 0, 255, 255}));
+  // White at a quarter alpha over blue.
+  EXPECT_TRUE(near(at(cx - 600, cy - 300), {64, 64, 255, 255}, 8));
+  // A quarter of the bar's width from the left is shown.
+  EXPECT_TRUE(near(at(cx - 200 + 50, cy - 300), {255, 255, 255, 255}));
+  EXPECT_TRUE(near(at(cx - 200 + 150, cy - 300), {0, 0, 255, 255}));
+  // Inactive objects are not drawn.
+  EXPECT_TRUE(near(at(cx + 600, cy - 300), {0, 0, 255, 255}));
+  EXPECT_EQ(renderer->stats().images, 6);
+}
+
+TEST_F(SdlRenderTest, SpritesLoadByStemAndMissingOnesShowAMagentaBoxLoggedOnce) {
+  Object* sprite = box(&root, Color(1, 1, 1), {-400, 0}, {200, 200});
+  sprite->get<Image>()->sprite = "red_dot";
+  Object* tinted = box(&root, Color(0.5f, 0.5f, 0.5f), {0, 0}, {200, 200});
+  tinted->get<Image>()->sprite = "red_dot";
+  Object* missing = box(&root, Color(0, 1, 0), {400, 0}, {200, 200});
+  missing->get<Image>()->sprite = "no_such_art";
+  draw();
+  draw();
+
+  EXPECT_TRUE(near(at(960 - 400, 540), {255, 0, 0, 255}));
+  EXPECT_TRUE(near(at(960, 540), {128, 0, 0, 255}));  // the colour tints the sprite
+  EXPECT_TRUE(near(at(960 + 400, 540), {255, 0, 255, 255}));
+  EXPECT_EQ(renderer->stats().placeholders, 1);
+  ASSERT_EQ(renderer->sprites().missing().size(), 1u);
+  EXPECT_EQ(renderer->sprites().missing()[0], "no_such_art");
+  int lines = 0;
+  for (auto& l : take_log_lines()) lines += l.find("no_such_art") != std::string::npos;
+  EXPECT_EQ(lines, 1);
+}
+
+TEST_F(SdlRenderTest, ScrollViewClipsItsChildrenToItsRect) {
+  Object* view = box(&root, Color(0, 0, 0), {0, 0}, {400, 200});
+  view->add<ScrollView>();
+  Object* content = box(view, Color(1, 1, 1), {0, 0}, {800, 800});
+  box(content, Color(1, 0, 0), {0, 150}, {100, 100});  // a grandchild, outside the view
+  box(&root, Color(0, 1, 0), {0, 300}, {100, 100});       // a sibling after the view: not clipped
+  draw();
+
+  EXPECT_TRUE(near(at(960, 540), {255, 255, 255, 255}));       // content inside the view
+  EXPECT_TRUE(near(at(960 + 300, 540), {0, 0, 0, 0}));         // content beyond the view's side
+  EXPECT_TRUE(near(at(960, 540 + 150), {0, 0, 0, 0}));         // the grandchild is clipped too
+  EXPECT_TRUE(near(at(960, 540 + 300), {0, 255, 0, 255}));     // the clip ends with the view
+}
+
+class SdlLabelTest : public SdlRenderTest {
+ protected:
+  void SetUp() override {
+    SdlRenderTest::SetUp();
+    if (font_path(false).empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
+    box(&root, Color(1, 1, 1), {0, 0}, {0, 0})->rect().stretch();
+    label_obj = root.add_child("label");
+    label_obj->rect().set_size(1200, 200);
+    label = label_obj->add<Text>();
+    label->set_font_size(80);
+    label->set_color(Color(0, 0, 0));
+  }
+  // Counts pixels of the label's rect that are close to a colour.
+  int count(Rgba want, int tol = 60) {
+    int n = 0;
+    auto cc = ui::canvas_corners(*label_obj);
+    Vec2 a = ui::canvas_to_screen(cc[1]), b = ui::canvas_to_screen(cc[3]);
+    for (int y = static_cast<int>(a.y); y < static_cast<int>(b.y); ++y)
+      for (int x = static_cast<int>(a.x); x < static_cast<int>(b.x); ++x) {
+        Rgba p = pixel(surface, x, y);
+        n += std::abs(p.r - want.r) <= tol && std::abs(p.g - want.g) <= tol && std::abs(p.b - want.b) <= tol;
+      }
+    return n;
+  }
+  Object* label_obj = nullptr;
+  Text* label = nullptr;
+};
+
+TEST_F(SdlLabelTest, RichTextDrawsColouredRunsInsideTheRect) {
+  label->set_text("Plain <color=#FF0000>red</color> <b>bold</b>");
+  draw();
+  EXPECT_GT(count({0, 0, 0, 255}), 200);
+  EXPECT_GT(count({255, 0, 0, 255}), 100);
+  // Nothing is drawn outside the label's rect (a top-left label of one line).
+  EXPECT_TRUE(near(at(960, 540 - 150), {255, 255, 255, 255}));
+  EXPECT_EQ(renderer->stats().labels, 1);
+}
+
+TEST_F(SdlLabelTest, UnderlineAndBoldAddInk) {
+  label->set_text("Reading");
+  draw();
+  int plain = count({0, 0, 0, 255});
+  label->set_text("<u>Reading</u>");
+  draw();
+  int underlined = count({0, 0, 0, 255});
+  label->set_text("<b>Reading</b>");
+  draw();
+  int bold = count({0, 0, 0, 255});
+  EXPECT_GT(underlined, plain + 100);
+  EXPECT_GT(bold, plain + 100);
+}
+
+TEST_F(SdlLabelTest, InlineSpriteDrawsFromTheLabelsSheet) {
+  label->set_sprite_sheet("red");  // <sprite=0> is "red_0", which is missing: a magenta box
+  label->set_text("A <sprite=0> B");
+  draw();
+  EXPECT_EQ(renderer->stats().placeholders, 1);
+  EXPECT_GT(count({255, 0, 255, 255}, 10), 200);
+}
+
+TEST_F(SdlLabelTest, AnUnchangedLabelIsNotRenderedAgain) {
+  label->set_text("Cached");
+  draw();
+  EXPECT_EQ(renderer->stats().label_renders, 1);
+  draw();
+  EXPECT_EQ(renderer->stats().label_renders, 0);
+  // Group alpha is applied when drawing, not baked into the texture.
+  label_obj->add<CanvasGroup>()->alpha = 0.5f;
+  draw();
+  EXPECT_EQ(renderer->stats().label_renders, 0);
+  label->set_text("Changed");
+  draw();
+  EXPECT_EQ(renderer->stats().label_renders, 1);
+  // A new canvas scale renders at the new pixel size.
+  ui::set_screen_size(kW / 2, kH / 2);
+  draw();
+  EXPECT_EQ(renderer->stats().label_renders, 1);
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// The harness itself: reset between runs, booting a test scene or the app, input and records.
+#include <gtest/gtest.h>
+
+#include "engine/audio/audio.h"
+#include "engine/object/world.h"
+#include "engine/scene/scene.h"
+#include "engine/text/text.h"
+#include "test/support/harness.h"
+
+namespace {
+
+struct Counter : engine::Behaviour {
+  static inline int updates = 0;
+  engine::AudioSource* beep = nullptr;
+  void start() override { beep = object()->get<engine::AudioSource>(); }
+  void update() override {
+    ++updates;
+    if (engine::input().key_down(engine::Key::Return) && beep) beep->play();
+  }
+};
+
+void register_probe_scene() {
+  engine::register_scene("probe", [](engine::Object& root) {
+    auto* o = root.add_child("Probe");
+    o->add<engine::AudioSource>()->clip = {"click"};
+    o->add<Counter>();
+    o->add_child("Label")->add<engine::Text>("Hello <b>there</b>");
+    o->add_child("Hidden")->set_active(false);
+  });
+}
+
+TEST(CoreHarness, BootsATestSceneRunsFramesAndRecordsSounds) {
+  vmtest::Harness h;
+  register_probe_scene();
+  ASSERT_TRUE(h.boot({.scene = "probe", .app = false}));
+  EXPECT_EQ(h.scene(), "probe");
+  Counter::updates = 0;
+  h.run(1.0);
+  EXPECT_EQ(Counter::updates, 60);
+  EXPECT_EQ(engine::frame_count(), 60);
+  h.key("return");
+  EXPECT_TRUE(h.played("click"));
+  EXPECT_EQ(h.sounds().back().source, "Probe");
+  EXPECT_EQ(h.text("Probe"), "Hello there");
+  EXPECT_TRUE(h.shows("there"));
+  EXPECT_EQ(h.find("Hidden"), nullptr);
+  EXPECT_NE(h.find_any("Hidden"), nullptr);
+  EXPECT_FALSE(h.click("Nothing"));
+  auto d = h.dump();
+  EXPECT_EQ(d["scene"], "probe");
+  ASSERT_EQ(d["texts"].size(), 1u);
+  EXPECT_EQ(d["texts"][0]["text"], "Hello there");
+}
+
+TEST(CoreHarness, NextHarnessStartsClean) {
+  {
+    vmtest::Harness h;
+    register_probe_scene();
+    h.boot({.scene = "probe", .app = false});
+    h.prefs().set_int("k", 3);
+    h.platform().set_runtime_platform(engine::RuntimePlatform::Android);
+    h.run(0.5);
+    h.key(engine::Key::Return);
+  }
+  vmtest::Harness h;
+  EXPECT_EQ(engine::frame_count(), 0);
+  EXPECT_EQ(engine::time_now(), 0.f);
+  EXPECT_TRUE(h.sounds().empty());
+  EXPECT_FALSE(h.prefs().has_key("k"));
+  EXPECT_EQ(h.platform().runtime_platform(), engine::RuntimePlatform::LinuxPlayer);
+  EXPECT_EQ(engine::active_scene(), "");
+  EXPECT_EQ(engine::scene_root().child_count(), 0u);
+}
+
+TEST(CoreHarness, BootsTheApp) {
+  vmtest::Harness h;
+  ASSERT_TRUE(h.boot());
+  h.run(0.5);
+  EXPECT_FALSE(h.scene().empty());
+}
+
+}  // namespace

@@ -1,0 +1,364 @@
+#include "engine/net/http.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "engine/log/log.h"
+#include "engine/net/reachability.h"
+#include "engine/net/regex.h"
+#include "engine/settings/settings.h"
+
+namespace net = engine::net;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A one-thread HTTP/1.1 server on 127.0.0.1 that answers every request the same way.
+class LoopbackServer {
+ public:
+  LoopbackServer(int status, std::string body, std::chrono::milliseconds delay = 0ms)
+      : status_(status), body_(std::move(body)), delay_(delay) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(fd_, 8);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~LoopbackServer() {
+    stop_ = true;
+    thread_.join();
+    ::close(fd_);
+  }
+  std::string url(const std::string& path = "/form") const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  std::string last_request() {
+    std::lock_guard lock(mutex_);
+    return last_;
+  }
+  int requests() const { return count_; }
+
+ private:
+  void serve() {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      int c = ::accept(fd_, nullptr, nullptr);
+      if (c < 0) continue;
+      std::string req = read_request(c);
+      {
+        std::lock_guard lock(mutex_);
+        last_ = req;
+      }
+      ++count_;
+      for (auto waited = 0ms; waited < delay_ && !stop_; waited += 10ms) std::this_thread::sleep_for(10ms);
+      std::string head = "HTTP/1.1 " + std::to_string(status_) + " X\r\nContent-Length: " +
+                         std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n";
+      std::string out = head + (req.starts_with("HEAD") ? std::string() : body_);
+      for (std::size_t sent = 0; sent < out.size();) {
+        ssize_t n = ::send(c, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+      }
+      ::close(c);
+    }
+  }
+  static std::string read_request(int c) {
+    std::string req;
+    char buf[4096];
+    std::size_t need = std::string::npos;
+    while (req.size() < need) {
+      pollfd p{c, POLLIN, 0};
+      if (::poll(&p, 1, 2000) <= 0) break;
+      ssize_t n = ::recv(c, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      req.append(buf, static_cast<std::size_t>(n));
+      auto end = req.find("\r\n\r\n");
+      if (end != std::string::npos && need == std::string::npos) {
+        std::size_t length = 0;
+        auto cl = req.find("Content-Length: ");
+        if (cl != std::string::npos && cl < end) length = std::stoul(req.substr(cl + 16));
+        need = end + 4 + length;
+      }
+    }
+    return req;
+  }
+
+  int fd_ = -1;
+  int port_ = 0;
+  int status_;
+  std::string body_;
+  std::chrono::milliseconds delay_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> count_{0};
+  std::mutex mutex_;
+  std::string last_;
+  std::thread thread_;
+};
+
+// A port with nobody listening.
+int closed_port() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
+class NetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    net::reset();
+    engine::set_log_to_stderr(false);
+  }
+  void TearDown() override {
+    net::reset();
+    engine::settings::clear_overrides();
+    net::Reachability::reset();
+    engine::set_log_to_stderr(true);
+  }
+  // Lets the worker finish and delivers on this thread.
+  static void settle() {
+    ASSERT_TRUE(net::wait_worker_idle(10s));
+    net::pump_main_thread();
+  }
+};
+
+TEST_F(NetTest, FormEncodingEscapesBothSidesAndKeepsOrder) {
+  const std::vector<std::pair<net::FormFields, std::string>> cases = {
+      {{{"myform_hash", "abc"}, {"myform_email", "a+b@c.d"}}, "myform_hash=abc&myform_email=a%2Bb%40c.d"},
+      {{{"myform_message", "<br>x & y=z%"}}, "myform_message=%3Cbr%3Ex%20%26%20y%3Dz%25"},
+      {{{"hp", ""}, {"boolean", "true"}}, "hp=&boolean=true"},
+      {{{"name", "Ελένη ※"}}, "name=%CE%95%CE%BB%CE%AD%CE%BD%CE%B7%20%E2%80%BB"},
+      {{{"k y", "\n"}}, "k%20y=%0A"},
+      {{}, ""},
+  };
+  for (auto& [fields, body] : cases) EXPECT_EQ(net::encode_form(fields), body);
+}
+
+TEST_F(NetTest, CurlPostsTheFormAndReadsTheReply) {
+  LoopbackServer server(200, "ok|sent|ok");
+  auto r = net::curl_post(server.url(), {{"myform_email", "a@b.c"}, {"myform_subject", "S & T"}});
+  EXPECT_FALSE(r.network_error);
+  EXPECT_FALSE(r.http_error);
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.text, "ok|sent|ok");
+  EXPECT_TRUE(r.error.empty());
+  const std::string req = server.last_request();
+  EXPECT_TRUE(req.starts_with("POST /form HTTP/1.1\r\n")) << req;
+  EXPECT_NE(req.find("Content-Type: application/x-www-form-urlencoded\r\n"), std::string::npos) << req;
+  EXPECT_TRUE(req.ends_with("\r\n\r\nmyform_email=a%40b.c&myform_subject=S%20%26%20T")) << req;
+}
+
+TEST_F(NetTest, CurlFailuresAreClassified) {
+  LoopbackServer failing(500, "|sent|");
+  auto r = net::curl_post(failing.url(), {});
+  EXPECT_TRUE(r.http_error);
+  EXPECT_FALSE(r.network_error);
+  EXPECT_EQ(r.status, 500);
+  EXPECT_FALSE(r.error.empty());
+
+  r = net::curl_post("http://127.0.0.1:" + std::to_string(closed_port()) + "/", {});
+  EXPECT_TRUE(r.network_error);
+  EXPECT_FALSE(r.http_error);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(r.error.empty());
+
+  LoopbackServer slow(200, "late", 3s);
+  net::CurlOptions quick;
+  quick.total_timeout_ms = 300;
+  r = net::curl_post(slow.url(), {}, quick);
+  EXPECT_TRUE(r.network_error);
+  EXPECT_NE(r.error.find("imed out"), std::string::npos) << r.error;
+
+  LoopbackServer big(200, std::string(5000, 'x'));
+  net::CurlOptions capped;
+  capped.max_reply_bytes = 1024;
+  r = net::curl_post(big.url(), {}, capped);
+  EXPECT_TRUE(r.network_error);
+  EXPECT_TRUE(r.text.empty());
+
+  r = net::curl_post("file:///etc/passwd", {});  // only http and https
+  EXPECT_TRUE(r.network_error);
+  r = net::curl_post("not a url at all", {});
+  EXPECT_TRUE(r.network_error);
+}
+
+TEST_F(NetTest, WorkerRepliesArriveOnTheMainThreadAndGoneOwnersAreDropped) {
+  LoopbackServer server(200, "|sent|");
+  net::use_curl_transport();
+  const auto main_id = std::this_thread::get_id();
+  int delivered = 0;
+  auto owner = std::make_shared<int>(0);
+  net::post_form(server.url(), {{"a", "1"}}, [&](const net::HttpResult& r) {
+    EXPECT_EQ(std::this_thread::get_id(), main_id);
+    EXPECT_EQ(r.text, "|sent|");
+    ++delivered;
+  }, owner);
+  ASSERT_TRUE(net::wait_worker_idle(10s));
+  EXPECT_EQ(delivered, 0);  // not before the pump
+  EXPECT_EQ(net::pending_requests(), 1u);
+  net::pump_main_thread();
+  EXPECT_EQ(delivered, 1);
+  EXPECT_EQ(net::pending_requests(), 0u);
+
+  // Owner destroyed while the reply is under way: the callback never runs.
+  auto short_lived = std::make_shared<int>(0);
+  net::post_form(server.url(), {{"b", "2"}}, [&](const net::HttpResult&) { ++delivered; }, short_lived);
+  ASSERT_TRUE(net::wait_worker_idle(10s));
+  short_lived.reset();
+  net::pump_main_thread();
+  EXPECT_EQ(delivered, 1);
+
+  auto sent = net::take_sent_requests();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].url, server.url());
+  EXPECT_EQ(sent[0].fields, (net::FormFields{{"a", "1"}}));
+  EXPECT_EQ(sent[1].fields, (net::FormFields{{"b", "2"}}));
+  EXPECT_TRUE(net::take_sent_requests().empty());
+}
+
+TEST_F(NetTest, RequestOfAGoneOwnerIsNotSent) {
+  LoopbackServer server(200, "x");
+  int delivered = 0;
+  auto owner = std::make_shared<int>(0);
+  net::set_transport([&](const std::string&, const net::FormFields&) {
+    ++delivered;
+    return net::HttpResult{};
+  });
+  net::post_form(server.url(), {}, [&](const net::HttpResult&) { ++delivered; }, owner);
+  owner.reset();
+  net::pump_main_thread();
+  EXPECT_EQ(delivered, 0);
+  EXPECT_EQ(net::pending_requests(), 0u);
+  EXPECT_EQ(net::take_sent_requests().size(), 1u);  // the app did post it
+}
+
+TEST_F(NetTest, StubAnswersFromSettingsAtTheNextPump) {
+  std::vector<net::HttpResult> got;
+  auto cb = [&](const net::HttpResult& r) { got.push_back(r); };
+  net::post_form("https://mail.example.invalid/x", {{"k", "v"}}, cb);
+  EXPECT_TRUE(got.empty());
+  net::pump_main_thread();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_TRUE(got[0].network_error);
+
+  engine::settings::set_override("http_stub_status", "200");
+  engine::settings::set_override("http_stub_reply", "done|sent|");
+  net::post_form("https://mail.example.invalid/x", {}, cb);
+  net::pump_main_thread();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_FALSE(got[1].network_error || got[1].http_error);
+  EXPECT_EQ(got[1].text, "done|sent|");
+
+  engine::settings::set_override("http_stub_status", "503");
+  net::post_form("https://mail.example.invalid/x", {}, cb);
+  net::pump_main_thread();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_TRUE(got[2].http_error);
+  EXPECT_EQ(got[2].status, 503);
+}
+
+TEST_F(NetTest, HeldRepliesWaitUntilReleased) {
+  int delivered = 0;
+  net::set_transport([](const std::string&, const net::FormFields&) { return net::HttpResult{}; });
+  net::hold_replies(true);
+  net::post_form("u", {}, [&](const net::HttpResult&) { ++delivered; });
+  net::pump_main_thread();
+  net::pump_main_thread();
+  EXPECT_EQ(delivered, 0);
+  EXPECT_EQ(net::pending_requests(), 1u);
+  net::hold_replies(false);
+  net::pump_main_thread();
+  EXPECT_EQ(delivered, 1);
+}
+
+TEST_F(NetTest, ReachabilityModes) {
+  struct Case {
+    const char* mode;
+    bool exists;
+    bool verified;
+  };
+  for (Case c : {Case{"verified", true, true}, Case{"absent", false, false}, Case{"none", true, false},
+                 Case{"unverified", true, false}, Case{"garbage", true, true}}) {
+    engine::settings::set_override("reachability", c.mode);
+    net::Reachability::reset();
+    auto* r = net::Reachability::instance();
+    EXPECT_EQ(r != nullptr, c.exists) << c.mode;
+    if (r) EXPECT_EQ(r->verified(), c.verified) << c.mode;
+  }
+  engine::settings::set_override("reachability", "none");
+  net::Reachability::reset();
+  net::Reachability::instance()->set_status(net::ReachabilityStatus::Verified);
+  EXPECT_TRUE(net::Reachability::instance()->verified());
+}
+
+TEST_F(NetTest, ReachabilityProbeReportsWhatTheHostDoes) {
+  auto wait_settled = [](net::Reachability* r) {
+    for (int i = 0; i < 500 && r->status() == net::ReachabilityStatus::Pending; ++i) std::this_thread::sleep_for(10ms);
+    return r->status();
+  };
+  LoopbackServer server(404, "");  // any reply means the host is reachable
+  engine::settings::set_override("reachability", "probe");
+  engine::settings::set_override("reachability_host", server.url("/"));
+  net::Reachability::reset();
+  EXPECT_EQ(wait_settled(net::Reachability::instance()), net::ReachabilityStatus::Verified);
+  EXPECT_TRUE(server.last_request().starts_with("HEAD / "));
+
+  engine::settings::set_override("reachability_host", "http://127.0.0.1:" + std::to_string(closed_port()) + "/");
+  net::Reachability::reset();
+  EXPECT_EQ(wait_settled(net::Reachability::instance()), net::ReachabilityStatus::NotVerified);
+}
+
+TEST(Regex, EmailPatternUnanchoredCaseSensitiveAndCapped) {
+  const std::string email =
+      "[a-z0-9!#$%&'*+/=?^_`{|}~-]+(?:\\.[a-z0-9!#$%&'*+/=?^_`{|}~-]+)*@(?:[a-z0-9](?:[a-z0-9-]*[a-z0-9])?\\.)+"
+      "[a-z0-9](?:[a-z0-9-]*[a-z0-9])?";
+  ASSERT_EQ(email.size(), 133u);
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"ada@example.com", true},
+      {"first.last+tag@sub.example.co", true},
+      {"  say ada@example.com please", true},  // a match anywhere is enough
+      {"ADA@EXAMPLE.COM", false},
+      {"ada@example", false},
+      {"ada.example.com", false},
+      {"@example.com", false},
+      {"ada@-example.com", false},
+      {"", false},
+  };
+  for (auto& [text, expected] : cases) EXPECT_EQ(engine::regex_match_unanchored(email, text, 254), expected) << text;
+  // Unanchored and case-sensitive together: the lower-case tail of a mixed address matches.
+  EXPECT_TRUE(engine::regex_match_unanchored(email, "Ada@example.com", 254));
+  EXPECT_FALSE(engine::regex_match_unanchored(email, "ada@EXAMPLE.COM", 254));
+
+  const std::string long_text = std::string(300, 'a') + "@example.com";
+  EXPECT_FALSE(engine::regex_match_unanchored(email, long_text, 254));
+  EXPECT_TRUE(engine::regex_match_unanchored(email, long_text, 1000));
+  EXPECT_FALSE(engine::regex_match_unanchored(email, std::string(100000, 'a'), 254));  // no deep recursion
+
+  engine::set_log_to_stderr(false);
+  EXPECT_FALSE(engine::regex_match_unanchored("(unclosed", "unclosed", 100));
+  engine::set_log_to_stderr(true);
+}
+
+}  // namespace

@@ -1,0 +1,1148 @@
+"""Answer pictures of the question cards, drawn from data/answers.tsv.
+
+Each row's drawing notes (semicolon-separated key=value pairs, documented at the
+top of that file) configure the parametric hand of art_hand and name the feature
+drawn in the emphasis colour. All answers of one card share one crop, so the
+pictures of a card differ only in what the answers differ in.
+
+Pictures are square; the hand is a right palm seen from the palm side (thumb on
+the right of the picture). Design space: art_hand draws the thumb on the left,
+so every picture is mirrored when written.
+"""
+
+import math
+import os
+
+from art_hand import FINGERS, Hand, finger_name
+from art_svg import (DIM, FAINT, GOLD, GOLD_LIGHT, INK, NIGHT, NIGHT3, RED, RED_LIGHT, WHITE, Svg,
+                     add, arclen, at_fraction, at_length, bbox, dir_from_angle, dist, lerp, move,
+                     mul, norm, offset_poly, perp, polyline, pts, rot, sample_curve, smooth, sub,
+                     sub_poly)
+
+ZONE_FILL = "#34457f"   # a lifted hand colour under an emphasised zone
+SIZE = 256           # pixels of every answer picture
+DESIGN_W = 440.0     # mirror axis of the design space
+
+LINE_NAMES = {"heart_line": "heart", "head_line": "head", "life_line": "life",
+              "saturn_line": "saturn", "apollo_line": "apollo", "mercury_line": "mercury"}
+
+
+def parse_notes(text):
+    notes = {}
+    for part in text.split(";"):
+        part = part.strip()
+        if not part:
+            continue
+        if "=" in part:
+            k, v = part.split("=", 1)
+            notes[k.strip()] = v.strip()
+        else:
+            notes[part] = "1"
+    return notes
+
+
+def read_answers(path):
+    """Rows of data/answers.tsv as dicts: test, question, answer, suffix, caption, notes."""
+    rows = []
+    header = None
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            cols = line.split("\t")
+            if header is None:
+                header = cols
+                continue
+            r = dict(zip(header, cols))
+            try:
+                row = {"test": int(r["test"]), "question": int(r["question"]),
+                       "answer": int(r["answer"]), "suffix": r.get("suffix", ""),
+                       "caption": r.get("caption", ""),
+                       "notes": parse_notes(r.get("drawing", ""))}
+            except (KeyError, ValueError):
+                continue
+            row["card"] = int(row["notes"].get("card", row["question"]) or row["question"])
+            rows.append(row)
+    return rows
+
+
+def picture_name(test, card, answer):
+    return "t%d_q%d_a%d" % (test, card, answer)
+
+
+# --- scene: a configured hand plus drawing operations ---------------------------------
+
+class Scene:
+    def __init__(self, notes):
+        self.notes = notes
+        self.hand = Hand()
+        self.ops = []          # functions (svg, unit) drawing over the hand
+        self.focus = []        # design points the crop must hold
+        self.points = []       # arrow points (design space)
+        self.view = notes.get("view", "palm")
+        self.custom = None     # a drawing that replaces the hand (nail, button)
+        self.context = []
+        self.bright_lines = set()
+
+    def op(self, fn):
+        self.ops.append(fn)
+
+
+def _num(v, default):
+    try:
+        return float(v)
+    except (TypeError, ValueError):
+        return default
+
+
+# --- configuring the hand from the notes -----------------------------------------------
+
+def configure(sc):
+    n = sc.notes
+    h = sc.hand
+    feat = n.get("feature", "")
+    # palm colour and shape
+    if n.get("palm") == "square":
+        h.width_top, h.width_bottom, h.height = 222.0, 216.0, 206.0
+    elif n.get("palm") == "long":
+        h.width_top, h.width_bottom, h.height = 176.0, 168.0, 272.0
+        h.top = 236.0
+    if n.get("fingers") == "short":
+        h.finger_scale = 0.74
+    elif n.get("fingers") == "long":
+        h.finger_scale = 1.22
+    if feat == "fingers":
+        if n.get("length") == "long":
+            h.finger_scale = 1.2
+        elif n.get("length") == "short":
+            h.finger_scale = 0.72
+        if n.get("spread") == "wide":
+            h.spread = 2.6
+        elif n.get("spread") == "closed":
+            h.spread = 0.15
+        if n.get("joints") == "knotty":
+            for f in h.fingers.values():
+                f.knots = 4.5
+        if n.get("shape") == "curled":
+            for name, f in h.fingers.items():
+                f.bend = {"jupiter": 40, "saturn": 14, "apollo": -18, "mercury": -40}[name]
+                f.length *= 0.8
+        if "tip" in n:
+            for f in h.fingers.values():
+                f.tip = n["tip"]
+    if feat == "thumb":
+        ang = n.get("angle")
+        if ang is not None:
+            h.thumb_angle = h.fingers["jupiter"].tilt - _num(ang, 40)
+        s = n.get("set")
+        if s:
+            h.thumb_set = {"low": 0.86, "medium": 0.6, "high": 0.34}.get(s, 0.6)
+        if n.get("pose") == "along_index":
+            h.thumb_angle = -17.0
+            h.thumb_set = 0.6
+        if "tip" in n:
+            t = n["tip"]
+            if t == "clubbed":
+                h.thumb_tip = "round"
+                h.thumb_end_width = 1.38
+            else:
+                h.thumb_tip = t
+        if n.get("zone") == "upper" and "width" in n:
+            h.thumb_end_width = {"thick": 1.35, "medium": 1.0, "thin": 0.72}.get(n["width"], 1.0)
+        if "bend" in n:
+            h.thumb_bend = _num(n["bend"], 0)
+        if n.get("view") in ("thumb", "thumb_side"):
+            h.thumb_angle = -32.0
+    if feat.startswith("finger_"):
+        name = finger_name(feat[len("finger_"):])
+        f = h.fingers[name]
+        zone = n.get("zone")
+        if zone and n.get("length") in ("long", "short"):
+            i = {"lower": 0, "middle": 1, "upper": 2}[zone]
+            z = [0.34, 0.33, 0.33]
+            z[i] = 0.46 if n["length"] == "long" else 0.22
+            f.zones = z
+        if zone == "lower" and n.get("width") in ("thick", "thin"):
+            f.lower_width = 1.3 if n["width"] == "thick" else 0.74
+        if "tip" in n:
+            f.tip = n["tip"]
+        if zone is None and n.get("length") == "long":
+            f.length *= 1.2
+        if zone is None and n.get("length") == "short":
+            f.length *= 0.8
+        prop = n.get("proportion")
+        if prop:
+            # index against ring: tips compared at the same height
+            f.length = {"longer": 150.0, "equal": 136.0, "shorter": 116.0}[prop]
+        lean = n.get("lean")
+        if lean:
+            target = finger_name(lean.replace("finger_", "")) if lean.startswith("finger_") else lean
+            order = ["thumb"] + list(FINGERS) + ["percussion_top"]
+            if lean == "thumb_edge":
+                target = "thumb"
+            side = -1 if order.index(target if target in order else "percussion_top") < order.index(name) else 1
+            if n.get("shape") == "curled":
+                f.bend = 32.0 * side
+            else:
+                f.tilt += 14.0 * side
+                f.bend = 10.0 * side
+        if n.get("shape") == "curled" and not lean:
+            f.bend = 30.0
+        if n.get("set") == "low":
+            f.set_low = 22.0
+        if n.get("gap") == "wide":
+            f.tilt += 16.0
+        if n.get("reach") == "past_joint_upper":
+            f.length = 128.0
+        if name == "saturn" and n.get("length") in ("long", "short") and zone is None:
+            f.length = 172.0 if n["length"] == "long" else 122.0
+    if feat == "palm" and "color" in n:
+        h.palm_color = n["color"]
+
+
+# --- line geometry -------------------------------------------------------------------------
+
+def line_of(h, name, cache):
+    """Dense polyline of a standard line of the hand."""
+    if name not in cache:
+        cache[name] = sample_curve(h.line_points(name), 16)
+    return cache[name]
+
+
+def under(h, finger):
+    return h.anchor("base_" + finger_name(finger))
+
+
+def resolve(sc, name, line_poly=None, other=None, cache=None):
+    """Design point of an anchor name of the drawing notes."""
+    h = sc.hand
+    a = h.anchors
+    cache = cache if cache is not None else {}
+    nm = name.strip()
+    if nm.startswith("finger_"):
+        nm = "tip_" + nm[len("finger_"):]
+    if nm.startswith("tip_"):
+        return h.finger(nm[4:]).tip_point
+    if nm.startswith("base_"):
+        f = h.finger(nm[5:])
+        return f.joints[0]
+    if nm.startswith("under_") and line_poly is not None:
+        x = under(h, nm[6:])[0]
+        return min(line_poly, key=lambda p: abs(p[0] - x))
+    if nm.startswith("under_"):
+        b = under(h, nm[6:])
+        return (b[0], b[1] + 40)
+    if nm in LINE_NAMES:
+        poly = line_of(h, LINE_NAMES[nm], cache)
+        if other is None:
+            return at_fraction(poly, 0.5)[0]
+        if LINE_NAMES[nm] in ("heart", "head"):
+            return min(poly, key=lambda p: abs(p[0] - other[0]))
+        if LINE_NAMES[nm] == "life":
+            # lines that leave the life line rise from its lower half
+            f = 0.62
+        else:
+            best = min(range(len(poly)), key=lambda i: dist(poly[i], other))
+            f = min(0.8, max(0.3, best / (len(poly) - 1)))
+        return at_fraction(poly, f)[0]
+    yt, hh, cx = h.top, h.height, h.cx
+    A, B = h.A, h.B
+    table = {
+        "between_index_middle": add(a["gap_jupiter_saturn"], (0, 30)),
+        "between_middle_ring": add(a["gap_saturn_apollo"], (0, 30)),
+        "between_ring_little": add(a["gap_apollo_mercury"], (0, 26)),
+        "mount_jupiter": a["mount_jupiter"], "mount_saturn": a["mount_saturn"],
+        "mount_apollo": a["mount_apollo"], "mount_mercury": a["mount_mercury"],
+        "mount_venus": a["mount_venus"], "mount_moon": a["mount_moon"],
+        "near_mount_jupiter": add(a["mount_jupiter"], (-14, 14)),
+        "mars_lower": a["mount_mars_lower"], "plain_of_mars": a["plain_mars"],
+        "palm_center": a["palm_center"], "palm_center_low": (cx + 24, yt + hh * 0.72),
+        "thumb_index_web": (A[0] + 3, yt + 62),
+        "thumb_edge": (A[0] + 1, yt + 48),
+        "thumb_edge_high": (A[0] + 4, yt + 36),
+        "thumb_edge_low": (A[0] + 4, yt + 86),
+        "thumb_base": (h.F[0] + 2, yt + hh - 8),
+        "percussion_top": (B[0] + 2, yt + 36),
+        "percussion_between_heart_little": (B[0] + 3, yt + 46),
+        "percussion_high": (B[0] + 4, yt + 62),
+        "percussion_mid": (h.C[0] - 2, yt + hh * 0.46),
+        "percussion_mid_low": (h.C[0] - 4, yt + hh * 0.58),
+        "percussion_low": (h.D[0] - 2, yt + hh * 0.76),
+        "wrist_center": (cx + 10, yt + hh - 4),
+        "wrist_thumb_side": (h.F[0] + 14, yt + hh - 2),
+        "wrist_little_side": (h.E[0] - 10, yt + hh - 4),
+        "life_line_low": at_fraction(line_of(h, "life", cache), 0.82)[0],
+        "joint_upper": None, "joint_lower": None,
+    }
+    if nm in table and table[nm] is not None:
+        return table[nm]
+    if nm in a:
+        return a[nm]
+    return a["palm_center"]
+
+
+# bow of a shaped line: (amount of the chord length, side, where the bow peaks)
+SHAPES = {
+    "straight": (0.0, "down", 0.5), "curve_up": (0.12, "down", 0.6),
+    "curve_down": (0.10, "up", 0.45), "slope_gentle": (0.05, "up", 0.45),
+    "slope_steep": (0.14, "up", 0.35), "curve_around_venus": (0.2, "center", 0.45),
+    "curve_wide": (0.32, "center", 0.5), "curve_out": (0.2, "center", 0.45),
+    "curve": (0.12, "center", 0.5), "arc": (0.34, "center", 0.5),
+    "arc_up": (0.3, "down", 0.5), "arc_inward": (0.2, "center", 0.5),
+    "bracelet": (0.07, "up", 0.5),
+}
+
+
+def shaped_line(sc, p0, p1, shape, around=None):
+    h = sc.hand
+    amount, side, peak = SHAPES.get(shape, (0.08, "center", 0.5))
+    chord = sub(p1, p0)
+    L = max(dist(p0, p1), 1.0)
+    n = perp(norm(chord))
+    if side == "down":
+        ref = add(lerp(p0, p1, 0.5), (0, 100))
+    elif side == "up":
+        ref = add(lerp(p0, p1, 0.5), (0, -100))
+    else:
+        ref = h.anchor("palm_center")
+    mid = lerp(p0, p1, 0.5)
+    if (ref[0] - mid[0]) * n[0] + (ref[1] - mid[1]) * n[1] < 0:
+        n = mul(n, -1)
+    bow = amount * L
+    if around is not None:
+        # pass beyond the enclosed point
+        dref = (around[0] - mid[0]) * n[0] + (around[1] - mid[1]) * n[1]
+        if abs(dref) < 1:
+            dref = 1
+        if dref < 0:
+            n = mul(n, -1)
+        bow = abs(dref) + 10
+    ctrl = [p0]
+    for t in (0.2, 0.4, 0.6, 0.8):
+        # skewed sine bump peaking at 'peak'
+        u = t / peak * 0.5 if t < peak else 0.5 + (t - peak) / (1 - peak) * 0.5
+        off = bow * math.sin(math.pi * u)
+        ctrl.append(add(lerp(p0, p1, t), mul(n, off)))
+    ctrl.append(p1)
+    return sample_curve(ctrl, 12)
+
+
+def fraction_at(poly, spec, sc):
+    """Fraction along a polyline of a mark_at value."""
+    if spec in (None, "", "along"):
+        return 0.5
+    if spec == "start":
+        return 0.12
+    if spec == "end":
+        return 0.92
+    try:
+        return min(1.0, max(0.0, float(spec)))
+    except ValueError:
+        pass
+    p = resolve(sc, spec, line_poly=poly)
+    best = min(range(len(poly)), key=lambda i: dist(poly[i], p))
+    return best / (len(poly) - 1)
+
+
+# --- drawing primitives (unit: design units per 'point' of the picture) ---------------------
+
+def stroke_poly(svg, poly, color, w, opacity=None, cap="round"):
+    svg.path(polyline(poly), stroke=color, stroke_width=w, stroke_linecap=cap,
+             stroke_linejoin="round", stroke_opacity=opacity)
+
+
+def glow_poly(svg, poly, w):
+    stroke_poly(svg, poly, GOLD, w * 3.0, opacity=0.18)
+
+
+def mark_star(svg, c, r, color, w):
+    for k in range(4):
+        d = rot((0, -r), 45 * k + 22.5)
+        svg.line(sub(c, d), add(c, d), stroke=color, stroke_width=w, stroke_linecap="round")
+
+
+def mark_cross(svg, c, r, color, w, angle=45):
+    for k in range(2):
+        d = rot((0, -r), angle + 90 * k)
+        svg.line(sub(c, d), add(c, d), stroke=color, stroke_width=w, stroke_linecap="round")
+
+
+def mark_square(svg, c, r, color, w, u=(1, 0)):
+    v = perp(u)
+    corners = [add(c, add(mul(u, sx * r), mul(v, sy * r))) for sx, sy in ((-1, -1), (1, -1), (1, 1), (-1, 1))]
+    svg.path(polyline(corners, True), stroke=color, stroke_width=w, stroke_linejoin="round")
+
+
+def mark_triangle(svg, c, r, color, w, u=(1, 0)):
+    v = perp(u)
+    p = [add(c, mul(v, r * 1.1)), add(c, add(mul(u, r), mul(v, -r * 0.7))),
+         add(c, add(mul(u, -r), mul(v, -r * 0.7)))]
+    svg.path(polyline(p, True), stroke=color, stroke_width=w, stroke_linejoin="round")
+
+
+def mark_grille(svg, c, r, color, w):
+    svg.circle(c, r * 1.15, fill=GOLD, fill_opacity=0.14)
+    for k in (-2, -1, 0, 1, 2):
+        off = k * r * 0.42
+        half = math.sqrt(max(0.0, r * r - off * off))
+        svg.line((c[0] + off, c[1] - half), (c[0] + off, c[1] + half), stroke=color, stroke_width=w, stroke_linecap="round")
+        svg.line((c[0] - half, c[1] + off), (c[0] + half, c[1] + off), stroke=color, stroke_width=w, stroke_linecap="round")
+
+
+def mark_island(svg, poly, f, color, w, size):
+    s = arclen(poly)
+    part = sub_poly(poly, max(0, f - size / s), min(1, f + size / s))
+    up = offset_poly(part, lambda t: math.sin(math.pi * t) * size * 0.55)
+    dn = offset_poly(part, lambda t: -math.sin(math.pi * t) * size * 0.55)
+    svg.path(smooth(up[::3] + [up[-1]]) , stroke=color, stroke_width=w, stroke_linecap="round")
+    svg.path(smooth(dn[::3] + [dn[-1]]), stroke=color, stroke_width=w, stroke_linecap="round")
+
+
+def dot_end(svg, p, unit):
+    svg.circle(p, unit * 7.5, fill=GOLD, fill_opacity=0.25)
+    svg.circle(p, unit * 4.2, fill=GOLD_LIGHT)
+
+
+# --- features ------------------------------------------------------------------------------
+
+def build_line_feature(sc):
+    """Palm lines and the other line-like features (girdles, ring of Solomon, ...)."""
+    n = sc.notes
+    h = sc.hand
+    feat = n.get("feature", "")
+    cache = {}
+    line_key = LINE_NAMES.get(feat)
+    p0 = p1 = None
+    if "from" in n and "to" in n:
+        f_raw, t_raw = n["from"], n["to"]
+        # resolve the fixed ends first so that "a point on a line" can look at the other end
+        pf = None if f_raw in LINE_NAMES else resolve(sc, f_raw, cache=cache)
+        pt = None if t_raw in LINE_NAMES else resolve(sc, t_raw, cache=cache)
+        if f_raw.startswith("under_") or t_raw.startswith("under_"):
+            base = line_of(h, line_key, cache) if line_key else None
+            if f_raw.startswith("under_"):
+                pf = resolve(sc, f_raw, line_poly=base, cache=cache)
+            if t_raw.startswith("under_"):
+                pt = resolve(sc, t_raw, line_poly=base, cache=cache)
+        if pf is None:
+            pf = resolve(sc, f_raw, other=pt, cache=cache)
+        if pt is None:
+            pt = resolve(sc, t_raw, other=pf, cache=cache)
+        p0, p1 = pf, pt
+    elif line_key:
+        poly = line_of(h, line_key, cache)
+        p0, p1 = poly[0], poly[-1]
+    if n.get("gap") in ("small", "wide"):
+        p0 = add(p0, (2, -(9 if n["gap"] == "small" else 20)))
+    around = resolve(sc, n["around"], cache=cache) if "around" in n else None
+    shape = n.get("shape", "straight" if feat in ("opportunity_line", "escape_line", "relationship_line")
+                  else "curve")
+    if feat == "relationship_line":
+        # short lines that enter from the outer edge between heart line and little finger
+        p1 = lerp(p0, (p1[0], p0[1] - 2), 0.55)
+        shape = "straight"
+    if n.get("variant") == "bracelet":
+        shape = "bracelet"
+    main = shaped_line(sc, p0, p1, shape, around)
+    if n.get("join") == "life_line":
+        life = line_of(h, "life", cache)
+        share = 0.1 if n.get("join_length") == "short" else 0.3
+        joined = sub_poly(life, 0.0, share)
+        rest = shaped_line(sc, joined[-1], p1, shape)
+        main = joined + rest[1:]
+    count = int(_num(n.get("count"), 1))
+    # context lines: the three main lines stay faintly in view, named context lines brighter
+    skip = {line_key} if line_key else set()
+    context = [c.strip() for c in n.get("context", "").split(",") if c.strip()]
+    ctx = [LINE_NAMES[c] for c in context if c in LINE_NAMES]
+    sc.context = ctx
+    sc.skip_lines = skip
+    sc.focus += main
+
+    def draw(svg, u):
+        w = u * 5.2
+        width = n.get("width")
+        if width == "thick":
+            w *= 1.7
+        elif width == "thin":
+            w *= 0.45
+        polys = []
+        if feat in ("escape_line", "opportunity_line", "relationship_line") and count > 1:
+            for k in range(count):
+                off = (k - (count - 1) / 2.0) * u * 13
+                polys.append(_shift(main, off))
+            if n.get("length") == "short" and feat == "relationship_line":
+                polys = [sub_poly(p, 0, 0.55) for p in polys]
+        elif feat == "relationship_line" and n.get("length") == "long":
+            polys = [main]
+        else:
+            polys = [main]
+        for poly in polys:
+            glow_poly(svg, poly, w)
+        marks = n.get("mark")
+        gaps = []
+        if marks == "break":
+            k = max(1, int(_num(n.get("count"), 1)))
+            if n.get("mark_at") == "along" or k > 1:
+                fr = [(i + 1) / (k + 1) for i in range(k)]
+            else:
+                fr = [fraction_at(main, n.get("mark_at"), sc)]
+            gaps = fr
+        for poly in polys:
+            if width == "varying":
+                segs = 10
+                for i in range(segs):
+                    part = sub_poly(poly, i / segs, (i + 1) / segs)
+                    ww = w * (0.4 + 1.3 * abs(math.sin(i * 1.7 + 0.5)))
+                    stroke_poly(svg, part, GOLD, ww)
+            elif n.get("style") == "wavy":
+                wav = offset_poly(poly, lambda t: math.sin(t * math.pi * 9) * u * 4.5)
+                stroke_poly(svg, wav, GOLD, w)
+            elif n.get("mark") == "chain" or n.get("style") == "chained":
+                f = fraction_at(poly, n.get("mark_at"), sc) if n.get("mark_at") else 0.5
+                span = 0.3
+                a0, a1 = max(0.0, f - span / 2), min(1.0, f + span / 2)
+                stroke_poly(svg, sub_poly(poly, 0, a0), GOLD, w)
+                stroke_poly(svg, sub_poly(poly, a1, 1), GOLD, w)
+                seg = sub_poly(poly, a0, a1)
+                k = 5
+                for i in range(k):
+                    mark_island(svg, seg, (i + 0.5) / k, GOLD, w * 0.55, arclen(seg) / k / 2)
+            elif gaps:
+                edges = [0.0]
+                for g in gaps:
+                    edges += [g - 0.045, g + 0.045]
+                edges.append(1.0)
+                for i in range(0, len(edges), 2):
+                    part = sub_poly(poly, edges[i], edges[i + 1])
+                    if i > 0:
+                        # the piece after a break starts slightly displaced
+                        part = _shift(part, u * 4)
+                    stroke_poly(svg, part, GOLD, w)
+            else:
+                stroke_poly(svg, poly, GOLD, w)
+            if n.get("style") == "double":
+                stroke_poly(svg, _shift(sub_poly(poly, 0.1, 0.9), u * 11), GOLD, w * 0.7)
+            if n.get("style") == "parallel":
+                for k in range(1, max(2, count)):
+                    side = 1 if k % 2 else -1
+                    off = side * u * 12 * ((k + 1) // 2)
+                    stroke_poly(svg, _shift(sub_poly(poly, 0.25, 0.85), off), GOLD, w * 0.65)
+            if n.get("style") == "feathered":
+                k = int(_num(n.get("count"), 10))
+                for i in range(k):
+                    f = 0.08 + 0.84 * i / max(1, k - 1)
+                    p, t = at_fraction(poly, f)
+                    side = 1 if i % 2 else -1
+                    d = rot(mul(perp(t), side * u * 11), 35 * side)
+                    svg.line(p, add(p, d), stroke=GOLD, stroke_width=w * 0.45, stroke_linecap="round")
+        # ends: forks and tridents
+        for which in ("start", "end"):
+            kind = n.get(which)
+            if kind not in ("fork", "trident"):
+                continue
+            p = main[0] if which == "start" else main[-1]
+            targets = [n[k] for k in ("branch1", "branch2", "branch3") if k in n]
+            if kind == "fork":
+                targets = targets[:2]
+            small = n.get("fork_size") == "small"
+            back, tang = at_fraction(main, 0.12 if which == "start" else 0.82)
+            if not targets:
+                targets = [None, None] if kind == "fork" else [None, None, None]
+            for i, tname in enumerate(targets):
+                if tname is None:
+                    # no named branch ends: prongs spread from the line's end
+                    spread = 28.0 if kind == "fork" else 30.0
+                    k = len(targets)
+                    ang = -spread + 2 * spread * i / (k - 1)
+                    tp = add(p, mul(rot(norm(sub(p, back)), ang), max(u * 14, dist(p, back) * 0.45)))
+                    branch = sample_curve([back, lerp(back, tp, 0.5), tp], 8)
+                    stroke_poly(svg, branch, GOLD, w * 0.85)
+                    continue
+                tp = resolve(sc, tname, other=p)
+                if small or dist(tp, back) < u * 8:
+                    # both prongs to the same place: a small split just before it
+                    tp = add(p, mul(rot(norm(sub(p, back)), -35 + 70 * i), u * 16))
+                elif dist(tp, p) < u * 6:
+                    tp = add(p, mul(rot(norm(sub(p, back)), -30 + 60 * i), u * 22))
+                branch = sample_curve([back, lerp(back, tp, 0.5), tp], 8)
+                stroke_poly(svg, branch, GOLD, w * 0.85)
+        if "branch" in n:
+            f = _num(n.get("branch_at"), 0.6)
+            p, _ = at_fraction(main, f)
+            tp = resolve(sc, n["branch"], other=p)
+            stroke_poly(svg, sample_curve([p, lerp(p, tp, 0.6), tp], 8), GOLD, w * 0.8)
+        # marks on the line
+        if marks and marks not in ("break", "chain", "none"):
+            f = fraction_at(main, n.get("mark_at"), sc)
+            p, t = at_fraction(main, f)
+            r = u * 10
+            if marks == "island":
+                mark_island(svg, main, f, GOLD, w * 0.75, u * 16)
+                svg.circle(p, u * 3, fill=NIGHT3)
+            elif marks == "dot":
+                svg.circle(p, u * 6.5, fill=RED_LIGHT)
+            elif marks == "cross":
+                mark_cross(svg, add(p, mul(perp(t), -u * 2)), r * 1.1, RED_LIGHT, w * 0.75)
+            elif marks == "star":
+                mark_star(svg, p, r * 1.3, RED_LIGHT, w * 0.7)
+            elif marks == "square":
+                mark_square(svg, p, r, RED_LIGHT, w * 0.6, t)
+            elif marks == "triangle":
+                mark_triangle(svg, add(p, mul(perp(t), -r * 1.2)), r, RED_LIGHT, w * 0.6, t)
+            elif marks == "bars":
+                k = int(_num(n.get("count"), 3))
+                for i in range(k):
+                    q, tt = at_fraction(main, f + (i - (k - 1) / 2) * 0.05)
+                    d = mul(perp(tt), u * 10)
+                    svg.line(sub(q, d), add(q, d), stroke=RED_LIGHT, stroke_width=w * 0.55, stroke_linecap="round")
+            elif marks == "rising_branches":
+                k = int(_num(n.get("count"), 3))
+                for i in range(k):
+                    q, tt = at_fraction(main, f + i * 0.08)
+                    d = norm(add(mul(perp(tt), 1), (0, -1.2)))
+                    if d[1] > 0:
+                        d = mul(d, -1)
+                    svg.line(q, add(q, mul(d, u * 22)), stroke=GOLD, stroke_width=w * 0.6, stroke_linecap="round")
+        if n.get("emphasis") in ("start", "end"):
+            dot_end(svg, main[0] if n["emphasis"] == "start" else main[-1], u)
+
+    sc.op(draw)
+    # where the answer's arrow points: the end the answer is about, its mark, its fork
+    e = n.get("emphasis")
+    mark = n.get("mark")
+    if e == "start":
+        sc.points.append(main[0])
+    elif e == "end":
+        sc.points.append(main[-1])
+    elif mark and mark != "none" and n.get("mark_at") != "along":
+        p = at_fraction(main, fraction_at(main, n.get("mark_at"), sc))[0]
+        sc.points.append(add(p, (0, -12)))
+    elif n.get("end") in ("fork", "trident"):
+        sc.points.append(main[-1])
+    elif n.get("start") in ("fork", "trident"):
+        sc.points.append(main[0])
+    else:
+        sc.points.append(at_fraction(main, 0.5)[0])
+
+
+def _shift(poly, off):
+    return offset_poly(poly, lambda t: off)
+
+
+def build_mark_feature(sc):
+    n = sc.notes
+    feat = n["feature"]
+    p = resolve(sc, n.get("at", "palm_center"))
+    sc.focus += [add(p, (-40, -40)), add(p, (40, 40))]
+    sc.points.append(add(p, (0, -27)))    # the arrow rests on the mark's top edge
+
+    def draw(svg, u):
+        if feat == "grille":
+            mark_grille(svg, p, u * 23, GOLD, u * 3.4)
+        else:
+            svg.circle(p, u * 26, fill=GOLD, fill_opacity=0.16)
+            mark_star(svg, p, u * 21, GOLD, u * 4.6)
+    sc.op(draw)
+
+
+def build_fingers(sc):
+    n = sc.notes
+    h = sc.hand
+
+    def draw(svg, u):
+        for name in FINGERS:
+            svg.path(h.finger_open_path(name), stroke=GOLD, stroke_width=u * 4.2, stroke_linejoin="round",
+                     stroke_linecap="round")
+        if n.get("joints") == "knotty":
+            for name in FINGERS:
+                f = h.fingers[name]
+                for j in f.joints[1:]:
+                    svg.circle(j, u * 5, fill=RED_LIGHT)
+        if n.get("compare") == "palm":
+            # finger length against palm length: two measuring bars beside the hand
+            f = h.fingers["saturn"]
+            x = h.B[0] + 40
+            top = f.tip_point[1]
+            mid = f.joints[0][1]
+            bot = h.top + h.height
+            for y0, y1, c in ((top, mid, GOLD), (mid + 6, bot, DIM)):
+                svg.line((x, y0), (x, y1), stroke=c, stroke_width=u * 4, stroke_linecap="round")
+                svg.line((x - 9, y0), (x + 9, y0), stroke=c, stroke_width=u * 3, stroke_linecap="round")
+                svg.line((x - 9, y1), (x + 9, y1), stroke=c, stroke_width=u * 3, stroke_linecap="round")
+    sc.op(draw)
+    at = n.get("arrow_at")
+    if at:
+        for a in at.split(","):
+            a = a.strip()
+            if a.startswith("between_"):
+                pair = {"between_index_middle": ("jupiter", "saturn"),
+                        "between_middle_ring": ("saturn", "apollo"),
+                        "between_ring_little": ("apollo", "mercury")}.get(a)
+                if pair:
+                    f1, f2 = h.fingers[pair[0]], h.fingers[pair[1]]
+                    sc.points.append(lerp(f1.joints[1], f2.joints[1], 0.5))
+                    continue
+            sc.points.append(resolve(sc, a))
+    else:
+        sc.points.append(h.fingers["saturn"].tip_point)
+
+
+def build_thumb(sc):
+    n = sc.notes
+    h = sc.hand
+    t = h.thumb
+    view = n.get("view")
+
+    def draw(svg, u):
+        w = u * 4.2
+        zone = n.get("zone")
+        if zone in ("upper", "middle"):
+            d, _ = h.zone_path("thumb", "upper" if zone == "upper" else "lower")
+            svg.path(d, fill=ZONE_FILL, stroke=GOLD, stroke_width=w, stroke_linejoin="round")
+        else:
+            svg.path(h.finger_open_path("thumb"), stroke=GOLD, stroke_width=w, stroke_linejoin="round",
+                     stroke_linecap="round")
+        if "angle" in n:
+            # the angle between thumb and index finger
+            c = h.thumb.joints[0]
+            c = add(c, (18, 0))
+            r = 60
+            a0 = math.degrees(math.atan2(h.fingers["jupiter"].dirs[0][0], -h.fingers["jupiter"].dirs[0][1]))
+            a1 = h.thumb_angle
+            arc = [add(c, mul(dir_from_angle(a0 + (a1 - a0) * k / 12.0), r)) for k in range(13)]
+            stroke_poly(svg, [add(c, mul(dir_from_angle(a0), r * 1.9)), c, add(c, mul(dir_from_angle(a1), r * 1.9))],
+                        RED_LIGHT, u * 2.4)
+            stroke_poly(svg, arc, RED_LIGHT, u * 3.6)
+        if n.get("pose") == "along_index":
+            f = h.fingers["jupiter"]
+            reach = _num(n.get("reach"), 1.0)
+            y = f.joints[0][1] - (f.joints[0][1] - f.joints[1][1]) * reach
+            svg.line((f.joints[0][0] - 30, y), (f.joints[1][0] + 34, y), stroke=RED_LIGHT,
+                     stroke_width=u * 2.6, stroke_dasharray="%s,%s" % (u * 6, u * 5), stroke_linecap="round")
+        if n.get("mark") == "crease_lines":
+            for j, dd in zip(t.joints, t.dirs[1:]):
+                nn = perp(dd)
+                for off in (-4, 4):
+                    q = add(j, mul(dd, off))
+                    a, b = add(q, mul(nn, t.W * 0.32)), add(q, mul(nn, -t.W * 0.32))
+                    svg.line(a, b, stroke=RED_LIGHT, stroke_width=u * 3, stroke_linecap="round")
+        if n.get("mark") == "vertical_lines":
+            _zone_lines(svg, h, "thumb", "upper", int(_num(n.get("count"), 3)), True, u)
+    if n.get("zone") == "middle":
+        # waisted or full second zone
+        st = t.stations
+        p, hw = st[3]
+        st[3] = (p, hw * (0.7 if n.get("shape") == "waisted" else 1.08))
+    sc.op(draw)
+    if n.get("zone") == "upper":
+        sc.points.append(lerp(t.joints[1], t.tip_point, 0.5))
+    elif n.get("zone") == "middle":
+        sc.points.append(lerp(t.joints[0], t.joints[1], 0.5))
+    elif n.get("mark") == "crease_lines":
+        sc.points += [t.joints[1], t.joints[0]]
+    elif "angle" in n:
+        sc.points.append(lerp(t.joints[1], t.tip_point, 0.5))
+    else:
+        sc.points.append(t.tip_point)
+    sc.focus += [t.tip_point, t.joints[0], t.joints[1]]
+
+
+def build_throat(sc):
+    n = sc.notes
+    h = sc.hand
+    t = h.thumb
+    j = t.joints[1]
+    d = t.dirs[1]
+    nn = perp(d)
+
+    def draw(svg, u):
+        w = u * 4.2
+        style = n.get("style", "single")
+        a, b = add(j, mul(nn, t.W * 0.4)), add(j, mul(nn, -t.W * 0.4))
+        if style == "double":
+            for off in (-5.5, 5.5):
+                stroke_poly(svg, [add(a, mul(d, off)), add(b, mul(d, off))], GOLD, w)
+        elif style == "chained":
+            seg = [lerp(a, b, k / 20.0) for k in range(21)]
+            for k in range(4):
+                mark_island(svg, seg, (k + 0.5) / 4, GOLD, w * 0.6, arclen(seg) / 8)
+        else:
+            stroke_poly(svg, [a, b], GOLD, w)
+    sc.op(draw)
+    sc.points.append(j)
+    sc.focus += [t.tip_point, t.joints[0]]
+
+
+def _zone_lines(svg, h, name, zone, count, vertical, u):
+    f = h.finger(name)
+    if f.name == "thumb":
+        j0, j1, d = f.joints[1], f.tip_point, f.dirs[2]
+    else:
+        i = {"lower": 0, "middle": 1, "upper": 2}[zone]
+        pts_ = f.joints + [f.tip_point]
+        j0, j1, d = pts_[i], pts_[i + 1], f.dirs[i]
+    nn = perp(d)
+    if vertical:
+        for k in range(count):
+            off = (k - (count - 1) / 2) * f.W * 0.2
+            a = add(add(j0, mul(d, 6)), mul(nn, off))
+            b = add(add(j1, mul(d, -12)), mul(nn, off))
+            svg.line(a, b, stroke=RED_LIGHT, stroke_width=u * 3, stroke_linecap="round")
+    else:
+        for k in range(count):
+            q = lerp(j0, j1, 0.35 + 0.3 * k / max(1, count - 1))
+            svg.line(add(q, mul(nn, f.W * 0.3)), add(q, mul(nn, -f.W * 0.3)), stroke=RED_LIGHT,
+                     stroke_width=u * 3, stroke_linecap="round")
+
+
+def build_finger(sc):
+    n = sc.notes
+    h = sc.hand
+    name = finger_name(n["feature"][len("finger_"):])
+    f = h.fingers[name]
+    zone = n.get("zone")
+
+    def draw(svg, u):
+        w = u * 4.2
+        if zone:
+            d, _ = h.zone_path(name, zone)
+            svg.path(h.finger_open_path(name), stroke=DIM, stroke_width=u * 2.4, stroke_linejoin="round")
+            svg.path(d, fill=ZONE_FILL, stroke=GOLD, stroke_width=w, stroke_linejoin="round")
+        else:
+            svg.path(h.finger_open_path(name), stroke=GOLD, stroke_width=w, stroke_linejoin="round",
+                     stroke_linecap="round")
+        if n.get("mark") == "vertical_lines":
+            _zone_lines(svg, h, name, zone or "upper", int(_num(n.get("count"), 3)), True, u)
+        if n.get("mark") == "horizontal_lines":
+            _zone_lines(svg, h, name, zone or "upper", int(_num(n.get("count"), 2)), False, u)
+        if n.get("pad") == "full":
+            c = lerp(f.joints[2], f.tip_point, 0.55)
+            svg.ellipse(c, f.W * 0.36, f.W * 0.42, fill=RED_LIGHT, fill_opacity=0.45, stroke=RED_LIGHT,
+                        stroke_width=u * 2.4)
+        comp = n.get("compare", "")
+        for other in [c.strip() for c in comp.split(",") if c.strip().startswith("finger_")]:
+            oname = finger_name(other[len("finger_"):])
+            if oname == name:
+                continue
+            svg.path(h.finger_open_path(oname), stroke=RED_LIGHT, stroke_width=u * 3, stroke_linejoin="round")
+            if n.get("proportion") or n.get("reach"):
+                of = h.fingers[oname]
+                y = of.tip_point[1] if n.get("proportion") else of.joints[2][1]
+                x0 = min(f.tip_point[0], of.tip_point[0]) - 30
+                x1 = max(f.tip_point[0], of.tip_point[0]) + 30
+                svg.line((x0, y), (x1, y), stroke=RED_LIGHT, stroke_width=u * 2.6,
+                         stroke_dasharray="%s,%s" % (u * 6, u * 5), stroke_linecap="round")
+        if n.get("shape") == "twisted":
+            # a twist: the creases turn, with a turning arrow beside the finger
+            c = lerp(f.joints[1], f.joints[2], 0.5)
+            arc = [add(c, mul(dir_from_angle(a), f.W * 0.85)) for a in range(-60, 241, 20)]
+            stroke_poly(svg, arc, RED_LIGHT, u * 3)
+            tip = arc[-1]
+            dd = norm(sub(arc[-1], arc[-2]))
+            svg.polygon([add(tip, mul(dd, 9)), add(tip, mul(perp(dd), 6)), add(tip, mul(perp(dd), -6))],
+                        fill=RED_LIGHT)
+        if n.get("gap") == "wide":
+            a = lerp(h.fingers["apollo"].joints[1], h.fingers["apollo"].joints[2], 0.3)
+            b = lerp(f.joints[1], f.joints[2], 0.3)
+            svg.line(a, b, stroke=RED_LIGHT, stroke_width=u * 2.6, stroke_dasharray="%s,%s" % (u * 5, u * 4))
+    # geometry changes that must happen before layout is done in configure; zone width here
+    sc.op(draw)
+    if zone:
+        i = {"lower": 0, "middle": 1, "upper": 2}[zone]
+        pts_ = f.joints + [f.tip_point]
+        sc.points.append(lerp(pts_[i], pts_[i + 1], 0.5))
+    else:
+        sc.points.append(f.tip_point)
+    sc.focus += [f.tip_point, f.joints[0]]
+
+
+def build_palm(sc):
+    n = sc.notes
+    h = sc.hand
+
+    def draw(svg, u):
+        if n.get("style") == "mottled" and "color2" in n:
+            import random
+            rng = random.Random(7)
+            for _ in range(26):
+                x = rng.uniform(h.A[0] + 20, h.B[0] - 20)
+                y = rng.uniform(h.top + 20, h.top + h.height - 20)
+                svg.circle((x, y), rng.uniform(7, 15), fill=n["color2"], fill_opacity=0.85)
+        if n.get("palm"):
+            # measuring bars: palm height and the middle finger
+            f = h.fingers["saturn"]
+            x = h.C[0] + 26
+            top = f.tip_point[1]
+            mid = f.joints[0][1]
+            bot = h.top + h.height
+            for y0, y1, c in ((top, mid, RED_LIGHT), (mid + 6, bot, GOLD)):
+                svg.line((x, y0), (x, y1), stroke=c, stroke_width=u * 4, stroke_linecap="round")
+                svg.line((x - 9, y0), (x + 9, y0), stroke=c, stroke_width=u * 3, stroke_linecap="round")
+                svg.line((x - 9, y1), (x + 9, y1), stroke=c, stroke_width=u * 3, stroke_linecap="round")
+            y0, y1 = h.top + 10, h.top + h.height
+            x0, x1 = h.A[0], h.C[0]
+            svg.line((x0, bot + 22), (x1, bot + 22), stroke=GOLD, stroke_width=u * 4, stroke_linecap="round")
+    sc.op(draw)
+    sc.points.append(h.anchor("palm_center"))
+
+
+def build(notes):
+    """Scene of one answer: configured hand plus drawing operations."""
+    sc = Scene(notes)
+    configure(sc)
+    h = sc.hand
+    # finger geometry tweaks that need the laid-out hand
+    h.layout()
+    for f in h.fingers.values():
+        if getattr(f, "set_low", 0):
+            f.base = (f.base[0] + 4, f.base[1] + f.set_low)
+        lw = getattr(f, "lower_width", None)
+        if getattr(f, "set_low", 0) or lw:
+            h._build_finger(f, f.length * h.finger_scale, f.W, f.tilt * h.spread)
+            if lw:
+                st = f.stations
+                for i in (0, 1, 2):
+                    p, hw = st[i]
+                    st[i] = (p, hw * lw)
+                p, hw = st[3]
+                st[3] = (p, hw * (1 + (lw - 1) * 0.6))
+    if getattr(h.fingers["mercury"], "set_low", 0):
+        h._anchors()
+    # along-index pose: scale the thumb so its tip reaches the asked height
+    if notes.get("pose") == "along_index":
+        f = h.fingers["jupiter"]
+        reach = _num(notes.get("reach"), 1.0)
+        target = f.joints[0][1] - (f.joints[0][1] - f.joints[1][1]) * reach
+        lo, hi = 0.3, 2.0
+        for _ in range(30):
+            mid = (lo + hi) / 2
+            h.thumb_length = mid
+            h._build_thumb()
+            if h.thumb.tip_point[1] > target:
+                lo = mid
+            else:
+                hi = mid
+        h._anchors()
+    feat = notes.get("feature", "")
+    view = sc.view
+    if view == "button" or feat == "none":
+        sc.custom = "button"
+        return sc
+    if view == "nail" or feat == "nail":
+        sc.custom = "nail"
+        return sc
+    if feat in LINE_NAMES or feat in ("intuition_arc", "ring_of_solomon", "girdle_of_venus",
+                                      "girdle_of_saturn", "escape_line", "opportunity_line",
+                                      "relationship_line"):
+        build_line_feature(sc)
+    elif feat in ("grille", "star"):
+        build_mark_feature(sc)
+    elif feat == "fingers":
+        build_fingers(sc)
+    elif feat == "thumb":
+        build_thumb(sc)
+    elif feat == "thumb_throat_line":
+        build_throat(sc)
+    elif feat.startswith("finger_"):
+        build_finger(sc)
+    elif feat == "palm":
+        build_palm(sc)
+    return sc
+
+
+# --- crops -------------------------------------------------------------------------------------
+
+def natural_crop(sc):
+    """Square crop (x0, y0, size) in design space for the scene's view."""
+    h = sc.hand
+    view = sc.view
+    feat = sc.notes.get("feature", "")
+    if view == "palm":
+        x0, y0 = h.A[0] - 30, h.top - 46
+        x1, y1 = h.C[0] + 30, h.top + h.height + 22
+        box = (x0, y0, x1, y1)
+        if feat in ("ring_of_solomon", "girdle_of_venus", "girdle_of_saturn"):
+            # small features under the fingers: frame the upper palm
+            box = (h.A[0] - 24, h.top - 70, h.C[0] + 10, h.top + 110)
+    elif view == "hand" or view == "hand_side":
+        box = bbox(h.region_points())
+        box = (box[0] - 12, box[1] - 10, box[2] + 12, box[3] + 8)
+        if sc.notes.get("compare") == "palm" or sc.notes.get("palm"):
+            box = (box[0], box[1], max(box[2], h.C[0] + 60), box[3] + 26)
+    elif view == "hand_edge":
+        c = (h.B[0] - 8, h.top + 42)
+        box = (c[0] - 52, c[1] - 44, c[0] + 34, c[1] + 40)
+    elif view == "fingertips":
+        tips = [h.fingers[n].tip_point for n in FINGERS]
+        j = [h.fingers[n].joints[2] for n in FINGERS]
+        b = bbox(tips + j)
+        box = (b[0] - 30, b[1] - 22, b[2] + 30, b[3] + 30)
+    elif view == "finger":
+        name = finger_name(feat[len("finger_"):]) if feat.startswith("finger_") else "saturn"
+        f = h.fingers[name]
+        pts_ = [f.tip_point, f.joints[0]] + [s for s, _ in f.stations]
+        comp = sc.notes.get("compare", "")
+        for other in comp.split(","):
+            other = other.strip()
+            if other.startswith("finger_"):
+                of = h.fingers[finger_name(other[len("finger_"):])]
+                pts_ += [of.tip_point, of.joints[0]]
+        b = bbox(pts_)
+        box = (b[0] - 30, b[1] - 16, b[2] + 30, b[3] + 10)
+    elif view in ("thumb", "thumb_side"):
+        t = h.thumb
+        pts_ = [t.tip_point, t.joints[0], t.joints[1]]
+        b = bbox(pts_)
+        box = (b[0] - 36, b[1] - 30, b[2] + 36, b[3] + 26)
+    else:
+        box = bbox(h.region_points())
+    return box
+
+
+def square(box, min_size=0.0):
+    x0, y0, x1, y1 = box
+    s = max(x1 - x0, y1 - y0, min_size)
+    cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
+    return (cx - s / 2, cy - s / 2, s)
+
+
+def union(boxes):
+    return (min(b[0] for b in boxes), min(b[1] for b in boxes),
+            max(b[2] for b in boxes), max(b[3] for b in boxes))
+
+
+# --- writing --------------------------------------------------------------------------------
+
+def draw_scene(sc, crop):
+    x0, y0, s = crop
+    svg = Svg(SIZE, SIZE, (DESIGN_W - x0 - s, y0, s, s))
+    u = s / 300.0          # line widths follow the crop, so every picture reads alike
+    if sc.custom == "button":
+        return draw_none_button()
+    if sc.custom == "nail":
+        return draw_nail(sc.notes.get("shape", "oval"))
+    svg.begin(transform="matrix(-1 0 0 1 %s 0)" % DESIGN_W)
+    h = sc.hand
+    h.outline_width = 2.0 * u
+    h.draw(svg, outline=INK if sc.notes.get("feature") != "palm" else INK, crease_color=FAINT)
+    feat = sc.notes.get("feature", "")
+    palm_view = sc.view in ("palm", "hand_edge")
+    pale = feat == "palm" and "color" in sc.notes
+    if palm_view or sc.view == "hand":
+        cache = {}
+        faint = "#8a7470" if pale else "#5f6f9f"
+        ctx_col = "#5b4b48" if pale else "#aab6dc"
+        for name in ("heart", "head", "life"):
+            if name in getattr(sc, "skip_lines", set()):
+                continue
+            col = ctx_col if name in sc.context else faint
+            width = 3.0 * u if name in sc.context else 2.0 * u
+            if sc.view == "hand" and not pale and feat != "palm":
+                width = 1.6 * u
+            stroke_poly(svg, line_of(h, name, cache), col, width)
+        for name in sc.context:
+            if name not in ("heart", "head", "life") and name not in getattr(sc, "skip_lines", set()):
+                stroke_poly(svg, line_of(h, name, cache), "#aab6dc", 3.0 * u)
+    for op in sc.ops:
+        op(svg, u)
+    svg.end()
+    return svg
+
+
+def draw_none_button():
+    """The none answer: a light plate (tinted by the button colours) with a slashed circle."""
+    svg = Svg(SIZE, SIZE, (0, 0, 256, 256))
+    svg.rect(20, 20, 216, 216, rx=40, fill=WHITE, fill_opacity=0.92)
+    svg.rect(30, 30, 196, 196, rx=32, fill="none", stroke=NIGHT, stroke_width=3, stroke_opacity=0.35)
+    svg.circle((128, 128), 62, fill="none", stroke=NIGHT, stroke_width=16)
+    svg.line((84, 172), (172, 84), stroke=NIGHT, stroke_width=16, stroke_linecap="round")
+    return svg
+
+
+NAILS = {
+    # half width, half height, corner roundness (0 square .. 1 oval), top pointiness
+    "square": (34, 40, 0.22, 0.0),
+    "oval": (32, 44, 1.0, 0.0),
+    "almond": (28, 48, 1.0, 0.55),
+    "wide_short": (40, 28, 0.6, 0.0),
+    "long_narrow": (22, 54, 0.9, 0.1),
+}
+
+
+def draw_nail(shape):
+    """A fingertip seen from the back with its nail."""
+    svg = Svg(SIZE, SIZE, (0, 0, 256, 256))
+    # the finger: a rounded column from the bottom edge
+    finger = "M70,262 L70,100 C70,40 186,40 186,100 L186,262 Z"
+    svg.path(finger, fill=INK, stroke=INK, stroke_width=7)
+    svg.path(finger, fill=NIGHT3)
+    for y in (214, 222):
+        svg.path("M92,%d Q128,%d 164,%d" % (y, y + 6, y), stroke=FAINT, stroke_width=2.5, stroke_linecap="round")
+    hw, hh, round_, point = NAILS.get(shape, NAILS["oval"])
+    cx, cy = 128, 112
+    top = cy - hh
+    bot = cy + hh
+    l, r = cx - hw, cx + hw
+    k = hw * round_
+    apex = top - hh * point * 0.5
+    d = ("M%s,%s" % (l, bot - k * 0.4) +
+         " L%s,%s" % (l, top + k) +
+         " C%s,%s %s,%s %s,%s" % (l, top + k * 0.2, cx - hw * 0.5, apex, cx, apex) +
+         " C%s,%s %s,%s %s,%s" % (cx + hw * 0.5, apex, r, top + k * 0.2, r, top + k) +
+         " L%s,%s" % (r, bot - k * 0.4) +
+         " Q%s,%s %s,%s" % (r, bot, cx, bot) +
+         " Q%s,%s %s,%s Z" % (l, bot, l, bot - k * 0.4))
+    svg.path(d, fill=GOLD, fill_opacity=0.85, stroke=GOLD_LIGHT, stroke_width=4, stroke_linejoin="round")
+    # the moon of the nail
+    svg.path("M%s,%s Q%s,%s %s,%s" % (cx - hw * 0.55, bot - 4, cx, bot - hh * 0.45, cx + hw * 0.55, bot - 4),
+             stroke=NIGHT, stroke_width=3, stroke_opacity=0.5, stroke_linecap="round")
+    return svg
+
+
+def build_all(rows, out_dir):
+    """Writes every answer picture; returns manifest rows."""
+    os.makedirs(out_dir, exist_ok=True)
+    seen = {}
+    for r in rows:
+        key = (r["test"], r["card"], r["answer"])
+        if key not in seen:
+            seen[key] = r
+    scenes = {k: build(r["notes"]) for k, r in seen.items()}
+    # one crop per card and view
+    crops = {}
+    for k, sc in scenes.items():
+        if sc.custom:
+            continue
+        ck = (k[0], k[1], sc.view)
+        crops.setdefault(ck, []).append(natural_crop(sc))
+    card_crop = {ck: square(union(b)) for ck, b in crops.items()}
+    manifest = []
+    for k in sorted(scenes):
+        sc = scenes[k]
+        r = seen[k]
+        name = picture_name(*k)
+        if sc.custom:
+            crop = (0, 0, 256)
+            svg = draw_scene(sc, crop)
+            # a nail's arrow rests on the nail's tip; the none plate is pointed at in its middle
+            points = [(0.5, 0.16)] if sc.custom == "nail" else [(0.5, 0.5)]
+        else:
+            crop = card_crop[(k[0], k[1], sc.view)]
+            svg = draw_scene(sc, crop)
+            x0, y0, s = crop
+            points = []
+            for p in sc.points or [sc.hand.anchor("palm_center")]:
+                # mirrored picture fractions
+                fx = (DESIGN_W - p[0] - (DESIGN_W - x0 - s)) / s
+                fy = (p[1] - y0) / s
+                points.append((min(1.0, max(0.0, fx)), min(1.0, max(0.0, fy))))
+        svg.save(os.path.join(out_dir, name + ".svg"))
+        arrows = int(_num(r["notes"].get("arrows"), 1))
+        if arrows > 1:
+            pts_ = points[:arrows] + [points[-1]] * max(0, arrows - len(points))
+        else:
+            pts_ = points[:1]
+        manifest.append((k[0], k[1], k[2], r["suffix"], name, arrows, pts_))
+    return manifest

@@ -1,0 +1,369 @@
+#!/usr/bin/env python3
+"""Checks the language tables (data/lang/*.tsv) and the answers table (data/answers.tsv).
+
+Usage:
+    tools/check_lang.py                      check every data/lang/*.tsv and data/answers.tsv
+    tools/check_lang.py --strict FILE...     check the given language files; --strict also
+                                             rejects texts that start with "TODO"
+    tools/check_lang.py --answers FILE       check only that answers table
+
+A language file holds one row per text, `group|item<TAB>text`, in table order: sections 1..15,
+then groups 200, 201, 203 and 204, each from item 0. Exit status 0 when everything is sound,
+1 when a check failed, 2 on bad usage.
+"""
+
+import argparse
+import glob
+import os
+import re
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+# Items per text group: the 15 test sections, then the four general tables.
+SECTION_SIZES = [32, 27, 17, 24, 15, 9, 16, 35, 23, 19, 13, 20, 39, 19, 51]
+GROUP_SIZES = [(g, n) for g, n in zip(range(1, 16), SECTION_SIZES)] + [
+    (200, 37), (201, 65), (203, 33), (204, 41)]
+TOTAL_ITEMS = sum(n for _, n in GROUP_SIZES)  # 535
+
+# Items that hold the placeholder "null" in every language, and the two that do so in every
+# language except English.
+NULL_EVERYWHERE = {f"200|{i}" for i in list(range(12, 20)) + list(range(23, 33))}
+NULL_EXCEPT_ENGLISH = {"200|10", "200|11"}
+ENGLISH_FILE = "en.tsv"
+
+# Wordings the English table must carry exactly (texts the code and the readings rely on).
+ENGLISH_FIXED = {
+    "1|0": "Choose your Heart Line origin:",
+    "1|6": "HEART ISSUES",
+    "1|31": "ABOUT STRESS",
+    "2|5": "HEAD ISSUES", "2|16": "MIND ENERGIES",
+    "3|4": "LIFE ISSUES", "3|12": "LIFE ENERGIES",
+    "4|3": "SELF-WORTH", "4|12": "LINE AND AGE",
+    "5|3": "CREATIVITY", "5|10": "EXTRAORDINARY",
+    "6|3": "COMMUNICATION",
+    "7|4": "DECISIONS", "7|9": "ABOUT YOUR MIND",
+    "8|8": "GETTING THINGS DONE", "8|21": "MORE THUMB",
+    "9|5": "PERSONAL POWER", "9|17": "MORE JUPITER",
+    "10|5": "FEELING SECURE", "10|14": "MORE SATURN",
+    "11|4": "SELF-EXPRESSION",
+    "12|5": "SEX", "12|13": "BRAIN",
+    "13|6": "ADDITIONAL SKILLS",
+    "13|7": "You don't have any additional skills.",
+    "13|11": "You have stress, confusion and struggle about:",
+    "13|18": "You are sensitive to issues dealing with:",
+    "14|3": "PICTURE OF YOU",
+    "15|8": "MATE COMPATIBILITY", "15|9": "ACTIONS", "15|16": "TYPE", "15|29": "SEEKING",
+    "15|38": "MIND",
+    "15|50": "Your mate can be both practical and imaginative at the same time.",
+    "200|0": "Do you want to quit the app?",
+    "200|4": "no name",
+    "200|8": "Results",
+    "200|9": "You have already finished those questions! Would you like to redo them?",
+    "200|20": "Tests completed:",
+    "200|21": "Please select one test from the buttons below to see the results.",
+    "200|22": "This test is not completed yet.",
+    "200|35": "Player",
+    "200|36": "Players",
+    "201|0": "Save and Exit?",
+    "201|7": "Back",
+    "201|9": "Name:",
+    "201|10": "Surname:",
+    "201|56": "of",
+    "201|57": "Please give an answer...",
+    "201|58": "Summary",
+    "201|59": "(Remember that the left hand shows you what you are and the right shows how you "
+              "want to be seen by others)",
+    "201|64": "Please write something.",
+    "203|0": "Heart Line Master",
+    "203|1": "Finish the 'Heart Line' tests.",
+    "203|32": "TROPHY UNLOCKED",
+    "204|2": "Enter email",
+    "204|3": "Please input your email.",
+    "204|4": "Please input a valid email.",
+    "204|5": "It looks like you are not connected to the Internet.",
+    "204|6": "Our server is experiencing a problem right now. Please try again later.",
+    "204|7": "Please input a name.",
+    "204|8": "Your name must be at least 3 characters long.",
+    "204|9": "Please give the DUALSHOCK®4 wireless controller to:",
+    "204|10": "Please give the remote to:",
+    "204|11": "Please give the mouse to:",
+    "204|12": "Please give the phone to:",
+    "204|13": "Please give the tablet to:",
+    "204|14": "Your surname must be at least 3 characters long.",
+    "204|28": "<color=red>We need internet access</color> to activate and show ads. Enable the "
+              "internet and click 'ok' or click 'x' to exit.",
+    "204|31": "It looks like you are not connected to the Internet. Internet is needed for the "
+              "ads. Please connect and click the 'reload button'.",
+}
+ENGLISH_PREFIX = {
+    "204|30": "To continue using this app please click the 'play button' to watch an ad.",
+}
+TEST_TITLES = ["Heart Line", "Head Line", "Life Line", "Saturn Line", "Apollo Line",
+               "Mercury Line", "General", "Thumb", "Jupiter", "Saturn", "Apollo", "Mercury",
+               "Gifts & Marks", "Hand Shapes", "Compatibility"]
+HELP_HEADINGS = ["THE HEART LINE:", "THE HEAD LINE:", "THE LIFE LINE:", "THE SATURN LINE:",
+                 "THE APOLLO LINE:", "THE MERCURY LINE:", "GENERAL:", "THE THUMB:",
+                 "THE JUPITER FINGER:", "THE SATURN FINGER:", "THE APOLLO FINGER:",
+                 "THE MERCURY FINGER:", "GIFTS & SPECIAL MARKS:", "HAND SHAPES:",
+                 "COMPATIBILITY INDICATORS:"]
+for _t in range(1, 16):
+    ENGLISH_FIXED[f"201|{2 * _t + 23}"] = TEST_TITLES[_t - 1]
+
+HELP_ITEMS = {f"201|{2 * t + 24}" for t in range(1, 16)}
+TAG_RE = re.compile(r"<[^<>]*>")
+HELP_TAGS = {"<size=50>", "</size>", "<br>"}
+COLOR_TAGS = {"<color=red>", "</color>"}
+
+
+def expected_keys():
+    return [f"{g}|{i}" for g, n in GROUP_SIZES for i in range(n)]
+
+
+def allowed_tags(key):
+    if key in HELP_ITEMS:
+        return HELP_TAGS
+    if key == "201|3":
+        return {"<br>"}
+    if key.startswith("204|"):
+        return COLOR_TAGS
+    return set()
+
+
+def check_text(key, text, english, strict, err):
+    if text == "":
+        err(f"{key}: empty text")
+        return
+    if "※" in text:
+        err(f"{key}: text holds the part separator '※'")
+    if "|" in text:
+        err(f"{key}: text holds '|'")
+    if "\r" in text:
+        err(f"{key}: text holds a carriage return")
+    if text != text.strip():
+        err(f"{key}: leading or trailing white space")
+    if strict and text.upper().startswith("TODO"):
+        err(f"{key}: unfinished text {text[:40]!r}")
+
+    must_be_null = key in NULL_EVERYWHERE or (key in NULL_EXCEPT_ENGLISH and not english)
+    if must_be_null:
+        if text != "null":
+            err(f"{key}: placeholder item must be exactly 'null', found {text[:40]!r}")
+        return
+    if text == "null":
+        err(f"{key}: real item holds the placeholder 'null'")
+
+    allowed = allowed_tags(key)
+    for tag in TAG_RE.findall(text):
+        if tag not in allowed:
+            err(f"{key}: rich-text tag {tag} not allowed in this item")
+    if text.count("<color=red>") != text.count("</color>"):
+        err(f"{key}: unbalanced <color=red> ... </color>")
+    if key in HELP_ITEMS:
+        m = re.fullmatch(r"<size=50>([^<>]+)</size><br><br>([^<>]+)", text)
+        if not m:
+            err(f"{key}: help text must be '<size=50>', heading, '</size><br><br>', paragraph")
+        elif english:
+            t = (int(key.split("|")[1]) - 24) // 2
+            if m.group(1) != HELP_HEADINGS[t - 1]:
+                err(f"{key}: help heading {m.group(1)!r}, expected {HELP_HEADINGS[t - 1]!r}")
+
+
+def check_lang_file(path, strict):
+    errors = []
+    name = os.path.basename(path)
+    english = name == ENGLISH_FILE
+
+    def err(msg):
+        errors.append(f"{path}: {msg}")
+
+    try:
+        with open(path, "rb") as f:
+            raw = f.read()
+        data = raw.decode("utf-8")
+    except OSError as e:
+        return [f"{path}: cannot read: {e}"]
+    except UnicodeDecodeError as e:
+        return [f"{path}: not UTF-8: {e}"]
+    if data.startswith("\ufeff"):
+        err("starts with a byte-order mark")
+        data = data[1:]
+    if data and not data.endswith("\n"):
+        err("last row has no line end")
+
+    rows = data.split("\n")
+    if rows and rows[-1] == "":
+        rows.pop()
+    keys = expected_keys()
+    texts = {}
+    seen = []
+    for n, row in enumerate(rows, 1):
+        if "\t" not in row:
+            err(f"row {n}: no TAB between key and text")
+            continue
+        key, text = row.split("\t", 1)
+        if "\t" in text:
+            err(f"row {n} ({key}): text holds a TAB")
+        if not re.fullmatch(r"\d+\|\d+", key):
+            err(f"row {n}: malformed key {key!r}")
+            continue
+        key = "|".join(str(int(p)) for p in key.split("|"))
+        if key in texts:
+            err(f"row {n}: duplicate key {key}")
+            continue
+        texts[key] = text
+        seen.append(key)
+        check_text(key, text, english, strict, err)
+
+    expected = set(keys)
+    missing = [k for k in keys if k not in texts]
+    extra = [k for k in seen if k not in expected]
+    if missing:
+        err(f"{len(missing)} missing item(s): {', '.join(missing[:12])}"
+            + (" ..." if len(missing) > 12 else ""))
+    if extra:
+        err(f"{len(extra)} item(s) outside the tables: {', '.join(extra[:12])}"
+            + (" ..." if len(extra) > 12 else ""))
+    if not missing and not extra:
+        if len(seen) != TOTAL_ITEMS:
+            err(f"{len(seen)} rows, expected {TOTAL_ITEMS}")
+        elif seen != keys:
+            first = next(i for i, (a, b) in enumerate(zip(seen, keys)) if a != b)
+            err(f"rows out of order: row {first + 1} is {seen[first]}, expected {keys[first]}")
+
+    if english:
+        for key, want in ENGLISH_FIXED.items():
+            if key in texts and texts[key] != want:
+                err(f"{key}: English wording must be {want!r}, found {texts[key]!r}")
+        for key, want in ENGLISH_PREFIX.items():
+            if key in texts and not texts[key].startswith(want):
+                err(f"{key}: English wording must begin {want!r}")
+        for key in NULL_EXCEPT_ENGLISH:
+            if texts.get(key) == "null":
+                err(f"{key}: English holds a real sentence here, not 'null'")
+    return errors
+
+
+# Answers of every question card: per test, one string per question listing the answer
+# suffixes in card order (answer number = position). Test 15 asks each card twice.
+ANSWER_SUFFIXES = {
+    1: ["TL TR BL BR", "T1 T2 T3 B1 B2 B3", "T1 T2 B1 B2 none", "T1 T2 B1 B2 none",
+        "T1 T2 B1 B2 none", "T1 T2 none"],
+    2: ["a b c d e f", "a b c d", "a b", "a b c d", "a b c d none"],
+    3: ["a b", "a b c", "a b", "a b c d none"],
+    4: ["a b c d e", "a b c", "a b c d e f none", "a b c d none"],
+    5: ["a b c", "a b c", "a b c d none"],
+    6: ["a b", "a b", "none a"],
+    7: ["a b", "a b", "none a b", "a b c d"],
+    8: ["a b c", "a b c", "a b c", "a b c", "a b", "a b c d", "a b c d none", "a b c"],
+    9: ["a b c", "a b c none", "a b c d", "a b c d", "a b"],
+    10: ["a b", "a b", "a b c d", "a b", "a b"],
+    11: ["a b", "a b", "a b", "a b"],
+    12: ["a b c none", "a b", "a b", "a b c d none", "a b none"],
+    13: ["a b c none", "a b c d e f none", "a b c d none", "a b c d none",
+         "a b c d e none", "a b c d e f g none"],
+    14: ["a b c d e f", "a b c d", "a b c d e"],
+    15: ["a b c", "a b c", "a b c d e f", "a b c d e f", "a b c none", "a b c none",
+         "a b c d", "a b c d"],
+}
+ANSWER_COLUMNS = ["test", "question", "answer", "suffix", "caption", "drawing"]
+
+
+def check_answers(path):
+    errors = []
+
+    def err(msg):
+        errors.append(f"{path}: {msg}")
+
+    try:
+        with open(path, encoding="utf-8") as f:
+            lines = f.read().split("\n")
+    except OSError as e:
+        return [f"{path}: cannot read: {e}"]
+    except UnicodeDecodeError as e:
+        return [f"{path}: not UTF-8: {e}"]
+
+    header_seen = False
+    got = {}
+    for n, line in enumerate(lines, 1):
+        if line == "" or line.startswith("#"):
+            continue
+        cols = line.split("\t")
+        if not header_seen:
+            header_seen = True
+            if cols != ANSWER_COLUMNS:
+                err(f"row {n}: header must be {' / '.join(ANSWER_COLUMNS)}")
+            continue
+        if len(cols) != len(ANSWER_COLUMNS):
+            err(f"row {n}: {len(cols)} columns, expected {len(ANSWER_COLUMNS)}")
+            continue
+        t, q, a, suffix, caption, drawing = cols
+        if not (t.isdigit() and q.isdigit() and a.isdigit()):
+            err(f"row {n}: test, question and answer must be numbers")
+            continue
+        t, q, a = int(t), int(q), int(a)
+        if not caption.strip():
+            err(f"row {n}: empty caption")
+        pairs = [p.strip() for p in drawing.split(";") if p.strip()]
+        if not pairs:
+            err(f"row {n}: empty drawing")
+        for p in pairs:
+            if not re.fullmatch(r"[a-z_0-9]+=[^=;]+", p):
+                err(f"row {n}: drawing entry {p!r} is not key=value")
+        got.setdefault((t, q), []).append((a, suffix, n))
+
+    if not header_seen:
+        err("no header row")
+    for t, questions in ANSWER_SUFFIXES.items():
+        for qi, spec in enumerate(questions, 1):
+            want = spec.split()
+            have = got.pop((t, qi), [])
+            if len(have) != len(want):
+                err(f"test {t} question {qi}: {len(have)} answer rows, expected {len(want)}")
+                continue
+            for k, (a, suffix, n) in enumerate(have, 1):
+                if a != k:
+                    err(f"row {n}: test {t} question {qi}: answer {a} where {k} was expected")
+                if suffix != want[k - 1]:
+                    err(f"row {n}: test {t} question {qi} answer {k}: suffix {suffix!r}, "
+                        f"expected {want[k - 1]!r}")
+    for (t, q), have in sorted(got.items()):
+        err(f"row {have[0][2]}: test {t} question {q} does not exist")
+    return errors
+
+
+def main(argv):
+    ap = argparse.ArgumentParser(description="Check language tables and the answers table.")
+    ap.add_argument("files", nargs="*", help="language files (default: data/lang/*.tsv)")
+    ap.add_argument("--strict", action="store_true", help="also reject texts starting with TODO")
+    ap.add_argument("--answers", metavar="FILE", help="check this answers table only")
+    args = ap.parse_args(argv)
+
+    errors = []
+    checked = []
+    if args.answers:
+        errors += check_answers(args.answers)
+        checked.append(args.answers)
+    else:
+        files = args.files or sorted(glob.glob(os.path.join(ROOT, "data", "lang", "*.tsv")))
+        if not files:
+            errors.append("no language files found under data/lang/")
+        for path in files:
+            errors += check_lang_file(path, args.strict)
+            checked.append(path)
+        if not args.files:
+            path = os.path.join(ROOT, "data", "answers.tsv")
+            errors += check_answers(path)
+            checked.append(path)
+
+    for e in errors:
+        print(e, file=sys.stderr)
+    if errors:
+        print(f"check_lang: {len(errors)} problem(s) found", file=sys.stderr)
+        return 1
+    print(f"check_lang: {len(checked)} file(s) OK")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
