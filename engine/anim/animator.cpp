@@ -251,10 +251,9 @@ void Animator::step(float dt) {
     if (l.states.empty()) continue;
     if (l.current < 0 || l.current >= static_cast<int>(l.states.size()))
       enter(l, std::clamp(l.default_state, 0, static_cast<int>(l.states.size()) - 1));
-    // Transitions; a chain of states without clips may pass several in one step.
-    for (int guard = 0; guard < 4; ++guard) {
-      const AnimTransition* chosen = pick(l, static_cast<int>(li));
-      if (!chosen) break;
+    // At most one transition per layer and step, so every state entered gets a step (its
+    // events at 0, its first keys) before the next transition can leave it.
+    if (const AnimTransition* chosen = pick(l, static_cast<int>(li))) {
       consume(*chosen);
       enter(l, chosen->to);
     }
@@ -281,8 +280,8 @@ void Animator::step(float dt) {
     if (s.clip->loop && t1 > dur) {
       t1 = std::fmod(t1, dur);
       wrapped = true;
-    } else if (t1 > dur) {
-      t1 = dur;
+    } else if (t1 > dur - 1e-5f) {
+      t1 = dur;  // float frame steps: within a hair of the end counts as the end
     }
     l.time = t1;
     apply(static_cast<int>(li), s, t1);

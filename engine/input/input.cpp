@@ -93,7 +93,9 @@ void Input::touch_event(int id, Touch::Phase phase, Vec2 pos) {
       t.position = pos;
       return;
     }
-  if (phase == Touch::Phase::Ended && touches_.size() > 16) return;
+  // New fingers beyond a hand's worth are ignored, so a flood of touches that never end
+  // cannot grow the list without bound.
+  if (touches_.size() >= 16) return;
   touches_.push_back({id, phase, pos});
 }
 

@@ -112,6 +112,7 @@ class Behaviour : public Component {
   bool awoken_ = false;
   bool started_ = false;
   bool destroyed_ = false;
+  size_t slot_ = static_cast<size_t>(-1);  // index in the world's list of behaviours
   std::vector<Routine::Handle> routines_;
   std::vector<Routine::Handle> stopped_;
 };

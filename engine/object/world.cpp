@@ -372,6 +372,8 @@ void World::reset() {
   root_->children_.clear();
   destroy_queue_.clear();
   destroy_ptrs_.clear();
+  for (Behaviour* b : behaviours_)
+    if (b) b->slot_ = static_cast<size_t>(-1);
   behaviours_.clear();
   pending_scene.clear();
   async_op.reset();
@@ -384,11 +386,11 @@ void World::reset() {
 }
 
 void World::unregister_behaviour(Behaviour* b) {
-  for (auto& p : behaviours_)
-    if (p == b) {
-      p = nullptr;
-      dirty_ = true;
-    }
+  if (b->slot_ < behaviours_.size() && behaviours_[b->slot_] == b) {
+    behaviours_[b->slot_] = nullptr;
+    dirty_ = true;
+  }
+  b->slot_ = static_cast<size_t>(-1);
 }
 
 void World::add_late_system(const std::string& name, std::function<void()> fn) {
@@ -567,6 +569,7 @@ void World::run_scene_loads() {
 void World::compact() {
   if (!dirty_) return;
   behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), nullptr), behaviours_.end());
+  for (size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->slot_ = i;
   dirty_ = false;
 }
 

@@ -31,7 +31,10 @@ class World {
   void set_event_dispatch(std::function<void()> fn) { event_dispatch_ = std::move(fn); }
 
   // Internal, used by Object, Behaviour and the scene functions.
-  void register_behaviour(Behaviour* b) { behaviours_.push_back(b); }
+  void register_behaviour(Behaviour* b) {
+    b->slot_ = behaviours_.size();
+    behaviours_.push_back(b);
+  }
   void unregister_behaviour(Behaviour* b);
   void queue_destroy(Object* o) { destroy_queue_.push_back(o->life()); destroy_ptrs_.push_back(o); }
   Object& root() { return *root_; }

@@ -5,7 +5,13 @@
 //   start_routine(fade());          // inside a Behaviour
 //
 // The first step runs synchronously inside the call that creates the routine; later steps are
-// resumed by the frame loop once their wait is over. A routine ends with its owner.
+// resumed by the frame loop once their wait is over, never in the frame in which the routine
+// suspended (a wait of 0 s resumes on the next frame). A routine ends with its owner, and
+// when its owner's object is deactivated.
+//
+// Write routines as member functions or free functions taking their data by value: a
+// capturing lambda called as a temporary (`start_routine([&]() -> Routine {...}())`) leaves
+// the routine pointing at a closure that is gone by its second step.
 #include <coroutine>
 #include <functional>
 #include <memory>

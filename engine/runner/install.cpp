@@ -8,6 +8,7 @@
 #include "engine/services/services.h"
 #include "engine/text/text.h"
 #include "engine/time/time.h"
+#include "engine/ui/event_system.h"
 
 namespace engine {
 
@@ -33,6 +34,7 @@ void install_engine_dump_sections() {
 }
 
 void install_engine_systems() {
+  ui::install_event_system();
   world().add_late_system("net", [] { net::pump_main_thread(); });
   world().add_late_system("services", [] { services::pump_main_thread(real_time()); });
 }

@@ -8,8 +8,9 @@ namespace engine {
 //   "requests": HTTP requests sent since the last dump, [{"url": u, "fields": [[k, v], ...]}]
 void install_engine_dump_sections();
 
-// Late frame systems: delivery of HTTP results and of the service stand-ins' events on the
-// main thread, once per frame after tweens.
+// Frame systems: the pointer event system (engine/ui/event_system.h, which also clears its
+// state), and in the late phase the delivery of HTTP results and of the service stand-ins'
+// events on the main thread.
 void install_engine_systems();
 
 }  // namespace engine

@@ -1,8 +1,11 @@
 #include "engine/ui/event_system.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <functional>
+#include <typeinfo>
 #include <utility>
 
 #include "engine/input/input.h"
@@ -35,10 +38,17 @@ struct Node {
   ScrollView* view = nullptr;
 };
 
-// Placement of a node for one query: its rect in local space and local-to-canvas transform.
+// Placement of a node: its rect in local space, local-to-canvas transform and canvas bounds.
+// Kept between queries together with the rect it was computed from: a node whose rect and
+// whose parent's placement did not change keeps its placement, so a query mostly compares.
 struct Geo {
+  unsigned stamp = 0;  // query that last brought it up to date
+  bool valid = false;
+  bool changed = false;                      // recomputed in the current query
+  float bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;  // bounds on the canvas
   float x0 = 0, y0 = 0, w = 0, h = 0;
   Affine xf;
+  Rect rect;  // the rect this placement was computed from
 };
 
 struct Tree {
@@ -46,11 +56,29 @@ struct Tree {
   std::vector<Node> nodes;
   std::vector<int> targets;  // nodes with an Image or Text, in draw order
   std::vector<Geo> geo;
-  std::vector<unsigned> stamp;
   unsigned query = 0;
+  float canvas_w = 0, canvas_h = 0;
 };
 
 Tree g_tree;
+
+// What a component type is to the cache, worked out once per type (a rebuild visits every
+// component of the scene, and most are of a handful of types).
+enum Kind : unsigned char { kOther, kImage, kText, kGroup, kView };
+
+Kind kind_of(Component* p) {
+  static std::vector<std::pair<const std::type_info*, Kind>> kinds;
+  const std::type_info& ty = typeid(*p);
+  for (auto& [info, kind] : kinds)
+    if (info == &ty) return kind;
+  Kind k = dynamic_cast<Image*>(p)         ? kImage
+           : dynamic_cast<Text*>(p)        ? kText
+           : dynamic_cast<CanvasGroup*>(p) ? kGroup
+           : dynamic_cast<ScrollView*>(p)  ? kView
+                                           : kOther;
+  kinds.emplace_back(&ty, k);
+  return k;
+}
 
 void collect(Tree& t, Object* o, int parent) {
   int idx = static_cast<int>(t.nodes.size());
@@ -59,14 +87,13 @@ void collect(Tree& t, Object* o, int parent) {
   n.parent = parent;
   for (auto& c : o->components()) {
     Component* p = c.get();
-    if (!n.image)
-      if (auto* i = dynamic_cast<Image*>(p)) { n.image = i; continue; }
-    if (!n.text)
-      if (auto* x = dynamic_cast<Text*>(p)) { n.text = x; continue; }
-    if (!n.cgroup)
-      if (auto* g = dynamic_cast<CanvasGroup*>(p)) { n.cgroup = g; continue; }
-    if (!n.view)
-      if (auto* v = dynamic_cast<ScrollView*>(p)) { n.view = v; continue; }
+    switch (kind_of(p)) {
+      case kImage: if (!n.image) n.image = static_cast<Image*>(p); break;
+      case kText: if (!n.text) n.text = static_cast<Text*>(p); break;
+      case kGroup: if (!n.cgroup) n.cgroup = static_cast<CanvasGroup*>(p); break;
+      case kView: if (!n.view) n.view = static_cast<ScrollView*>(p); break;
+      case kOther: break;
+    }
   }
   if (parent >= 0) {
     const Node& pn = t.nodes[parent];
@@ -90,26 +117,17 @@ Tree& tree() {
   for (auto& c : world().root().children())
     if (c->active_self()) collect(t, c.get(), -1);
   t.geo.assign(t.nodes.size(), Geo{});
-  t.stamp.assign(t.nodes.size(), 0);
   t.query = 0;
   return t;
 }
 
-// Same arithmetic as the rect layout (engine/ui/layout.cpp), computed once per node per query
-// from the parent's result instead of walking up the tree for every object.
-const Geo& geometry(Tree& t, int i) {
-  if (t.stamp[i] == t.query) return t.geo[i];
-  const Node& n = t.nodes[i];
-  float px0, py0, pw, ph;
-  Affine pxf;
-  if (n.parent >= 0) {
-    const Geo& pg = geometry(t, n.parent);
-    px0 = pg.x0, py0 = pg.y0, pw = pg.w, ph = pg.h;
-    pxf = pg.xf;
-  } else {
-    px0 = 0, py0 = 0, pw = canvas().width, ph = canvas().height;
-  }
+// Same arithmetic as the rect layout (engine/ui/layout.cpp), computed from the parent's
+// result instead of walking up the tree for every object.
+[[gnu::noinline]] void place(Tree& t, const Node& n, Geo& g, const Geo* pg) {
   const Rect& r = n.obj->rect();
+  float px0 = 0, py0 = 0, pw = t.canvas_w, ph = t.canvas_h;
+  Affine pxf;
+  if (pg) px0 = pg->x0, py0 = pg->y0, pw = pg->w, ph = pg->h, pxf = pg->xf;
   float w = (r.anchor_max.x - r.anchor_min.x) * pw + r.size_delta.x;
   float h = (r.anchor_max.y - r.anchor_min.y) * ph + r.size_delta.y;
   float ax0 = px0 + r.anchor_min.x * pw, ax1 = px0 + r.anchor_max.x * pw;
@@ -125,19 +143,46 @@ const Geo& geometry(Tree& t, int i) {
   } else {
     local.a = r.scale.x, local.d = r.scale.y;
   }
-  Geo& g = t.geo[i];
   g.xf = pxf * local;
   g.w = w, g.h = h;
   g.x0 = -r.pivot.x * w, g.y0 = -r.pivot.y * h;
-  t.stamp[i] = t.query;
+  Vec2 c[4] = {g.xf.apply({g.x0, g.y0}), g.xf.apply({g.x0, g.y0 + h}), g.xf.apply({g.x0 + w, g.y0 + h}),
+               g.xf.apply({g.x0 + w, g.y0})};
+  g.bx0 = g.bx1 = c[0].x, g.by0 = g.by1 = c[0].y;
+  for (const Vec2& q : c) {
+    g.bx0 = std::min(g.bx0, q.x), g.bx1 = std::max(g.bx1, q.x);
+    g.by0 = std::min(g.by0, q.y), g.by1 = std::max(g.by1, q.y);
+  }
+  g.rect = r;
+  g.valid = true;
+  g.changed = true;
+}
+
+// A node's placement for the current query: kept from an earlier query when neither its rect
+// nor its parent's placement changed since.
+const Geo& geometry(Tree& t, int i) {
+  Geo& g = t.geo[i];
+  if (g.stamp == t.query) return g;
+  const Node& n = t.nodes[i];
+  const Geo* pg = n.parent >= 0 ? &geometry(t, n.parent) : nullptr;
+  g.stamp = t.query;
+  if (g.valid && !(pg && pg->changed) && std::memcmp(&g.rect, &n.obj->rect(), sizeof(Rect)) == 0) {
+    g.changed = false;
+    return g;
+  }
+  place(t, n, g, pg);
   return g;
 }
 
 bool node_contains(Tree& t, int i, Vec2 p) {
   const Geo& g = geometry(t, i);
+  if (!(p.x >= g.bx0 && p.x <= g.bx1 && p.y >= g.by0 && p.y <= g.by1)) return false;
   if (!(g.w > 0) || !(g.h > 0)) return false;
+  const Affine& m = g.xf;
+  // Without rotation on the way up (the usual case) the bounds are the rect itself.
+  if (m.b == 0 && m.c == 0) return m.a != 0 && m.d != 0;
   Affine inv;
-  if (!g.xf.invert(inv)) return false;
+  if (!m.invert(inv)) return false;
   Vec2 l = inv.apply(p);
   return l.x >= g.x0 && l.x <= g.x0 + g.w && l.y >= g.y0 && l.y <= g.y0 + g.h;
 }
@@ -371,10 +416,11 @@ void dispatch() {
     }
   }
   Vec2 cp = screen_to_canvas(screen);
+  // A drag under way moves its content first, so hits below see where things now are.
+  if (held || released) drag(screen, cp);
   Object* hit = present ? raycast(cp) : nullptr;
   update_hover(hit);
   if (pressed) press(hit, screen, cp);
-  if (held || released) drag(screen, cp);
   if (released) release(present ? raycast(cp) : nullptr);
   if (touch_done) {
     g_ptr.touch_id = -1;
@@ -402,17 +448,23 @@ Object* raycast(Vec2 p) {
   if (!std::isfinite(p.x) || !std::isfinite(p.y)) return nullptr;
   Tree& t = tree();
   if (++t.query == 0) {
-    std::fill(t.stamp.begin(), t.stamp.end(), 0u);
+    for (Geo& g : t.geo) g.stamp = 0;
     t.query = 1;
   }
+  if (t.canvas_w != canvas().width || t.canvas_h != canvas().height) {
+    t.canvas_w = canvas().width, t.canvas_h = canvas().height;
+    for (Geo& g : t.geo) g.valid = false;
+  }
+  // Most targets miss the point, so the rect test comes first: it reads only the rects, and
+  // the flags of the components are read for the few that contain the point.
   for (size_t k = t.targets.size(); k-- > 0;) {
     int i = t.targets[k];
+    if (!node_contains(t, i, p)) continue;
     const Node& n = t.nodes[i];
     bool target = (n.image && n.image->enabled && n.image->raycast_target) ||
                   (n.text && n.text->enabled && n.text->raycast_target);
     if (!target || n.obj->pending_destroy()) continue;
     if (!groups_allow(t, i)) continue;
-    if (!node_contains(t, i, p)) continue;
     if (!clips_allow(t, i, p)) continue;
     return n.obj;
   }
@@ -493,6 +545,11 @@ void install_event_system() {
 
 // ------------------------------------------------------------------ edit state
 
+namespace {
+// A field whose object is being destroyed this frame gets no more events.
+bool live(InputField* f) { return f && f->object() && !f->object()->pending_destroy(); }
+}  // namespace
+
 void ui_begin_edit(InputField& f) {
   if (f.focused_) return;
   if (InputField* other = ui::g_focused.get(); other && other != &f && other->focused_) ui_end_edit(*other);
@@ -501,7 +558,7 @@ void ui_begin_edit(InputField& f) {
   Handle<InputField> h(&f);
   std::string text = f.text;
   ui::post([h, text] {
-    if (InputField* p = h.get(); p && p->on_select) p->on_select(text);
+    if (InputField* p = h.get(); live(p) && p->on_select) p->on_select(text);
   });
 }
 
@@ -515,10 +572,10 @@ void ui_end_edit(InputField& f) {
   Handle<InputField> h(&f);
   std::string text = f.text;
   ui::post([h, text] {
-    if (InputField* p = h.get(); p && p->on_end_edit) p->on_end_edit(text);
+    if (InputField* p = h.get(); live(p) && p->on_end_edit) p->on_end_edit(text);
   });
   ui::post([h, text] {
-    if (InputField* p = h.get(); p && p->on_deselect) p->on_deselect(text);
+    if (InputField* p = h.get(); live(p) && p->on_deselect) p->on_deselect(text);
   });
 }
 

@@ -101,6 +101,14 @@ size_t utf8_next(const std::string& s, size_t i, uint32_t& cp) {
   return len;
 }
 
+// Values within a hair of an end read as the end, so "at the bottom" compares equal to 0.
+float snap_ends(float v) {
+  v = clamp01(v);
+  if (v < 1e-4f) return 0;
+  if (v > 1 - 1e-4f) return 1;
+  return v;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ ScrollView
@@ -108,13 +116,13 @@ size_t utf8_next(const std::string& s, size_t i, uint32_t& cp) {
 float ScrollView::vertical_value() const {
   Ranges r = ranges(*this);
   if (!r.ok || r.v < kMinRange) return 1;
-  return clamp01(1 - (r.content.y1 - r.view.y1) / r.v);
+  return snap_ends(1 - (r.content.y1 - r.view.y1) / r.v);
 }
 
 float ScrollView::horizontal_value() const {
   Ranges r = ranges(*this);
   if (!r.ok || r.h < kMinRange) return 0;
-  return clamp01((r.view.x0 - r.content.x0) / r.h);
+  return snap_ends((r.view.x0 - r.content.x0) / r.h);
 }
 
 void ScrollView::set_vertical_value(float v) {

@@ -4,6 +4,8 @@
 // falls back to instantiating the template "Template_gdpr" itself).
 #include <functional>
 
+#include "src/core/ads.h"
+
 namespace engine {
 class Object;
 }
@@ -11,6 +13,6 @@ class Object;
 namespace vellmira::ads_hooks {
 
 // Initialises the advertising SDK with the stored consent (ads_initialize).
-inline std::function<void()> ads_initialize;
+inline std::function<void()> ads_initialize = [] { vellmira::ads_initialize(); };
 
 }  // namespace vellmira::ads_hooks

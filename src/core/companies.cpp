@@ -71,6 +71,11 @@ engine::Routine companies::load() {
   co_await engine::wait_for(asyncs);
 }
 
+float companies::BarWidth(float progress) {
+  if (progress >= 0.9f) return 300.f;
+  return std::clamp(progress * 300.f, 5.f, 300.f);
+}
+
 void companies::update() {
   if (baraworking != 1) return;
   const float progress = asyncs ? asyncs->progress() : 0.f;

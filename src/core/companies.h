@@ -42,6 +42,9 @@ class companies : public engine::Behaviour {
   void ActivateScene();
   engine::Routine load();
 
+  // The bar width for a load progress: progress x 300 kept within 5..300, full from 0.9 on.
+  static float BarWidth(float progress);
+
   void start() override;
   void update() override;
 };

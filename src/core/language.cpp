@@ -126,7 +126,7 @@ const LanguageTexts* language_table::texts() const {
 
 const std::string& language_table::say(int num, int no) const {
   const LanguageTexts* t = texts();
-  if (!t || static_cast<unsigned>(num - 1) >= static_cast<unsigned>(kSectionCount)) return kNull;
+  if (!t || num < 1 || num > kSectionCount) return kNull;
   return at(t->sections[num - 1], no);
 }
 const std::string& language_table::main_text(int no) const {

@@ -11,6 +11,7 @@
 #include "engine/core/types.h"
 #include "engine/object/object.h"
 #include "engine/routine/routine.h"
+#include "engine/text/text.h"
 #include "engine/ui/ui.h"
 
 namespace vellmira {

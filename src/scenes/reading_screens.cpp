@@ -1,8 +1,633 @@
+// Scene data of the reading screens: the single reading card and the five group cards, the
+// group results screen with its scroller and button panel, the hand-over card (scene
+// "tests"), and the results panel with its composer (scene "start").
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/anim/animator.h"
+#include "engine/ui/ui.h"
+#include "src/readings/functions_testing.h"
+#include "src/readings/multiplayer.h"
+#include "src/readings/multiplayer_controller.h"
+#include "src/readings/outcome.h"
+#include "src/readings/results.h"
 #include "src/scenes/builders.h"
+#include "src/scenes/kit.h"
+#include "src/scenes/tests_parts.h"
 
 namespace vellmira::scenes {
 
-void build_reading_screens(engine::Object&) {}
-void build_results_panel(engine::Object&) {}
+using engine::Object;
+using engine::Vec2;
+namespace ts = tests_scene;
+
+namespace {
+
+constexpr const char* kEmptyCode = "\u203B\u203B";  // resolves to nothing, quietly
+
+// Keeps a scrolled content as tall as the label it holds (never below its viewport).
+class fit_text_height : public engine::Behaviour {
+ public:
+  engine::Handle<engine::Text> label;
+  float min_height = 0;
+  float padding = 40;
+  void update() override {
+    if (!label) return;
+    const float h = std::max(min_height, label->preferred_height() + padding);
+    if (object()->rect().size_delta.y != h) object()->rect().size_delta.y = h;
+  }
+};
+
+engine::Image* img(Object* o) { return o ? o->get<engine::Image>() : nullptr; }
+void no_hits(Object* o) {
+  if (auto* i = img(o)) i->raycast_target = false;
+}
+
+// A text area: viewport with a scroll view, top-anchored content fitted to its label, a
+// vertical bar beside it and the scroll indicator over it.
+struct TextArea {
+  Object* view = nullptr;
+  Object* content = nullptr;
+  Object* label = nullptr;
+  engine::Scrollbar* bar = nullptr;
+  engine::Image* indicator = nullptr;
+};
+TextArea text_area(Object& parent, const std::string& prefix, Vec2 pos, Vec2 size, float font) {
+  TextArea a;
+  a.view = kit::node(parent, prefix + "_area", pos, size);
+  auto* view = a.view->add<engine::ScrollView>();
+  a.content = a.view->add_child(prefix + "_content");
+  a.content->rect().anchor_min = {0, 1};
+  a.content->rect().anchor_max = {1, 1};
+  a.content->rect().pivot = {0.5f, 1};
+  a.content->rect().size_delta = {0, size.y};
+  view->content = a.content;
+  a.label = kit::code_label(*a.content, prefix + "_text", {0, 0}, {0, 0}, kEmptyCode, font,
+                            kit::kCream, engine::TextAlignment::top_left);
+  a.label->rect().stretch();
+  auto* fit = a.content->add<fit_text_height>();
+  fit->label = a.label->get<engine::Text>();
+  fit->min_height = size.y;
+  Object* bar = kit::image_object(parent, prefix + "_scrollbar", {pos.x + size.x / 2 + 20, pos.y},
+                                  {16, size.y}, kit::kNightLight, "scroll_track");
+  a.bar = bar->add<engine::Scrollbar>();
+  a.bar->view = view;
+  view->vertical_bar = a.bar;
+  Object* glow = kit::image_object(parent, prefix + "_indicator", pos, {size.x + 20, size.y + 20},
+                                   kit::kClear, "solid");
+  no_hits(glow);
+  a.indicator = img(glow);
+  return a;
+}
+
+// An animator layer that takes every listed trigger in any state, so none stays set.
+void sink_layer(engine::Animator& an, const std::vector<std::string>& triggers) {
+  auto& l = an.add_layer("Sink");
+  int idle = an.add_state(l, "idle");
+  for (auto& t : triggers) ts::any_state(l, idle, t);
+}
+
+void add_event(engine::Animator& an, const std::string& state, float time, std::string fn) {
+  for (auto& s : an.layers[0].states)
+    if (s.name == state && s.clip) s.clip->events.push_back({time, std::move(fn)});
+}
+
+// ---------------------------------------------------------------------------------------
+// Reading cards
+
+// The hand picture with its lines, finger marks, extras and labels (440 x 560).
+void build_hand(Object& parent, const std::string& prefix, Vec2 pos, float scale, outcome& o) {
+  Object* hand = kit::image_object(parent, prefix + "_hand", pos, {440, 560}, kit::kButtonNormal,
+                                   "reading_hand");
+  hand->rect().scale = {scale, scale, 1};
+  no_hits(hand);
+  for (int i = 0; i < 6; ++i) {
+    Object* l = kit::image_object(*hand, prefix + "_line" + std::to_string(i + 1), {0, 0}, {440, 560},
+                                  kit::kGold, "reading_line" + std::to_string(i + 1));
+    no_hits(l);
+    l->set_active(false);
+    o.line[i] = l;
+  }
+  for (int i = 0; i < 5; ++i) {
+    Object* m = kit::image_object(*hand, prefix + "_mark" + std::to_string(i + 1), {0, 0}, {440, 560},
+                                  kit::kGold, "reading_mark" + std::to_string(i + 1));
+    no_hits(m);
+    m->set_active(false);
+    o.mark[i] = m;
+  }
+  for (int i = 0; i < 3; ++i) {
+    Object* e = kit::image_object(*hand, prefix + "_extra" + std::to_string(i + 1), {0, 0}, {440, 560},
+                                  kit::kGold, "reading_extra" + std::to_string(i + 1));
+    no_hits(e);
+    e->set_active(false);
+    o.extra[i] = e;
+  }
+  // text1 the fingers as a whole, text2..6 one finger each, text7..9 the extras.
+  const Vec2 at[9] = {{0, 300},  {-250, -20}, {-150, 300}, {-30, 320}, {90, 300},
+                      {200, 230}, {0, -310},  {0, -310},  {0, -310}};
+  for (int i = 0; i < 9; ++i) {
+    Object* t = kit::code_label(*hand, prefix + "_text" + std::to_string(i + 1), at[i], {260, 44},
+                                "201|" + std::to_string(37 + 2 * i), 28, kit::kGoldLight);
+    t->set_active(false);
+    o.text[i] = t;
+  }
+}
+
+void bind_card_events(engine::Animator& an, outcome& o) {
+  engine::Handle<outcome> h = &o;
+  auto bind = [&](const char* name, void (outcome::*fn)()) {
+    an.bind_event(name, [h, fn] {
+      if (h) (h.get()->*fn)();
+    });
+  };
+  bind("FinishComingIn", &outcome::FinishComingIn);
+  bind("FinishGoingOut", &outcome::FinishGoingOut);
+  bind("StopHand", &outcome::StopHand);
+  bind("ResetAnimation", &outcome::ResetAnimation);
+  bind("PlaySlide", &outcome::PlaySlide);
+}
+
+// The single card's animations: the card rises from below ("card_up"), leaves upward on the
+// next "card_up" and waits for "reset"; the buttons rise and sink; the hand glows while shown.
+// Only the card's layer takes "reset" (a trigger is consumed by the first layer that tests it).
+engine::Animator* card_animator(Object& card_root, Object& box, Object& buttons, Object& hand) {
+  using engine::AnimEvent;
+  auto* an = card_root.add<engine::Animator>();
+  const std::string box_path = box.name();
+  auto& l = an->add_layer();
+  auto y = [&](float a, float b, float d) {
+    return std::vector<engine::AnimTrack>{engine::track_pos_y(box_path, {{0, a}, {d, b}})};
+  };
+  int down = an->add_state(l, "down", ts::clip("down", 0, y(-1300, -1300, 0)));
+  int rising = an->add_state(l, "rising", ts::clip("rising", 0.5f, y(-1300, 0, 0.5f),
+                                                    {AnimEvent{0, "PlaySlide"}, AnimEvent{0.5f, "FinishComingIn"}}));
+  int up = an->add_state(l, "up", ts::clip("up", 0, y(0, 0, 0)));
+  int leaving = an->add_state(l, "leaving", ts::clip("leaving", 0.45f, y(0, 1300, 0.45f),
+                                                      {AnimEvent{0, "PlaySlide"}, AnimEvent{0.45f, "FinishGoingOut"}}));
+  int gone = an->add_state(l, "gone", ts::clip("gone", 0, y(1300, 1300, 0)));
+  an->add_transition(l, down, rising, {ts::on_trigger("card_up")});
+  an->add_transition(l, rising, up, {}, true);
+  an->add_transition(l, up, leaving, {ts::on_trigger("card_up")});
+  an->add_transition(l, leaving, gone, {}, true);
+  ts::any_state(l, down, "reset");
+  l.default_state = down;
+
+  const std::string buttons_path = box.name() + "/" + buttons.name();
+  auto& b = an->add_layer("Buttons");
+  auto by = [&](float a, float c, float d) {
+    return std::vector<engine::AnimTrack>{engine::track_pos_y(buttons_path, {{0, a}, {d, c}})};
+  };
+  int b_hidden = an->add_state(b, "hidden", ts::clip("buttons_hidden", 0, by(-640, -640, 0)));
+  int b_rise = an->add_state(b, "rise", ts::clip("buttons_rise", 0.3f, by(-640, -420, 0.3f)));
+  int b_shown = an->add_state(b, "shown", ts::clip("buttons_shown", 0, by(-420, -420, 0)));
+  int b_sink = an->add_state(b, "sink", ts::clip("buttons_sink", 0.25f, by(-420, -640, 0.25f)));
+  an->add_transition(b, b_hidden, b_rise, {ts::on_trigger("buttons_up")});
+  an->add_transition(b, b_rise, b_shown, {}, true);
+  an->add_transition(b, b_shown, b_sink, {ts::on_trigger("buttons_down")});
+  an->add_transition(b, b_rise, b_sink, {ts::on_trigger("buttons_down")});
+  an->add_transition(b, b_sink, b_hidden, {}, true);
+
+  std::string hand_path = hand.name();
+  for (Object* p = hand.parent(); p && p != &card_root; p = p->parent()) hand_path = p->name() + "/" + hand_path;
+  auto& g = an->add_layer("Hand");
+  int idle = an->add_state(g, "idle");
+  int glow = an->add_state(
+      g, "glow",
+      ts::clip("hand_glow", 1.6f,
+               {engine::track_image_alpha(hand_path, {{0, 1}, {0.8f, 0.75f}, {1.6f, 1}})}));
+  g.states[glow].clip->loop = true;
+  an->add_transition(g, idle, glow, {ts::on_trigger("hand_start")});
+  ts::any_state(g, idle, "hand_stop");
+  return an;
+}
+
+outcome* build_single_card(Object& canvas, functions_testing& composer) {
+  Object* root = kit::stretched(canvas, "outcome");
+  auto* o = root->add<outcome>();
+  o->Cfunctions_testing = &composer;
+  o->updateWorking = true;
+  o->user_this = 1;
+
+  Object* box = kit::node(*root, "outcome_box", {0, -1300}, {1760, 1000});
+  o->main_object = box;
+  Object* card = kit::image_object(*box, "outcome_card", {0, 0}, {1760, 1000}, kit::kPanel, "card");
+  o->main_card = card;
+
+  Object* tag = kit::image_object(*card, "outcome_nametag", {-560, 420}, {520, 96}, o->color_user0, "nametag");
+  o->img_nametag = img(tag);
+  Object* tag_text = kit::code_label(*tag, "outcome_nametag_text", {0, 0}, {480, 80}, "200|4", 40, kit::kInk);
+  o->txt_nametag = tag_text->get<languageSet>();
+  tag_text->get<engine::Text>()->set_auto_size(true);
+  tag_text->get<engine::Text>()->set_max_font_size(44);
+  composer.player_name = tag_text->get<engine::Text>();
+
+  Object* hand_holder = kit::node(*card, "outcome_hand_holder", {-560, 20}, {440, 560});
+  build_hand(*hand_holder, "outcome", {0, 0}, 1, *o);
+  Object* hand = hand_holder->child("outcome_hand");
+
+  TextArea a = text_area(*card, "outcome_reading", {250, 60}, {1080, 760}, 34);
+  o->lng_big_text = a.label->get<languageSet>();
+  o->txt_big_text = a.label->get<engine::Text>();
+  o->scr_big_text = a.bar;
+  o->rct_big_text_content = a.content;
+  o->img_big_text = a.indicator;
+
+  Object* buttons = kit::node(*box, "outcome_buttons", {0, -640}, {1760, 160});
+  engine::Handle<outcome> h = o;
+  auto make = [&](const char* name, Vec2 pos, const char* code, const char* icon, kit::PointerFns fns) {
+    Object* b = kit::button(*buttons, name, pos, {360, 110}, code, 32, std::move(fns), "button");
+    if (Object* t = b->child("Text")) t->rect().anchored_position = {30, 0};
+    no_hits(kit::image_object(*b, std::string(name) + "_icon", {-130, 0}, {50, 50}, kit::kInk, icon));
+    return b;
+  };
+  Object* email = make("outcome_email", {-420, 0}, "201|18", "icon_email",
+                       {.enter = [h] { if (h) h->Event_Export_Enter(); },
+                        .exit = [h] { if (h) h->Event_Export_Exit(); },
+                        .click = [h] { if (h) h->Touch_ClickExportEmail(); },
+                        .down = [h] { if (h) h->Event_Export_click(); }});
+  Object* again = make("outcome_again", {0, 0}, "201|19", "icon_more",
+                       {.enter = [h] { if (h) h->Event_Again_Enter(); },
+                        .exit = [h] { if (h) h->Event_Again_Exit(); },
+                        .click = [h] { if (h) h->Touch_ClickMoreTests(); },
+                        .down = [h] { if (h) h->Event_Again_click(); }});
+  Object* exit = make("outcome_exit", {420, 0}, "201|16", "icon_exit",
+                      {.enter = [h] { if (h) h->Event_Exit_Enter(); },
+                       .exit = [h] { if (h) h->Event_Exit_Exit(); },
+                       .click = [h] { if (h) h->Touch_ClickExit(); },
+                       .down = [h] { if (h) h->Event_Exit_click(); }});
+  o->img_button_email = img(email), o->img_button_again = img(again), o->img_button_exit = img(exit);
+  o->main_email_butt = email, o->main_again_butt = again, o->main_exit_butt = exit;
+  o->spot_button_email = kit::node(*email, "outcome_email_spot", {0, -30}, {10, 10});
+  o->spot_button_again = kit::node(*again, "outcome_again_spot", {0, -30}, {10, 10});
+  o->spot_button_exit = kit::node(*exit, "outcome_exit_spot", {0, -30}, {10, 10});
+  o->mouse_out_spot = kit::node(*root, "outcome_mouse_out", {0, -900}, {10, 10});
+
+  o->canimator = card_animator(*root, *box, *buttons, *hand);
+  bind_card_events(*o->canimator, *o);
+
+  o->but_normal = kit::kButtonNormal, o->but_selected = kit::kButtonSelected, o->but_pressed = kit::kButtonPressed;
+  o->sound_select = kit::sound(*root, "outcome_sound_select", "select");
+  o->sound_ok = kit::sound(*root, "outcome_sound_ok", "ok");
+  o->sound_click = kit::sound(*root, "outcome_sound_click", "click");
+  o->sound_slide = kit::sound(*root, "outcome_sound_slide", "slide");
+  root->set_active(false);
+  return o;
+}
+
+outcome* build_group_card(Object& content, int player, functions_testing& composer,
+                          multiplayer_controller& mc) {
+  const std::string n = "outcomeM" + std::to_string(player);
+  Object* box = kit::node(content, n, {0, 0}, {660, 0});
+  box->rect().anchor_min = {0.5f, 0};
+  box->rect().anchor_max = {0.5f, 1};
+  auto* o = box->add<outcome>();
+  o->Cfunctions_testing = &composer;
+  o->updateWorking = false;
+  o->user_this = player;
+  o->main_object = box;
+
+  Object* card = kit::image_object(*box, n + "_card", {0, 0}, {660, 1100}, kit::kPanel, "card");
+  card->rect().anchor_min = card->rect().anchor_max = {0.5f, 1};
+  card->rect().pivot = {0.5f, 1};
+  o->main_card = card;
+  engine::Handle<multiplayer_controller> hc = &mc;
+  kit::on_pointer(*card, {.click = [hc] { if (hc) hc->Touch_ClickBackToScoller(); }});
+
+  Object* tag = kit::image_object(*card, n + "_nametag", {-40, -70}, {500, 90}, o->color_user0, "nametag");
+  tag->rect().anchor_min = tag->rect().anchor_max = {0.5f, 1};
+  o->img_nametag = img(tag);
+  Object* tag_text = kit::code_label(*tag, n + "_nametag_text", {0, 0}, {460, 76}, kEmptyCode, 38, kit::kInk);
+  o->txt_nametag = tag_text->get<languageSet>();
+  Object* male = kit::image_object(*card, n + "_gender_male", {265, -70}, {80, 80}, kit::kButtonNormal, "gender_male");
+  Object* female = kit::image_object(*card, n + "_gender_female", {265, -70}, {80, 80}, kit::kButtonNormal, "gender_female");
+  for (Object* g : {male, female}) {
+    g->rect().anchor_min = g->rect().anchor_max = {0.5f, 1};
+    no_hits(g);
+  }
+  female->set_active(false);
+  o->gender_male = male, o->gender_female = female;
+
+  Object* hand_holder = kit::node(*card, n + "_hand_holder", {0, -270}, {440, 560});
+  hand_holder->rect().anchor_min = hand_holder->rect().anchor_max = {0.5f, 1};
+  build_hand(*hand_holder, n, {0, 0}, 0.5f, *o);
+
+  Object* text = kit::code_label(*card, n + "_reading", {0, -200}, {-60, -460}, kEmptyCode, 30,
+                                 kit::kCream, engine::TextAlignment::top_left);
+  text->rect().anchor_min = {0, 0};
+  text->rect().anchor_max = {1, 1};
+  o->lng_big_text = text->get<languageSet>();
+  o->txt_big_text = text->get<engine::Text>();
+  return o;
+}
+
+// ---------------------------------------------------------------------------------------
+// Group results
+
+multiplayer_controller* build_group_results(Object& canvas, functions_testing& composer) {
+  // The cards' scroller lies below the results screen's panel.
+  Object* scroller = kit::stretched(canvas, "multiplayer_scroller");
+  kit::backdrop(*scroller, "multi_back", kit::kNight)->get<engine::Image>()->sprite = "bg_tests";
+  Object* view_obj = kit::node(*scroller, "multi_view", {0, 0}, {1920, 1080});
+  auto* view = view_obj->add<engine::ScrollView>();
+  view->horizontal = true;
+  Object* content = view_obj->add_child("multi_content");
+  content->rect().anchor_min = content->rect().anchor_max = {0.5f, 1};
+  content->rect().pivot = {0.5f, 1};
+  content->rect().size_delta = {1350, 1100};
+  view->content = content;
+  Object* vbar_obj = kit::image_object(*scroller, "big_scrollbar", {940, 0}, {16, 1000}, kit::kNightLight, "scroll_track");
+  auto* vbar = vbar_obj->add<engine::Scrollbar>();
+  vbar->view = view;
+  view->vertical_bar = vbar;
+  Object* hbar_obj = kit::image_object(*scroller, "multi_hbar", {0, -530}, {1800, 16}, kit::kNightLight, "scroll_track");
+  auto* hbar = hbar_obj->add<engine::Scrollbar>();
+  hbar->view = view;
+  hbar->value = 0;
+  view->horizontal_bar = hbar;
+  auto* scroll_anim = ts::slide_animator(*scroller, {0, -1300}, 0.45f);
+
+  Object* root = kit::stretched(canvas, "multiplayer_controller");
+  auto* mc = root->add<multiplayer_controller>();
+  mc->multiplayer_scroller = scroll_anim;
+  mc->scroll_content = content;
+  mc->big_scrollbar = vbar;
+  mc->multi_scrollbar = vbar;
+  mc->CoutcomeM1 = build_group_card(*content, 1, composer, *mc);
+  mc->CoutcomeM2 = build_group_card(*content, 2, composer, *mc);
+  mc->CoutcomeM3 = build_group_card(*content, 3, composer, *mc);
+  mc->CoutcomeM4 = build_group_card(*content, 4, composer, *mc);
+  mc->CoutcomeM5 = build_group_card(*content, 5, composer, *mc);
+  for (auto* c : {&mc->CoutcomeM1, &mc->CoutcomeM2, &mc->CoutcomeM3, &mc->CoutcomeM4, &mc->CoutcomeM5})
+    (*c)->object()->set_active(false);
+
+  // The button panel: away below the screen, peeking, fully in.
+  Object* panel = kit::image_object(*root, "multi_panel", {0, -800}, {1000, 450}, kit::kPanel, "panel");
+  mc->card_box = panel;
+  Object* msg = kit::code_label(*panel, "multi_message", {0, 90}, {920, 160}, "201|24", 36);
+  mc->text_message = msg->get<engine::Text>();
+  mc->lng_message = msg->get<languageSet>();
+  engine::Handle<multiplayer_controller> h = mc;
+  Object* email = kit::button(*panel, "multi_email", {-170, -113}, {300, 110}, "201|18", 32,
+                              {.enter = [h] { if (h) h->Event_Export_Enter(); },
+                               .exit = [h] { if (h) h->Event_Export_Exit(); },
+                               .click = [h] { if (h) h->Touch_ClickExportEmail(); },
+                               .down = [h] { if (h) h->Event_Export_click(); }},
+                              "button");
+  Object* exit = kit::button(*panel, "multi_exit", {170, -113}, {300, 110}, "201|16", 32,
+                             {.enter = [h] { if (h) h->Event_Leave_Enter(); },
+                              .exit = [h] { if (h) h->Event_Leave_Exit(); },
+                              .click = [h] { if (h) h->Touch_ClickExit(); },
+                              .down = [h] { if (h) h->Event_Leave_click(); }},
+                             "button");
+  mc->rct_email = email, mc->rct_exit = exit;
+  mc->img_email = img(email), mc->img_exit = img(exit);
+  Object* arrow = kit::button(*panel, "multi_arrow", {0, 260}, {110, 70}, "", 0,
+                              {.click = [h] { if (h) h->Touch_ClickArrow(); }}, "button_round");
+  no_hits(kit::image_object(*arrow, "multi_arrow_icon", {0, 0}, {44, 44}, kit::kInk, "icon_up"));
+
+  // Panel states tagged "out", "playing" (peeking) and "in".
+  using engine::AnimEvent;
+  auto* an = root->add<engine::Animator>();
+  auto& l = an->add_layer();
+  const std::string p = panel->name();
+  auto y = [&](float a, float b, float d) {
+    return std::vector<engine::AnimTrack>{engine::track_pos_y(p, {{0, a}, {d, b}})};
+  };
+  const float out_y = -800, peek_y = -640, in_y = -300;
+  int out = an->add_state(l, "out", ts::clip("out", 0, y(out_y, out_y, 0)), "out");
+  int peek = an->add_state(l, "peek", ts::clip("peek", 0.3f, y(out_y, peek_y, 0.3f), {AnimEvent{0, "PlaySlide"}}), "playing");
+  int coming = an->add_state(l, "comein", ts::clip("comein", 0.35f, y(peek_y, in_y, 0.35f), {AnimEvent{0, "PlaySlide"}}), "in");
+  int in = an->add_state(l, "in", ts::clip("in", 0, y(in_y, in_y, 0), {AnimEvent{0, "JustCameOut"}}), "in");
+  int leaving = an->add_state(l, "leave", ts::clip("leave", 0.3f, y(in_y, out_y, 0.3f), {AnimEvent{0, "PlaySlide"}}), "out");
+  int away = an->add_state(l, "away", ts::clip("away", 0, y(out_y, out_y, 0), {AnimEvent{0, "JustReturned"}}), "out");
+  an->add_transition(l, out, peek, {ts::on_trigger("playin")});
+  an->add_transition(l, out, coming, {ts::on_trigger("comein")});
+  an->add_transition(l, peek, coming, {ts::on_trigger("comein")});
+  an->add_transition(l, peek, leaving, {ts::on_trigger("leave")});
+  an->add_transition(l, coming, in, {}, true);
+  an->add_transition(l, coming, leaving, {ts::on_trigger("leave")});
+  an->add_transition(l, in, leaving, {ts::on_trigger("leave")});
+  an->add_transition(l, leaving, coming, {ts::on_trigger("comein")});
+  an->add_transition(l, leaving, away, {}, true);
+  an->add_transition(l, away, peek, {ts::on_trigger("playin")});
+  an->add_transition(l, away, coming, {ts::on_trigger("comein")});
+  l.default_state = out;
+  sink_layer(*an, {"playin", "comein", "leave"});
+  mc->canimator = an;
+  an->bind_event("PlaySlide", [h] { if (h) h->PlaySlide(); });
+  an->bind_event("JustCameOut", [h] { if (h) h->JustCameOut(); });
+  an->bind_event("JustReturned", [h] { if (h) h->JustReturned(); });
+
+  mc->clr_normal = kit::kButtonNormal, mc->clr_selected = kit::kButtonSelected, mc->clr_pressed = kit::kButtonPressed;
+  mc->sound_select = kit::sound(*root, "multi_sound_select", "select");
+  mc->sound_ok = kit::sound(*root, "multi_sound_ok", "ok");
+  mc->sound_slide = kit::sound(*root, "multi_sound_slide", "slide");
+  mc->sound_click = kit::sound(*root, "multi_sound_click", "click");
+  scroller->set_active(false);
+  root->set_active(false);
+  return mc;
+}
+
+// ---------------------------------------------------------------------------------------
+// Hand-over card
+
+multiplayer* build_handover(Object& canvas) {
+  Object* root = kit::stretched(canvas, "multiplayer");
+  auto* m = root->add<multiplayer>();
+  m->Canvas = &canvas;
+  kit::backdrop(*root, "multi_dim", kit::kDim);
+  Object* card = kit::image_object(*root, "multi_card", {0, 0}, {1200, 860}, kit::kPanel, "card");
+  Object* frame = kit::image_object(*card, "multi_frame", {0, 0}, {1240, 900}, m->color_user0, "frame");
+  no_hits(frame);
+  m->img_frame = img(frame);
+  engine::Handle<Object>* tabs[5] = {&m->tab0, &m->tab1, &m->tab2, &m->tab3, &m->tab4};
+  const engine::Color colors[5] = {m->color_user0, m->color_user1, m->color_user2, m->color_user3, m->color_user4};
+  for (int i = 0; i < 5; ++i) {
+    Object* t = kit::image_object(*card, "multi_tab" + std::to_string(i), {-440.f + 220 * i, 470},
+                                  {200, 80}, colors[i], "tab_selected");
+    kit::code_label(*t, "multi_tab_text" + std::to_string(i), {0, 0}, {180, 60},
+                    "200|35\u203B " + std::to_string(i + 1), 30, kit::kInk);
+    *tabs[i] = t;
+  }
+
+  Object* warn = kit::node(*card, "cvg_top_message", {0, 340}, {1100, 80});
+  Object* warn_text = kit::code_label(*warn, "top_message", {0, 0}, {1100, 80}, "204|7", 40, kit::kRed);
+  m->cvg_top_message = warn;
+  m->top_message_code = warn_text->get<languageSet>();
+  m->top_message = warn_text->get<engine::Text>();
+
+  engine::Handle<multiplayer> h = m;
+  Object* field_rect = kit::node(*card, "multi_input_rect", {-120, 200}, {700, 104});
+  m->input_rect = field_rect;
+  Object* field = kit::image_object(*field_rect, "input_multiname", {0, 0}, {700, 104}, kit::kButtonNormal, "input_field");
+  field->rect().stretch();
+  auto* input = field->add<engine::InputField>();
+  Object* field_text = kit::text_object(*field, "input_multiname_text", {0, 0}, {660, 90}, "", 44,
+                                        m->clr_normal);
+  input->text_label = field_text->get<engine::Text>();
+  m->input_name = input;
+  m->img_input = img(field);
+  m->img_input_text = field_text->get<engine::Text>();
+  kit::on_pointer(*field, {.enter = [h] { if (h) h->Event_Name_Enter(); },
+                           .exit = [h] { if (h) h->Event_Name_Exit(); }});
+  m->input_no = kit::image_object(*card, "multi_input_no", {270, 200}, {70, 70}, kit::kRed, "icon_close");
+  m->input_yes = kit::image_object(*card, "multi_input_yes", {270, 200}, {70, 70}, kit::kGold, "icon_ok");
+
+  Object* gender = kit::button(*card, "multi_gender", {420, 200}, {180, 120}, "", 0,
+                               {.enter = [h] { if (h) h->Event_Gender_Enter(); },
+                                .exit = [h] { if (h) h->Event_Gender_Exit(); },
+                                .click = [h] { if (h) h->Touch_ClickGender(); },
+                                .down = [h] { if (h) h->Event_Gender_click(); }},
+                               "button_round");
+  img(gender)->color = kit::kClear;
+  Object* male = kit::image_object(*gender, "multi_gender_male", {0, 0}, {100, 100}, m->color_man_normal, "gender_male");
+  Object* female = kit::image_object(*gender, "multi_gender_female", {0, 0}, {100, 100}, m->color_woman_normal, "gender_female");
+  no_hits(male), no_hits(female);
+  female->set_active(false);
+  m->gender_male = img(male), m->gender_female = img(female);
+  kit::code_label(*card, "multi_gender_prompt", {420, 100}, {300, 50}, "204|39", 26);
+
+  const char* devices[8] = {"controller_ps4", "controller_xbox", "controller_switch", "controller_appletv",
+                            "controller_googletv", "controller_mouse", "controller_phone", "controller_tablet"};
+  engine::Handle<Object>* device_fields[8] = {&m->controller_ps4, &m->controller_xbox, &m->controller_switch,
+                                              &m->controller_appletv, &m->controller_googletv,
+                                              &m->controller_mouse, &m->controller_phone, &m->controller_tablet};
+  for (int i = 0; i < 8; ++i) {
+    Object* d = kit::image_object(*card, devices[i], {-380, -110}, {260, 260}, kit::kButtonNormal, devices[i]);
+    no_hits(d);
+    d->set_active(false);
+    *device_fields[i] = d;
+  }
+  Object* sentence = kit::code_label(*card, "center_message", {140, -110}, {700, 240}, kEmptyCode, 40);
+  m->center_message_code = sentence->get<languageSet>();
+  m->center_message = sentence->get<engine::Text>();
+
+  Object* leave = kit::button(*card, "multi_leave", {0, -330}, {360, 110}, "201|20", 34,
+                              {.enter = [h] { if (h) h->Event_Leave_Enter(); },
+                               .exit = [h] { if (h) h->Event_Leave_Exit(); },
+                               .click = [h] { if (h) h->Touch_ClickExit(); },
+                               .down = [h] { if (h) h->Event_Leave_click(); }},
+                              "button");
+  m->exit = img(leave);
+
+  m->tanimator = ts::slide_animator(*card, {0, -1300}, 0.45f, {}, "FinishComing", "FinishLeaving");
+  m->tanimator->bind_event("FinishComing", [h] { if (h) h->FinishComing(); });
+  m->tanimator->bind_event("FinishLeaving", [h] { if (h) h->FinishLeaving(); });
+  m->tanimator->bind_event("PlaySlide", [h] { if (h) h->PlaySlide(); });
+
+  m->sound_select = kit::sound(*root, "multi_hand_sound_select", "select");
+  m->sound_ok = kit::sound(*root, "multi_hand_sound_ok", "ok");
+  m->sound_click = kit::sound(*root, "multi_hand_sound_click", "click");
+  m->sound_slide = kit::sound(*root, "multi_hand_sound_slide", "slide");
+  m->sound_wrong = kit::sound(*root, "multi_hand_sound_wrong", "wrong");
+  m->sound_rechnormal = kit::sound(*root, "multi_hand_sound_rechnormal", "rechnormal");
+  root->set_active(false);
+  return m;
+}
+
+// The composer of a scene, with the label it names the player by.
+functions_testing* build_composer(Object& canvas) {
+  Object* o = kit::node(canvas, "functions_testing", {0, -2000}, {10, 10});
+  return o->add<functions_testing>();
+}
+
+}  // namespace
+
+void build_reading_screens(Object& canvas) {
+  functions_testing* composer = build_composer(canvas);
+  build_single_card(canvas, *composer);
+  build_handover(canvas);
+  build_group_results(canvas, *composer);
+}
+
+// ---------------------------------------------------------------------------------------
+// Results panel
+
+void build_results_panel(Object& canvas) {
+  functions_testing* composer = build_composer(canvas);
+  Object* name = kit::text_object(*composer->object(), "results_player_name", {0, 0}, {10, 10}, "");
+  name->set_active(false);
+  composer->player_name = name->get<engine::Text>();
+
+  Object* root = kit::stretched(canvas, "hand_outcome");
+  auto* r = root->add<hand_outcome>();
+  r->Cfunctions_testing = composer;
+  kit::backdrop(*root, "results_dim", kit::kDim);
+  Object* card = kit::image_object(*root, "results_card", {0, 0}, {1800, 1000}, kit::kPanel, "card");
+  engine::Handle<hand_outcome> h = r;
+
+  Object* hand = kit::image_object(*card, "results_hand", {-520, 0}, {560, 720}, kit::kButtonNormal, "reading_hand");
+  no_hits(hand);
+  // Spots 1-6 on the palm lines, 7-12 the fingers, 13-15 the extras at the wrist.
+  const Vec2 spots[15] = {{40, 90},    {-20, 20},   {-110, -60}, {20, -110}, {110, -40}, {170, 40},
+                          {-20, 310},  {-230, 40},  {-140, 270}, {-40, 330}, {70, 310},  {170, 240},
+                          {-120, -300}, {0, -300},  {120, -300}};
+  for (int i = 0; i < 15; ++i) {
+    const int n = i + 1;
+    Object* s = kit::button(*hand, "results_spot" + std::to_string(n), spots[i], {70, 70}, "", 0,
+                            {.enter = [h, n] { if (h) h->Event_Number_Enter(n); },
+                             .exit = [h, n] { if (h) h->Event_Number_Exit(n); },
+                             .click = [h, n] { if (h) h->Touch_ClickButtonNo(n); },
+                             .down = [h, n] { if (h) h->Event_Number_click(n); }},
+                            r->button_off);
+    kit::text_object(*s, "results_spot_no" + std::to_string(n), {0, 0}, {70, 70}, std::to_string(n), 28, kit::kInk);
+    r->im_no[i] = img(s);
+    r->spot_no[i] = kit::node(*s, "results_spot_cursor" + std::to_string(n), {0, -20}, {10, 10});
+  }
+  Object* back = kit::image_object(*hand, "results_back", {0, 0}, {96, 96}, kit::kGold, "answer_mark");
+  no_hits(back);
+  back->set_active(false);
+  r->back_button = back;
+
+  Object* text_group = kit::node(*card, "results_text_group", {300, 60}, {1100, 760});
+  r->canvas_text = text_group->add<engine::CanvasGroup>();
+  TextArea a = text_area(*text_group, "results_reading", {0, 0}, {1060, 740}, 34);
+  r->lng_big_text = a.label->get<languageSet>();
+  r->txt_big_text = a.label->get<engine::Text>();
+  r->scroller_intext = r->txt_big_text;
+  r->scr_big_text = a.bar;
+  r->rct_big_text_content = a.content;
+  r->img_big_text = a.indicator;
+
+  Object* email = kit::button(*card, "results_email", {100, -400}, {360, 110}, "201|18", 32,
+                              {.enter = [h] { if (h) h->Event_Export_Enter(); },
+                               .exit = [h] { if (h) h->Event_Export_Exit(); },
+                               .click = [h] { if (h) h->Touch_ClickExportEmail(); },
+                               .down = [h] { if (h) h->Event_Export_click(); }},
+                              "button");
+  Object* exit = kit::button(*card, "results_exit", {520, -400}, {360, 110}, "201|16", 32,
+                             {.enter = [h] { if (h) h->Event_Exit_Enter(); },
+                              .exit = [h] { if (h) h->Event_Exit_Exit(); },
+                              .click = [h] { if (h) h->Touch_ClickExit(); },
+                              .down = [h] { if (h) h->Event_Exit_click(); }},
+                             "button");
+  r->img_button_email = img(email), r->img_button_exit = img(exit);
+  r->main_email_butt = email, r->main_exit_butt = exit;
+  r->spot_button_email = kit::node(*email, "results_email_spot", {0, -30}, {10, 10});
+  r->spot_button_exit = kit::node(*exit, "results_exit_spot", {0, -30}, {10, 10});
+
+  std::vector<std::string> marks = {"hand_open", "hand_moving", "hand_close"};
+  for (int n = 0; n <= 15; ++n) marks.push_back("no" + std::to_string(n));
+  auto* an = ts::slide_animator(*card, {0, -1300}, 0.5f, marks, "FinishComingIn", "FinishLeave");
+  add_event(*an, "comein", 0.25f, "MiddleComingIn");
+  add_event(*an, "leave", 0.25f, "MiddleLeave");
+  an->bind_event("MiddleComingIn", [h] { if (h) h->MiddleComingIn(); });
+  an->bind_event("FinishComingIn", [h] { if (h) h->FinishComingIn(); });
+  an->bind_event("MiddleLeave", [h] { if (h) h->MiddleLeave(); });
+  an->bind_event("FinishLeave", [h] { if (h) h->FinishLeave(); });
+  an->bind_event("PlaySlide", [h] { if (h) h->PlaySlide(); });
+  r->CAnimator = an;
+
+  r->button_on = "done_mark";
+  r->button_off = "button_round";
+  for (auto& s : r->im_no) s->sprite = r->button_off;
+  r->but_normal = kit::kButtonNormal, r->but_selected = kit::kButtonSelected, r->but_pressed = kit::kButtonPressed;
+  r->sound_select = kit::sound(*root, "results_sound_select", "select");
+  r->sound_ok = kit::sound(*root, "results_sound_ok", "ok");
+  r->sound_click = kit::sound(*root, "results_sound_click", "click");
+  r->sound_slide = kit::sound(*root, "results_sound_slide", "slide");
+  root->set_active(false);
+}
 
 }  // namespace vellmira::scenes

@@ -32,7 +32,8 @@ engine::AnimCondition on_trigger(std::string name);
 void any_state(engine::AnimLayer& layer, int to, const std::string& trigger);
 // An animator on `o` that slides it between its place and place + offset: "out" (default,
 // off its place), "comein" slides it in, "leave" slides it out again. Further triggers that
-// only need to be consumed go to a second layer that changes nothing.
+// only need to be consumed go to a second layer that changes nothing. With in_event and
+// out_event the ends of the slides call them, and the slides call "PlaySlide" as they start.
 engine::Animator* slide_animator(engine::Object& o, engine::Vec2 offset, float seconds,
                                  const std::vector<std::string>& plain_triggers = {},
                                  const std::string& in_event = "",

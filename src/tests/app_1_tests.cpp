@@ -49,10 +49,10 @@ int app_1_tests::test_of_button(int which) const {
 // Creation
 
 void app_1_tests::awake() {
-  popup_actions::bind<app_1_tests>("AlreadyDoneGontinue", &app_1_tests::AlreadyDoneGontinue);
-  popup_actions::bind<app_1_tests>("AlreadyDoneCancel", &app_1_tests::AlreadyDoneCancel);
-  popup_actions::bind<app_1_tests>("PressEscapeKeyGo", &app_1_tests::PressEscapeKeyGo);
-  popup_actions::bind<app_1_tests>("PressEscapeKeyCancel", &app_1_tests::PressEscapeKeyCancel);
+  popup_actions::bind<app_1_tests>("app_1_tests::AlreadyDoneGontinue", &app_1_tests::AlreadyDoneGontinue);
+  popup_actions::bind<app_1_tests>("app_1_tests::AlreadyDoneCancel", &app_1_tests::AlreadyDoneCancel);
+  popup_actions::bind<app_1_tests>("app_1_tests::PressEscapeKeyGo", &app_1_tests::PressEscapeKeyGo);
+  popup_actions::bind<app_1_tests>("app_1_tests::PressEscapeKeyCancel", &app_1_tests::PressEscapeKeyCancel);
 
   show_of(menu_hand_animator, true);
   show_of(menu_buttons_animator, true);

@@ -6,12 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <random>
+#include <vector>
 
 #include "engine/backend/sdl/renderer.h"
+#include "engine/fx/fx.h"
 #include "engine/log/log.h"
 #include "engine/object/object.h"
 #include "engine/text/font.h"
 #include "engine/text/text.h"
+#include "engine/transition/wipe.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/ui.h"
 
@@ -52,6 +57,9 @@ class SdlRenderTest : public ::testing::Test {
     SDL_FillRect(red, nullptr, SDL_MapRGBA(red->format, 255, 0, 0, 255));
     ASSERT_EQ(IMG_SavePNG(red, (art / "sub" / "red_dot.png").string().c_str()), 0);
     SDL_FreeSurface(red);
+    // A green SVG, rasterised at the size it is drawn.
+    std::ofstream(art / "green_leaf.svg")
+        << "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect width='10' height='10' fill='#00ff00'/></svg>";
 
     surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
     sdl = SDL_CreateSoftwareRenderer(surface);
@@ -136,8 +144,14 @@ TEST_F(SdlRenderTest, SpritesLoadByStemAndMissingOnesShowAMagentaBoxLoggedOnce) 
   tinted->get<Image>()->sprite = "red_dot";
   Object* missing = box(&root, Color(0, 1, 0), {400, 0}, {200, 200});
   missing->get<Image>()->sprite = "no_such_art";
+  Object* svg = box(&root, Color(1, 1, 1), {-400, 300}, {400, 200});
+  svg->get<Image>()->sprite = "green_leaf";
+  svg->get<Image>()->preserve_aspect = true;  // a square in a wide rect: 200 x 200 in the middle
   draw();
   draw();
+
+  EXPECT_TRUE(near(at(960 - 400 + 90, 540 + 300), {0, 255, 0, 255}));
+  EXPECT_TRUE(near(at(960 - 400 + 150, 540 + 300), {0, 0, 0, 0}));
 
   EXPECT_TRUE(near(at(960 - 400, 540), {255, 0, 0, 255}));
   EXPECT_TRUE(near(at(960, 540), {128, 0, 0, 255}));  // the colour tints the sprite
@@ -241,6 +255,116 @@ TEST_F(SdlLabelTest, AnUnchangedLabelIsNotRenderedAgain) {
   ui::set_screen_size(kW / 2, kH / 2);
   draw();
   EXPECT_EQ(renderer->stats().label_renders, 1);
+}
+
+TEST_F(SdlRenderTest, ParticlesDrawAsTintedDotsAndSprites) {
+  Object* emitter = root.add_child("emitter");
+  emitter->rect().anchored_position = {-300, 0};
+  auto* dots = emitter->add<ParticleSystem>();
+  dots->speed = 0;
+  dots->start_size = 200;
+  dots->start_color = Color(0, 1, 0, 1);
+  dots->emit(1);
+  Object* other = root.add_child("emitter2");
+  other->rect().anchored_position = {300, 0};
+  auto* sprites = other->add<ParticleSystem>();
+  sprites->speed = 0;
+  sprites->start_size = 200;
+  sprites->sprite = "red_dot";
+  sprites->emit(1);
+  draw();
+  EXPECT_TRUE(near(at(960 - 300, 540), {0, 255, 0, 255}, 12));  // the dot's opaque middle
+  EXPECT_TRUE(near(at(960 - 300 + 98, 540), {0, 0, 0, 0}, 12));  // its soft rim fades out
+  EXPECT_TRUE(near(at(960 + 300 + 90, 540 + 90), {255, 0, 0, 255}));
+  EXPECT_EQ(renderer->stats().quads, 2);
+}
+
+TEST_F(SdlRenderTest, TheScreenWipeCoversEverythingAtItsProgress) {
+  box(&root, Color(1, 1, 1), {0, 0}, {0, 0})->rect().stretch();
+  Object* holder = root.add_child("wipe");
+  auto* wipe = holder->add<ScreenWipe>();
+  wipe->color = Color(0, 0, 1);
+  box(&root, Color(1, 0, 0), {0, 0}, {300, 300});  // drawn after the wipe's object: still covered
+  wipe->prepare_out();
+  draw();
+  EXPECT_TRUE(near(at(960, 540), {255, 0, 0, 255}));  // progress 0: nothing covered
+  wipe->prepare_in();                                  // progress 1: all covered
+  draw();
+  EXPECT_TRUE(near(at(960, 540), {0, 0, 255, 255}));
+  EXPECT_TRUE(near(at(10, 10), {0, 0, 255, 255}));
+  // Half way through the circle: the corners are covered, the centre is clear.
+  wipe->start_in();
+  wipe->advance(wipe->in_duration / 2);
+  ASSERT_GT(wipe->progress(), 0.2f);
+  ASSERT_LT(wipe->progress(), 0.8f);
+  draw();
+  EXPECT_TRUE(near(at(960, 540), {255, 0, 0, 255}));
+  EXPECT_TRUE(near(at(5, 5), {0, 0, 255, 255}));
+  EXPECT_TRUE(near(at(1915, 1075), {0, 0, 255, 255}));
+}
+
+// A target that keeps its pixels is drawn again only where the frame changed; after any
+// sequence of changes it must show what a whole redraw shows.
+TEST_F(SdlRenderTest, RedrawingOnlyTheChangedRegionMatchesAWholeRedraw) {
+  SDL_Surface* whole_surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* whole_sdl = SDL_CreateSoftwareRenderer(whole_surface);
+  ASSERT_NE(whole_sdl, nullptr);
+  {
+    sdl::Renderer whole(whole_sdl, art);
+    whole.set_retained(false);
+    ASSERT_TRUE(renderer->retained());
+
+    box(&root, Color(0.2f, 0.2f, 0.3f), {0, 0}, {0, 0})->rect().stretch();
+    std::vector<Object*> items;
+    Object* view = box(&root, Color(0, 0, 0, 0.5f), {200, -100}, {500, 300});
+    view->add<ScrollView>();
+    for (int i = 0; i < 12; ++i) {
+      Object* parent = i % 3 == 0 ? view : &root;
+      Object* o = box(parent, Color(0.1f * static_cast<float>(i % 10), 0.5f, 1.f - 0.08f * static_cast<float>(i), i % 2 ? 0.6f : 1.f),
+                      {-700.f + 120.f * static_cast<float>(i), -300.f + 50.f * static_cast<float>(i % 7)}, {220, 160});
+      if (i % 4 == 1) o->get<Image>()->sprite = "red_dot";
+      if (i % 5 == 2) o->rect().rotation = 20;
+      items.push_back(o);
+    }
+    Text* label = nullptr;
+    if (!font_path(false).empty()) {
+      Object* lo = root.add_child("label");
+      lo->rect().set_size(800, 120);
+      label = lo->add<Text>();
+      label->set_font_size(60);
+      label->set_color(Color(1, 1, 1));
+      label->set_text("Heart line");
+    }
+
+    std::mt19937 rng(7);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    for (int step = 0; step < 40; ++step) {
+      Object* o = items[static_cast<size_t>(pick(static_cast<int>(items.size())))];
+      switch (pick(6)) {
+        case 0: o->rect().anchored_position = o->rect().anchored_position + Vec2(static_cast<float>(pick(200) - 100), static_cast<float>(pick(100) - 50)); break;
+        case 1: o->get<Image>()->color.r = static_cast<float>(pick(10)) / 10.f; break;
+        case 2: o->set_active(!o->active_self()); break;
+        case 3: o->rect().rotation += 15; break;
+        case 4: items.push_back(box(o, Color(1, 1, 0), {30, 30}, {60, 60})); break;
+        case 5: if (label) label->set_text(step % 2 ? "Head line" : "<b>Life</b> line"); break;
+      }
+      renderer->draw_tree(root);
+      whole.draw_tree(root);
+      int differ = 0;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          Rgba a = pixel(surface, x, y), b = pixel(whole_surface, x, y);
+          differ += std::abs(a.r - b.r) > 24 || std::abs(a.g - b.g) > 24 || std::abs(a.b - b.b) > 24;
+        }
+      ASSERT_LE(differ, 40) << "step " << step;  // edge pixels of scaled copies may round apart
+    }
+    // Nothing changed: nothing is drawn.
+    renderer->draw_tree(root);
+    EXPECT_EQ(renderer->stats().drawn, 0);
+    EXPECT_EQ(renderer->stats().redrawn.w, 0);
+  }
+  SDL_DestroyRenderer(whole_sdl);
+  SDL_FreeSurface(whole_surface);
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 // The harness itself: reset between runs, booting a test scene or the app, input and records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "engine/audio/audio.h"
 #include "engine/object/world.h"
 #include "engine/scene/scene.h"
 #include "engine/text/text.h"
+#include "engine/ui/ui.h"
 #include "test/support/harness.h"
 
 namespace {
@@ -70,6 +75,31 @@ TEST(CoreHarness, NextHarnessStartsClean) {
   EXPECT_EQ(h.platform().runtime_platform(), engine::RuntimePlatform::LinuxPlayer);
   EXPECT_EQ(engine::active_scene(), "");
   EXPECT_EQ(engine::scene_root().child_count(), 0u);
+}
+
+TEST(CoreHarness, PointerHelpersReachHandlersThroughTheEventSystem) {
+  vmtest::Harness h;
+  static std::vector<std::string> events;
+  events.clear();
+  engine::register_scene("buttons", [](engine::Object& root) {
+    auto* b = root.add_child("Button_Ok");
+    b->rect().set_size(300, 120);
+    b->add<engine::Image>();
+    auto* ph = b->add<engine::PointerHandlers>();
+    ph->enter = [] { events.push_back("enter"); };
+    ph->down = [] { events.push_back("down"); };
+    ph->click = [] { events.push_back("click"); };
+  });
+  ASSERT_TRUE(h.boot({.scene = "buttons", .app = false}));
+  EXPECT_TRUE(h.click("Button_Ok"));
+  EXPECT_EQ(events, (std::vector<std::string>{"enter", "down", "click"}));
+  events.clear();
+  h.move({1, 1});  // away, then a touch on it
+  EXPECT_TRUE(h.touch("Button_Ok"));
+  EXPECT_NE(std::find(events.begin(), events.end(), "click"), events.end());
+  EXPECT_TRUE(h.run_until([] { return engine::frame_count() >= 20; }, 1));
+  EXPECT_FALSE(h.run_until([] { return false; }, 0.5));
+  EXPECT_EQ(engine::frame_count(), 50);
 }
 
 TEST(CoreHarness, BootsTheApp) {

@@ -2,6 +2,7 @@
 // frames, conditions and scene loads, and cancellation with the owner.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,42 @@ TEST_F(CoreRoutine, WaitsForAnAsyncLoadAcrossTheActivation) {
   EXPECT_TRUE(op->is_done());
   EXPECT_EQ(engine::active_scene(), "next");
   EXPECT_FALSE(resumed);
+}
+
+TEST(CoreTime, RandomIsSeededAndStaysInItsRanges) {
+  engine::Random::seed(7);
+  std::vector<int> first;
+  for (int i = 0; i < 50; ++i) first.push_back(engine::Random::range(0, 3));
+  engine::Random::seed(7);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(engine::Random::range(0, 3), first[i]);
+  // The upper end of the integer range is never drawn; every other value is.
+  EXPECT_EQ(std::count(first.begin(), first.end(), 3), 0);
+  for (int v = 0; v < 3; ++v) EXPECT_GT(std::count(first.begin(), first.end(), v), 0);
+  EXPECT_EQ(engine::Random::range(5, 5), 5);
+  EXPECT_EQ(engine::Random::range(5, 2), 5);
+  for (int i = 0; i < 100; ++i) {
+    float f = engine::Random::range(-1.f, 2.f);
+    EXPECT_GE(f, -1.f);
+    EXPECT_LE(f, 2.f);
+  }
+}
+
+TEST(CoreTime, ClockCountsGameAndRealTime) {
+  vmtest::Harness h;
+  engine::register_scene("c", [](Object&) {});
+  h.boot({.scene = "c", .app = false});
+  h.frames(30);
+  EXPECT_EQ(engine::frame_count(), 30);
+  EXPECT_NEAR(engine::time_now(), 0.5, 1e-6);
+  engine::clock().time_scale = 0.5f;
+  h.frames(30);
+  EXPECT_NEAR(engine::time_now(), 0.75, 1e-6);
+  EXPECT_NEAR(engine::real_time(), 1.0, 1e-6);
+  EXPECT_NEAR(engine::delta_time(), 1 / 120.0, 1e-7);
+  EXPECT_NEAR(engine::clock().unscaled_delta, 1 / 60.0, 1e-7);
+  engine::reset_clock();
+  EXPECT_EQ(engine::frame_count(), 0);
+  EXPECT_EQ(engine::clock().time_scale, 1);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ class UiScroll : public UiFixture {
       content->rect().pivot = {0.5f, 1};
       content->rect().size_delta = {0, content_height};
       content->add<Image>();
-      item = box(*content, "item", {0, -100}, {100, 100});
+      item = box(*content, "item", {0, -250}, {100, 100});
       item->rect().set_anchors({0.5f, 1}, {0.5f, 1});
       Object* b = c.add_child("bar");
       b->rect().anchored_position = {250, 0};
@@ -61,7 +61,8 @@ TEST_F(UiScroll, ContentIsClampedToItsLimits) {
   content->rect().anchored_position.y = 5000;
   drive::frames(1);
   EXPECT_NEAR(y(), 600, 0.01);
-  EXPECT_NEAR(bar->value, 0, 1e-4);
+  EXPECT_EQ(bar->value, 0.f);  // exactly at the end, as screens compare it
+  EXPECT_EQ(sv->vertical_value(), 0.f);
 }
 
 TEST_F(UiScroll, BarAndContentAreLinkedBothWays) {
@@ -77,7 +78,7 @@ TEST_F(UiScroll, BarAndContentAreLinkedBothWays) {
   EXPECT_NEAR(bar->value, 0.9, 1e-4);
   ASSERT_EQ(bar_values.size(), 3u);
   EXPECT_NEAR(bar_values.back(), 0.9, 1e-4);
-  bar->set_value(7);  // out of range: clamped
+  bar->set_value(-7);  // out of range: clamped
   EXPECT_FLOAT_EQ(bar->value, 0);
   EXPECT_NEAR(y(), 600, 0.01);
   EXPECT_NEAR(bar->size, 0.4, 1e-4);  // viewport over content

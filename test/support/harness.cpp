@@ -1,6 +1,9 @@
 #include "test/support/harness.h"
 
+#include <cmath>
 #include <memory>
+
+#include <gtest/gtest.h>
 
 #include "engine/app/app.h"
 #include "engine/log/log.h"
@@ -14,12 +17,14 @@
 #include "engine/services/remote_settings.h"
 #include "engine/settings/settings.h"
 #include "engine/text/text.h"
+#include "engine/ui/ui.h"
 #include "src/app/app_entry.h"
 
 namespace vmtest {
 
 void reset_all(uint64_t seed) {
   engine::world().reset();
+  engine::ui::reset_posted();  // hover, press, selection, queued interface callbacks
   engine::reset_clock();
   engine::Random::seed(seed);
   engine::input().clear();
@@ -75,10 +80,20 @@ engine::Platform& Harness::platform() { return engine::platform(); }
 void Harness::run(double seconds) { engine::drive::seconds(seconds); }
 void Harness::frames(int n) { engine::drive::frames(n); }
 
+bool Harness::run_until(const std::function<bool()>& cond, double max_seconds) {
+  long limit = std::lround(max_seconds / engine::kFixedStep);
+  for (long i = 0; i < limit; ++i) {
+    if (cond()) return true;
+    engine::drive::frames(1);
+  }
+  return cond();
+}
+
 void Harness::key(engine::Key k) { engine::drive::key(k); }
 void Harness::key(std::string_view name) {
   engine::Key k;
   if (engine::parse_key(name, k)) engine::drive::key(k);
+  else ADD_FAILURE() << "unknown key name: " << name;
 }
 void Harness::hold(engine::Key k, double seconds) { engine::drive::hold(k, seconds); }
 void Harness::axis(std::string_view name, float value) { engine::drive::axis(name, value); }

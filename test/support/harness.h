@@ -16,6 +16,7 @@
 // Input helpers run frames themselves (key: 1 frame, click: 3, touch: 2, hover/move/type: 1);
 // axis() only sets the value for the frames that follow.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -65,10 +66,14 @@ class Harness {
   // Time.
   void run(double seconds);  // game seconds, rounded to whole frames
   void frames(int n = 1);
+  // Steps frames until cond() holds (checked before each frame) or max_seconds of game time
+  // have passed; true when it held.
+  bool run_until(const std::function<bool()>& cond, double max_seconds = 10);
 
   // Input (see the header comment for how many frames each takes).
   void key(engine::Key k);
-  void key(std::string_view name);  // "return", "escape", "up", ... (engine::parse_key)
+  void key(std::string_view name);  // "return", "escape", "up", ... (engine::parse_key);
+                                    // an unknown name fails the test
   void hold(engine::Key k, double seconds);
   void axis(std::string_view name, float value);  // "Horizontal" or "Vertical"
   void release_axes();

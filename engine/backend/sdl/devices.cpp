@@ -147,6 +147,11 @@ void Devices::handle(const SDL_Event& e, Input& in) {
       add_controller(e.cdevice.which);
       break;
     case SDL_CONTROLLERDEVICEREMOVED:
+      // Buttons held on a pad that goes away are released with it.
+      if (pads_.count(e.cdevice.which)) {
+        in.key_event(Key::Joy0, false);
+        in.key_event(Key::Escape, false);
+      }
       remove_controller(e.cdevice.which);
       break;
     case SDL_CONTROLLERBUTTONDOWN:

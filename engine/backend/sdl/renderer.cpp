@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "engine/fx/fx.h"
 #include "engine/object/world.h"
+#include "engine/transition/wipe.h"
 #include "engine/text/font.h"
 #include "engine/text/text.h"
 #include "engine/ui/ui.h"
@@ -67,11 +70,15 @@ void fill(SDL_Surface* dst, int x, int y, int w, int h, SDL_Color c) {
 }  // namespace
 
 Renderer::Renderer(SDL_Renderer* renderer, std::filesystem::path art_dir)
-    : r_(renderer), sprites_(renderer, std::move(art_dir)) {}
+    : r_(renderer), sprites_(renderer, std::move(art_dir)) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(r_, &info) == 0) retained_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
 
 Renderer::~Renderer() {
   for (auto& [t, l] : labels_)
     if (l.texture) SDL_DestroyTexture(l.texture);
+  if (dot_) SDL_DestroyTexture(dot_);
 }
 
 void Renderer::drop_textures() {
@@ -79,6 +86,9 @@ void Renderer::drop_textures() {
     if (l.texture) SDL_DestroyTexture(l.texture);
   labels_.clear();
   sprites_.reload();
+  if (dot_) SDL_DestroyTexture(dot_);
+  dot_ = nullptr;
+  full_ = true;
 }
 
 void Renderer::draw_frame() {
@@ -88,26 +98,42 @@ void Renderer::draw_frame() {
     if (cv.screen_w != static_cast<float>(w) || cv.screen_h != static_cast<float>(h))
       ui::set_screen_size(static_cast<float>(w), static_cast<float>(h));
   }
-  SDL_RenderSetClipRect(r_, nullptr);
-  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-  SDL_RenderClear(r_);
   draw_tree(world().root());
-  // Screen-wide overlays go here, over the whole tree.
-  // HOOK(wipe): the screen wipe (engine/transition/wipe.h) draws its cover at its progress.
 }
 
 void Renderer::draw_tree(const Object& root) {
   ++frame_;
   stats_ = {};
-  clips_.clear();
-  for (auto& c : root.children())
-    if (c->active_self()) draw_object(*c, 1.f);
-  SDL_RenderSetClipRect(r_, nullptr);
+  collect(root);
+  // Screen-wide overlays, over the whole tree.
+  for (const ScreenWipe* w : wipes_) add_wipe(*w);
+
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(r_, &w, &h) != 0 || w <= 0 || h <= 0) {
+    w = static_cast<int>(ui::canvas().screen_w), h = static_cast<int>(ui::canvas().screen_h);
+  }
+  bool whole = full_ || !retained_ || w != last_w_ || h != last_h_;
+  SDL_Rect region = whole ? SDL_Rect{0, 0, w, h} : changed_region(w, h);
+  if (region.w > 0 && region.h > 0) execute(region, whole);
+  stats_.redrawn = region;
+  stats_.quads = static_cast<int>(quads_.size());
+  full_ = false;
+  last_w_ = w, last_h_ = h;
+  std::swap(last_quads_, quads_);
+  std::swap(last_clips_, clips_);
   if (frame_ % 60 == 0) drop_stale_labels();
 }
 
-void Renderer::draw_object(const Object& o, float alpha) {
+void Renderer::collect(const Object& root) {
+  quads_.clear();
+  clips_.clear();
+  clip_stack_.clear();
+  wipes_.clear();
+  for (auto& c : root.children())
+    if (c->active_self()) add_object(*c, 1.f);
+}
+
+void Renderer::add_object(const Object& o, float alpha) {
   for (auto& comp : o.components()) {
     if (auto* g = dynamic_cast<const CanvasGroup*>(comp.get()); g && g->enabled)
       alpha *= clamp01(std::isfinite(g->alpha) ? g->alpha : 1.f);
@@ -117,58 +143,82 @@ void Renderer::draw_object(const Object& o, float alpha) {
   for (auto& comp : o.components()) {
     const Component* c = comp.get();
     if (!c->enabled) continue;
-    if (auto* img = dynamic_cast<const Image*>(c)) draw_image(o, *img, alpha);
-    else if (auto* txt = dynamic_cast<const Text*>(c)) draw_text(o, *txt, alpha);
+    if (auto* img = dynamic_cast<const Image*>(c)) add_image(o, *img, alpha);
+    else if (auto* txt = dynamic_cast<const Text*>(c)) add_text(o, *txt, alpha);
     else if (dynamic_cast<const ScrollView*>(c)) clip = true;
-    // HOOK(particles): a ParticleSystem (engine/fx) draws its live particles here, in the
-    // order of the tree, so later siblings cover them.
+    else if (auto* ps = dynamic_cast<const ParticleSystem*>(c)) add_particles(*ps, alpha);
+    else if (auto* w = dynamic_cast<const ScreenWipe*>(c)) wipes_.push_back(w);
   }
   if (o.children().empty()) return;
   if (clip) {
-    push_clip(o);
-    if (clips_.back().w <= 0 || clips_.back().h <= 0) {
-      pop_clip();
-      return;
+    int ci = push_clip(o);
+    if (clips_[static_cast<size_t>(ci)].w <= 0 || clips_[static_cast<size_t>(ci)].h <= 0) {
+      clip_stack_.pop_back();
+      return;  // scrolled or sized to nothing: no child shows
     }
   }
   for (auto& c : o.children())
-    if (c->active_self()) draw_object(*c, alpha);
-  if (clip) pop_clip();
+    if (c->active_self()) add_object(*c, alpha);
+  if (clip) clip_stack_.pop_back();
 }
 
-void Renderer::draw_quad(const std::array<Vec2, 4>& cc, SDL_Texture* tex, Color tint, const float uv[4]) {
+void Renderer::add_quad(const std::array<Vec2, 4>& cc, SDL_Texture* tex, unsigned serial, Color tint,
+                        const float uv[4], const Color* corners) {
   static const float kFull[4] = {0, 0, 1, 1};
   if (!uv) uv = kFull;
-  SDL_Color col = sdl_color(tint);
-  if (col.a == 0) return;
-  SDL_Vertex v[4];
-  // Bottom-left, top-left, top-right, bottom-right; texture v grows downward.
-  const float tu[4] = {uv[0], uv[0], uv[2], uv[2]};
-  const float tv[4] = {uv[3], uv[1], uv[1], uv[3]};
-  for (int i = 0; i < 4; ++i) {
-    Vec2 p = ui::canvas_to_screen(cc[i]);
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
-    v[i].position = {p.x, p.y};
-    v[i].color = col;
-    v[i].tex_coord = {tu[i], tv[i]};
+  Quad q{};
+  q.color = sdl_color(tint);
+  if (corners) {
+    bool all_clear = true, all_same = true;
+    for (int i = 0; i < 4; ++i) {
+      q.corner[i] = sdl_color(corners[i]);
+      all_clear = all_clear && q.corner[i].a == 0;
+      all_same = all_same && std::memcmp(&q.corner[i], &q.corner[0], sizeof(SDL_Color)) == 0;
+    }
+    if (all_clear) return;
+    if (all_same) q.color = q.corner[0];
+    else q.shaded = true;
   }
-  static const int kIdx[6] = {0, 1, 2, 0, 2, 3};
-  if (!tex) SDL_SetRenderDrawBlendMode(r_, col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  SDL_RenderGeometry(r_, tex, v, 4, kIdx, 6);
+  if (!q.shaded && q.color.a == 0) return;
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  for (int i = 0; i < 4; ++i) {
+    Vec2 p = ui::canvas_to_screen(cc[static_cast<size_t>(i)]);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > 1e7f || std::fabs(p.y) > 1e7f) return;
+    q.p[i] = {p.x, p.y};
+    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+  }
+  // A pixel of margin: edges are rounded and filtered.
+  q.bounds = {static_cast<int>(std::floor(x0)) - 1, static_cast<int>(std::floor(y0)) - 1, 0, 0};
+  q.bounds.w = static_cast<int>(std::ceil(x1)) + 1 - q.bounds.x;
+  q.bounds.h = static_cast<int>(std::ceil(y1)) + 1 - q.bounds.y;
+  q.clip = clip_stack_.empty() ? -1 : clip_stack_.back();
+  if (q.clip >= 0) {
+    SDL_Rect out;
+    if (!SDL_IntersectRect(&q.bounds, &clips_[static_cast<size_t>(q.clip)], &out)) return;
+    q.bounds = out;
+  }
+  std::copy(uv, uv + 4, q.uv);
+  q.tex = tex;
+  q.serial = tex ? serial : 0;
+  const SDL_FPoint* p = q.p;
+  q.upright = !q.shaded && p[0].x == p[1].x && p[2].x == p[3].x && p[1].y == p[2].y && p[0].y == p[3].y && p[1].x < p[2].x &&
+              p[1].y < p[0].y && uv[0] <= uv[2] && uv[1] <= uv[3];
+  quads_.push_back(q);
 }
 
-void Renderer::draw_image(const Object& o, const Image& img, float alpha) {
+void Renderer::add_image(const Object& o, const Image& img, float alpha) {
   auto lr = ui::local_rect(o);
   if (!(lr[2] > 0) || !(lr[3] > 0)) return;
   float fill = std::isfinite(img.fill) ? clamp01(img.fill) : 1.f;
   if (fill <= 0) return;
   Color tint = img.color;
   tint.a *= alpha;
-  if (tint.a <= 0) return;
+  if (!(tint.a > 0)) return;
   ui::Affine m = ui::local_to_canvas(o);
   const float px_scale = ui::canvas().scale * quantised_scale(m);
 
   SDL_Texture* tex = nullptr;
+  unsigned serial = 0;
   float x0 = lr[0], y0 = lr[1], w = lr[2], h = lr[3];
   if (!img.sprite.empty()) {
     const SpriteStore::Sprite* s = sprites_.get(img.sprite, w * px_scale, h * px_scale);
@@ -178,6 +228,7 @@ void Renderer::draw_image(const Object& o, const Image& img, float alpha) {
       tint = Color(1, 0, 1, alpha);
     } else {
       tex = s->texture;
+      serial = s->serial;
       if (img.preserve_aspect && s->aspect > 0) {
         float rect_aspect = w / h;
         if (rect_aspect > s->aspect) {
@@ -196,7 +247,7 @@ void Renderer::draw_image(const Object& o, const Image& img, float alpha) {
   float fw = w * fill;
   std::array<Vec2, 4> cc = {m.apply({x0, y0}), m.apply({x0, y0 + h}), m.apply({x0 + fw, y0 + h}),
                             m.apply({x0 + fw, y0})};
-  draw_quad(cc, tex, tint, uv);
+  add_quad(cc, tex, serial, tint, uv);
   ++stats_.images;
 }
 
@@ -220,6 +271,8 @@ bool Renderer::render_label(const Text& text, float ps, LabelTexture& out) {
   };
   for (const LaidRun& run : lay.runs) {
     if (run.sprite >= 0 || run.text.empty() || !(run.font_size > 0)) continue;
+    // Past what one texture can hold (a label far longer than any screen): not drawn.
+    if (!(run.y * ps < kMaxLabelPixels) || !(run.x * ps < kMaxLabelPixels)) continue;
     int px = std::clamp(static_cast<int>(std::lround(run.font_size * ps)), 1, 1000);
     TTF_Font* font = ttf_font(run.bold, px);
     if (!font) continue;
@@ -283,7 +336,7 @@ bool Renderer::render_label(const Text& text, float ps, LabelTexture& out) {
   return true;
 }
 
-void Renderer::draw_text(const Object& o, const Text& text, float alpha) {
+void Renderer::add_text(const Object& o, const Text& text, float alpha) {
   if (text.text().empty()) return;
   auto lr = ui::local_rect(o);
   ui::Affine m = ui::local_to_canvas(o);
@@ -294,11 +347,12 @@ void Renderer::draw_text(const Object& o, const Text& text, float alpha) {
   const LifeWatch life = text.life();
   const bool same_owner = !lt.owner.expired() && !lt.owner.owner_before(life) && !life.owner_before(lt.owner);
   if (!same_owner || lt.version != version || lt.pixel_scale != ps) {
-    lt.owner = text.life();
+    lt.owner = life;
     lt.version = version;
     lt.pixel_scale = ps;
     ++stats_.label_renders;
     if (!render_label(text, ps, lt)) lt.version = 0;  // try again next frame
+    lt.serial = new_texture_serial();
   }
   lt.used = frame_;
   ++stats_.labels;
@@ -307,7 +361,8 @@ void Renderer::draw_text(const Object& o, const Text& text, float alpha) {
   auto local = [&](float x, float y) { return m.apply({left + x, top - y}); };
   if (lt.texture) {
     float x0 = lt.x0, y0 = lt.y0, x1 = lt.x0 + lt.w, y1 = lt.y0 + lt.h;
-    draw_quad({local(x0, y1), local(x0, y0), local(x1, y0), local(x1, y1)}, lt.texture, Color(1, 1, 1, alpha));
+    add_quad({local(x0, y1), local(x0, y0), local(x1, y0), local(x1, y1)}, lt.texture, lt.serial,
+             Color(1, 1, 1, alpha));
   }
   // Inline sprites: one em square ending at the baseline.
   const float label_alpha = text.color().a * alpha;
@@ -319,7 +374,106 @@ void Renderer::draw_text(const Object& o, const Text& text, float alpha) {
     const SpriteStore::Sprite* s = sprites_.get(text.sprite_image(run.sprite), em * ps, em * ps);
     Color tint = s ? Color(1, 1, 1, label_alpha) : Color(1, 0, 1, label_alpha);
     if (!s) ++stats_.placeholders;
-    draw_quad({local(x0, y1), local(x0, y0), local(x1, y0), local(x1, y1)}, s ? s->texture : nullptr, tint);
+    add_quad({local(x0, y1), local(x0, y0), local(x1, y0), local(x1, y1)}, s ? s->texture : nullptr,
+             s ? s->serial : 0, tint);
+  }
+}
+
+SDL_Texture* Renderer::soft_dot() {
+  if (dot_) return dot_;
+  constexpr int kSize = 64;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return nullptr;
+  for (int y = 0; y < kSize; ++y) {
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < kSize; ++x) {
+      float dx = (static_cast<float>(x) + 0.5f) / kSize * 2 - 1, dy = (static_cast<float>(y) + 0.5f) / kSize * 2 - 1;
+      float a = clamp01(1 - std::sqrt(dx * dx + dy * dy));
+      a = a * a * (3 - 2 * a);  // soft towards the rim
+      row[x] = (static_cast<Uint32>(std::lround(a * 255)) << 24) | 0xFFFFFFu;
+    }
+  }
+  dot_ = SDL_CreateTextureFromSurface(r_, s);
+  SDL_FreeSurface(s);
+  if (dot_) {
+    SDL_SetTextureBlendMode(dot_, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(dot_, SDL_ScaleModeLinear);
+    dot_serial_ = new_texture_serial();
+  }
+  return dot_;
+}
+
+void Renderer::add_particles(const ParticleSystem& ps, float alpha) {
+  const float scale = ui::canvas().scale;
+  for (const Particle& p : ps.particles()) {
+    float half = p.size * 0.5f;
+    if (!(half > 0) || !std::isfinite(half)) continue;
+    Color tint = p.color;
+    tint.a *= alpha;
+    if (!(tint.a > 0)) continue;
+    SDL_Texture* tex = nullptr;
+    unsigned serial = 0;
+    if (!ps.sprite.empty()) {
+      if (const SpriteStore::Sprite* s = sprites_.get(ps.sprite, p.size * scale, p.size * scale)) {
+        tex = s->texture;
+        serial = s->serial;
+      } else {
+        tint = Color(1, 0, 1, tint.a);
+        ++stats_.placeholders;
+      }
+    } else {
+      tex = soft_dot();
+      serial = dot_serial_;
+    }
+    float rad = p.rotation * 3.14159265f / 180.f;
+    float cs = std::cos(rad) * half, sn = std::sin(rad) * half;
+    if (!std::isfinite(cs) || !std::isfinite(sn)) cs = half, sn = 0;
+    Vec2 c = p.position;
+    // Corners (-1,-1), (-1,1), (1,1), (1,-1) rotated about the centre.
+    add_quad({Vec2(c.x - cs + sn, c.y - sn - cs), Vec2(c.x - cs - sn, c.y - sn + cs), Vec2(c.x + cs - sn, c.y + sn + cs),
+              Vec2(c.x + cs + sn, c.y + sn - cs)},
+             tex, serial, tint);
+  }
+}
+
+void Renderer::add_wipe(const ScreenWipe& wipe) {
+  float progress = wipe.progress();
+  if (!(progress > 0)) return;
+  const auto& cv = ui::canvas();
+  Color col = wipe.color;
+  if (progress >= 1) {
+    add_quad({Vec2(0, 0), Vec2(0, cv.height), Vec2(cv.width, cv.height), Vec2(cv.width, 0)}, nullptr, 0, col);
+    return;
+  }
+  // The cover's opacity is sampled on a grid and shaded across each cell; wholly covered cells
+  // of a row are joined into one fill, wholly clear ones are left out.
+  constexpr int kCols = 48, kRows = 27;
+  float cw = cv.width / kCols, ch = cv.height / kRows;
+  std::array<float, (kCols + 1) * (kRows + 1)> a{};
+  for (int j = 0; j <= kRows; ++j)
+    for (int i = 0; i <= kCols; ++i)
+      a[static_cast<size_t>(j * (kCols + 1) + i)] = clamp01(wipe.coverage({static_cast<float>(i) * cw, static_cast<float>(j) * ch}));
+  auto at = [&](int i, int j) { return a[static_cast<size_t>(j * (kCols + 1) + i)]; };
+  auto with_alpha = [&](float k) { return Color(col.r, col.g, col.b, col.a * k); };
+  for (int j = 0; j < kRows; ++j) {
+    float y0 = static_cast<float>(j) * ch, y1 = static_cast<float>(j + 1) * ch;
+    for (int i = 0; i < kCols;) {
+      float bl = at(i, j), tl = at(i, j + 1), tr = at(i + 1, j + 1), br = at(i + 1, j);
+      if (bl >= 1 && tl >= 1 && tr >= 1 && br >= 1) {
+        int end = i + 1;
+        while (end < kCols && at(end + 1, j) >= 1 && at(end + 1, j + 1) >= 1) ++end;
+        float x0 = static_cast<float>(i) * cw, x1 = static_cast<float>(end) * cw;
+        add_quad({Vec2(x0, y0), Vec2(x0, y1), Vec2(x1, y1), Vec2(x1, y0)}, nullptr, 0, col);
+        i = end;
+        continue;
+      }
+      if (bl > 0 || tl > 0 || tr > 0 || br > 0) {
+        float x0 = static_cast<float>(i) * cw, x1 = static_cast<float>(i + 1) * cw;
+        const Color corners[4] = {with_alpha(bl), with_alpha(tl), with_alpha(tr), with_alpha(br)};
+        add_quad({Vec2(x0, y0), Vec2(x0, y1), Vec2(x1, y1), Vec2(x1, y0)}, nullptr, 0, col, nullptr, corners);
+      }
+      ++i;
+    }
   }
 }
 
@@ -334,7 +488,7 @@ void Renderer::drop_stale_labels() {
   }
 }
 
-void Renderer::push_clip(const Object& o) {
+int Renderer::push_clip(const Object& o) {
   auto cc = ui::canvas_corners(o);
   float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
   for (auto& c : cc) {
@@ -342,25 +496,141 @@ void Renderer::push_clip(const Object& o) {
     x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
   }
   const auto& cv = ui::canvas();
-  x0 = std::clamp(x0, 0.f, cv.screen_w), x1 = std::clamp(x1, 0.f, cv.screen_w);
-  y0 = std::clamp(y0, 0.f, cv.screen_h), y1 = std::clamp(y1, 0.f, cv.screen_h);
-  SDL_Rect r{static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)), 0, 0};
-  r.w = static_cast<int>(std::lround(x1)) - r.x;
-  r.h = static_cast<int>(std::lround(y1)) - r.y;
-  if (!std::isfinite(x0 + x1 + y0 + y1)) r = {0, 0, 0, 0};
-  if (!clips_.empty()) {
+  SDL_Rect r{0, 0, 0, 0};
+  if (std::isfinite(x0 + x1 + y0 + y1)) {
+    x0 = std::clamp(x0, 0.f, cv.screen_w), x1 = std::clamp(x1, 0.f, cv.screen_w);
+    y0 = std::clamp(y0, 0.f, cv.screen_h), y1 = std::clamp(y1, 0.f, cv.screen_h);
+    r.x = static_cast<int>(std::lround(x0));
+    r.y = static_cast<int>(std::lround(y0));
+    r.w = static_cast<int>(std::lround(x1)) - r.x;
+    r.h = static_cast<int>(std::lround(y1)) - r.y;
+  }
+  if (!clip_stack_.empty()) {
     SDL_Rect out;
-    if (!SDL_IntersectRect(&clips_.back(), &r, &out)) out = {0, 0, 0, 0};
+    if (!SDL_IntersectRect(&clips_[static_cast<size_t>(clip_stack_.back())], &r, &out)) out = {0, 0, 0, 0};
     r = out;
   }
   clips_.push_back(r);
-  if (r.w > 0 && r.h > 0) SDL_RenderSetClipRect(r_, &r);
+  clip_stack_.push_back(static_cast<int>(clips_.size()) - 1);
+  return clip_stack_.back();
 }
 
-void Renderer::pop_clip() {
-  clips_.pop_back();
-  if (clips_.empty()) SDL_RenderSetClipRect(r_, nullptr);
-  else SDL_RenderSetClipRect(r_, &clips_.back());
+namespace {
+bool same_rect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+void grow_rect(SDL_Rect& acc, const SDL_Rect& r) {
+  if (r.w <= 0 || r.h <= 0) return;
+  if (acc.w <= 0 || acc.h <= 0) acc = r;
+  else SDL_UnionRect(&acc, &r, &acc);
+}
+}  // namespace
+
+SDL_Rect Renderer::changed_region(int out_w, int out_h) const {
+  auto clip_of = [](const std::vector<SDL_Rect>& clips, int i) { return i < 0 ? SDL_Rect{0, 0, -1, -1} : clips[static_cast<size_t>(i)]; };
+  auto same = [&](const Quad& a, const Quad& b) {
+    if (a.tex != b.tex || a.serial != b.serial || a.upright != b.upright || a.shaded != b.shaded) return false;
+    if (a.shaded && std::memcmp(a.corner, b.corner, sizeof(a.corner)) != 0) return false;
+    if (a.color.r != b.color.r || a.color.g != b.color.g || a.color.b != b.color.b || a.color.a != b.color.a) return false;
+    for (int i = 0; i < 4; ++i)
+      if (a.p[i].x != b.p[i].x || a.p[i].y != b.p[i].y || a.uv[i] != b.uv[i]) return false;
+    return same_rect(a.bounds, b.bounds) && same_rect(clip_of(clips_, a.clip), clip_of(last_clips_, b.clip));
+  };
+  const std::vector<Quad>& now = quads_;
+  const std::vector<Quad>& before = last_quads_;
+  SDL_Rect acc{0, 0, 0, 0};
+  if (now.size() == before.size()) {
+    for (size_t i = 0; i < now.size(); ++i)
+      if (!same(now[i], before[i])) grow_rect(acc, now[i].bounds), grow_rect(acc, before[i].bounds);
+  } else {
+    // Something came or went: what lies between the common head and the common tail changed.
+    size_t head = 0, n = std::min(now.size(), before.size());
+    while (head < n && same(now[head], before[head])) ++head;
+    size_t tail = 0;
+    while (tail < n - head && same(now[now.size() - 1 - tail], before[before.size() - 1 - tail])) ++tail;
+    for (size_t i = head; i < now.size() - tail; ++i) grow_rect(acc, now[i].bounds);
+    for (size_t i = head; i < before.size() - tail; ++i) grow_rect(acc, before[i].bounds);
+  }
+  SDL_Rect screen{0, 0, out_w, out_h}, out{0, 0, 0, 0};
+  if (acc.w > 0 && acc.h > 0 && SDL_IntersectRect(&acc, &screen, &out)) return out;
+  return {0, 0, 0, 0};
+}
+
+void Renderer::execute(const SDL_Rect& region, bool whole) {
+  // Black first, unless the first quad is an opaque fill over the whole region.
+  bool covered = false;
+  if (!quads_.empty()) {
+    const Quad& q = quads_.front();
+    covered = q.upright && !q.tex && q.color.a == 255 && q.clip < 0 && q.p[1].x <= static_cast<float>(region.x) &&
+              q.p[1].y <= static_cast<float>(region.y) && q.p[2].x >= static_cast<float>(region.x + region.w) &&
+              q.p[0].y >= static_cast<float>(region.y + region.h);
+  }
+  SDL_RenderSetClipRect(r_, whole ? nullptr : &region);
+  if (!covered) {
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+    SDL_RenderFillRect(r_, &region);
+  }
+  int current = -2;  // clip index set on the renderer (-1: the region only)
+  bool hidden = false;  // the current clip and the region do not meet
+  for (const Quad& q : quads_) {
+    if (!whole && !SDL_HasIntersection(&q.bounds, &region)) continue;
+    if (q.clip != current) {
+      current = q.clip;
+      hidden = false;
+      if (q.clip < 0) {
+        SDL_RenderSetClipRect(r_, whole ? nullptr : &region);
+      } else {
+        SDL_Rect c = clips_[static_cast<size_t>(q.clip)];
+        if (!whole && !SDL_IntersectRect(&c, &region, &c)) hidden = true;
+        else SDL_RenderSetClipRect(r_, &c);
+      }
+    }
+    if (hidden) continue;
+    draw(q);
+    ++stats_.drawn;
+  }
+  SDL_RenderSetClipRect(r_, nullptr);
+}
+
+void Renderer::draw(const Quad& q) {
+  if (q.upright) {
+    SDL_FRect dst{q.p[1].x, q.p[1].y, q.p[2].x - q.p[1].x, q.p[0].y - q.p[1].y};
+    if (!q.tex) {
+      SDL_SetRenderDrawBlendMode(r_, q.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+      SDL_SetRenderDrawColor(r_, q.color.r, q.color.g, q.color.b, q.color.a);
+      SDL_RenderFillRectF(r_, &dst);
+      return;
+    }
+    int tw = 0, th = 0;
+    if (SDL_QueryTexture(q.tex, nullptr, nullptr, &tw, &th) != 0) return;
+    SDL_Rect src{static_cast<int>(std::lround(q.uv[0] * static_cast<float>(tw))),
+                 static_cast<int>(std::lround(q.uv[1] * static_cast<float>(th))), 0, 0};
+    src.w = static_cast<int>(std::lround(q.uv[2] * static_cast<float>(tw))) - src.x;
+    src.h = static_cast<int>(std::lround(q.uv[3] * static_cast<float>(th))) - src.y;
+    if (src.w <= 0 || src.h <= 0) return;
+    SDL_SetTextureColorMod(q.tex, q.color.r, q.color.g, q.color.b);
+    SDL_SetTextureAlphaMod(q.tex, q.color.a);
+    SDL_RenderCopyF(r_, q.tex, &src, &dst);
+    return;
+  }
+  SDL_Vertex v[4];
+  // Texture v grows downward: bottom corners take v1.
+  const float tu[4] = {q.uv[0], q.uv[0], q.uv[2], q.uv[2]};
+  const float tv[4] = {q.uv[3], q.uv[1], q.uv[1], q.uv[3]};
+  bool opaque = true;
+  for (int i = 0; i < 4; ++i) {
+    v[i].position = q.p[i];
+    v[i].color = q.shaded ? q.corner[i] : q.color;
+    v[i].tex_coord = {tu[i], tv[i]};
+    opaque = opaque && v[i].color.a == 255;
+  }
+  if (q.tex) {
+    SDL_SetTextureColorMod(q.tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(q.tex, 255);
+  } else {
+    SDL_SetRenderDrawBlendMode(r_, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  }
+  static const int kIdx[6] = {0, 1, 2, 0, 2, 3};
+  SDL_RenderGeometry(r_, q.tex, v, 4, kIdx, 6);
 }
 
 }  // namespace engine::sdl

@@ -7,7 +7,14 @@
 // from the ui layout (local_to_canvas) and are mapped to pixels (canvas_to_screen), so
 // rotation and scale are drawn as the layout says. Images draw their sprite or plain colour
 // tinted by their colour; labels are rendered once per text version into a texture; the
-// children of a ScrollView are clipped to its rect's bounds.
+// children of a ScrollView are clipped to its rect's bounds; particle sets draw their
+// particles where they sit in the tree; a running screen wipe covers everything last.
+//
+// A frame is first collected as a list of quads, then drawn. Upright quads go through the
+// renderer's rectangle fill and copy (fast in software), others through SDL_RenderGeometry.
+// On a target that keeps its pixels between frames (the software renderer), only the region
+// where this frame's list differs from the last one is drawn again; an unchanged frame draws
+// nothing.
 #include <SDL2/SDL.h>
 
 #include <array>
@@ -25,6 +32,8 @@
 namespace engine {
 class Image;
 class Text;
+class ParticleSystem;
+class ScreenWipe;
 }  // namespace engine
 
 namespace engine::sdl {
@@ -37,28 +46,40 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  // A whole frame of the loaded scene: the canvas is matched to the output size, the target
-  // cleared, the tree drawn, then the screen-wide overlays. Does not present.
+  // A whole frame of the loaded scene: the canvas is matched to the output size, then the
+  // tree and the screen-wide overlays are drawn over black. Does not present.
   void draw_frame();
-  // The children of root (root itself is the scene's holder and has no rect), no clearing.
+  // A frame of the children of root (root itself is the scene's holder and has no rect),
+  // over black, on the current canvas.
   void draw_tree(const Object& root);
 
+  // Whether the target keeps its pixels from one frame to the next, so unchanged regions
+  // need no drawing. On by default for software renderers.
+  void set_retained(bool on) { retained_ = on, full_ = true; }
+  bool retained() const { return retained_; }
+  // The next frame is drawn whole (the target's pixels were lost or replaced).
+  void invalidate() { full_ = true; }
+
   struct Stats {
-    int images = 0;         // quads drawn for images (placeholders included)
-    int labels = 0;         // labels drawn
+    int images = 0;         // quads listed for images (placeholders included)
+    int labels = 0;         // labels listed
     int label_renders = 0;  // labels whose texture had to be made this frame
-    int placeholders = 0;   // images drawn as the missing-sprite box
+    int placeholders = 0;   // images listed as the missing-sprite box
+    int quads = 0;          // quads in the frame's list
+    int drawn = 0;          // quads actually drawn (fewer when only a region changed)
+    SDL_Rect redrawn{};     // pixels drawn again (empty: nothing changed)
   };
-  const Stats& stats() const { return stats_; }  // of the last draw
+  const Stats& stats() const { return stats_; }  // of the last frame
   SpriteStore& sprites() { return sprites_; }
   // Forgets every texture (the renderer lost them); sprites and labels are made again.
   void drop_textures();
   SDL_Renderer* sdl() const { return r_; }
 
-  // A quad in canvas coordinates (corners bottom-left, top-left, top-right, bottom-right),
-  // textured (null: plain colour) and tinted. uv = u0, v0, u1, v1 of the texture.
-  void draw_quad(const std::array<Vec2, 4>& canvas_corners, SDL_Texture* tex, Color tint,
-                 const float uv[4] = nullptr);
+  // Adds a quad in canvas coordinates (corners bottom-left, top-left, top-right,
+  // bottom-right), textured (null: plain colour) and tinted; uv = u0, v0, u1, v1. With
+  // corner colours the tint is shaded across the quad (one colour per corner).
+  void add_quad(const std::array<Vec2, 4>& canvas_corners, SDL_Texture* tex, unsigned tex_serial,
+                Color tint, const float uv[4] = nullptr, const Color* corner_colors = nullptr);
 
  private:
   struct LabelTexture {
@@ -66,24 +87,54 @@ class Renderer {
     unsigned version = 0;
     float pixel_scale = 0;
     SDL_Texture* texture = nullptr;
+    unsigned serial = 0;
     float x0 = 0, y0 = 0, w = 0, h = 0;  // placement in the rect's top-left, y-down space
     long used = 0;
   };
+  // One quad of the frame, in pixels.
+  struct Quad {
+    SDL_FPoint p[4];  // bottom-left, top-left, top-right, bottom-right
+    float uv[4];
+    SDL_Texture* tex;
+    unsigned serial;
+    SDL_Color color;
+    int clip;          // index into clips_, -1 = none
+    SDL_Rect bounds;   // pixels it can touch, clip included
+    bool upright;      // axis-aligned, not mirrored: fill or copy
+    bool shaded;       // corner colours differ (corner[]), drawn as geometry
+    SDL_Color corner[4];
+  };
 
-  void draw_object(const Object& o, float alpha);
-  void draw_image(const Object& o, const Image& img, float alpha);
-  void draw_text(const Object& o, const Text& text, float alpha);
+  void collect(const Object& root);
+  void add_object(const Object& o, float alpha);
+  void add_image(const Object& o, const Image& img, float alpha);
+  void add_text(const Object& o, const Text& text, float alpha);
+  void add_particles(const ParticleSystem& ps, float alpha);
+  void add_wipe(const ScreenWipe& wipe);
   bool render_label(const Text& text, float pixel_scale, LabelTexture& out);
+  SDL_Texture* soft_dot();
   void drop_stale_labels();
-  void push_clip(const Object& o);
-  void pop_clip();
+  int push_clip(const Object& o);
+
+  SDL_Rect changed_region(int out_w, int out_h) const;
+  void execute(const SDL_Rect& region, bool whole);
+  void draw(const Quad& q);
 
   SDL_Renderer* r_;
   SpriteStore sprites_;
   Stats stats_;
   long frame_ = 0;
+  bool retained_ = false;
+  bool full_ = true;
+  int last_w_ = 0, last_h_ = 0;
   std::unordered_map<const Text*, LabelTexture> labels_;
-  std::vector<SDL_Rect> clips_;
+  std::vector<SDL_Rect> clips_;   // this frame's clip rects (already intersected)
+  std::vector<int> clip_stack_;
+  std::vector<Quad> quads_, last_quads_;
+  std::vector<SDL_Rect> last_clips_;
+  std::vector<const ScreenWipe*> wipes_;  // this frame's, drawn over everything
+  SDL_Texture* dot_ = nullptr;            // the soft dot particles without a sprite show
+  unsigned dot_serial_ = 0;
 };
 
 }  // namespace engine::sdl

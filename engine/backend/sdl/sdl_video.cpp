@@ -83,8 +83,13 @@ class SdlVideo : public VideoBackend {
             update_geometry();
           else if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
             report_display();
+          else if (e.window.event == SDL_WINDOWEVENT_EXPOSED)
+            renderer_->invalidate();
           else if (e.window.event == SDL_WINDOWEVENT_CLOSE)
             open = false;
+          break;
+        case SDL_RENDER_TARGETS_RESET:
+          renderer_->invalidate();
           break;
         case SDL_RENDER_DEVICE_RESET:
           // Every texture of the renderer is gone; sprites and labels are made again.
@@ -149,6 +154,7 @@ class SdlVideo : public VideoBackend {
     if (SDL_GetRendererOutputSize(sdl_renderer_, &dw, &dh) != 0 || dw <= 0 || dh <= 0) dw = ww, dh = wh;
     if (dw > 0 && dh > 0) ui::set_screen_size(static_cast<float>(dw), static_cast<float>(dh));
     devices_.set_geometry(ww, wh, dw, dh);
+    if (renderer_) renderer_->invalidate();  // a new window surface holds nothing yet
   }
 
   // Waits for the frame rate the app asks for; without vsync the default is 60 frames a

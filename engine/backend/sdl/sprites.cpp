@@ -31,6 +31,11 @@ int clamp_px(float v) {
 }
 }  // namespace
 
+unsigned new_texture_serial() {
+  static unsigned serial = 0;
+  return ++serial;
+}
+
 SpriteStore::SpriteStore(SDL_Renderer* renderer, fs::path art_dir)
     : renderer_(renderer), art_dir_(std::move(art_dir)) {}
 
@@ -99,6 +104,7 @@ bool SpriteStore::load(Entry& e, float want_w, float want_h) {
   SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
   if (e.sprite.texture) SDL_DestroyTexture(e.sprite.texture);
   e.sprite.texture = tex;
+  e.sprite.serial = new_texture_serial();
   e.sprite.w = sw;
   e.sprite.h = sh;
   e.sprite.aspect = sh > 0 ? static_cast<float>(sw) / static_cast<float>(sh) : 1.f;

@@ -12,6 +12,10 @@
 
 namespace engine::sdl {
 
+// A number never handed out before: textures carry one, so a texture made again (even at a
+// recycled address) reads as changed.
+unsigned new_texture_serial();
+
 class SpriteStore {
  public:
   // art_dir empty: <data_root>/data/art.
@@ -24,6 +28,7 @@ class SpriteStore {
     SDL_Texture* texture = nullptr;
     int w = 0, h = 0;      // texture pixels
     float aspect = 1;      // natural width / height
+    unsigned serial = 0;   // new for every texture made, so a redrawn raster reads as changed
   };
 
   // The sprite for drawing at about want_w x want_h pixels, or null when the name has no

@@ -1,0 +1,139 @@
+#include "src/core/gdpr_consent.h"
+
+#include "engine/anim/tween.h"
+#include "engine/scene/scene.h"
+#include "src/core/ads.h"
+#include "src/core/ads_tween.h"
+#include "src/core/companies.h"
+#include "src/core/globals.h"
+#include "src/core/popup.h"
+
+namespace vellmira {
+
+namespace {
+
+using engine::Ease;
+using ads_tween::run;
+using ads_tween::then;
+
+struct SizeClass {
+  engine::Vec2 que, reply1, reply2;
+  float font;
+  bool set_but2_spacing;
+  float but2_spacing;
+  float button_scale;
+};
+
+// Size classes 1 (medium) and 2 (small); class 0 keeps the template.
+constexpr SizeClass kSizes[2] = {
+    {{1180, 920}, {940, 450}, {940, 460}, 42, false, 0, 0.6f},
+    {{1380, 1015}, {1000, 540}, {1000, 540}, 50, true, -22, 0.7f},
+};
+
+void set_size(const engine::Handle<engine::Object>& o, engine::Vec2 s) {
+  if (o) o->rect().set_size(s.x, s.y);
+}
+
+void set_scale(const engine::Handle<engine::Object>& o, float s) {
+  if (o) o->rect().scale = {s, s, 1};
+}
+
+void set_shown(engine::Object* o, bool on) {
+  if (o) o->set_active(on);
+}
+
+}  // namespace
+
+void gdpr_consent::play(const engine::Handle<engine::AudioSource>& s) {
+  if (globals::sound_mute != 1 && s) s->play();
+}
+
+void gdpr_consent::awake() {
+  movingnow = true;
+  const int cls = globals::GL_GUISIZE;
+  if (cls != 1 && cls != 2) return;
+  const SizeClass& z = kSizes[cls - 1];
+  set_size(que_box, z.que);
+  set_size(reply_box1, z.reply1);
+  set_size(reply_box2, z.reply2);
+  for (auto* t : {&que_title, &que_text, &que_but1, &que_but2, &reply_title1, &reply_text1,
+                  &reply_title2, &reply_text2})
+    if (*t) (*t)->set_font_size(z.font);
+  if (z.set_but2_spacing && que_but2) que_but2->set_line_spacing(z.but2_spacing);
+  set_scale(button_box1, z.button_scale);
+  set_scale(button_box2, z.button_scale);
+}
+
+// ---------------------------------------------------------------- opening
+
+void gdpr_consent::start() {
+  play(sound_slide);
+  if (que_cgroup) {
+    set_shown(que_cgroup->object(), true);
+    run(engine::tween_alpha(que_cgroup.get(), 1, 0.1f), Ease::OutSine, this);
+  }
+  then(engine::tween_move(que_box.get(), {0, 0}, 0.2f), Ease::OutSine, this,
+       [this] { PopupShown(); });
+  run(engine::tween_color(black_back.get(), clr_black, 0.2f), Ease::InOutSine, this);
+}
+
+void gdpr_consent::PopupShown() { movingnow = false; }
+
+// ---------------------------------------------------------------- answers
+
+void gdpr_consent::Touch_Click_Agree() { Answer(1, &gdpr_consent::Agree2); }
+
+void gdpr_consent::Touch_Click_NotAgree() { Answer(2, &gdpr_consent::NotAgree2); }
+
+void gdpr_consent::Answer(int consent, void (gdpr_consent::*next)()) {
+  if (movingnow) return;
+  movingnow = true;
+  play(sound_ok);
+  then(engine::tween_alpha(que_cgroup.get(), 0, 0.1f), Ease::OutSine, this,
+       [this, next] { (this->*next)(); });
+  globals::demo_gdpr_consent = consent;
+  globals::save_globals();
+  ads_consent_changed();
+}
+
+void gdpr_consent::ShowReply(engine::Object* box, engine::CanvasGroup* group,
+                             void (gdpr_consent::*done)()) {
+  if (que_cgroup) set_shown(que_cgroup->object(), false);
+  play(sound_slide);
+  if (group) {
+    set_shown(group->object(), true);
+    run(engine::tween_alpha(group, 1, 0.1f), Ease::OutSine, this);
+  }
+  set_shown(box, true);
+  then(engine::tween_move(box, {0, 0}, 0.2f), Ease::OutSine, this,
+       [this, done] { (this->*done)(); });
+}
+
+void gdpr_consent::Agree2() { ShowReply(reply_box1.get(), reply1_cgroup.get(), &gdpr_consent::Agree3); }
+void gdpr_consent::Agree3() { movingnow = false; }
+void gdpr_consent::NotAgree2() { ShowReply(reply_box2.get(), reply2_cgroup.get(), &gdpr_consent::NotAgree3); }
+void gdpr_consent::NotAgree3() { movingnow = false; }
+
+// ---------------------------------------------------------------- leaving
+
+void gdpr_consent::Touch_Click_Leave() {
+  if (movingnow) return;
+  movingnow = true;
+  play(sound_ok);
+  run(engine::tween_alpha(reply1_cgroup.get(), 0, 0.1f), Ease::OutSine, this);
+  then(engine::tween_alpha(reply2_cgroup.get(), 0, 0.1f), Ease::OutSine, this,
+       [this] { Leave2(); });
+}
+
+void gdpr_consent::Leave2() {
+  const std::string& scene = engine::active_scene();
+  if (scene == "companies") {
+    if (engine::Object* logo = engine::find("Logo"))
+      if (auto* c = logo->get<companies>()) c->Check_Ads_Gdpr();
+  } else if (scene == "start") {
+    popup_actions::call("Settings", kReturnToSettings);
+  }
+  engine::destroy(object());
+}
+
+}  // namespace vellmira

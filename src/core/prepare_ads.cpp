@@ -1,0 +1,159 @@
+#include "src/core/prepare_ads.h"
+
+#include "engine/anim/tween.h"
+#include "engine/net/reachability.h"
+#include "src/core/ads.h"
+#include "src/core/ads_tween.h"
+#include "src/core/globals.h"
+
+namespace vellmira {
+
+namespace {
+
+using engine::Ease;
+using ads_tween::run;
+using ads_tween::then;
+
+constexpr float kWidths[3] = {650, 790, 925};
+
+// Heights per language (English .. Russian): ready and not ready, in size classes 0, 1, 2.
+struct Heights {
+  float ready[3], notready[3];
+};
+constexpr Heights kHeights[8] = {
+    {{673, 735, 835}, {673, 735, 835}},  // English
+    {{673, 735, 835}, {673, 735, 835}},  // Greek
+    {{700, 780, 885}, {700, 780, 885}},  // German
+    {{750, 785, 890}, {673, 740, 820}},  // French
+    {{700, 740, 835}, {665, 740, 830}},  // Spanish
+    {{700, 740, 820}, {673, 695, 775}},  // Italian
+    {{700, 740, 830}, {673, 730, 830}},  // Portuguese
+    {{740, 780, 890}, {700, 740, 830}},  // Russian
+};
+
+// Size classes 1 and 2: font size of the four labels and scale of the two buttons.
+constexpr float kFonts[2] = {42, 50};
+constexpr float kButtonScales[2] = {0.7f, 0.8f};
+
+void set_size(const engine::Handle<engine::Object>& o, engine::Vec2 s) {
+  if (o) o->rect().set_size(s.x, s.y);
+}
+
+}  // namespace
+
+bool prepare_ads::SizesFor(int guisize, int language, BoxSizes& out) {
+  if (guisize < 0 || guisize > 2 || language < 1 || language > 8) return false;
+  const Heights& h = kHeights[language - 1];
+  out.ready = {kWidths[guisize], h.ready[guisize]};
+  out.notready = {kWidths[guisize], h.notready[guisize]};
+  return true;
+}
+
+void prepare_ads::play(const engine::Handle<engine::AudioSource>& s) {
+  if (globals::sound_mute != 1 && s) s->play();
+}
+
+// ---------------------------------------------------------------- creation and opening
+
+void prepare_ads::awake() {
+  movingnow = true;
+  dialogue_open = globals::dialogue_open;
+  globals::dialogue_open = kFocus;
+  holds_focus_ = true;
+
+  const int cls = globals::GL_GUISIZE;
+  BoxSizes sizes;
+  if (SizesFor(cls, globals::language, sizes)) {
+    set_size(ready_box, sizes.ready);
+    set_size(notready_box, sizes.notready);
+  }
+  if (cls == 1 || cls == 2) {
+    for (auto* t : {&ready_title, &ready_text, &notready_title, &notready_text})
+      if (*t) (*t)->set_font_size(kFonts[cls - 1]);
+    const float s = kButtonScales[cls - 1];
+    for (auto* b : {&button_watch, &button_reload})
+      if (*b) (*b)->rect().scale = {s, s, 1};
+  }
+}
+
+void prepare_ads::start() { StartEverything(); }
+
+void prepare_ads::on_destroy() {
+  if (holds_focus_ && globals::dialogue_open == kFocus) globals::dialogue_open = dialogue_open;
+  holds_focus_ = false;
+}
+
+void prepare_ads::StartEverything() {
+  netVerified = true;
+  movingnow = true;
+  if (auto* r = engine::net::Reachability::instance()) netVerified = r->verified();
+  play(sound_slide);
+
+  engine::Object* box = netVerified ? ready_box.get() : notready_box.get();
+  engine::CanvasGroup* group = netVerified ? ready_cgroup.get() : notready_cgroup.get();
+  if (box) {
+    box->rect().anchored_position = {0, 60};
+    box->set_active(true);
+  }
+  if (group) {
+    group->alpha = 0;
+    run(engine::tween_alpha(group, 1, 0.1f), Ease::OutSine, this);
+  }
+  if (netVerified)
+    then(engine::tween_move(box, {0, 0}, 0.2f), Ease::OutSine, this, [this] { ReadyShown(); });
+  else
+    then(engine::tween_move(box, {0, 0}, 0.2f), Ease::OutSine, this, [this] { NotReadyShown(); });
+
+  if (black_back && !(black_back->color == clr_black))
+    run(engine::tween_color(black_back.get(), clr_black, 0.2f), Ease::InOutSine, this);
+}
+
+void prepare_ads::ReadyShown() { movingnow = false; }
+
+void prepare_ads::NotReadyShown() {
+  play(sound_wrong);
+  movingnow = false;
+}
+
+// ---------------------------------------------------------------- watch
+
+void prepare_ads::Touch_Click_WatchAd() {
+  if (movingnow) return;
+  movingnow = true;
+  play(sound_ok);
+  then(engine::tween_alpha(ready_cgroup.get(), 0, 0.1f), Ease::OutSine, this,
+       [this] { WatchAd2(); });
+}
+
+void prepare_ads::WatchAd2() {
+  if (ready_box) ready_box->set_active(false);
+  if (black_back) {
+    engine::Color clear = black_back->color;
+    clear.a = 0;
+    run(engine::tween_color(black_back.get(), clear, 0.2f), Ease::InOutSine, this);
+  }
+  globals::dialogue_open = dialogue_open;
+  holds_focus_ = false;
+  movingnow = false;
+  engine::destroy(object());
+  ads_show();  // at once, without waiting for the backdrop
+}
+
+// ---------------------------------------------------------------- reload
+
+void prepare_ads::Touch_Click_Reload() {
+  if (movingnow) return;
+  movingnow = true;
+  play(sound_ok);
+  // A probing checker probes again now, so the test after the fade sees a fresh result.
+  if (auto* r = engine::net::Reachability::instance()) r->recheck();
+  then(engine::tween_alpha(notready_cgroup.get(), 0, 0.1f), Ease::OutSine, this,
+       [this] { Reload2(); });
+}
+
+void prepare_ads::Reload2() {
+  if (notready_box) notready_box->set_active(false);
+  StartEverything();
+}
+
+}  // namespace vellmira

@@ -1,0 +1,486 @@
+#include "src/readings/multiplayer.h"
+
+#include "engine/input/input.h"
+#include "engine/platform/platform.h"
+#include "engine/time/time.h"
+#include "engine/ui/event_system.h"
+#include "src/core/globals.h"
+#include "src/core/language.h"
+#include "src/readings/reading_hooks.h"
+#include "src/tests/app_1_tests.h"
+
+namespace vellmira {
+
+using engine::Color;
+using engine::Object;
+using G = globals;
+
+namespace {
+void show(const engine::Handle<Object>& o, bool on) {
+  if (o) o->set_active(on);
+}
+void tint(const engine::Handle<engine::Image>& i, Color c) {
+  if (i) i->color = c;
+}
+// Length in UTF-16 code units of a UTF-8 text.
+size_t utf16_length(const std::string& s) {
+  size_t n = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if ((c & 0xC0) == 0x80) continue;  // continuation byte
+    n += c >= 0xF0 ? 2 : 1;
+  }
+  return n;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Creation
+
+void multiplayer::awake() {
+  float sentence = 0, warning = 0, field_scale = 0, field_w = 0, icons = 0;
+  if (G::GL_GUISIZE == 1) sentence = 45, warning = 90, field_scale = 1.1f, field_w = 650, icons = 1.7f;
+  if (G::GL_GUISIZE == 2) sentence = 50, warning = 95, field_scale = 1.2f, field_w = 600, icons = 1.9f;
+  if (sentence == 0) return;
+  if (center_message) center_message->set_font_size(sentence);
+  if (top_message) top_message->set_font_size(warning);
+  if (input_rect) {
+    input_rect->rect().scale = {field_scale, field_scale, 1};
+    input_rect->rect().size_delta = {field_w, 104};
+  }
+  for (Object* o : {exit ? exit->object() : nullptr, gender_male ? gender_male->object() : nullptr,
+                    gender_female ? gender_female->object() : nullptr})
+    if (o) o->rect().scale = {icons, icons, 1};
+}
+
+void multiplayer::start() {
+  engine::InputField* f = input_name.get();
+  if (!f) return;
+  f->use_system_keyboard = G::use_mykeyboard != 1;
+  engine::Handle<multiplayer> self = this;
+  f->on_select = [self](const std::string& text) {
+    multiplayer* m = self.get();
+    if (!m) return;
+    if (G::use_mykeyboard == 1) {
+      m->input_name->deactivate();
+      m->MyKeyboard("input_name");
+      return;
+    }
+    m->inputting = 1;
+    m->movingnow = true;
+    m->Touch_RememberName(text);
+  };
+  f->on_end_edit = [self](const std::string&) {
+    if (!self || engine::ui::selection_changing()) return;
+    engine::ui::set_selection(self->object());
+  };
+  f->on_deselect = [self](const std::string& text) {
+    multiplayer* m = self.get();
+    if (!m || m->inputting != 1) return;
+    m->inputting = 2;
+    if (m->input_name) m->input_name->deactivate();
+    m->InputNewName(text);
+    m->movingnow = false;
+    m->WaitAndDo(0.5f, [self] {
+      if (self) self->InputLater();
+    });
+  };
+}
+
+// ---------------------------------------------------------------------------------------
+// Showing the card
+
+std::string* multiplayer::group_name(int n) const {
+  switch (n) {
+    case 1: return &G::multiplayer0_name;
+    case 2: return &G::multiplayer1_name;
+    case 3: return &G::multiplayer2_name;
+    case 4: return &G::multiplayer3_name;
+    case 5: return &G::multiplayer4_name;
+    default: return nullptr;
+  }
+}
+
+int* multiplayer::group_gender(int n) const {
+  switch (n) {
+    case 1: return &G::multiplayer1_gender;
+    case 2: return &G::multiplayer2_gender;
+    case 3: return &G::multiplayer3_gender;
+    case 4: return &G::multiplayer4_gender;
+    case 5: return &G::multiplayer5_gender;
+    default: return nullptr;
+  }
+}
+
+void multiplayer::ShowMessage(int which_player) {
+  player = which_player;
+  start_routine(ShowMessageCo());
+}
+
+engine::Routine multiplayer::ShowMessageCo() {
+  hasname = 0;
+  G::dialogue_open = 11;
+  movingnow = true;
+  show(cvg_top_message, false);
+
+  if (std::string* name = group_name(player)) {
+    const Color colors[5] = {color_user0, color_user1, color_user2, color_user3, color_user4};
+    tint(img_frame, colors[player - 1]);
+    const engine::Handle<Object>* tabs[5] = {&tab0, &tab1, &tab2, &tab3, &tab4};
+    for (int i = 0; i < 5; ++i) show(*tabs[i], i == player - 1);
+
+    std::string sentence_name;
+    if (name->empty()) {
+      if (input_name) input_name->set_text(ReturnPlayer(player));
+      show(input_no, true);
+      show(input_yes, false);
+      Blink_InputName();
+      sentence_name = ReturnPlayer(player);
+    } else {
+      if (input_name) input_name->set_text(*name);
+      show(input_no, false);
+      show(input_yes, true);
+      sentence_name = *name;
+      hasname = 1;
+    }
+    FixText(sentence_name);
+    show_gender(*group_gender(player));
+  }
+
+  // The device picture by the running platform.
+  engine::Handle<Object>* picture = nullptr;
+  switch (engine::platform().runtime_platform()) {
+    case engine::RuntimePlatform::WindowsEditor: picture = &controller_phone; break;
+    case engine::RuntimePlatform::PS4: picture = &controller_ps4; break;
+    case engine::RuntimePlatform::Android:
+      if (G::is_android_tv == 1)
+        picture = &controller_googletv;
+      else
+        picture = G::ReturnScreenInches() < 7 ? &controller_phone : &controller_tablet;
+      break;
+    case engine::RuntimePlatform::OSXPlayer:
+    case engine::RuntimePlatform::WindowsPlayer:
+    case engine::RuntimePlatform::LinuxPlayer: picture = &controller_mouse; break;
+    default: break;
+  }
+  if (picture) {
+    for (auto* p : {&controller_ps4, &controller_xbox, &controller_switch, &controller_appletv,
+                    &controller_googletv, &controller_mouse, &controller_phone, &controller_tablet})
+      show(*p, p == picture);
+  }
+
+  if (tanimator) tanimator->set_trigger("comein");
+  co_await engine::next_frame();
+}
+
+void multiplayer::FinishComing() {
+  if (G::GL_INPUT == 0) SelectButton(hasname == 1 ? 3 : 1);
+  movingnow = false;
+}
+
+std::string multiplayer::ReturnPlayer(int no) const {
+  return LoadTextMain(35) + " " + std::to_string(no);
+}
+
+void multiplayer::FixText(std::string tname) {
+  const char* code = nullptr;
+  switch (engine::platform().runtime_platform()) {
+    case engine::RuntimePlatform::WindowsEditor: code = "204|12\u203B "; break;
+    case engine::RuntimePlatform::PS4: code = "204|9\u203B "; break;
+    case engine::RuntimePlatform::Android:
+      if (G::is_android_tv == 1)
+        code = "204|10\u203B ";
+      else
+        code = G::ReturnScreenInches() < 7 ? "204|12\u203B " : "204|13\u203B ";
+      break;
+    case engine::RuntimePlatform::OSXPlayer:
+    case engine::RuntimePlatform::WindowsPlayer:
+    case engine::RuntimePlatform::LinuxPlayer: code = "204|11\u203B "; break;
+    default: break;
+  }
+  if (!code || !center_message_code) return;
+  center_message_code->code = std::string(code) + tname;
+  center_message_code->SetText();
+}
+
+void multiplayer::Blink_InputName() {
+  show(cvg_top_message, true);
+  if (top_message_code) top_message_code->SetCode("204|7");
+}
+
+void multiplayer::Blink_InputShort() {
+  play(sound_wrong);
+  show(cvg_top_message, true);
+  if (top_message_code) top_message_code->SetCode("204|8");
+}
+
+// ---------------------------------------------------------------------------------------
+// Name
+
+void multiplayer::Touch_RememberName(std::string text) {
+  tint(img_input, inpt_selected);
+  if (img_input_text) img_input_text->set_color(clr_selected);
+  remember_name = std::move(text);
+}
+
+void multiplayer::InputNewName(std::string newname) {
+  if (G::GL_INPUT != 0) {
+    tint(img_input, Color{1, 1, 1, 1});
+    if (img_input_text) img_input_text->set_color(clr_normal);
+  }
+  if (utf16_length(newname) > 2) {
+    play(sound_rechnormal);
+    show(cvg_top_message, false);
+    if (std::string* name = group_name(player)) *name = newname;
+    if (input_name) input_name->set_text(newname);
+    show(input_no, false);
+    show(input_yes, true);
+    FixText(newname);
+  } else {
+    if (input_name) input_name->set_text(remember_name);
+    Blink_InputShort();
+  }
+  G::dialogue_open = 11;
+  movingnow = false;
+}
+
+void multiplayer::InputLater() { inputting = 0; }
+
+void multiplayer::MyKeyboard(std::string whichone) {
+  if (whichone != "input_name") return;
+  const std::string text = input_name ? input_name->text : std::string();
+  G::keyboard_input_string = text;
+  remember_name = text;
+  if (reading_hooks::open_keyboard)
+    reading_hooks::open_keyboard(Canvas.get(), Template_Keyboard, input_name.get(),
+                                 LoadTextUniv(7));
+}
+
+void multiplayer::edit_name() {
+  if (G::use_mykeyboard == 1) {
+    MyKeyboard("input_name");
+    return;
+  }
+  if (inputting == 0) {
+    if (input_name) input_name->activate();
+  } else {
+    inputting = 0;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Gender
+
+void multiplayer::show_gender(int g) {
+  const bool female = g == 1;
+  if (gender_female) gender_female->object()->set_active(female);
+  if (gender_male) gender_male->object()->set_active(!female);
+}
+
+void multiplayer::color_gender(bool selected, bool clicked) {
+  tint(gender_male, clicked ? color_man_clicked : selected ? color_man_selected : color_man_normal);
+  tint(gender_female,
+       clicked ? color_woman_clicked : selected ? color_woman_selected : color_woman_normal);
+}
+
+void multiplayer::clickGender() {
+  play(sound_ok);
+  color_gender(false, true);
+  movingnow = true;
+  WaitAndDo(0.1f, [this] { clickGender2(); });
+}
+
+void multiplayer::clickGender2() {
+  if (int* g = group_gender(player)) {
+    color_gender(G::GL_INPUT == 0, false);
+    *g = *g == 1 ? 0 : 1;
+    show_gender(*g);
+  }
+  movingnow = false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Leaving
+
+void multiplayer::clickExit() {
+  play(sound_ok);
+  tint(exit, inpt_pressed);
+  movingnow = true;
+  WaitAndDo(0.1f, [this] { ClickExit2(); });
+}
+
+void multiplayer::ClickExit2() {
+  tint(exit, inpt_normal);
+  if (Capp_1_tests) Capp_1_tests->MousePositionOut();
+  if (tanimator) tanimator->set_trigger("leave");
+}
+
+void multiplayer::FinishLeaving() {
+  object()->set_active(false);
+  G::dialogue_open = 0;
+  BringOtherCard();
+  movingnow = false;
+}
+
+void multiplayer::BringOtherCard() {
+  if (Capp_1_tests) Capp_1_tests->StartMultiplayerQuestions();
+}
+
+void multiplayer::PlaySlide() { play(sound_slide); }
+
+// ---------------------------------------------------------------------------------------
+// Highlight, navigation and modes
+
+void multiplayer::SelectButton(int which) {
+  auto name_box = [this](bool selected) {
+    tint(img_input, selected ? inpt_selected : inpt_normal);
+    if (img_input_text) img_input_text->set_color(selected ? clr_selected : clr_normal);
+  };
+  switch (which) {
+    case 0:
+      name_box(false);
+      color_gender(false, false);
+      tint(exit, inpt_normal);
+      return;
+    case 1:
+      play(sound_select);
+      name_box(true);
+      color_gender(false, false);
+      tint(exit, inpt_normal);
+      break;
+    case 2:
+      play(sound_select);
+      name_box(false);
+      color_gender(true, false);
+      tint(exit, inpt_normal);
+      break;
+    case 3:
+      play(sound_select);
+      name_box(false);
+      color_gender(false, false);
+      tint(exit, inpt_selected);
+      break;
+    default:
+      return;
+  }
+  G::joystickno = which;
+}
+
+void multiplayer::myTouchJoystick(int direction) {
+  if (G::GL_INPUT != 0) {
+    if (direction == 10) return;
+    if (direction == 11)
+      Touch_ClickExit();
+    else
+      Activated_Joystick();
+    return;
+  }
+  switch (G::joystickno) {
+    case 1:
+      if (direction == 4) SelectButton(2);
+      if (direction == 10) edit_name();
+      if (direction == 11) SelectButton(3);
+      break;
+    case 2:
+      if (direction == 3) SelectButton(1);
+      if (direction == 4) SelectButton(3);
+      if (direction == 10) clickGender();
+      if (direction == 11) SelectButton(3);
+      break;
+    case 3:
+      if (direction == 3) SelectButton(2);
+      if (direction == 10 || direction == 11) clickExit();
+      break;
+    default:
+      break;
+  }
+}
+
+void multiplayer::Event_LoseJoystick() {
+  if (G::GL_INPUT != 0 || G::is_android_tv == 1) return;
+  G::GL_INPUT = 2;
+  SelectButton(0);
+  play(sound_click);
+}
+
+void multiplayer::Activated_Joystick() {
+  if (G::GL_INPUT != 2 || G::is_android_tv == 1) return;
+  G::GL_INPUT = 0;
+  SelectButton(1);
+}
+
+void multiplayer::update() {
+  if (G::dialogue_open != 11 || movingnow) return;
+  read_input();
+}
+
+void multiplayer::read_input() {
+  const engine::Input& in = engine::input();
+  const float v = in.axis("Vertical");
+  const float h = in.axis("Horizontal");
+  const float now = engine::real_time();
+  if (now > waituntil && (v > 0.1f || v < -0.1f || h > 0.1f || h < -0.1f)) {
+    int dir = v > 0.1f ? 1 : v < -0.1f ? 2 : h > 0.1f ? 4 : 3;
+    myTouchJoystick(dir);
+    waituntil = now + AXIS_FREEZE_DELAY;
+  }
+  if (in.key_down(engine::Key::Return) || in.key_down(engine::Key::Joy0))
+    myTouchJoystick(10);
+  else if (in.key_down(engine::Key::Escape))
+    myTouchJoystick(11);
+}
+
+// ---------------------------------------------------------------------------------------
+// Pointer and touch handlers
+
+void multiplayer::Event_Name_Enter() {
+  Event_LoseJoystick();
+  tint(img_input, inpt_selected);
+  if (img_input_text) img_input_text->set_color(clr_selected);
+}
+void multiplayer::Event_Name_Exit() {
+  tint(img_input, Color{1, 1, 1, 1});
+  if (img_input_text) img_input_text->set_color(clr_normal);
+}
+void multiplayer::Event_Gender_Enter() {
+  Event_LoseJoystick();
+  color_gender(true, false);
+}
+void multiplayer::Event_Gender_Exit() { color_gender(false, false); }
+void multiplayer::Event_Gender_click() {
+  play(sound_click);
+  color_gender(false, true);
+}
+void multiplayer::Event_Leave_Enter() {
+  Event_LoseJoystick();
+  tint(exit, inpt_selected);
+}
+void multiplayer::Event_Leave_Exit() { tint(exit, inpt_normal); }
+void multiplayer::Event_Leave_click() {
+  play(sound_click);
+  tint(exit, inpt_pressed);
+}
+
+void multiplayer::Touch_ClickGender() {
+  if (movingnow) return;
+  if (G::is_android_tv == 1)
+    SelectButton(2);
+  else
+    Event_LoseJoystick();
+  clickGender();
+}
+
+void multiplayer::Touch_ClickExit() {
+  if (movingnow) return;
+  if (G::is_android_tv == 1)
+    SelectButton(3);
+  else
+    Event_LoseJoystick();
+  clickExit();
+}
+
+void multiplayer::play(const H<engine::AudioSource>& s) const {
+  if (G::sound_mute != 1 && s) s->play();
+}
+
+}  // namespace vellmira

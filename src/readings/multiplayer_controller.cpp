@@ -1,0 +1,432 @@
+#include "src/readings/multiplayer_controller.h"
+
+#include <algorithm>
+
+#include "engine/anim/tween.h"
+#include "engine/input/input.h"
+#include "engine/time/time.h"
+#include "src/core/globals.h"
+#include "src/readings/scene_lookup.h"
+#include "src/core/language.h"
+#include "src/core/popup.h"
+#include "src/core/transitions.h"
+#include "src/readings/outcome.h"
+#include "src/tests/app_1_tests.h"
+#include "src/tests/email_export_hook.h"
+
+namespace vellmira {
+
+using engine::Color;
+using engine::Object;
+using G = globals;
+
+namespace {
+void tint(const engine::Handle<engine::Image>& i, Color c) {
+  if (i) i->color = c;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Creation
+
+void multiplayer_controller::awake() {
+  if (!Cinput_emails_internet)
+    Cinput_emails_internet = readings::scene_object(object(), "input_emails_internet");
+  popup_actions::bind<multiplayer_controller>("multiplayer_controller::ClickExitFinishOk",
+                                              &multiplayer_controller::ClickExitFinishOk);
+  popup_actions::bind<multiplayer_controller>("multiplayer_controller::ClickExitFinishCancel",
+                                              &multiplayer_controller::ClickExitFinishCancel);
+  float box_w = 0, max_size = 0, spacing = 0, scale = 0, ex = 0, xx = 0;
+  if (G::GL_GUISIZE == 1) box_w = 1200, max_size = 39.2f, spacing = -15, scale = 0.4f, ex = -68, xx = 172;
+  if (G::GL_GUISIZE == 2) box_w = 1380, max_size = 45, spacing = -25, scale = 0.45f, ex = -78, xx = 192;
+  if (box_w == 0) return;
+  if (card_box) card_box->rect().size_delta = {box_w, 450};
+  if (text_message) {
+    text_message->set_max_font_size(max_size);
+    text_message->set_line_spacing(spacing);
+  }
+  if (rct_email) {
+    rct_email->rect().scale = {scale, scale, 1};
+    rct_email->rect().anchored_position = {ex, -113};
+  }
+  if (rct_exit) {
+    rct_exit->rect().scale = {scale, scale, 1};
+    rct_exit->rect().anchored_position = {xx, -113};
+  }
+}
+
+void multiplayer_controller::InitController() { start_routine(InitControllerCo()); }
+
+engine::Routine multiplayer_controller::InitControllerCo() {
+  G::dialogue_open = 20;
+  G::joystickno = 1;
+  movingnow = false;
+  co_await engine::next_frame();
+}
+
+// ---------------------------------------------------------------------------------------
+// Per frame
+
+void multiplayer_controller::update() {
+  if (G::dialogue_open != 20 || movingnow) return;
+  read_input();
+  if (G::dialogue_open != 20 || movingnow) return;
+  if (G::is_android_tv == 1) {
+    joystick_scrolling();
+    touch_scrolling();
+  } else if (G::joystickno == 1 && G::GL_INPUT == 0) {
+    joystick_scrolling();
+  } else {
+    touch_scrolling();
+  }
+}
+
+void multiplayer_controller::read_input() {
+  const engine::Input& in = engine::input();
+  const float v = in.axis("Vertical");
+  const float h = in.axis("Horizontal");
+  if (G::joystickno == 1) {
+    UpDownAxisValue = v;
+    LeftRightAxisValue = h;
+  } else if (G::joystickno >= 2) {
+    const float now = engine::real_time();
+    if (now > waituntil) {
+      int dir = v > 0.1f ? 1 : v < -0.1f ? 2 : h > 0.1f ? 4 : h < -0.1f ? 3 : 0;
+      if (dir != 0) {
+        myTouchJoystick(dir);
+        waituntil = now + AXIS_FREEZE_DELAY;
+      }
+    }
+  }
+  if (in.key_down(engine::Key::Return) || in.key_down(engine::Key::Joy0))
+    myTouchJoystick(10);
+  else if (in.key_down(engine::Key::Escape))
+    myTouchJoystick(11);
+}
+
+void multiplayer_controller::joystick_scrolling() {
+  const float v = UpDownAxisValue, h = LeftRightAxisValue;
+  if (scroll_content) {
+    if (v != 0) scroll_content->rect().anchored_position.y += v * -20;
+    if (h != 0) scroll_content->rect().anchored_position.x += h * -20;
+  }
+  const bool at_end = big_scrollbar && big_scrollbar->value <= 0;
+  if (v < 0 && at_end) {
+    pressure_down += 1;
+    if (pressure_down >= 40 && panel_is("playing")) {
+      panel_trigger("comein");
+      if (G::GL_INPUT == 0) SetButtons(3);
+    } else if (pressure_down >= 20 && pressure_down < 40 && panel_is("out")) {
+      panel_trigger("playin");
+    }
+  } else if (v >= 0 && pressure_down > 0) {
+    pressure_down -= 1;
+    if (pressure_down <= 0) {
+      pressure_down = 0;
+      if (panel_is("playing")) panel_trigger("leave");
+    }
+  }
+}
+
+void multiplayer_controller::touch_scrolling() {
+  const float dt = engine::delta_time();
+  const float value = big_scrollbar ? big_scrollbar->value : 1;
+  secondsWaiting2 += dt;
+  if (secondsWaiting2 > 0.1f) {
+    secondsWaiting2 = 0;
+    if (value != old_scoller_value)
+      moving_scoller += 1;
+    else
+      moving_scoller = std::max(0.f, moving_scoller - 1);
+    old_scoller_value = value;
+    if (moving_scoller > 5) {
+      moving_scoller = 0;
+      if (panel_is("in")) Touch_ClickBackToScoller();
+    }
+  }
+  if (big_scrollbar && big_scrollbar->value <= 0 && secondsWaiting == 0 && panel_is("out")) {
+    panel_trigger("playin");
+    secondsWaiting = 0.001f;
+  } else if (secondsWaiting > 0) {
+    secondsWaiting += dt;
+    if (secondsWaiting > 3) {
+      secondsWaiting = 0;
+      if (big_scrollbar && big_scrollbar->value <= 0) big_scrollbar->set_value(0.01f);
+      if (panel_is("playing")) panel_trigger("leave");
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Highlight and navigation
+
+void multiplayer_controller::SetButtons(int which) {
+  switch (which) {
+    case 0:
+      tint(img_email, clr_normal), tint(img_exit, clr_normal);
+      return;
+    case 1:
+      play(sound_select);
+      tint(img_email, clr_normal), tint(img_exit, clr_normal);
+      break;
+    case 2:
+      play(sound_select);
+      tint(img_email, clr_selected), tint(img_exit, clr_normal);
+      break;
+    case 3:
+      play(sound_select);
+      tint(img_email, clr_normal), tint(img_exit, clr_selected);
+      break;
+    default:
+      return;
+  }
+  G::joystickno = which;
+}
+
+void multiplayer_controller::myTouchJoystick(int direction) {
+  if (G::GL_INPUT != 0) {
+    if (direction == 10) return;
+    if (direction == 11) {
+      if (panel_is("in"))
+        Touch_ClickBackToScoller();
+      else
+        ClickController();
+      return;
+    }
+    Activated_Joystick();
+    return;
+  }
+  switch (G::joystickno) {
+    case 1:
+      if (direction == 10 || direction == 11) ClickController();
+      break;
+    case 2:
+      if (direction == 1 || direction == 11) ClickBackToScoller();
+      if (direction == 4) SetButtons(3);
+      if (direction == 10) ClickExportEmail();
+      break;
+    case 3:
+      if (direction == 1 || direction == 11) ClickBackToScoller();
+      if (direction == 3) SetButtons(2);
+      if (direction == 10) ClickExit();
+      break;
+    default:
+      break;
+  }
+}
+
+void multiplayer_controller::ClickController() {
+  UpDownAxisValue = LeftRightAxisValue = 0;
+  pressure_down = 0;
+  if (panel_is("out") || panel_is("playing")) {
+    panel_trigger("comein");
+    if (G::GL_INPUT == 0)
+      SetButtons(3);
+    else
+      G::joystickno = 3;
+  }
+}
+
+void multiplayer_controller::ClickBackToScoller() {
+  panel_trigger("leave");
+  if (G::GL_INPUT == 0)
+    SetButtons(1);
+  else
+    G::joystickno = 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Pointer, touch and modes
+
+void multiplayer_controller::Event_Export_Enter() {
+  Event_LoseJoystick();
+  tint(img_email, clr_selected);
+}
+void multiplayer_controller::Event_Export_Exit() { tint(img_email, clr_normal); }
+void multiplayer_controller::Event_Export_click() {
+  play(sound_click);
+  tint(img_email, clr_pressed);
+}
+void multiplayer_controller::Event_Leave_Enter() {
+  Event_LoseJoystick();
+  tint(img_exit, clr_selected);
+}
+void multiplayer_controller::Event_Leave_Exit() { tint(img_exit, clr_normal); }
+void multiplayer_controller::Event_Leave_click() {
+  play(sound_click);
+  tint(img_exit, clr_pressed);
+}
+
+void multiplayer_controller::Touch_ClickExportEmail() {
+  if (movingnow) return;
+  const bool in = panel_is("in");
+  if (G::is_android_tv == 1)
+    SetButtons(2);
+  else
+    Event_LoseJoystick();
+  if (in) {
+    ClickExportEmail();
+  } else {
+    panel_trigger("comein");
+    G::joystickno = 3;
+  }
+}
+
+void multiplayer_controller::Touch_ClickExit() {
+  if (movingnow) return;
+  const bool in = panel_is("in");
+  if (G::is_android_tv == 1)
+    SetButtons(3);
+  else
+    Event_LoseJoystick();
+  if (in) {
+    ClickExit();
+  } else {
+    panel_trigger("comein");
+    G::joystickno = 3;
+  }
+}
+
+void multiplayer_controller::Touch_ClickArrow() {
+  if (movingnow || panel_is("in")) return;
+  Event_LoseJoystick();
+  panel_trigger("comein");
+  G::joystickno = 3;
+}
+
+void multiplayer_controller::Touch_ClickBackToScoller() {
+  if (movingnow) return;
+  if (G::is_android_tv != 1) Event_LoseJoystick();
+  ClickBackToScoller();
+}
+
+void multiplayer_controller::Event_LoseJoystick() {
+  if (G::GL_INPUT != 0 || G::is_android_tv == 1) return;
+  G::GL_INPUT = 2;
+  SetButtons(0);
+  play(sound_click);
+}
+
+void multiplayer_controller::Activated_Joystick() {
+  if (G::GL_INPUT != 2 || G::is_android_tv == 1) return;
+  G::GL_INPUT = 0;
+  SetButtons(3);
+  G::dialogue_open = 20;
+}
+
+void multiplayer_controller::PlaySlide() { play(sound_slide); }
+
+// ---------------------------------------------------------------------------------------
+// E-mail
+
+outcome* multiplayer_controller::card(int player) const {
+  switch (player) {
+    case 1: return CoutcomeM1.get();
+    case 2: return CoutcomeM2.get();
+    case 3: return CoutcomeM3.get();
+    case 4: return CoutcomeM4.get();
+    case 5: return CoutcomeM5.get();
+    default: return nullptr;
+  }
+}
+
+std::string multiplayer_controller::ReturnEmailSubject() const {
+  std::string s = G::CL_TITLEM + " ";
+  if (G::players < 2 || G::players > 5) return s;
+  for (int p = 1; p <= G::players; ++p) {
+    if (p > 1) s += ", ";
+    if (outcome* c = card(p)) s += c->ReturnNameTagMultiplayer();
+  }
+  return s;
+}
+
+std::string multiplayer_controller::ReturnEmailMessage() const {
+  const std::string title = Capp_1_tests ? Capp_1_tests->ReturnBaraText() : std::string();
+  std::string m = "<b>" + title + "</b><br><br>";
+  if (G::players < 2 || G::players > 5) return m + G::CL_FOOTER;
+  static const std::string kDashes = std::string(37, '-') + "<br>";
+  for (int p = 1; p <= G::players; ++p) {
+    outcome* c = card(p);
+    m += kDashes;
+    m += "<u>" + (c ? c->ReturnNameTagMultiplayer() : std::string()) + ":</u> ";
+    m += (c ? c->ReturnBigText() : std::string()) + "<br>";
+  }
+  m += kDashes + "<br>";
+  if (lng_message)
+    if (auto* t = lng_message->object()->get<engine::Text>()) m += t->text();
+  return m + G::CL_FOOTER;
+}
+
+void multiplayer_controller::ClickExportEmail() {
+  play(sound_ok);
+  tint(img_email, clr_pressed);
+  movingnow = true;
+  WaitAndDo(0.1f, [this] { ClickExportEmail2(); });
+}
+
+void multiplayer_controller::ClickExportEmail2() {
+  tint(img_email, G::GL_INPUT == 0 ? clr_selected : clr_normal);
+  if (Cinput_emails_internet) Cinput_emails_internet->set_active(true);
+  if (open_input_email_hook)
+    open_input_email_hook(Cinput_emails_internet.get(), ReturnEmailSubject(), ReturnEmailMessage());
+  movingnow = false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Exit
+
+void multiplayer_controller::ClickExit() {
+  play(sound_ok);
+  tint(img_exit, clr_pressed);
+  movingnow = true;
+  WaitAndDo(0.1f, [this] { ClickExit2(); });
+}
+
+void multiplayer_controller::ClickExit2() {
+  tint(img_exit, clr_normal);
+  movingnow = false;
+  if (Capp_1_tests) Capp_1_tests->ClickExitMultiplayer();
+}
+
+void multiplayer_controller::ClickExitFinishCancel() {
+  if (G::GL_INPUT == 0)
+    SetButtons(3);
+  else
+    G::joystickno = 3;
+  G::dialogue_open = 20;
+  movingnow = false;
+}
+
+void multiplayer_controller::ClickExitFinishOk() {
+  movingnow = false;
+  G::dialogue_open = 0;
+  G::inittest = 0;
+  G::players = 0;
+  G::test_selected = 0;
+  if (engine::Scrollbar* bar = multi_scrollbar.get()) {
+    engine::Handle<engine::Scrollbar> h = bar;
+    engine::tween_value(this, bar->value, 1, 0.3f, [h](float v) {
+      if (h) h->set_value(v);
+    }).ease(engine::Ease::InOutSine);
+  }
+  panel_trigger("leave");
+  if (multiplayer_scroller) multiplayer_scroller->set_trigger("leave");
+  play(sound_slide);
+  if (Ctransitions) Ctransitions->GotoPistaTransitionOut("start");
+}
+
+// ---------------------------------------------------------------------------------------
+
+bool multiplayer_controller::panel_is(const char* tag) const {
+  return canimator && canimator->is_tag(0, tag);
+}
+
+void multiplayer_controller::panel_trigger(const char* name) const {
+  if (canimator) canimator->set_trigger(name);
+}
+
+void multiplayer_controller::play(const H<engine::AudioSource>& s) const {
+  if (G::sound_mute != 1 && s) s->play();
+}
+
+}  // namespace vellmira

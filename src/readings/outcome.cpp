@@ -1,0 +1,572 @@
+#include "src/readings/outcome.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/input/input.h"
+#include "engine/log/log.h"
+#include "engine/time/time.h"
+#include "engine/ui/layout.h"
+#include "src/core/globals.h"
+#include "src/core/language.h"
+#include "src/core/transitions.h"
+#include "src/readings/functions_testing.h"
+#include "src/readings/names.h"
+#include "src/readings/reading_hooks.h"
+#include "src/readings/scene_lookup.h"
+#include "src/tests/app_1_tests.h"
+#include "src/tests/email_export_hook.h"
+
+namespace vellmira {
+
+using engine::Color;
+using engine::Object;
+using engine::Vec3;
+using G = globals;
+
+namespace {
+void show(const engine::Handle<Object>& o, bool on) {
+  if (o) o->set_active(on);
+}
+void tint(const engine::Handle<engine::Image>& i, Color c) {
+  if (i) i->color = c;
+}
+engine::Text* label_of(const engine::Handle<languageSet>& l) {
+  return l ? l->object()->get<engine::Text>() : nullptr;
+}
+using readings::scene_object;
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Creation
+
+void outcome::awake() {
+  // The scene's shared front trails and the e-mail export's driver, when the scene has them.
+  if (!mouseF1) mouseF1 = scene_object(object(), "mouseF1");
+  if (!mouseF2) mouseF2 = scene_object(object(), "mouseF2");
+  if (!Cinput_emails_internet) Cinput_emails_internet = scene_object(object(), "input_emails_internet");
+  movingnow = true;
+  leavingtostart = 0;
+  MousePositionOut();
+
+  float size = 0;
+  if (G::GL_GUISIZE == 1) size = 42;
+  if (G::GL_GUISIZE == 2) size = 50;
+  if (size > 0) {
+    if (engine::Text* t = label_of(txt_nametag)) t->set_max_font_size(size);
+    if (txt_big_text) txt_big_text->set_font_size(size);
+  }
+  if (!updateWorking) return;
+  auto scale = [](const engine::Handle<Object>& o, float s) {
+    if (o) o->rect().scale = {s, s, 1};
+  };
+  if (G::GL_GUISIZE == 1) {
+    for (auto* o : {&main_exit_butt, &main_again_butt, &main_email_butt}) scale(*o, 0.4f);
+    if (main_again_butt) main_again_butt->rect().anchored_position = {-277, 72};
+    for (auto* o : {&main_again_butt, &main_email_butt})
+      if (*o) (*o)->rect().size_delta = {790, 240};
+  } else if (G::GL_GUISIZE == 2) {
+    for (auto* o : {&main_exit_butt, &main_again_butt, &main_email_butt}) scale(*o, 0.45f);
+    if (main_again_butt) main_again_butt->rect().anchored_position = {-285, 72};
+    if (main_email_butt) main_email_butt->rect().anchored_position = {-609, 72};
+    for (auto* o : {&main_again_butt, &main_email_butt})
+      if (*o) (*o)->rect().size_delta = {700, 240};
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Preparation
+
+void outcome::prepare_Outcome(float time) {
+  movingnow = true;
+  timetostartbringup = time;
+  G::joystickno = 0;
+  start_routine(prepare_OutcomeCo());
+}
+
+engine::Routine outcome::prepare_OutcomeCo() {
+  // The app reads players 0 as one player; a group card asked outside group mode has
+  // nothing to show and goes away rather than stay on screen busy.
+  const int players = std::max(G::players, 1);
+  if (players < 2 && !updateWorking) {
+    object()->set_active(false);
+    movingnow = false;
+    co_return;
+  }
+  hide_marks();
+  if (players == 1) {
+    set_name_tag();
+    if (lng_big_text) {
+      lng_big_text->code = Cfunctions_testing ? Cfunctions_testing->SetResultsText(G::test_selected)
+                                              : std::string();
+      lng_big_text->SetText();
+    }
+    WaitAndDo(0.1f, [this] {
+      if (G::players <= 1 && scr_big_text) scr_big_text->set_value(1);
+    });
+    show_marks(G::test_selected);
+    if (timetostartbringup > 0) WaitAndDo(timetostartbringup, [this] { BringUpCard(); });
+  } else {
+    set_name_tag_multiplayer();
+    if (lng_big_text) {
+      std::string code;
+      if (Cfunctions_testing) {
+        Cfunctions_testing->SetMultiUser(user_this);
+        code = Cfunctions_testing->SetResultsText(G::test_selected);
+      }
+      lng_big_text->code = code;
+      lng_big_text->SetText();
+    }
+    const int lines = txt_big_text ? txt_big_text->line_count() : 0;
+    const float extra = extra_height(lines, G::GL_GUISIZE);
+    if (G::multiplayer_extra_height < extra) G::multiplayer_extra_height = extra;
+    if (main_card) main_card->rect().size_delta = {660, extra + 1100};
+    show_marks(G::test_selected);
+  }
+  co_await engine::next_frame();
+}
+
+float outcome::extra_height(int lines, int guisize) {
+  const float h = guisize == 1 ? 50.4f : guisize == 2 ? 60.5f : 37.14f;
+  return h * static_cast<float>(lines - 2);
+}
+
+Color outcome::user_color(int index) const {
+  switch (index) {
+    case 0: return color_user0;
+    case 1: return color_user1;
+    case 2: return color_user2;
+    case 3: return color_user3;
+    default: return color_user4;
+  }
+}
+
+void outcome::set_name_tag() {
+  const int u = G::user_selected;
+  if (u >= 0 && u <= 4) tint(img_nametag, user_color(u));
+  if (!txt_nametag) return;
+  const bool has = u >= 0 && u <= 4 && !readings::is_blank_name(G::user_name[u]);
+  if (has) {
+    txt_nametag->code = "\u203B" + G::user_name[u] + "\u203B";
+  } else {
+    txt_nametag->code = "200|4";
+    engine::log("player name blank");
+  }
+  txt_nametag->SetText();
+}
+
+namespace {
+const std::string* group_name(int player) {
+  switch (player) {
+    case 1: return &G::multiplayer0_name;
+    case 2: return &G::multiplayer1_name;
+    case 3: return &G::multiplayer2_name;
+    case 4: return &G::multiplayer3_name;
+    case 5: return &G::multiplayer4_name;
+    default: return nullptr;
+  }
+}
+int group_gender(int player) {
+  switch (player) {
+    case 1: return G::multiplayer1_gender;
+    case 2: return G::multiplayer2_gender;
+    case 3: return G::multiplayer3_gender;
+    case 4: return G::multiplayer4_gender;
+    case 5: return G::multiplayer5_gender;
+    default: return 0;
+  }
+}
+}  // namespace
+
+void outcome::set_name_tag_multiplayer() {
+  const std::string* name = group_name(user_this);
+  if (!name) return;
+  tint(img_nametag, user_color(user_this - 1));
+  if (txt_nametag) {
+    txt_nametag->code = name->empty() ? "200|35\u203B " + std::to_string(user_this)
+                                      : "\u203B" + *name + "\u203B";
+    txt_nametag->SetText();
+  }
+  // One icon: the player's, the other hidden.
+  const bool female = group_gender(user_this) == 1;
+  show(gender_female, female);
+  show(gender_male, !female);
+}
+
+void outcome::hide_marks() {
+  for (auto& o : line) show(o, false);
+  for (auto& o : mark) show(o, false);
+  for (auto& o : text) show(o, false);
+  for (auto& o : extra) show(o, false);
+}
+
+void outcome::show_marks(int test) {
+  if (test >= 1 && test <= 6) {
+    show(line[test - 1], true);
+  } else if (test == 7) {
+    for (auto& o : mark) show(o, true);
+    show(text[0], true);
+  } else if (test >= 8 && test <= 11) {
+    show(mark[test - 8], true);
+    show(text[test - 7], true);
+  } else if (test == 12) {
+    show(mark[4], true);
+    show(text[5], true);
+  } else if (test >= 13 && test <= 15) {
+    show(extra[test - 13], true);
+    show(text[test - 7], true);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Texts
+
+std::string outcome::ReturnBigText() const { return txt_big_text ? txt_big_text->text() : ""; }
+
+std::string outcome::ReturnNameTagMultiplayer() const {
+  const std::string* name = group_name(user_this);
+  if (!name) return {};
+  if (!name->empty()) return *name;
+  return LoadTextMain(35) + " " + std::to_string(user_this);
+}
+
+std::string outcome::ReturnEmailSubject() const {
+  const engine::Text* tag = label_of(txt_nametag);
+  const std::string title = LoadTextUniv(23 + 2 * G::test_selected);
+  return G::CL_TITLE + " " + (tag ? tag->text() : std::string()) + ": " + title + ".";
+}
+
+std::string outcome::ReturnEmailMessage() const { return ReturnBigText() + G::CL_FOOTER; }
+
+// ---------------------------------------------------------------------------------------
+// Rise and animation events
+
+void outcome::BringUpCard() {
+  trigger("card_up");
+  WaitAndDo(0.5f, [this] { StartHand(); });
+}
+
+void outcome::FinishComingIn() {
+  if (G::GL_INPUT == 0) SelectButton(3);
+  movingnow = false;
+  if (G::players == 1 && reading_hooks::show_interstitial_ads)
+    reading_hooks::show_interstitial_ads(Cdemo.get());
+}
+
+void outcome::StartHand() {
+  trigger("buttons_up");
+  trigger("hand_start");
+}
+void outcome::StopHand() { trigger("hand_stop"); }
+void outcome::ResetAnimation() { trigger("reset"); }
+void outcome::PlaySlide() { play(sound_slide); }
+
+// ---------------------------------------------------------------------------------------
+// Per frame
+
+void outcome::update() {
+  if (!updateWorking) return;
+  read_input();
+  if (G::dialogue_open == 0 && !movingnow) MovingScrollerNow();
+  cursor_step();
+}
+
+void outcome::read_input() {
+  if (G::dialogue_open != 0 || movingnow || exit_started_) return;
+  const engine::Input& in = engine::input();
+  const float v = in.axis("Vertical");
+  const float h = in.axis("Horizontal");
+  UpDownAxisValue = v;
+  const float now = engine::real_time();
+  if (now > waituntil) {
+    if (v > 0.1f || v < -0.1f) {
+      waituntil = now + AXIS_FREEZE_DELAY;
+    } else if (h > 0.1f) {
+      myTouchJoystick(4);
+      waituntil = now + AXIS_FREEZE_DELAY;
+    } else if (h < -0.1f) {
+      myTouchJoystick(3);
+      waituntil = now + AXIS_FREEZE_DELAY;
+    }
+  }
+  if (in.key_down(engine::Key::Return) || in.key_down(engine::Key::Joy0))
+    myTouchJoystick(10);
+  else if (in.key_down(engine::Key::Escape))
+    myTouchJoystick(11);
+}
+
+void outcome::MovingScrollerNow() {
+  const float a = UpDownAxisValue;
+  if (a != 0) {
+    colorb.a = std::fabs(a) * 0.2f;
+    tint(img_big_text, colorb);
+    if (rct_big_text_content) rct_big_text_content->rect().anchored_position.y += a * -20;
+  } else if (colorb.a != 0 || (img_big_text && img_big_text->color.a != 0)) {
+    colorb.a = 0;
+    tint(img_big_text, colorb);
+  }
+}
+
+void outcome::cursor_step() {
+  if (G::dialogue_open != 0 || G::GL_INPUT != 0) return;
+  const float f = engine::clamp01(1 - std::exp(engine::clock().unscaled_delta * cursor_speed));
+  for (Object* o : {mouseF1.get(), mouseF2.get()}) {
+    if (!o) continue;
+    engine::Vec2 p = engine::ui::world_position(*o);
+    engine::ui::set_world_position(
+        *o, {p.x + (cursor_position.x - p.x) * f, p.y + (cursor_position.y - p.y) * f});
+    o->rect().depth += (0 - o->rect().depth) * f;
+  }
+}
+
+void outcome::MousePositionOut() {
+  if (!mouse_out_spot) return;
+  engine::Vec2 p = engine::ui::world_position(*mouse_out_spot);
+  cursor_position = {p.x, p.y, 10};
+}
+
+void outcome::SetCursorPosition(float theposition_x, float theposition_y, float) {
+  cursor_position = {theposition_x, theposition_y, 10};
+}
+
+// ---------------------------------------------------------------------------------------
+// Highlight and navigation
+
+void outcome::color_buttons(Color email, Color again, Color exit) {
+  tint(img_button_email, email);
+  tint(img_button_again, again);
+  tint(img_button_exit, exit);
+}
+
+void outcome::SelectButton(int which) {
+  const engine::Handle<Object>* spot = nullptr;
+  switch (which) {
+    case 0:
+      color_buttons(but_normal, but_normal, but_normal);
+      return;
+    case 1:
+      spot = &spot_button_email;
+      color_buttons(but_selected, but_normal, but_normal);
+      break;
+    case 2:
+      spot = &spot_button_again;
+      color_buttons(but_normal, but_selected, but_normal);
+      break;
+    case 3:
+      spot = &spot_button_exit;
+      color_buttons(but_normal, but_normal, but_selected);
+      break;
+    default:
+      return;
+  }
+  if (*spot) {
+    engine::Vec2 p = engine::ui::world_position(**spot);
+    cursor_position = {p.x, p.y, 10};
+  }
+  play(sound_select);
+  G::joystickno = which;
+}
+
+void outcome::myTouchJoystick(int direction) {
+  if (G::GL_INPUT != 0) {
+    if (direction == 10) return;
+    if (direction == 11)
+      Touch_ClickExit();
+    else
+      Activated_Joystick();
+    return;
+  }
+  switch (G::joystickno) {
+    case 1:
+      if (direction == 4) SelectButton(2);
+      if (direction == 10) ClickExportEmail();
+      if (direction == 11) SelectButton(3);
+      break;
+    case 2:
+      if (direction == 3) SelectButton(1);
+      if (direction == 4) SelectButton(3);
+      if (direction == 10) ClickMoreTests();
+      if (direction == 11) SelectButton(3);
+      break;
+    case 3:
+      if (direction == 3) SelectButton(2);
+      if (direction == 10 || direction == 11) ClickExit();
+      break;
+    default:
+      break;
+  }
+}
+
+void outcome::Event_LoseJoystick() {
+  if (G::GL_INPUT != 0 || G::is_android_tv == 1) return;
+  G::GL_INPUT = 2;
+  SelectButton(0);
+  play(sound_click);
+}
+
+void outcome::Activated_Joystick() {
+  if (G::GL_INPUT != 2 || G::is_android_tv == 1) return;
+  G::GL_INPUT = 0;
+  SelectButton(3);
+}
+
+// ---------------------------------------------------------------------------------------
+// Pointer and touch handlers
+
+void outcome::Event_Export_Enter() {
+  Event_LoseJoystick();
+  tint(img_button_email, but_selected);
+}
+void outcome::Event_Export_Exit() { tint(img_button_email, but_normal); }
+void outcome::Event_Export_click() {
+  play(sound_click);
+  tint(img_button_email, but_pressed);
+}
+void outcome::Event_Again_Enter() {
+  Event_LoseJoystick();
+  tint(img_button_again, but_selected);
+}
+void outcome::Event_Again_Exit() { tint(img_button_again, but_normal); }
+void outcome::Event_Again_click() {
+  play(sound_click);
+  tint(img_button_again, but_pressed);
+}
+void outcome::Event_Exit_Enter() {
+  Event_LoseJoystick();
+  tint(img_button_exit, but_selected);
+}
+void outcome::Event_Exit_Exit() { tint(img_button_exit, but_normal); }
+void outcome::Event_Exit_click() {
+  play(sound_click);
+  tint(img_button_exit, but_pressed);
+}
+
+void outcome::Touch_ClickExportEmail() {
+  if (movingnow || exit_started_) return;
+  if (G::is_android_tv == 1)
+    SelectButton(1);
+  else
+    Event_LoseJoystick();
+  ClickExportEmail();
+}
+
+void outcome::Touch_ClickMoreTests() {
+  if (movingnow || exit_started_) return;
+  if (G::is_android_tv == 1)
+    SelectButton(2);
+  else
+    Event_LoseJoystick();
+  ClickMoreTests();
+}
+
+void outcome::Touch_ClickExit() {
+  if (movingnow || exit_started_) return;
+  if (G::is_android_tv == 1)
+    SelectButton(3);
+  else
+    Event_LoseJoystick();
+  ClickExit();
+}
+
+// ---------------------------------------------------------------------------------------
+// E-mail
+
+void outcome::ClickExportEmail() {
+  if (exit_started_) return;
+  play(sound_ok);
+  tint(img_button_email, but_pressed);
+  movingnow = true;
+  WaitAndDo(0.1f, [this] { ClickExportEmail2(); });
+}
+
+void outcome::ClickExportEmail2() {
+  tint(img_button_email, G::GL_INPUT == 0 ? but_selected : but_normal);
+  if (Cinput_emails_internet) Cinput_emails_internet->set_active(true);
+  if (open_input_email_hook)
+    open_input_email_hook(Cinput_emails_internet.get(), ReturnEmailSubject(), ReturnEmailMessage());
+  movingnow = false;
+}
+
+// ---------------------------------------------------------------------------------------
+// More tests
+
+void outcome::ClickMoreTests() {
+  if (exit_started_) return;
+  play(sound_ok);
+  tint(img_button_again, but_pressed);
+  movingnow = true;
+  WaitAndDo(0.1f, [this] { ClickMoreTests2(); });
+}
+
+void outcome::ClickMoreTests2() {
+  tint(img_button_again, but_normal);
+  if (G::GL_INPUT == 0) MousePositionOut();
+  leavingtostart = 0;
+  trigger("card_up");
+  trigger("buttons_down");
+  trigger("hand_stop");
+  WaitAndDo(0.2f, [this] { BringMainHandButtonsIn(); });
+}
+
+void outcome::BringMainHandButtonsIn() {
+  G::test_selected = 0;
+  G::joystickno = 0;
+  if (Capp_1_tests) Capp_1_tests->ComeBackToHandAndMenu();
+}
+
+void outcome::FinishGoingOut() {
+  if (leavingtostart == 0) {
+    trigger("reset");
+    WaitAndDo(0.2f, [this] { FinishGoingOut2(); });
+  }
+  leavingtostart = 0;
+}
+
+void outcome::FinishGoingOut2() {
+  movingnow = false;
+  object()->set_active(false);
+}
+
+// ---------------------------------------------------------------------------------------
+// Exit
+
+void outcome::ClickExit() {
+  // Once the exit has started, the wipe to the start screen is under way: a second press
+  // would start it again.
+  if (exit_started_) return;
+  exit_started_ = true;
+  play(sound_ok);
+  tint(img_button_exit, but_pressed);
+  movingnow = true;
+  WaitAndDo(0.1f, [this] { ClickExit2(); });
+}
+
+void outcome::ClickExit2() {
+  tint(img_button_exit, but_normal);
+  if (G::GL_INPUT == 0) MousePositionOut();
+  leavingtostart = 1;
+  trigger("card_up");
+  trigger("buttons_down");
+  trigger("hand_stop");
+  WaitAndDo(0.2f, [this] { ClickExitGo(); });
+}
+
+void outcome::ClickExitGo() {
+  G::players = 1;
+  G::test_selected = 0;
+  G::joystickno = 0;
+  if (Ctransitions) Ctransitions->GotoPistaTransitionOut("start");
+  movingnow = false;
+}
+
+// ---------------------------------------------------------------------------------------
+
+void outcome::play(const H<engine::AudioSource>& s) const {
+  if (G::sound_mute != 1 && s) s->play();
+}
+
+void outcome::trigger(const char* name) const {
+  if (canimator) canimator->set_trigger(name);
+}
+
+}  // namespace vellmira

@@ -1,0 +1,403 @@
+#include "src/readings/results.h"
+
+#include <cmath>
+
+#include "engine/anim/tween.h"
+#include "engine/input/input.h"
+#include "engine/time/time.h"
+#include "engine/ui/layout.h"
+#include "src/core/globals.h"
+#include "src/readings/scene_lookup.h"
+#include "src/core/language.h"
+#include "src/readings/functions_testing.h"
+#include "src/readings/names.h"
+#include "src/tests/email_export_hook.h"
+
+namespace vellmira {
+
+using engine::Color;
+using engine::Object;
+using G = globals;
+
+namespace {
+void tint(const engine::Handle<engine::Image>& i, Color c) {
+  if (i) i->color = c;
+}
+void show(const engine::Handle<Object>& o, bool on) {
+  if (o) o->set_active(on);
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Creation
+
+void hand_outcome::awake() {
+  if (!Cinput_emails_internet)
+    Cinput_emails_internet = readings::scene_object(object(), "input_emails_internet");
+  float size = 0, scale = 0, exit_x = 0;
+  if (G::GL_GUISIZE == 1) size = 38, scale = 0.4f, exit_x = 250;
+  if (G::GL_GUISIZE == 2) size = 46, scale = 0.45f, exit_x = 260;
+  if (size == 0) return;
+  if (scroller_intext) scroller_intext->set_font_size(size);
+  for (auto* o : {&main_exit_butt, &main_email_butt})
+    if (*o) (*o)->rect().scale = {scale, scale, (*o)->rect().scale.z};
+  if (main_exit_butt) main_exit_butt->rect().anchored_position = {exit_x, 180};
+}
+
+// ---------------------------------------------------------------------------------------
+// Opening
+
+void hand_outcome::prepare_Outcome() {
+  if (G::players == 0) G::players = 1;
+  movingnow = true;
+  G::dialogue_open = 50;
+  start_routine(prepare_OutcomeCo());
+}
+
+engine::Routine hand_outcome::prepare_OutcomeCo() {
+  show(back_button, false);
+  tests_completed = 0;
+  buttonactive.fill(0);
+  for (int t = 1; t <= 15; ++t)
+    if (Cfunctions_testing && Cfunctions_testing->finished_Test(t) == 1) buttonactive[t] = 1;
+  for (int t = 1; t <= 15; ++t)
+    if (im_no[t - 1]) im_no[t - 1]->sprite = buttonactive[t] == 1 ? button_on : button_off;
+  for (int t = 1; t <= 15; ++t) tests_completed += buttonactive[t];
+  if (lng_big_text) lng_big_text->SetCode(TextForAll());
+  if (G::players <= 1 && scr_big_text) scr_big_text->set_value(1);
+  isatNumber = 0;
+  co_await engine::next_frame();
+}
+
+void hand_outcome::StartComeIn() { trigger("comein"); }
+void hand_outcome::MiddleComingIn() { trigger("hand_open"); }
+
+void hand_outcome::FinishComingIn() {
+  trigger("hand_moving");
+  SelectInitialButton();
+}
+
+void hand_outcome::SelectInitialButton() {
+  if (G::GL_INPUT == 0) SelectButton(21);
+  G::dialogue_open = 50;
+  movingnow = false;
+}
+
+void hand_outcome::MiddleLeave() { trigger("hand_close"); }
+void hand_outcome::StartLeave() { trigger("leave"); }
+void hand_outcome::PlaySlide() { play(sound_slide); }
+
+void hand_outcome::FinishLeave() {
+  object()->set_active(false);
+  G::dialogue_open = 0;
+  G::joystickno = 5;
+  if (G::GL_INPUT == 0 && Capp_0_main.ChooseButton) Capp_0_main.ChooseButton(5);
+  if (Capp_0_main.ReturnFromResults) Capp_0_main.ReturnFromResults();
+  movingnow = false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Texts
+
+std::string hand_outcome::profile_label() const {
+  if (Capp_0_main.GetKartelaName) return Capp_0_main.GetKartelaName();
+  const int u = G::user_selected;
+  if (u >= 0 && u <= 4 && !readings::is_blank_name(G::user_name[u])) return G::user_name[u];
+  return LoadTextMain(4);
+}
+
+std::string hand_outcome::TextForAll() const {
+  return "<size=50>\u203B200|8\u203B</size><br><br>\u203B200|35\u203B: " + profile_label() +
+         ".<br>\u203B200|20\u203B " + std::to_string(tests_completed) +
+         "/15.<br><br>\u203B200|21";
+}
+
+std::string hand_outcome::ReturnTestCompleted() const {
+  return LoadTextMain(20) + " " + std::to_string(tests_completed) + "/15.";
+}
+
+std::string hand_outcome::ReturnEmailSubject() const {
+  return G::CL_TITLE + " " + profile_label() + ": " + ReturnTestCompleted();
+}
+
+std::string hand_outcome::ReturnEmailMessage() const {
+  return (txt_big_text ? txt_big_text->text() : std::string()) + G::CL_FOOTER;
+}
+
+void hand_outcome::FakeResults() {
+  for (int s = 0; s <= 154; ++s) G::user0_answers[s] = 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Spot press
+
+void hand_outcome::ClickButtonNo(int number) {
+  play(sound_ok);
+  clickedNumber = number;
+  movingnow = true;
+  color_spot(number, but_pressed);
+  WaitAndDo(0.1f, [this] { ClickButtonNo2(); });
+}
+
+void hand_outcome::ClickButtonNo2() {
+  color_spot(clickedNumber, but_selected);
+  const float from = canvas_text ? canvas_text->alpha : 1;
+  engine::Handle<engine::CanvasGroup> g = canvas_text;
+  engine::tween_value(this, from, 0, 0.1f, [g](float a) { if (g) g->alpha = a; })
+      .ease(engine::Ease::InOutSine)
+      .on_complete([this] { ClickButtonNoDissapear(); });
+}
+
+void hand_outcome::ClickButtonNoDissapear() {
+  if (clickedNumber != isatNumber) {
+    if (back_button && clickedNumber >= 1 && clickedNumber <= 15 && im_no[clickedNumber - 1]) {
+      engine::ui::set_world_position(*back_button,
+                                     engine::ui::world_position(*im_no[clickedNumber - 1]->object()));
+    }
+    show(back_button, true);
+    trigger("no" + std::to_string(clickedNumber));
+    std::string code;
+    if (Cfunctions_testing) {
+      // The reading names the profile as the panel's heading does.
+      if (Cfunctions_testing->player_name) Cfunctions_testing->player_name->set_text(profile_label());
+      code = Cfunctions_testing->SetResultsText(clickedNumber);
+    }
+    if (lng_big_text) lng_big_text->SetCode(code);
+    isatNumber = clickedNumber;
+  } else {
+    show(back_button, false);
+    trigger("no0");
+    if (lng_big_text) lng_big_text->SetCode(TextForAll());
+    isatNumber = 0;
+  }
+  WaitAndDo(0.1f, [this] { ClickButtonNoDissapearLater(); });
+}
+
+void hand_outcome::ClickButtonNoDissapearLater() {
+  if (G::players <= 1 && scr_big_text) scr_big_text->set_value(1);
+  const float from = canvas_text ? canvas_text->alpha : 0;
+  engine::Handle<engine::CanvasGroup> g = canvas_text;
+  engine::tween_value(this, from, 1, 0.1f, [g](float a) { if (g) g->alpha = a; })
+      .ease(engine::Ease::InOutSine)
+      .on_complete([this] { ClickButtonNoAppeared(); });
+}
+
+void hand_outcome::ClickButtonNoAppeared() { movingnow = false; }
+
+// ---------------------------------------------------------------------------------------
+// E-mail and leaving
+
+void hand_outcome::ClickExportEmail() {
+  play(sound_ok);
+  movingnow = true;
+  tint(img_button_email, but_pressed);
+  WaitAndDo(0.1f, [this] { ClickExportEmail2(); });
+}
+
+void hand_outcome::ClickExportEmail2() {
+  tint(img_button_email, G::GL_INPUT == 0 ? but_selected : but_normal);
+  if (Cinput_emails_internet) Cinput_emails_internet->set_active(true);
+  if (open_input_email_hook)
+    open_input_email_hook(Cinput_emails_internet.get(), ReturnEmailSubject(), ReturnEmailMessage());
+  movingnow = false;
+}
+
+void hand_outcome::ClickExit() {
+  play(sound_ok);
+  movingnow = true;
+  tint(img_button_exit, but_pressed);
+  WaitAndDo(0.1f, [this] { ClickExit2(); });
+}
+
+void hand_outcome::ClickExit2() {
+  tint(img_button_exit, but_normal);
+  if (G::GL_INPUT == 0 && Capp_0_main.MousePositionOut) Capp_0_main.MousePositionOut();
+  show(back_button, false);
+  StartLeave();
+}
+
+// ---------------------------------------------------------------------------------------
+// Highlight and navigation
+
+void hand_outcome::color_spot(int n, Color c) {
+  if (n >= 1 && n <= 15) tint(im_no[n - 1], c);
+}
+
+void hand_outcome::SelectButton(int which) {
+  const bool spot = which >= 1 && which <= 15;
+  if (which != 0 && !spot && which != 20 && which != 21) return;
+  if (which == 0) {
+    for (int n = 1; n <= 15; ++n) color_spot(n, but_normal);
+    tint(img_button_email, but_normal);
+    tint(img_button_exit, but_normal);
+    show(back_button, false);
+    return;
+  }
+  const engine::Handle<Object>& target =
+      spot ? spot_no[which - 1] : which == 20 ? spot_button_email : spot_button_exit;
+  if (target && Capp_0_main.SetCursorPosition) {
+    engine::Vec2 p = engine::ui::world_position(*target);
+    Capp_0_main.SetCursorPosition({p.x, p.y, 10});
+  }
+  play(sound_select);
+  for (int n = 1; n <= 15; ++n) color_spot(n, n == which ? but_selected : but_normal);
+  tint(img_button_email, which == 20 ? but_selected : but_normal);
+  tint(img_button_exit, which == 21 ? but_selected : but_normal);
+  G::joystickno = which;
+}
+
+void hand_outcome::myTouchJoystick(int direction) {
+  if (G::GL_INPUT != 0) {
+    if (direction == 10) return;
+    if (direction == 11)
+      Touch_ClickExit();
+    else
+      Activated_Joystick();
+    return;
+  }
+  const int h = G::joystickno;
+  const bool spot = h >= 1 && h <= 15;
+  if (!spot && h != 20 && h != 21) return;
+  switch (direction) {
+    case 3: SelectButton(h == 1 ? 21 : h == 20 ? 15 : h == 21 ? 20 : h - 1); break;
+    case 4: SelectButton(h == 15 ? 20 : h == 20 ? 21 : h == 21 ? 1 : h + 1); break;
+    case 10:
+      if (spot) ClickButtonNo(h);
+      if (h == 20) ClickExportEmail();
+      if (h == 21) ClickExit();
+      break;
+    case 11:
+      if (h == 21)
+        ClickExit();
+      else
+        SelectButton(21);
+      break;
+    default: break;
+  }
+}
+
+void hand_outcome::Event_LoseJoystick() {
+  if (G::GL_INPUT != 0 || G::is_android_tv == 1) return;
+  G::GL_INPUT = 2;
+  SelectButton(0);
+  play(sound_click);
+  if (Capp_0_main.Event_LoseJoystickTrails) Capp_0_main.Event_LoseJoystickTrails();
+}
+
+void hand_outcome::Activated_Joystick() {
+  if (G::GL_INPUT != 2 || G::is_android_tv == 1) return;
+  G::GL_INPUT = 0;
+  SelectButton(21);
+}
+
+// ---------------------------------------------------------------------------------------
+// Pointer and touch handlers
+
+void hand_outcome::Event_Number_Enter(int whichnumber) {
+  Event_LoseJoystick();
+  color_spot(whichnumber, but_selected);
+}
+void hand_outcome::Event_Number_Exit(int whichnumber) { color_spot(whichnumber, but_normal); }
+void hand_outcome::Event_Number_click(int whichnumber) {
+  play(sound_click);
+  color_spot(whichnumber, but_pressed);
+}
+void hand_outcome::Event_Export_Enter() {
+  Event_LoseJoystick();
+  tint(img_button_email, but_selected);
+}
+void hand_outcome::Event_Export_Exit() { tint(img_button_email, but_normal); }
+void hand_outcome::Event_Export_click() {
+  play(sound_click);
+  tint(img_button_email, but_pressed);
+}
+void hand_outcome::Event_Exit_Enter() {
+  Event_LoseJoystick();
+  tint(img_button_exit, but_selected);
+}
+void hand_outcome::Event_Exit_Exit() { tint(img_button_exit, but_normal); }
+void hand_outcome::Event_Exit_click() {
+  play(sound_click);
+  tint(img_button_exit, but_pressed);
+}
+
+void hand_outcome::Touch_ClickButtonNo(int tnumber) {
+  if (movingnow) return;
+  if (G::is_android_tv == 1)
+    SelectButton(tnumber);
+  else
+    Event_LoseJoystick();
+  ClickButtonNo(tnumber);
+}
+
+void hand_outcome::Touch_ClickExportEmail() {
+  if (movingnow) return;
+  if (G::is_android_tv == 1)
+    SelectButton(20);
+  else
+    Event_LoseJoystick();
+  ClickExportEmail();
+}
+
+void hand_outcome::Touch_ClickExit() {
+  if (movingnow) return;
+  if (G::is_android_tv == 1)
+    SelectButton(21);
+  else
+    Event_LoseJoystick();
+  ClickExit();
+}
+
+// ---------------------------------------------------------------------------------------
+// Per frame
+
+void hand_outcome::update() {
+  if (G::dialogue_open != 50 || movingnow) return;
+  read_input();
+  if (G::dialogue_open == 50 && !movingnow) MovingScrollerNow();
+}
+
+void hand_outcome::read_input() {
+  const engine::Input& in = engine::input();
+  const float v = in.axis("Vertical");
+  const float h = in.axis("Horizontal");
+  UpDownAxisValue = v;
+  const float now = engine::real_time();
+  if (now > waituntil) {
+    if (v > 0.1f || v < -0.1f) {
+      waituntil = now + AXIS_FREEZE_DELAY;
+    } else if (h > 0.1f) {
+      myTouchJoystick(4);
+      waituntil = now + AXIS_FREEZE_DELAY;
+    } else if (h < -0.1f) {
+      myTouchJoystick(3);
+      waituntil = now + AXIS_FREEZE_DELAY;
+    }
+  }
+  if (in.key_down(engine::Key::Return) || in.key_down(engine::Key::Joy0))
+    myTouchJoystick(10);
+  else if (in.key_down(engine::Key::Escape))
+    myTouchJoystick(11);
+}
+
+void hand_outcome::MovingScrollerNow() {
+  const float a = UpDownAxisValue;
+  if (a != 0) {
+    colorb.a = std::fabs(a) * 0.2f;
+    tint(img_big_text, colorb);
+    if (rct_big_text_content) rct_big_text_content->rect().anchored_position.y += a * -20;
+  } else if (img_big_text && img_big_text->color.a != 0) {
+    colorb.a = 0;
+    tint(img_big_text, colorb);
+  }
+}
+
+void hand_outcome::play(const H<engine::AudioSource>& s) const {
+  if (G::sound_mute != 1 && s) s->play();
+}
+
+void hand_outcome::trigger(const std::string& name) const {
+  if (CAnimator) CAnimator->set_trigger(name);
+}
+
+}  // namespace vellmira

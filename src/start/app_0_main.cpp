@@ -1,0 +1,770 @@
+// The main menu: creation and layout, labels and neon light, highlight and navigation,
+// cursor trails, the actions of the items and the quit question. The player-count panel is
+// in app_0_main_players.cpp.
+#include "src/start/app_0_main.h"
+
+#include <cmath>
+#include <utility>
+
+#include "engine/anim/tween.h"
+#include "engine/input/input.h"
+#include "engine/log/log.h"
+#include "engine/platform/platform.h"
+#include "engine/scene/scene.h"
+#include "engine/time/time.h"
+#include "engine/ui/layout.h"
+#include "src/core/globals.h"
+#include "src/core/language.h"
+#include "src/core/popup.h"
+#include "src/core/transitions.h"
+#include "src/readings/functions_testing.h"
+#include "src/readings/results.h"
+
+namespace vellmira {
+
+using engine::Color;
+using engine::Vec3;
+
+namespace {
+
+constexpr Color kClearColor{0, 0, 0, 0};
+constexpr Color kBlack{0, 0, 0, 1};
+
+// The navigation graph of the main items (joystick mode, player-count panel closed).
+// 0: nothing happens; kTrophiesOrMenu: item 7 with trophies, else 8; kTrophiesOrPlayers:
+// item 7 with trophies, else 1.
+constexpr int kTrophiesOrMenu = -1;
+constexpr int kTrophiesOrPlayers = -2;
+struct NavRow {
+  int up, down, left, right;
+};
+constexpr NavRow kMainGraph[9] = {
+    {0, 0, 0, 0},                               // 0 nothing highlighted (ignored)
+    {6, 2, kTrophiesOrMenu, 0},                 // 1 set players
+    {1, 3, kTrophiesOrMenu, 0},                 // 2 palm lines
+    {2, 4, kTrophiesOrMenu, 0},                 // 3 palm fingers
+    {3, 5, kTrophiesOrMenu, 0},                 // 4 palm extras
+    {4, 0, kTrophiesOrMenu, 0},                 // 5 results
+    {0, 1, kTrophiesOrMenu, 0},                 // 6 profile card
+    {8, 1, 0, 1},                               // 7 trophies
+    {0, kTrophiesOrPlayers, 0, 1},              // 8 side menu
+};
+
+// Confirm actions of items 1..8.
+using Action = void (app_0_main::*)();
+constexpr Action kConfirm[9] = {
+    nullptr,
+    &app_0_main::ClickSetPlayers,
+    &app_0_main::ClickPalmLines,
+    &app_0_main::ClickPalmFingers,
+    &app_0_main::ClickPalmExtras,
+    &app_0_main::ClickResults,
+    &app_0_main::ClickKarteles,
+    &app_0_main::ClickTrophies,
+    &app_0_main::ClickMenu,
+};
+
+// Animator triggers of the five main buttons.
+constexpr const char* kClickTrigger[6] = {"", "buttons_click1", "buttons_click2",
+                                          "buttons_click3", "buttons_click4", "buttons_click5"};
+
+bool joystick_mode() { return globals::GL_INPUT == 0; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- small helpers
+
+void app_0_main::play(const H<engine::AudioSource>& s) const {
+  if (globals::sound_mute == 0 && s) s->play();
+}
+
+void app_0_main::trigger(const char* name) const {
+  if (theanimator) theanimator->set_trigger(name);
+}
+
+void app_0_main::set_color(const H<engine::Image>& img, Color c) {
+  if (img) img->color = c;
+}
+
+void app_0_main::set_shown(const H<engine::Object>& o, bool on) {
+  if (o) o->set_active(on);
+}
+
+void app_0_main::color_card(Color c) {
+  set_color(louraki_img, c);
+  set_color(carta_img, c);
+}
+
+void app_0_main::color_main_buttons(int pressed) {
+  for (int i = 1; i <= 5; ++i) set_color(button_img[i], i == pressed ? but_pressed : but_normal);
+}
+
+void app_0_main::color_item(int item, bool selected) {
+  if (item >= 1 && item <= 5) set_color(button_img[item], selected ? but_selected : but_normal);
+  else if (item == 6) color_card(selected ? carta_selected : carta_normal);
+  else if (item == 7) set_color(sidetrophies_img, selected ? side_selected : side_normal);
+  else if (item == 8) set_color(sidemenu_img, selected ? side_selected : side_normal);
+}
+
+Vec3 app_0_main::spot_of(int item) const {
+  H<engine::Object> spot;
+  if (item == 0) spot = mouse_out_spot;
+  else if (item >= 1 && item <= 5) spot = button_spot[item];
+  else if (item == 6) spot = carta_spot;
+  else if (item == 7) spot = sidetrophies_spot;
+  else if (item == 8) spot = sidemenu_spot;
+  if (!spot) return cursor_position;
+  engine::Vec2 s = engine::ui::screen_center(*spot);
+  return {s.x, s.y, 10};
+}
+
+void app_0_main::show_trails(bool follow) {
+  set_shown(mouse1, true);
+  set_shown(mouse2, true);
+  if (mousefollow1) mousefollow1->enabled = follow;
+  if (mousefollow2) mousefollow2->enabled = follow;
+}
+
+void app_0_main::hide_trails() {
+  set_shown(mouse1, false);
+  set_shown(mouse2, false);
+  if (mousefollow1) mousefollow1->enabled = false;
+  if (mousefollow2) mousefollow2->enabled = false;
+}
+
+void app_0_main::show_background(bool on) {
+  set_shown(particles_back_low, on);
+  set_shown(obj_logo, on);
+  set_shown(obj_main_buttons, on);
+  set_shown(obj_side_buttons, on);
+  set_shown(profile_hanging, on);
+}
+
+void app_0_main::fade_cover(Color from, Color to, float seconds, std::function<void()> done) {
+  if (!Black_back) {
+    if (done) done();
+    return;
+  }
+  Black_back->color = from;
+  set_shown(H<engine::Object>(Black_back->object()), true);
+  auto t = engine::tween_color(Black_back.get(), to, seconds).ease(engine::Ease::InOutSine).owner(this);
+  if (done) t.on_complete(std::move(done));
+}
+
+// ---------------------------------------------------------------- creation
+
+void app_0_main::awake() {
+  // The message box answers the quit question on "Game".
+  popup_actions::bind<app_0_main>("app_0_main::PressEscapeKeyGo", &app_0_main::PressEscapeKeyGo);
+  popup_actions::bind<app_0_main>("app_0_main::PressEscapeKeyCancel",
+                                  &app_0_main::PressEscapeKeyCancel);
+  popup::app_0_main_lookup = [](engine::Object& game) -> engine::Behaviour* {
+    return game.get<app_0_main>();
+  };
+
+  if (globals::players == 0) globals::players = 1;
+  apply_detail_level();
+  if (joystick_mode()) cursor_position = spot_of(0);
+  if (globals::GL_HAVE_TROPHIES == 1 && sidetrophies_img)
+    sidetrophies_img->object()->set_active(true);
+  SetKartelaName();
+  apply_size_class();
+  if (globals::test_selected == 0) start_intro();
+  apply_screen_shape();
+}
+
+void app_0_main::apply_detail_level() {
+  struct Sets {
+    bool lines_high, lines_low, back_high, back_low;
+  };
+  Sets s;
+  switch (globals::GL_DETAILS) {
+    case 0: s = {false, false, false, true}; break;
+    case 1: s = {false, true, false, true}; break;
+    case 2:
+    case 3: s = {true, false, true, false}; break;
+    default: return;
+  }
+  set_shown(particles_lines_high, s.lines_high);
+  set_shown(particles_lines_low, s.lines_low);
+  set_shown(particles_back_high, s.back_high);
+  set_shown(particles_back_low, s.back_low);
+}
+
+void app_0_main::apply_size_class() {
+  struct Sizes {
+    float side, trophies_y, card, buttons;
+  };
+  Sizes z;
+  if (globals::GL_GUISIZE == 1) z = {1.3f, -140, 1.2f, 1.1f};
+  else if (globals::GL_GUISIZE == 2) z = {1.5f, -160, 1.4f, 1.2f};
+  else return;
+  if (sidemenu) sidemenu->rect().scale = {z.side, z.side, 1};
+  if (sidetrophies) {
+    sidetrophies->rect().scale = {z.side, z.side, 1};
+    sidetrophies->rect().anchored_position = {20, z.trophies_y};
+  }
+  if (carta_img) carta_img->object()->rect().scale = {z.card, z.card, 1};
+  if (obj_main_buttons) obj_main_buttons->rect().scale = {z.buttons, z.buttons, 1};
+}
+
+void app_0_main::start_intro() {
+  if (globals::initapp == 1) {
+    engine::log("animator long");
+    if (theanimator) theanimator->set_integer("starting", 2);
+    WaitAndDo(0.5f, [this] { PlaySlide(); });
+    WaitAndDo(0.75f, [this] { PlaySlide(); });
+    WaitAndDo(1.0f, [this] { SelectChoiceNow(); });
+  } else {
+    engine::log("animator short");
+    if (theanimator) theanimator->set_integer("starting", 1);
+    WaitAndDo(0.5f, [this] { PlaySlide(); });
+    WaitAndDo(0.75f, [this] { SelectChoiceNow(); });
+  }
+}
+
+app_0_main::ShapeLayout app_0_main::layout_for_shape(float r) {
+  if (r > 1.877778f) return {-0.88f, 544};
+  if (r >= 1.65f) return {-0.75f, 520};
+  if (r >= 1.4f) return {-0.6f, 505};
+  if (r >= 1.3f) return {-0.58f, 466};
+  return {-0.5f, 483};  // also a shape that is not a number (no screen size)
+}
+
+void app_0_main::apply_screen_shape() {
+  const auto& pf = engine::platform();
+  const float h = static_cast<float>(pf.screen_height());
+  const float r = h > 0 ? static_cast<float>(pf.screen_width()) / h : 0.f;
+  ShapeLayout l = layout_for_shape(r);
+  if (obj_logo) {
+    obj_logo->rect().anchored_position = {l.logo_x, -1.15f};
+    obj_logo->rect().depth = 2.2f;
+  }
+  if (obj_main_buttons) obj_main_buttons->rect().anchored_position = {l.buttons_x, -168};
+}
+
+void app_0_main::start() {
+  set_shown(obj_settings, false);
+  set_shown(obj_karteles, false);
+  UpdatePercentOnMenu();
+  globals::test_selected = 0;
+  globals::initapp = 0;
+  if (Ctransitions) Ctransitions->StartTransitionIn();
+  if (globals::just_started == 1) {
+    globals::just_started = 0;
+    auto& pf = engine::platform();
+    if (!pf.has_permission(kStoragePermission)) pf.request_permission(kStoragePermission);
+  }
+}
+
+// ---------------------------------------------------------------- labels
+
+void app_0_main::SetKartelaName() {
+  const int sel = globals::user_selected;
+  const std::string* n = sel >= 0 && sel <= 4 ? &globals::user_name[sel] : nullptr;
+  const bool has_name = n && !n->empty() && *n != "no name";
+  if (profile_hanging_lang)
+    profile_hanging_lang->SetCode(has_name ? "※" + *n + "※" : std::string("200|4"));
+  if (!theanimator || theanimator->layers.size() < 2) return;
+  // An animator that has not stepped yet stands in its default state.
+  const engine::AnimLayer& layer = theanimator->layers[1];
+  const int state = layer.current >= 0 ? layer.current : layer.default_state;
+  if (state < 0 || state >= static_cast<int>(layer.states.size())) return;
+  const std::string& tag = layer.states[state].tag;
+  if (!has_name && tag == "ok") theanimator->set_integer("hanging", 1);
+  else if (has_name && tag == "move") theanimator->set_integer("hanging", 2);
+}
+
+int app_0_main::percent_of(int completed) {
+  int p = completed * 100 / 15;
+  return p < 0 ? 0 : (p > 100 ? 100 : p);
+}
+
+void app_0_main::UpdatePercentOnMenu() {
+  const int k = Cfunctions_testing ? Cfunctions_testing->TestsCompleted() : 0;
+  if (lastmenu)
+    lastmenu->SetCode("<sprite=4> ※200|8※ (" + std::to_string(percent_of(k)) + "%)");
+}
+
+std::string app_0_main::GetKartelaName() const {
+  if (profile_hanging_text) return profile_hanging_text->text();
+  const int sel = globals::user_selected;
+  if (sel >= 0 && sel <= 4 && !globals::user_name[sel].empty() &&
+      globals::user_name[sel] != "no name")
+    return globals::user_name[sel];
+  return LoadTextMain(4);
+}
+
+void app_0_main::PlaySlide() { play(sound_slide); }
+
+// ---------------------------------------------------------------- neon light
+
+void app_0_main::PlayNeonLight() {
+  if (neonlight == 1) return;
+  secondsneon += engine::delta_time();
+  if (secondsneon <= 1.0f) return;
+  const int n = engine::Random::range(0, 15);
+  if (n >= 3 && n <= 10) {
+    neonlight = 1;
+    const float d = engine::Random::range(0.5f, 1.5f);
+    if (logo_light)
+      engine::tween_color(logo_light.get(), Color{1, 1, 1, n / 10.0f}, 0.3f).owner(this);
+    play(sound_neonon);
+    WaitAndDo(d, [this] { PlayNeonLightOff(); });
+  }
+  secondsneon = 0;
+}
+
+void app_0_main::PlayNeonLightOff() {
+  play(sound_neonoff);
+  if (!logo_light) {
+    PlayNeonLightOff2();
+    return;
+  }
+  engine::tween_color(logo_light.get(), kClearColor, 0.3f).owner(this).on_complete([this] {
+    PlayNeonLightOff2();
+  });
+}
+
+void app_0_main::PlayNeonLightOff2() {
+  neonlight = 0;
+  secondsneon = 0;
+}
+
+// ---------------------------------------------------------------- per frame
+
+void app_0_main::update() {
+  if (globals::dialogue_open == 0 && !movingnow) read_input();
+  if (globals::dialogue_open == 0) PlayNeonLight();
+  cursor_step();
+}
+
+void app_0_main::read_input() {
+  const engine::Input& in = engine::input();
+  const float now = engine::real_time();
+  if (now > waituntil) {
+    const float v = in.axis("Vertical"), h = in.axis("Horizontal");
+    int dir = 0;
+    if (v > 0.1f) dir = 1;
+    else if (v < -0.1f) dir = 2;
+    else if (h > 0.1f) dir = 4;
+    else if (h < -0.1f) dir = 3;
+    if (dir != 0) {
+      waituntil = now + AXIS_FREEZE_DELAY;
+      myTouchJoystick(dir);
+    }
+  }
+  if (in.key_down(engine::Key::Return) || in.key_down(engine::Key::Joy0)) myTouchJoystick(10);
+  else if (in.key_down(engine::Key::Escape)) myTouchJoystick(11);
+}
+
+void app_0_main::cursor_step() {
+  if (!joystick_mode()) return;
+  const Vec3 t = engine::camera_screen_to_world(cursor_position);
+  if (!std::isfinite(t.x) || !std::isfinite(t.y)) return;
+  const float k = 1.0f - std::exp(-16.0f * engine::clock().unscaled_delta);
+  for (const H<engine::Object>& trail : {mouse1, mouse2}) {
+    if (!trail) continue;
+    engine::Object& o = *trail;
+    const engine::Vec2 p = engine::ui::world_position(o);
+    engine::ui::set_world_position(o, {p.x + (t.x - p.x) * k, p.y + (t.y - p.y) * k});
+    o.rect().depth += (t.z - o.rect().depth) * k;
+  }
+}
+
+// ---------------------------------------------------------------- highlight
+
+void app_0_main::ChooseButton(int which) {
+  if (which < 0 || which > 8) return;
+  SetCursorPosition(spot_of(which));
+  if (which >= 1) play(sound_select);
+  for (int i = 1; i <= 8; ++i) color_item(i, i == which);
+  globals::joystickno = which;
+}
+
+void app_0_main::SelectMainChoice() {
+  const int page = globals::inittest;
+  if (page >= 0 && page <= 2) {
+    const int item = page + 2;
+    SetCursorPosition(spot_of(item));
+    for (int i = 1; i <= 8; ++i) color_item(i, i == item);
+    globals::joystickno = item;
+  }
+  globals::inittest = 0;
+}
+
+void app_0_main::SelectChoiceNow() {
+  if (globals::GL_INPUT == 0) {
+    show_trails(false);
+    SelectMainChoice();
+  } else if (globals::GL_INPUT == 1) {
+    show_trails(true);
+  }
+}
+
+void app_0_main::SetCursorPosition(Vec3 p) {
+  if (joystick_mode()) cursor_position = {p.x, p.y, 10};
+}
+
+void app_0_main::MousePositionOut() {
+  if (joystick_mode()) cursor_position = spot_of(0);
+}
+
+void app_0_main::ActivateJoystick() {
+  cursor_position = spot_of(0);
+  show_trails(false);
+}
+
+void app_0_main::Event_LoseJoystickTrails() {
+  if (globals::GL_INPUT == 1) show_trails(true);
+  else hide_trails();
+}
+
+void app_0_main::Event_ShowJoystickTrails() { show_trails(globals::GL_INPUT == 1); }
+
+// ---------------------------------------------------------------- modes
+
+void app_0_main::Event_LoseJoystick() {
+  if (!joystick_mode() || globals::is_android_tv != 0) return;
+  globals::GL_INPUT = globals::device_has_mouse == 1 ? 1 : 2;
+  if (globals::GL_INPUT == 1) show_trails(true);
+  else hide_trails();
+  ChooseButton(0);
+  play(sound_click);
+}
+
+void app_0_main::Activated_Joystick() {
+  if (globals::is_android_tv != 0) return;
+  if (globals::GL_INPUT == 2) {
+    globals::GL_INPUT = 0;
+    SelectChoiceNow();
+  }
+  if (MultiplayerMenu == 1) ReturnFromMultiplayerMenu();
+}
+
+int app_0_main::Activated_Touch(int clickedmultimenu) {
+  Event_LoseJoystick();
+  if (MultiplayerMenu != 1) return 0;
+  if (clickedmultimenu != 1) ReturnFromMultiplayerMenu();
+  return 1;
+}
+
+bool app_0_main::is_desktop_build() {
+  using engine::RuntimePlatform;
+  switch (engine::platform().runtime_platform()) {
+    case RuntimePlatform::WindowsPlayer:
+    case RuntimePlatform::OSXPlayer:
+    case RuntimePlatform::LinuxPlayer:
+    case RuntimePlatform::WindowsEditor:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---------------------------------------------------------------- navigation
+
+void app_0_main::myTouchJoystick(int direction) {
+  if (!joystick_mode()) {
+    if (direction == 10) return;
+    if (direction == 11) {
+      if (MultiplayerMenu == 1) ReturnFromMultiplayerMenu();
+      else PressEscapeKey();
+      return;
+    }
+    Activated_Joystick();
+    return;
+  }
+
+  const int at = globals::joystickno;
+  if (MultiplayerMenu == 1) {
+    if (at < 1 || at > 5) return;
+    switch (direction) {
+      case 1: if (at > 1) ChooseMuliplayerButton(at - 1); break;
+      case 2: if (at < 5) ChooseMuliplayerButton(at + 1); break;
+      case 3:
+      case 4:
+      case 11: ReturnFromMultiplayerMenu(); break;
+      case 10: ClickMultiplayerMenu(at); break;
+      default: break;
+    }
+    return;
+  }
+
+  if (at < 1 || at > 8) return;
+  if (direction == 10) {
+    (this->*kConfirm[at])();
+    return;
+  }
+  if (direction == 11) {
+    if (at == 2 && is_desktop_build()) PressEscapeKey();
+    else SelectMainChoice();
+    return;
+  }
+  const NavRow& row = kMainGraph[at];
+  int to = 0;
+  switch (direction) {
+    case 1: to = row.up; break;
+    case 2: to = row.down; break;
+    case 3: to = row.left; break;
+    case 4: to = row.right; break;
+    default: return;
+  }
+  const bool trophies = globals::GL_HAVE_TROPHIES == 1;
+  if (to == kTrophiesOrMenu) to = trophies ? 7 : 8;
+  else if (to == kTrophiesOrPlayers) to = trophies ? 7 : 1;
+  if (to != 0) ChooseButton(to);
+}
+
+// ---------------------------------------------------------------- touch and pointer
+
+void app_0_main::touch_item(int item, void (app_0_main::*action)()) {
+  if (movingnow) return;
+  if (globals::is_android_tv != 0) {
+    ChooseButton(item);
+    (this->*action)();
+    return;
+  }
+  if (Activated_Touch(0) == 0) (this->*action)();
+}
+
+void app_0_main::Touch_PressEscapeKey() {
+  if (movingnow) return;
+  if (globals::is_android_tv != 0) {
+    PressEscapeKey();
+    return;
+  }
+  if (Activated_Touch(0) == 0) PressEscapeKey();
+}
+
+void app_0_main::Event_Button_Enter(int which) {
+  if (which < 1 || which > 5) return;
+  Event_LoseJoystick();
+  set_color(button_img[which], but_selected);
+}
+
+void app_0_main::Event_Button_Exit(int which) {
+  if (which < 1 || which > 5) return;
+  set_color(button_img[which], but_normal);
+}
+
+void app_0_main::Event_Button_click(int which) {
+  if (which < 1 || which > 5) return;
+  play(sound_click);
+  set_color(button_img[which], but_pressed);
+}
+
+void app_0_main::Event_Karteles_Enter() {
+  Event_LoseJoystick();
+  color_card(side_selected);
+}
+void app_0_main::Event_Karteles_Exit() { color_card(side_normal); }
+void app_0_main::Event_Karteles_click() {
+  play(sound_click);
+  color_card(side_pressed);
+}
+
+void app_0_main::Event_Trophies_Enter() {
+  Event_LoseJoystick();
+  set_color(sidetrophies_img, side_selected);
+}
+void app_0_main::Event_Trophies_Exit() { set_color(sidetrophies_img, side_normal); }
+void app_0_main::Event_Trophies_click() {
+  play(sound_click);
+  set_color(sidetrophies_img, side_pressed);
+}
+
+void app_0_main::Event_Menu_Enter() {
+  Event_LoseJoystick();
+  set_color(sidemenu_img, side_selected);
+}
+void app_0_main::Event_Menu_Exit() { set_color(sidemenu_img, side_normal); }
+void app_0_main::Event_Menu_click() {
+  play(sound_click);
+  set_color(sidemenu_img, side_pressed);
+}
+
+// ---------------------------------------------------------------- test families
+
+void app_0_main::ClickFamily(int item) {
+  play(sound_ok);
+  movingnow = true;
+  color_main_buttons(item);
+  trigger(kClickTrigger[item]);
+}
+
+void app_0_main::ClickFamily2(int page) {
+  globals::test_selected = 0;
+  globals::joystickno = 0;
+  globals::inittest = page;
+  if (Ctransitions) Ctransitions->GotoPistaTransitionOut("tests");
+}
+
+// ---------------------------------------------------------------- results
+
+void app_0_main::ClickResults() {
+  play(sound_ok);
+  movingnow = true;
+  color_main_buttons(5);
+  trigger(kClickTrigger[5]);
+  if (globals::GL_DETAILS == 0) fade_cover(kClearColor, kBlack, 0.4f);
+}
+
+void app_0_main::ClickResults2() {
+  set_color(button_img[5], joystick_mode() ? but_selected : but_normal);
+  if (globals::GL_DETAILS == 0) {
+    set_shown(particles_lines_low, false);
+    show_background(false);
+    if (Black_back) Black_back->object()->set_active(false);
+  }
+  globals::players = 1;
+  globals::joystickno = 0;
+  if (Chand_outcome) {
+    Chand_outcome->object()->set_active(true);
+    Chand_outcome->prepare_Outcome();
+    Chand_outcome->StartComeIn();
+  }
+  movingnow = false;
+}
+
+void app_0_main::ReturnFromResults() {
+  if (globals::GL_DETAILS != 0) return;
+  fade_cover(kBlack, kClearColor, 0.25f, [this] { ReturnFromResults2(); });
+  show_background(true);
+}
+
+void app_0_main::ReturnFromResults2() {
+  if (Black_back) Black_back->object()->set_active(false);
+}
+
+// ---------------------------------------------------------------- profile card
+
+void app_0_main::ClickKarteles() {
+  play(sound_ok);
+  movingnow = true;
+  color_card(side_pressed);
+  WaitAndDo(0.1f, [this] { ClickKarteles2(); });
+}
+
+void app_0_main::ClickKarteles2() {
+  color_card(joystick_mode() ? side_selected : side_normal);
+  play(sound_slide);
+  if (profile_hanging)
+    engine::tween_move(profile_hanging.get(), {-300, 330}, 0.4f)
+        .ease(engine::Ease::InOutSine)
+        .owner(this)
+        .on_complete([this] { ClickKarteles3(); });
+  if (globals::GL_DETAILS == 0) fade_cover(kClearColor, kBlack, 0.4f);
+  if (!profile_hanging) ClickKarteles3();
+}
+
+void app_0_main::ClickKarteles3() {
+  if (globals::GL_DETAILS == 0) {
+    set_shown(particles_lines_low, false);
+    set_shown(particles_back_low, false);
+    set_shown(obj_logo, false);
+    set_shown(obj_main_buttons, false);
+    set_shown(obj_side_buttons, false);
+    if (Black_back) Black_back->object()->set_active(false);
+  }
+  SetCursorPosition(spot_of(6));
+  set_shown(profile_hanging, false);
+  set_shown(obj_karteles, true);
+  if (Ckarteles.ComeKarteles) Ckarteles.ComeKarteles();
+  movingnow = false;
+}
+
+void app_0_main::ReturnKartelaHanging() {
+  movingnow = true;
+  set_shown(profile_hanging, true);
+  if (globals::GL_DETAILS == 0) {
+    fade_cover(kBlack, kClearColor, 0.4f);
+    set_shown(particles_back_low, true);
+    set_shown(obj_logo, true);
+    set_shown(obj_main_buttons, true);
+    set_shown(obj_side_buttons, true);
+  }
+  play(sound_slide);
+  color_card(side_normal);
+  if (!profile_hanging) {
+    ReturnKartelaHanging2();
+    return;
+  }
+  engine::tween_move(profile_hanging.get(), {-300, 0}, 0.4f)
+      .ease(engine::Ease::InOutSine)
+      .owner(this)
+      .on_complete([this] { ReturnKartelaHanging2(); });
+}
+
+void app_0_main::ReturnKartelaHanging2() {
+  if (globals::GL_DETAILS == 0 && Black_back) Black_back->object()->set_active(false);
+  if (joystick_mode()) {
+    play(sound_select);
+    SetCursorPosition(spot_of(6));
+    color_card(side_selected);
+  } else {
+    color_card(side_normal);
+  }
+  globals::joystickno = 6;
+  movingnow = false;
+}
+
+// ---------------------------------------------------------------- settings and trophies
+
+void app_0_main::ClickMenu() {
+  play(sound_ok);
+  set_shown(obj_settings, true);
+  movingnow = true;
+  set_color(sidemenu_img, side_pressed);
+  WaitAndDo(0.1f, [this] { ClickMenu2(); });
+}
+
+void app_0_main::ClickMenu2() {
+  set_color(sidemenu_img, side_normal);
+  if (Csettings.OpenSettings) Csettings.OpenSettings();
+  movingnow = false;
+}
+
+void app_0_main::ClickTrophies() {
+  play(sound_ok);
+  movingnow = true;
+  set_color(sidetrophies_img, side_pressed);
+  WaitAndDo(0.1f, [this] { ClickTrophies2(); });
+}
+
+void app_0_main::ClickTrophies2() {
+  set_color(sidetrophies_img, joystick_mode() ? side_selected : side_normal);
+  if (Ctrophies.AppearTrophies) Ctrophies.AppearTrophies();
+  movingnow = false;
+}
+
+// ---------------------------------------------------------------- quit question
+
+void app_0_main::PressEscapeKey() {
+  play(sound_ok);
+  movingnow = true;
+  open_popup(Template_Popup, Canvas.get(), popup::enumPopupButtons::Yes_No, "200|0",
+             "escape_key0");
+}
+
+void app_0_main::PressEscapeKeyGo() {
+  globals::save_globals();
+  engine::platform().quit();
+  movingnow = false;
+}
+
+void app_0_main::PressEscapeKeyCancel() { movingnow = false; }
+
+void app_0_main::ShowPopup() {
+  open_popup(Template_Popup, Canvas.get(), popup::enumPopupButtons::Yes, "200|0", "test");
+}
+
+void app_0_main::ShowFindDate() {
+  if (!Template_FindDate.valid() || !engine::has_template(Template_FindDate.name)) return;
+  engine::Object* picker = engine::instantiate(Template_FindDate, Canvas.get());
+  if (!picker) return;
+  if (open_find_date) open_find_date(*picker, "test");
+  else picker->set_active(true);
+}
+
+}  // namespace vellmira

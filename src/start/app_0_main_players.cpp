@@ -1,0 +1,197 @@
+// The player-count panel of the main menu: it swings in behind set players, offers the
+// counts 1..5 and either closes again or, for a group of 2..5, leaves for scene "tests".
+#include <string>
+
+#include "engine/anim/tween.h"
+#include "src/core/globals.h"
+#include "src/core/language.h"
+#include "src/core/transitions.h"
+#include "src/start/app_0_main.h"
+
+namespace vellmira {
+
+namespace {
+constexpr float kTurnClosed = -20;
+constexpr float kPulseDown = 0.08333f;
+constexpr float kPulseUp = 0.1666f;
+}  // namespace
+
+void app_0_main::set_ticks(int shown) {
+  for (int i = 1; i <= 5; ++i) set_shown(player_tick[i], i == shown);
+}
+
+// ---------------------------------------------------------------- opening
+
+void app_0_main::ClickSetPlayers() {
+  play(sound_ok);
+  movingnow = true;
+  color_main_buttons(1);
+  if (buttons_group) buttons_group->blocks_raycasts = true;
+  trigger("buttons_click1");
+}
+
+void app_0_main::ClickSetPlayers2() {
+  set_color(button_img[1], globals::GL_INPUT == 0 ? but_selected : but_normal);
+  play(sound_slide);
+  if (player_canvas)
+    engine::tween_alpha(player_canvas.get(), 1, 0.3f).ease(engine::Ease::InOutSine).owner(this);
+  if (!player_rect) {
+    ClickSetPlayers3();
+    return;
+  }
+  engine::tween_rotate(player_rect.get(), 0, 0.3f)
+      .ease(engine::Ease::OutBounce)
+      .owner(this)
+      .on_complete([this] { ClickSetPlayers3(); });
+}
+
+void app_0_main::ClickSetPlayers3() {
+  if (globals::GL_INPUT == 0) {
+    play(sound_select);
+    set_color(player_img[1], but_selected);
+  } else {
+    set_color(player_img[1], but_normal);
+  }
+  set_shown(player_tick[1], true);
+  globals::players = 1;
+  globals::joystickno = 1;
+  movingnow = false;
+  MultiplayerMenu = 1;
+}
+
+void app_0_main::ChooseMuliplayerButton(int which) {
+  if (which < 1 || which > 5) return;
+  play(sound_select);
+  for (int i = 1; i <= 5; ++i) set_color(player_img[i], i == which ? but_selected : but_normal);
+  globals::joystickno = which;
+}
+
+// ---------------------------------------------------------------- choosing a count
+
+void app_0_main::ClickMultiplayerMenu(int which) {
+  if (which < 1 || which > 5) return;
+  movingnow = true;
+  globals::players = which;
+  if (which == 1) {
+    play(sound_wrong);
+  } else {
+    play(sound_ok);
+    set_ticks(which);
+    if (players_text)
+      players_text->SetCode("<sprite=0> ※200|36※: " + std::to_string(which));
+  }
+  set_color(player_img[which], but_pressed);
+  if (!player_rects[which]) {
+    ClickMultiplayerMenuB(which);
+    return;
+  }
+  engine::tween_scale(player_rects[which].get(), {0.9f, 0.9f, 1}, kPulseDown)
+      .ease(engine::Ease::InOutQuad)
+      .owner(this)
+      .on_complete([this, which] { ClickMultiplayerMenuB(which); });
+}
+
+void app_0_main::ClickMultiplayerMenuB(int which) {
+  auto next = [this, which] {
+    if (which == 1) ReturnFromMultiplayerMenu();
+    else ClickMultiplayerMenuC();
+  };
+  if (which < 1 || which > 5 || !player_rects[which]) {
+    next();
+    return;
+  }
+  engine::tween_scale(player_rects[which].get(), {1, 1, 1}, kPulseUp)
+      .ease(engine::Ease::InOutQuad)
+      .owner(this)
+      .on_complete(next);
+}
+
+void app_0_main::ClickMultiplayerMenuC() {
+  play(sound_slide);
+  if (player_canvas)
+    engine::tween_alpha(player_canvas.get(), 0, 0.3f).ease(engine::Ease::InOutSine).owner(this);
+  if (!player_rect) {
+    ClickMultiplayerMenuD();
+    return;
+  }
+  engine::tween_rotate(player_rect.get(), kTurnClosed, 0.3f)
+      .ease(engine::Ease::InSine)
+      .owner(this)
+      .on_complete([this] { ClickMultiplayerMenuD(); });
+}
+
+void app_0_main::ClickMultiplayerMenuD() {
+  MultiplayerMenu = 0;
+  for (int i = 1; i <= 5; ++i) set_color(player_img[i], but_normal);
+  set_ticks(1);
+  globals::test_selected = 0;
+  globals::joystickno = 0;
+  globals::inittest = 0;
+  if (Ctransitions) Ctransitions->GotoPistaTransitionOut("tests");
+  movingnow = true;
+}
+
+// ---------------------------------------------------------------- closing
+
+void app_0_main::ReturnFromMultiplayerMenu() {
+  play(sound_slide);
+  movingnow = true;
+  for (int i = 1; i <= 5; ++i) set_color(player_img[i], but_normal);
+  set_ticks(1);
+  if (player_canvas)
+    engine::tween_alpha(player_canvas.get(), 0, 0.3f).ease(engine::Ease::InOutSine).owner(this);
+  if (!player_rect) {
+    ReturnFromMultiplayerMenu2();
+    return;
+  }
+  engine::tween_rotate(player_rect.get(), kTurnClosed, 0.3f)
+      .ease(engine::Ease::InSine)
+      .owner(this)
+      .on_complete([this] { ReturnFromMultiplayerMenu2(); });
+}
+
+void app_0_main::ReturnFromMultiplayerMenu2() {
+  if (globals::GL_INPUT == 0) {
+    play(sound_select);
+    set_color(button_img[1], but_selected);
+  } else {
+    set_color(button_img[1], but_normal);
+  }
+  globals::players = 1;
+  globals::joystickno = 1;
+  MultiplayerMenu = 0;
+  if (buttons_group) buttons_group->blocks_raycasts = false;
+  movingnow = false;
+  trigger("buttons_poke");
+}
+
+// ---------------------------------------------------------------- touch and pointer
+
+void app_0_main::Touch_ClickMultiplayerMenu(int which) {
+  if (movingnow) return;
+  if (globals::is_android_tv != 0) {
+    ChooseMuliplayerButton(which);
+    ClickMultiplayerMenu(which);
+    return;
+  }
+  if (Activated_Touch(1) == 1) ClickMultiplayerMenu(which);
+}
+
+void app_0_main::Event_Multi_Enter(int which) {
+  if (which < 1 || which > 5) return;
+  Event_LoseJoystick();
+  set_color(player_img[which], but_selected);
+}
+
+void app_0_main::Event_Multi_Exit(int which) {
+  if (which < 1 || which > 5) return;
+  set_color(player_img[which], but_normal);
+}
+
+void app_0_main::Event_Multi_click(int which) {
+  if (which < 1 || which > 5) return;
+  play(sound_click);
+  set_color(player_img[which], but_pressed);
+}
+
+}  // namespace vellmira

@@ -1,0 +1,223 @@
+// The ad-supported edition at start-up: consent screen at the first start, the no-internet
+// message, and the SDK initialised with the stored consent; the edition without advertising.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <variant>
+
+#include "engine/net/reachability.h"
+#include "engine/services/ads.h"
+#include "engine/settings/settings.h"
+#include "engine/time/time.h"
+#include "engine/ui/event_system.h"
+#include "src/core/globals.h"
+#include "test/support/harness.h"
+
+namespace {
+
+using engine::RuntimePlatform;
+using vellmira::globals;
+
+constexpr const char* kLocation = "android.permission.ACCESS_COARSE_LOCATION";
+constexpr const char* kConsentScreen = "Template_gdpr(Clone)";
+constexpr const char* kPopup = "Template_Popup(Clone)";
+
+int saved_int(vmtest::Harness& h, const char* key) {
+  const auto& m = h.prefs().saved();
+  auto it = m.find(key);
+  if (it == m.end() || !std::holds_alternative<int>(it->second)) return -1;
+  return std::get<int>(it->second);
+}
+
+bool logged(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+void boot_edition(vmtest::Harness& h, int edition, RuntimePlatform p = RuntimePlatform::Android) {
+  engine::settings::set_override("demo", std::to_string(edition));
+  h.platform().set_runtime_platform(p);
+  ASSERT_TRUE(h.boot());
+  engine::ui::install_event_system();  // pointer events for click()
+}
+
+void seed_consent(vmtest::Harness& h, int consent) {
+  h.prefs().set_int("GL_FIRST_SAVE", 1);
+  h.prefs().set_int("language", 1);
+  h.prefs().set_int("demo_gdpr_consent", consent);
+}
+
+TEST(AdsStartup, FirstStartAsksConsentStoresAndGoesOn) {
+  struct Case {
+    const char* answer;
+    const char* leave;
+    int consent;
+    bool personalised;
+  } cases[] = {
+      {"button_box1", "button_leave1", 1, true},
+      {"button_box2", "button_leave2", 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    vmtest::Harness h;
+    boot_edition(h, 1);
+    h.run(0.6);
+    // Permission requested and consent screen shown together; the chain waits.
+    const auto& asked = h.platform().requested_permissions();
+    EXPECT_NE(std::find(asked.begin(), asked.end(), kLocation), asked.end());
+    ASSERT_TRUE(h.active(kConsentScreen));
+    EXPECT_TRUE(h.shows("Your Privacy"));
+    EXPECT_FALSE(engine::ads::sdk().initialised());
+    h.run(0.3);
+
+    ASSERT_TRUE(h.click(c.answer));
+    EXPECT_EQ(globals::demo_gdpr_consent, c.consent);
+    EXPECT_EQ(saved_int(h, "demo_gdpr_consent"), c.consent);  // saved before the reply shows
+    // A second tap while the question fades does nothing.
+    const int saves = h.prefs().save_count();
+    h.click(c.answer);
+    EXPECT_EQ(h.prefs().save_count(), saves);
+    h.run(0.4);
+    EXPECT_FALSE(h.active("que_box"));
+    h.log_lines();
+
+    ASSERT_TRUE(h.click(c.leave));
+    h.run(0.3);
+    EXPECT_FALSE(h.active(kConsentScreen));
+    EXPECT_TRUE(logged(h.log_lines(), "ads_initialize:" + std::to_string(c.consent)));
+    EXPECT_TRUE(engine::ads::sdk().initialised());
+    EXPECT_EQ(engine::ads::sdk().consent(), c.personalised);
+    EXPECT_EQ(engine::ads::sdk().app_key(), globals::appKey);
+    h.run(6.0);
+    EXPECT_EQ(h.scene(), "start");
+  }
+}
+
+TEST(AdsStartup, StoredConsentInitialisesPerPlatform) {
+  struct Case {
+    RuntimePlatform platform;
+    bool initialised;
+    const char* key_setting;
+  } cases[] = {
+      {RuntimePlatform::Android, true, "ads_key_android"},
+      {RuntimePlatform::IPhonePlayer, true, "ads_key_ios"},
+      {RuntimePlatform::WindowsEditor, false, ""},
+      {RuntimePlatform::LinuxPlayer, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(engine::to_string(c.platform));
+    vmtest::Harness h;
+    engine::settings::set_override("ads_key_android", std::string(48, 'a'));
+    engine::settings::set_override("ads_key_ios", std::string(48, 'b'));
+    seed_consent(h, 1);
+    boot_edition(h, 1, c.platform);
+    h.run(0.6);
+    EXPECT_FALSE(h.active(kConsentScreen));
+    EXPECT_TRUE(logged(h.log_lines(), "ads_initialize:1"));
+    EXPECT_EQ(engine::ads::sdk().initialised(), c.initialised);
+    if (c.initialised) {
+      EXPECT_EQ(engine::ads::sdk().app_key(), engine::settings::get_string(c.key_setting));
+      EXPECT_TRUE(engine::ads::sdk().consent());
+    }
+  }
+}
+
+TEST(AdsStartup, NoVerifiedInternetShowsMessageUntilAccessOrQuit) {
+  vmtest::Harness h;
+  engine::settings::set_override("reachability", "none");
+  seed_consent(h, 2);
+  boot_edition(h, 1);
+  h.run(0.6);
+  ASSERT_TRUE(h.active(kPopup));
+  EXPECT_TRUE(h.shows("We need internet access"));
+  EXPECT_EQ(h.play_count("wrong"), 1);
+  EXPECT_FALSE(engine::ads::sdk().initialised());
+
+  // Yes without internet: the message again, with the wrong sound.
+  h.run(0.3);
+  ASSERT_TRUE(h.click("button_yes"));
+  h.run(0.5);
+  EXPECT_TRUE(h.active(kPopup));
+  EXPECT_EQ(h.play_count("wrong"), 2);
+
+  // Yes with internet: on to the SDK (not personalised) and the logo.
+  engine::net::Reachability::instance()->set_status(engine::net::ReachabilityStatus::Verified);
+  h.log_lines();
+  ASSERT_TRUE(h.click("button_yes"));
+  h.run(0.5);
+  EXPECT_FALSE(h.active(kPopup));
+  EXPECT_TRUE(logged(h.log_lines(), "ads_initialize:2"));
+  EXPECT_TRUE(engine::ads::sdk().initialised());
+  EXPECT_FALSE(engine::ads::sdk().consent());
+  h.run(6.0);
+  EXPECT_EQ(h.scene(), "start");
+}
+
+TEST(AdsStartup, NoInternetBackSavesAndQuits) {
+  vmtest::Harness h;
+  engine::settings::set_override("reachability", "unverified");
+  seed_consent(h, 1);
+  h.prefs().set_int("sound_mute", 1);
+  boot_edition(h, 1);
+  h.run(0.6);
+  ASSERT_TRUE(h.active(kPopup));
+  EXPECT_EQ(h.play_count("wrong"), 0);  // sounds off
+  globals::music_mute = 1;              // a change that only the save writes
+  h.run(0.3);
+  ASSERT_TRUE(h.click("button_no"));
+  h.run(0.5);
+  EXPECT_TRUE(h.platform().quit_requested());
+  EXPECT_EQ(saved_int(h, "music_mute"), 1);
+  EXPECT_FALSE(engine::ads::sdk().initialised());
+}
+
+TEST(AdsStartup, MissingCheckerDoesNotBlock) {
+  vmtest::Harness h;
+  engine::settings::set_override("reachability", "absent");
+  seed_consent(h, 1);
+  boot_edition(h, 1);
+  h.run(0.6);
+  EXPECT_FALSE(h.active(kPopup));
+  EXPECT_TRUE(engine::ads::sdk().initialised());
+}
+
+TEST(AdsStartup, EditionWithoutAdvertisingSkipsEverything) {
+  vmtest::Harness h;
+  engine::settings::set_override("reachability", "none");
+  boot_edition(h, 0);  // first start, consent never asked
+  h.run(1.2);
+  EXPECT_FALSE(h.active(kConsentScreen));
+  EXPECT_FALSE(h.active(kPopup));
+  EXPECT_TRUE(h.platform().requested_permissions().empty());
+  EXPECT_FALSE(engine::ads::sdk().initialised());
+  h.run(6.0);
+  EXPECT_EQ(h.scene(), "start");
+}
+
+TEST(AdsStartup, SdkEventsAfterTheStartUpSceneIsGone) {
+  vmtest::Harness h;
+  seed_consent(h, 1);
+  engine::ads::sdk().set_load_delay(0);
+  engine::ads::sdk().update(engine::real_time());
+  boot_edition(h, 1);
+  h.run(6.0);
+  ASSERT_EQ(h.scene(), "start");  // the state record's object went with "companies"
+  // Loads, shows, clicks, closes and expiry reach no destroyed receiver.
+  auto& sdk = engine::ads::sdk();
+  h.frames(2);
+  ASSERT_TRUE(sdk.show_interstitial());
+  sdk.click_interstitial();
+  sdk.close_interstitial();
+  h.frames(2);
+  sdk.expire_interstitial();
+  h.frames(2);
+  EXPECT_EQ(sdk.shown_count(), 1);
+}
+
+TEST(AdsStartup, ShippedSettingsAreTheEditionWithoutAdvertising) {
+  vmtest::Harness h;
+  globals::apply_build_settings();
+  EXPECT_NE(globals::GL_DEMO, 1);
+}
+
+}  // namespace

@@ -1,0 +1,271 @@
+// Language tables and the text-code resolver.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/platform/paths.h"
+#include "engine/scene/scene.h"
+#include "engine/text/text.h"
+#include "src/core/globals.h"
+#include "src/core/language.h"
+#include "src/scenes/game_object.h"
+#include "test/support/harness.h"
+
+namespace {
+
+using vellmira::globals;
+using vellmira::languageSet;
+
+// A scene with "Game" and one label "Label" carrying a resolver (code set before boot).
+std::string g_code;
+void register_probe(languageSet::enumPopupType kind = languageSet::enumPopupType::InterfaceText) {
+  engine::register_scene("lang_probe", [kind](engine::Object& root) {
+    vellmira::scenes::build_game_object(root);
+    auto* o = root.add_child("Label");
+    o->add<engine::Text>();
+    auto* ls = o->add<languageSet>();
+    ls->type = kind;
+    ls->code = g_code;
+    auto* off = root.add_child("Sleeper");
+    off->add<engine::Text>();
+    off->add<languageSet>()->code = "201|0";
+    off->set_active(false);
+  });
+}
+
+languageSet* probe(vmtest::Harness& h) { return h.get<languageSet>("Label"); }
+
+struct ResolveCase {
+  std::string code;
+  std::string expect;
+};
+
+TEST(CoreLanguage, ResolverCasesInEnglish) {
+  std::string many, hundred_one;
+  for (int i = 0; i < 150; ++i) many += (i ? "\u203B" : "") + std::string("x");
+  hundred_one.assign(101, 'x');
+  const ResolveCase cases[] = {
+      {"201|0", "Save and Exit?"},
+      {"201|57", "Please give an answer..."},
+      {"\u203B201|58\u203B: \u203B201|25\u203B", "Summary: Heart Line"},
+      {"plain, 12 <b>text</b>", "plain, 12 <b>text</b>"},
+      {"\u203B\u203B", ""},
+      {"1|31", "ABOUT STRESS"},
+      {"1|32", "null"},
+      {"1|-1", "null"},
+      {"16|0", "null"},
+      {"0|0", "null"},
+      {"-3|1", "null"},
+      {"128|0", "null"},
+      {"129|0", ""},
+      {"150|2", ""},
+      {"202|0", ""},
+      {"205|1", ""},
+      {"200|abc", "Do you want to quit the app?"},
+      {"abc|5", "null"},
+      {"201|56|99", "of"},
+      {" 201 | 56 ", "of"},
+      {"+201|+56", "of"},
+      {"201|", "Save and Exit?"},
+      {"|", "null"},
+      {"2147483648|0", "null"},       // overflow reads 0
+      {"204|99999999999", "Enter"},   // placeholder: replaced below with 204|0's text
+      {"\u203BJo|hn\u203B", "null"},
+      {"\u203BJohn\u203B", "John"},
+      {many, hundred_one},
+      {"200|35\u203B 2", "Player 2"},
+      {"<sprite=4> \u203B200|8\u203B (50%)", "<sprite=4> Results (50%)"},
+      {"201|25\u203B: \u203B1 \u203B201|56\u203B 6", "Heart Line: 1 of 6"},
+  };
+  g_code = "";
+  vmtest::Harness h;
+  register_probe();
+  ASSERT_TRUE(h.boot({.scene = "lang_probe", .app = false}));
+  globals::language = 1;
+  auto* ls = probe(h);
+  ASSERT_NE(ls, nullptr);
+  const std::string item0 = vellmira::language_texts(1)->news[0];
+  for (const auto& c : cases) {
+    ls->code = c.code;
+    ls->SetText();
+    std::string expect = c.code == "204|99999999999" ? item0 : c.expect;
+    EXPECT_EQ(ls->finalstring, expect) << c.code;
+    EXPECT_EQ(h.get<engine::Text>("Label")->text(), expect) << c.code;
+  }
+  // The tables found are remembered in the language's field.
+  EXPECT_TRUE(ls->english);
+  EXPECT_FALSE(ls->greek);
+}
+
+TEST(CoreLanguage, EmptyCodeLogsAndShowsNothing) {
+  g_code = "201|0";
+  vmtest::Harness h;
+  register_probe();
+  ASSERT_TRUE(h.boot({.scene = "lang_probe", .app = false}));
+  h.log_lines();
+  auto* ls = probe(h);
+  ls->code = "\u203B\u203B";
+  ls->SetText();
+  EXPECT_TRUE(h.log_lines().empty());
+  ls->code = "";
+  ls->SetText();
+  EXPECT_EQ(h.get<engine::Text>("Label")->text(), "");
+  auto lines = h.log_lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "languageSet:empty string code");
+}
+
+TEST(CoreLanguage, LanguageOutsideTheTablesShowsOnlyLiterals) {
+  g_code = "201|0\u203B x \u203B1|0";
+  vmtest::Harness h;
+  register_probe();
+  ASSERT_TRUE(h.boot({.scene = "lang_probe", .app = false}));
+  for (int lang : {9, -1, 100, -2147483647 - 1}) {
+    globals::language = lang;
+    auto* ls = probe(h);
+    ls->SetText();
+    EXPECT_EQ(ls->finalstring, " x ") << lang;
+  }
+  globals::language = 0;  // 0 reads as English
+  probe(h)->SetText();
+  EXPECT_EQ(probe(h)->finalstring, "Save and Exit? x Choose your Heart Line origin:");
+}
+
+TEST(CoreLanguage, KindChoosesTheLabelAndAnUnknownKindWritesNothing) {
+  g_code = "201|0";
+  vmtest::Harness h;
+  register_probe(static_cast<languageSet::enumPopupType>(3));
+  ASSERT_TRUE(h.boot({.scene = "lang_probe", .app = false}));
+  EXPECT_EQ(probe(h)->finalstring, "Save and Exit?");
+  EXPECT_EQ(h.get<engine::Text>("Label")->text(), "");
+
+  auto* o = h.find("Label");
+  auto* scene_label = o->add<engine::Text>();
+  scene_label->kind = engine::TextKind::scene_text;
+  probe(h)->type = languageSet::enumPopupType::SceneText;
+  probe(h)->SetText();
+  EXPECT_EQ(scene_label->text(), "Save and Exit?");
+  EXPECT_EQ(h.get<engine::Text>("Label")->text(), "");  // the interface label is untouched
+}
+
+// A data folder with two small language files, so a language change shows different text.
+class FixtureData {
+ public:
+  FixtureData() {
+    dir_ = std::filesystem::temp_directory_path() / ("vm_core_lang_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_ / "data" / "lang");
+    std::ofstream(dir_ / "data" / "lang" / "en.tsv") << "201|0\tSave and Exit?\n200|10\tHello\n";
+    std::ofstream(dir_ / "data" / "lang" / "el.tsv")
+        << "201|0\t\xCE\x91\xCF\x80\xCE\xBF\xCE\xB8\xCE\xAE\xCE\xBA\xCE\xB5\xCF\x85\xCF\x83\xCE\xB7;\r\n"
+        << "bad row without tab\n999|1\tignored\n201|77\tignored\n";
+    engine::set_data_root(dir_);
+    vellmira::unload_language_texts();
+  }
+  ~FixtureData() {
+    engine::set_data_root({});
+    vellmira::unload_language_texts();
+    std::filesystem::remove_all(dir_);
+  }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+TEST(CoreLanguage, ReResolvesOnTheFrameAfterALanguageChangeAndCatchesUpWhenShown) {
+  g_code = "201|0";
+  vmtest::Harness h;
+  FixtureData data;
+  register_probe();
+  ASSERT_TRUE(h.boot({.scene = "lang_probe", .app = false}));
+  globals::language = 1;
+  probe(h)->SetText();
+  const std::string greek = "\xCE\x91\xCF\x80\xCE\xBF\xCE\xB8\xCE\xAE\xCE\xBA\xCE\xB5\xCF\x85\xCF\x83\xCE\xB7;";
+  EXPECT_EQ(h.get<engine::Text>("Label")->text(), "Save and Exit?");
+
+  globals::language = 2;
+  EXPECT_EQ(h.get<engine::Text>("Label")->text(), "Save and Exit?");  // not before the frame
+  h.frames(1);
+  EXPECT_EQ(h.get<engine::Text>("Label")->text(), greek);
+  EXPECT_EQ(probe(h)->language, 2);
+  EXPECT_TRUE(probe(h)->greek);
+
+  // A code set at run time is what the change re-renders.
+  probe(h)->code = "200|10";
+  globals::language = 1;
+  h.frames(1);
+  EXPECT_EQ(h.get<engine::Text>("Label")->text(), "Hello");
+
+  // An object that starts inactive resolves when first activated, and catches up later.
+  auto* sleeper = h.find_any("Sleeper");
+  sleeper->set_active(true);
+  EXPECT_EQ(sleeper->get<engine::Text>()->text(), "Save and Exit?");
+  sleeper->set_active(false);
+  globals::language = 2;
+  h.frames(2);
+  EXPECT_EQ(sleeper->get<engine::Text>()->text(), "Save and Exit?");
+  sleeper->set_active(true);
+  h.frames(1);
+  EXPECT_EQ(sleeper->get<engine::Text>()->text(), greek);
+
+  // Rows that do not fit the tables are skipped; a missing item reads "null".
+  const auto* el = vellmira::language_texts(2);
+  EXPECT_EQ(el->loaded_rows, 1);
+  EXPECT_EQ(el->main[10], "null");
+}
+
+TEST(CoreLanguage, TableLookups) {
+  vmtest::Harness h;
+  vellmira::language_english en;
+  vellmira::language_greek el;
+  struct {
+    std::string got, expect;
+  } cases[] = {
+      {en.LoadTextSay(1, 0), "Choose your Heart Line origin:"},
+      {en.LoadTextSay(1, 31), "ABOUT STRESS"},
+      {en.LoadTextSay(1, 32), "null"},
+      {en.LoadTextSay(0, 0), "null"},
+      {en.LoadTextSay(16, 0), "null"},
+      {en.LoadTextSay(-2147483647 - 1, 0), "null"},
+      {en.LoadTextSay(15, 50), "Your mate can be both practical and imaginative at the same time."},
+      {en.LoadTextSay(15, 51), "null"},
+      {en.LoadTextMain(-1), "null"},
+      {en.LoadTextMain(37), "null"},
+      {en.LoadTextMain(12), "null"},
+      {en.LoadTextMain(36), "Players"},
+      {en.LoadTextUniv(64), "Please write something."},
+      {en.LoadTextUniv(65), "null"},
+      {en.LoadTextAchiev(32), "TROPHY UNLOCKED"},
+      {en.LoadTextAchiev(33), "null"},
+      {en.LoadTextNew(41), "null"},
+      {el.LoadTextMain(10), "null"},
+  };
+  for (auto& c : cases) EXPECT_EQ(c.got, c.expect);
+  EXPECT_NE(en.LoadTextMain(10), "null");
+  // Every language file fills all 535 items.
+  for (int lang = 1; lang <= 8; ++lang) {
+    const auto* t = vellmira::language_texts(lang);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->loaded_rows, vellmira::kTextsPerLanguage) << lang;
+  }
+  EXPECT_EQ(vellmira::language_texts(9), nullptr);
+  EXPECT_EQ(vellmira::language_texts(-1), nullptr);
+}
+
+TEST(CoreLanguage, PlainStringLookupsFollowTheCurrentLanguage) {
+  g_code = "201|0";
+  vmtest::Harness h;
+  register_probe();
+  ASSERT_TRUE(h.boot({.scene = "lang_probe", .app = false}));
+  globals::language = 1;
+  EXPECT_EQ(vellmira::LoadTextUniv(57), "Please give an answer...");
+  EXPECT_EQ(vellmira::LoadTextMain(99), "null");
+  globals::language = 12;
+  EXPECT_EQ(vellmira::LoadTextUniv(57), "");
+  EXPECT_EQ(vellmira::current_language_table(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+// The start-up scene: chain timings, the loading bar, the ad-supported edition's checks, and
+// the scripted run of a first start.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/net/reachability.h"
+#include "engine/scene/scene.h"
+#include "engine/settings/settings.h"
+#include "engine/transition/wipe.h"
+#include "src/core/ads_hooks.h"
+#include "src/core/companies.h"
+#include "src/core/globals.h"
+#include "src/core/popup.h"
+#include "test/support/harness.h"
+
+namespace {
+
+using vellmira::companies;
+using vellmira::globals;
+
+long first_frame_of(vmtest::Harness& h, const std::string& clip) {
+  for (auto& s : h.sounds())
+    if (s.clip == clip) return s.frame;
+  return -1;
+}
+
+TEST(CoreStartup, BarWidthFollowsProgress) {
+  const std::pair<float, float> cases[] = {{0.f, 5.f},   {0.004f, 5.f}, {0.5f, 150.f},
+                                           {0.8f, 240.f}, {0.9f, 300.f}, {1.f, 300.f}};
+  for (auto [p, w] : cases) EXPECT_FLOAT_EQ(companies::BarWidth(p), w) << p;
+}
+
+TEST(CoreStartup, ChainTimingsInTheEditionWithoutAds) {
+  vmtest::Harness h;
+  engine::settings::set_override("demo", "0");
+  ASSERT_TRUE(h.boot());
+  EXPECT_EQ(h.scene(), "companies");
+  auto* c = h.get<companies>("Logo");
+  ASSERT_NE(c, nullptr);
+
+  // Logo 1.5 s after the first frame (frame 90), its loading state 1.5 s later.
+  h.run(1.4);
+  EXPECT_EQ(c->logoanim->current_state(), "idle");
+  h.run(0.2);
+  EXPECT_NEAR(first_frame_of(h, "logo_jingle"), 90, 1);
+  EXPECT_EQ(c->logoanim->current_state(), "morvessa");
+  EXPECT_FALSE(h.active("bara"));
+  h.run(1.5);
+  EXPECT_EQ(c->logoanim->current_state(), "loading");
+
+  // The loading event shows the bar; the load starts 0.333 s later.
+  h.run(0.1);
+  EXPECT_TRUE(h.active("bara"));
+  EXPECT_EQ(c->baraworking, 0);
+  EXPECT_EQ(globals::initapp, 0);
+  long full_frame = -1;
+  for (int i = 0; i < 600 && h.scene() == "companies"; ++i) {
+    h.frames(1);
+    if (h.scene() != "companies") break;
+    if (c->baraworking == 1) {
+      EXPECT_GE(c->bara_value, 5.f);
+      EXPECT_LE(c->bara_value, 300.f);
+      if (c->tsize.x > 0) EXPECT_EQ(h.find("baraloading")->rect().size_delta.x, c->tsize.x);
+      EXPECT_EQ(globals::initapp, 1);
+    }
+    if (full_frame < 0 && c->baraworking == 0 && c->asyncs) {
+      full_frame = engine::frame_count();
+      EXPECT_EQ(h.find("baraloading")->rect().size_delta, (engine::Vec2{300, 20}));
+      EXPECT_GE(c->asyncs->progress(), 0.9f);
+      EXPECT_EQ(globals::just_started, 0);
+    }
+  }
+  ASSERT_GT(full_frame, 0);
+  EXPECT_EQ(h.scene(), "start");
+  // Activated 0.2 s (12 frames) after the bar went full; the scene swaps at that frame's end.
+  EXPECT_NEAR(engine::frame_count() - full_frame, 12, 1);
+  EXPECT_TRUE(h.platform().requested_permissions().empty());
+  EXPECT_EQ(engine::ads::sdk().initialise_count(), 0);
+}
+
+class AdsEdition : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::settings::set_override("demo", "1");
+    vellmira::ads_hooks::ads_initialize = [this] { ++initialised; };
+  }
+  void TearDown() override { vellmira::ads_hooks::ads_initialize = saved_hook; }
+  bool boot() {
+    bool ok = h.boot();
+    engine::register_template("Template_gdpr", [](engine::Object& root) { root.add_child("consent_probe"); });
+    return ok;
+  }
+  vmtest::Harness h;
+  int initialised = 0;
+  std::function<void()> saved_hook = vellmira::ads_hooks::ads_initialize;
+};
+
+TEST_F(AdsEdition, FirstRunAsksPermissionAndConsentTogether) {
+  ASSERT_TRUE(boot());
+  h.run(0.6);
+  ASSERT_EQ(h.platform().requested_permissions().size(), 1u);
+  EXPECT_EQ(h.platform().requested_permissions()[0], "android.permission.ACCESS_COARSE_LOCATION");
+  EXPECT_TRUE(h.active("Template_gdpr(Clone)"));
+  EXPECT_EQ(initialised, 0);
+  h.run(3);
+  EXPECT_EQ(first_frame_of(h, "logo_jingle"), -1);  // waits for the consent screen
+
+  // The consent screen stores an answer and runs the check again.
+  globals::demo_gdpr_consent = 1;
+  h.platform().grant_permission(companies::kLocationPermission);
+  h.log_lines();
+  h.get<companies>("Logo")->Check_Ads_Gdpr();
+  EXPECT_EQ(h.platform().requested_permissions().size(), 1u);  // granted now: not asked again
+  EXPECT_EQ(initialised, 1);
+  auto lines = h.log_lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "ads_initialize:1");
+  h.run(1.1);
+  EXPECT_GE(first_frame_of(h, "logo_jingle"), 0);
+}
+
+TEST_F(AdsEdition, NoVerifiedInternetShowsTheMessageUntilAccessIsBack) {
+  h.prefs().set_int("GL_FIRST_SAVE", 1);
+  h.prefs().set_int("demo_gdpr_consent", 2);
+  engine::settings::set_override("reachability", "none");
+  ASSERT_TRUE(boot());
+  h.run(0.6);
+  auto* box = h.get<vellmira::popup>("Template_Popup(Clone)");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->popupname, "ads");
+  EXPECT_EQ(box->code, "204|28");
+  EXPECT_TRUE(h.played("wrong"));
+  EXPECT_EQ(initialised, 0);
+
+  // Yes without internet: the message again.
+  h.run(0.3);
+  box->Touch_ClickOk();
+  h.run(0.5);
+  box = h.get<vellmira::popup>("Template_Popup(Clone)");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(h.play_count("wrong"), 2);
+
+  // Yes with internet: on to the SDK and the logo.
+  engine::net::Reachability::instance()->set_status(engine::net::ReachabilityStatus::Verified);
+  h.run(0.3);
+  box->Touch_ClickOk();
+  h.run(0.5);
+  EXPECT_EQ(h.find("Template_Popup(Clone)"), nullptr);
+  EXPECT_EQ(initialised, 1);
+  h.run(1.0);
+  EXPECT_GE(first_frame_of(h, "logo_jingle"), 0);
+}
+
+TEST_F(AdsEdition, MissingCheckerDoesNotBlockAndMuteSilencesTheWrongSound) {
+  h.prefs().set_int("GL_FIRST_SAVE", 1);
+  h.prefs().set_int("demo_gdpr_consent", 1);
+  h.prefs().set_int("sound_mute", 1);
+  engine::settings::set_override("reachability", "absent");
+  ASSERT_TRUE(boot());
+  h.run(0.6);
+  EXPECT_EQ(initialised, 1);
+  EXPECT_EQ(h.find("Template_Popup(Clone)"), nullptr);
+  h.run(1.0);
+  EXPECT_GE(first_frame_of(h, "logo_jingle"), 0);  // the jingle plays even with sounds off
+}
+
+TEST(CoreStartup, FirstStartInProcessDump) {
+  vmtest::Harness h;
+  engine::settings::set_override("demo", "0");
+  ASSERT_TRUE(h.boot());
+  h.run(6);
+  auto d = h.dump();
+  EXPECT_EQ(d["scene"], "start");
+  const auto& s = d["state"];
+  EXPECT_EQ(s["GL_FIRST_SAVE"], 1);
+  EXPECT_EQ(s["user_name"][0], "no name");
+  EXPECT_EQ(s["user_birthYear"][4], 1980);
+  EXPECT_EQ(s["user0_answers"].size(), 156u);
+  EXPECT_EQ(h.prefs().saved().size(), 53u);
+}
+
+// The real program: an empty data folder, 6 s, one dump.
+TEST(CoreStartup, ScriptedRunOfTheProgram) {
+  auto self = std::filesystem::read_symlink("/proc/self/exe");
+  auto program = self.parent_path() / "vellmira";
+  if (!std::filesystem::exists(program)) GTEST_SKIP() << "build the vellmira target first";
+  auto dir = std::filesystem::temp_directory_path() / ("vm_core_run_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "script.txt") << "wait 6\ndump\n";
+  std::string cmd = "VELLMIRA_DEMO=0 " + program.string() + " --headless --language English --script " +
+                    (dir / "script.txt").string() + " --data-dir " + (dir / "user").string() +
+                    " 2>/dev/null";
+  std::string out;
+  {
+    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+    ASSERT_TRUE(p);
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p.get())) > 0) out.append(buf.data(), n);
+  }
+  auto j = nlohmann::json::parse(out.substr(0, out.find('\n')), nullptr, false);
+  ASSERT_FALSE(j.is_discarded()) << out;
+  EXPECT_EQ(j["scene"], "start");
+  EXPECT_EQ(j["state"]["GL_FIRST_SAVE"], 1);
+  EXPECT_EQ(j["state"]["language"], 1);
+  EXPECT_EQ(j["state"]["string_user2_answers"].get<std::string>().size(), 312u);
+  EXPECT_EQ(j["state"]["SV_ACHIEVEMENTS"], "0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|");
+  EXPECT_TRUE(std::filesystem::exists(dir / "user" / "preferences.json"));
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace

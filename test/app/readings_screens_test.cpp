@@ -1,0 +1,170 @@
+// The hand-over card, the group results' button panel, and the calls the reading card makes
+// to the e-mail export and the interstitial schedule, in scene "tests".
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/platform/platform.h"
+#include "engine/ui/event_system.h"
+#include "src/core/globals.h"
+#include "src/readings/multiplayer.h"
+#include "src/readings/multiplayer_controller.h"
+#include "src/readings/outcome.h"
+#include "src/readings/reading_hooks.h"
+#include "src/tests/email_export_hook.h"
+#include "test/support/harness.h"
+
+namespace {
+
+using vellmira::globals;
+using vellmira::multiplayer;
+using vellmira::multiplayer_controller;
+using vellmira::outcome;
+
+class ReadingScreens : public ::testing::Test {
+ protected:
+  vmtest::Harness h;
+  void boot(int input = 2, engine::RuntimePlatform p = engine::RuntimePlatform::LinuxPlayer) {
+    engine::ui::install_event_system();
+    h.platform().set_runtime_platform(p);
+    globals::GL_INPUT = input;
+    ASSERT_TRUE(h.boot({.scene = "tests"}));
+    h.run(2.3);
+  }
+  multiplayer* card() const { return h.get<multiplayer>("multiplayer"); }
+  void show(int player) {
+    card()->object()->set_active(true);
+    card()->ShowMessage(player);
+    h.run(1.0);
+  }
+};
+
+std::string* last_email_subject;
+std::string* last_email_message;
+void fake_export(engine::Object*, const std::string& subject, const std::string& message) {
+  *last_email_subject = subject;
+  *last_email_message = message;
+}
+
+TEST_F(ReadingScreens, HandOverNamesDefaultAndChecks) {
+  boot();
+  globals::players = 3;
+  show(2);
+  EXPECT_EQ(globals::dialogue_open, 11);
+  EXPECT_EQ(card()->input_name->text, "Player 2");
+  EXPECT_TRUE(h.active("multi_input_no"));
+  EXPECT_EQ(h.text("top_message"), "Please input a name.");
+  EXPECT_EQ(h.text("center_message"), "Please give the mouse to: Player 2");
+  EXPECT_TRUE(h.active("controller_mouse"));
+  EXPECT_FALSE(h.active("controller_phone"));
+
+  card()->remember_name = "Player 2";
+  card()->InputNewName("Bo");  // too short
+  EXPECT_EQ(globals::multiplayer1_name, "");
+  EXPECT_EQ(card()->input_name->text, "Player 2");
+  EXPECT_EQ(h.text("top_message"), "Your name must be at least 3 characters long.");
+  EXPECT_TRUE(h.played("wrong"));
+  card()->InputNewName(" Bo");  // spaces count
+  EXPECT_EQ(globals::multiplayer1_name, " Bo");
+  EXPECT_FALSE(h.active("cvg_top_message"));
+  EXPECT_TRUE(h.active("multi_input_yes"));
+  EXPECT_EQ(h.text("center_message"), "Please give the mouse to:  Bo");
+  EXPECT_TRUE(h.played("rechnormal"));
+
+  // Gender flips; leaving starts the player's questions.
+  EXPECT_TRUE(h.active("multi_gender_male"));
+  ASSERT_TRUE(h.touch("multi_gender"));
+  h.run(0.3);
+  EXPECT_EQ(globals::multiplayer2_gender, 1);
+  EXPECT_TRUE(h.active("multi_gender_female"));
+  EXPECT_FALSE(h.active("multi_gender_male"));
+  ASSERT_TRUE(h.touch("multi_leave"));
+  h.run(1.0);
+  EXPECT_FALSE(h.active("multiplayer"));
+  EXPECT_EQ(globals::dialogue_open, 0);
+}
+
+TEST_F(ReadingScreens, HandOverDevicePictureByPlatform) {
+  struct Case {
+    engine::RuntimePlatform platform;
+    int tv;
+    int dpi;  // a 1080 x 2340 screen: 420 dpi is a phone, 200 dpi a tablet
+    const char* picture;
+    const char* sentence;
+  };
+  const Case cases[] = {
+      {engine::RuntimePlatform::Android, 0, 420, "controller_phone", "Please give the phone to: Player 1"},
+      {engine::RuntimePlatform::Android, 0, 200, "controller_tablet", "Please give the tablet to: Player 1"},
+      {engine::RuntimePlatform::Android, 1, 420, "controller_googletv", "Please give the remote to: Player 1"},
+      {engine::RuntimePlatform::PS4, 0, 420, "controller_ps4",
+       "Please give the DUALSHOCK®4 wireless controller to: Player 1"},
+      {engine::RuntimePlatform::WindowsEditor, 0, 420, "controller_phone", "Please give the phone to: Player 1"},
+  };
+  for (const Case& c : cases) {
+    vmtest::reset_all();
+    engine::ui::install_event_system();
+    h.platform().set_runtime_platform(c.platform);
+    h.platform().override_screen(1080, 2340);
+    h.platform().override_dpi(static_cast<float>(c.dpi));
+    ASSERT_TRUE(h.boot({.scene = "tests"}));
+    globals::is_android_tv = c.tv;
+    show(1);
+    EXPECT_TRUE(h.active(c.picture)) << c.picture;
+    EXPECT_EQ(h.text("center_message"), c.sentence);
+  }
+}
+
+TEST_F(ReadingScreens, GroupPanelPeeksAndComesInByPushingDownAtTheEnd) {
+  boot(0);
+  auto* mc = h.get<multiplayer_controller>("multiplayer_controller");
+  mc->object()->set_active(true);
+  mc->InitController();
+  h.frames(1);
+  ASSERT_EQ(globals::joystickno, 1);
+  mc->big_scrollbar->set_value(0);
+  h.axis("Vertical", -1);
+  h.frames(25);
+  EXPECT_EQ(mc->canimator->current_tag(0), "playing");
+  h.frames(20);
+  EXPECT_EQ(globals::joystickno, 3);
+  h.release_axes();
+  h.run(0.6);
+  EXPECT_EQ(mc->canimator->current_tag(0), "in");
+  h.key(engine::Key::Escape);  // back to scroll mode
+  h.run(0.6);
+  EXPECT_EQ(globals::joystickno, 1);
+  EXPECT_EQ(mc->canimator->current_tag(0), "out");
+}
+
+TEST_F(ReadingScreens, CardHandsItsTextsToTheExportAndCountsTheReading) {
+  std::string subject, message;
+  last_email_subject = &subject, last_email_message = &message;
+  boot(2);
+  const auto email_before = vellmira::open_input_email_hook;
+  const auto ads_before = vellmira::reading_hooks::show_interstitial_ads;
+  vellmira::open_input_email_hook = fake_export;
+  int counted = 0;
+  vellmira::reading_hooks::show_interstitial_ads = [&](engine::Behaviour*) {
+    ++counted;
+    return false;
+  };
+  globals::players = 1;
+  globals::user_name[0] = "Anna";
+  globals::test_selected = 14;
+  for (int s : {138, 139, 140}) globals::user0_answers[s] = 1;
+  globals::CL_FOOTER = "<i>footer</i>";
+  auto* c = h.get<outcome>("outcome");
+  c->object()->set_active(true);
+  c->prepare_Outcome(0.2f);
+  h.run(1.5);
+  EXPECT_EQ(counted, 1);
+  ASSERT_TRUE(h.touch("outcome_email"));
+  h.run(0.3);
+  EXPECT_EQ(subject, "Vellmira Conclusion Export. Anna: Hand Shapes.");
+  EXPECT_EQ(message, c->ReturnBigText() + "<i>footer</i>");
+  vellmira::open_input_email_hook = email_before;
+  vellmira::reading_hooks::show_interstitial_ads = ads_before;
+}
+
+}  // namespace

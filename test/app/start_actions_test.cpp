@@ -1,0 +1,168 @@
+// Scenario tests of the main menu's panel actions: the results panel and the profile cards
+// with the black cover at detail level 0, settings and trophies through their links, and the
+// relay of the canvas animations.
+#include <gtest/gtest.h>
+
+#include "engine/ui/event_system.h"
+#include "engine/ui/ui.h"
+#include "src/core/globals.h"
+#include "src/readings/results.h"
+#include "src/start/app_0_main.h"
+#include "src/start/start_animator_helper.h"
+#include "test/support/harness.h"
+
+namespace {
+
+using vellmira::app_0_main;
+using G = vellmira::globals;
+
+class StartActions : public ::testing::Test {
+ protected:
+  vmtest::Harness h;
+
+  app_0_main* menu() const { return h.get<app_0_main>("Game"); }
+
+  void boot_start(int input, int details) {
+    engine::ui::install_event_system();
+    G::GL_INPUT = input;
+    G::GL_DETAILS = details;
+    ASSERT_TRUE(h.boot({.scene = "start"}));
+    h.run(1.0);
+  }
+
+  bool background_shown() const {
+    auto* m = menu();
+    const bool particles = G::GL_DETAILS != 0 || m->particles_back_low->active_self();
+    return particles && m->obj_logo->active_self() &&
+           m->obj_main_buttons->active_self() && m->obj_side_buttons->active_self() &&
+           m->profile_hanging->active_self();
+  }
+};
+
+TEST_F(StartActions, ResultsAtDetailZeroCoverTheMenuAndGiveItBack) {
+  G::players = 3;
+  boot_start(1, 0);
+  ASSERT_TRUE(h.click("MainButton5"));
+  auto* m = menu();
+  EXPECT_TRUE(m->movingnow);
+  EXPECT_TRUE(m->Black_back->object()->active_self());
+  h.run(0.6);  // the press animation reaches its event
+  EXPECT_FALSE(m->movingnow);
+  EXPECT_FALSE(background_shown());
+  EXPECT_FALSE(m->Black_back->object()->active_self());
+  EXPECT_EQ(G::players, 1);
+  EXPECT_EQ(G::joystickno, 0);
+  ASSERT_TRUE(m->Chand_outcome);
+  EXPECT_TRUE(m->Chand_outcome->object()->active_self());
+  EXPECT_EQ(G::dialogue_open, 50);
+
+  m->ReturnFromResults();
+  EXPECT_TRUE(background_shown());
+  EXPECT_TRUE(m->Black_back->object()->active_self());
+  h.run(0.4);
+  EXPECT_FALSE(m->Black_back->object()->active_self());
+  EXPECT_FALSE(m->particles_lines_low->active_self());  // hidden at this level from the start
+}
+
+TEST_F(StartActions, ResultsAtHigherDetailOpenOverTheFullMenu) {
+  boot_start(1, 3);
+  ASSERT_TRUE(h.click("MainButton5"));
+  h.run(0.6);
+  auto* m = menu();
+  EXPECT_TRUE(background_shown());
+  EXPECT_FALSE(m->Black_back->object()->active_self());
+  m->ReturnFromResults();
+  EXPECT_FALSE(m->Black_back->object()->active_self());
+}
+
+TEST_F(StartActions, ProfileCardGoesUpAndComesBackHighlighted) {
+  boot_start(0, 0);
+  int came = 0;
+  menu()->Ckarteles.ComeKarteles = [&came] { ++came; };
+  menu()->ChooseButton(6);
+  h.key("return");
+  auto* m = menu();
+  EXPECT_TRUE(m->movingnow);
+  h.run(0.6);
+  EXPECT_EQ(came, 1);
+  EXPECT_FALSE(m->movingnow);
+  EXPECT_FALSE(m->profile_hanging->active_self());
+  EXPECT_TRUE(m->obj_karteles->active_self());
+  EXPECT_FALSE(m->obj_logo->active_self());
+
+  // The profile cards hand the screen back.
+  G::dialogue_open = 0;
+  G::joystickno = 0;
+  const int selects = h.play_count("select");
+  m->ReturnKartelaHanging();
+  EXPECT_TRUE(m->movingnow);
+  EXPECT_TRUE(m->obj_logo->active_self());
+  h.run(0.5);
+  EXPECT_FALSE(m->movingnow);
+  EXPECT_EQ(G::joystickno, 6);
+  EXPECT_EQ(h.play_count("select"), selects + 1);
+  EXPECT_EQ(m->carta_img->color, m->side_selected);
+  EXPECT_FLOAT_EQ(m->profile_hanging->rect().anchored_position.y, 0);
+  EXPECT_FALSE(m->Black_back->object()->active_self());
+}
+
+TEST_F(StartActions, ProfileCardReturnInMouseModeColoursNothingSelected) {
+  boot_start(1, 3);
+  menu()->ReturnKartelaHanging();
+  h.run(0.5);
+  EXPECT_EQ(G::joystickno, 6);
+  EXPECT_EQ(menu()->carta_img->color, menu()->side_normal);
+  EXPECT_FALSE(h.played("select"));
+}
+
+TEST_F(StartActions, SettingsAndTrophiesOpenThroughTheirLinks) {
+  G::GL_HAVE_TROPHIES = 1;
+  boot_start(1, 3);
+  int settings = 0, trophies = 0;
+  menu()->Csettings.OpenSettings = [&settings] { ++settings; };
+  menu()->Ctrophies.AppearTrophies = [&trophies] { ++trophies; };
+  EXPECT_TRUE(h.active("SideTrophies"));
+
+  ASSERT_TRUE(h.click("SideMenu"));
+  EXPECT_TRUE(menu()->obj_settings->active_self());
+  h.run(0.2);
+  EXPECT_EQ(settings, 1);
+  EXPECT_FALSE(menu()->movingnow);
+
+  ASSERT_TRUE(h.click("SideTrophies"));
+  h.run(0.2);
+  EXPECT_EQ(trophies, 1);
+  EXPECT_FALSE(menu()->movingnow);
+}
+
+TEST_F(StartActions, TrophiesButtonStaysHiddenWithoutTrophies) {
+  boot_start(1, 3);
+  EXPECT_FALSE(h.active("SideTrophies"));
+}
+
+TEST_F(StartActions, RelaySoundsRespectMute) {
+  boot_start(1, 3);
+  auto* relay = h.get<vellmira::start_animator_helper>("Canvas");
+  ASSERT_NE(relay, nullptr);
+  G::sound_mute = 1;
+  relay->Play_Wrong();
+  EXPECT_FALSE(h.played("wrong"));
+  G::sound_mute = 0;
+  relay->Play_Wrong();
+  EXPECT_TRUE(h.played("wrong"));
+  relay->HideMainButtons();
+  EXPECT_FALSE(menu()->obj_main_buttons->active_self());
+  relay->ShowMainButtons();
+  EXPECT_TRUE(menu()->obj_main_buttons->active_self());
+}
+
+TEST_F(StartActions, TestOpenersWithoutCallers) {
+  boot_start(1, 3);
+  menu()->ShowPopup();
+  h.run(1.0);
+  EXPECT_TRUE(h.active("Template_Popup(Clone)"));
+  menu()->ShowFindDate();  // no date picker template in this build: nothing happens
+  h.frames(1);
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// Sound through SDL_mixer on SDL's dummy audio driver: clips load by name once, voices play,
+// loop, stop and report whether they are playing; a missing clip plays nothing.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/backend/sdl/sound.h"
+#include "engine/log/log.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A mono 16-bit WAV of silence, `seconds` long.
+void write_wav(const fs::path& p, float seconds) {
+  const uint32_t rate = 22050, n = static_cast<uint32_t>(seconds * rate), bytes = n * 2;
+  std::ofstream f(p, std::ios::binary);
+  auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+  f.write("RIFF", 4), u32(36 + bytes), f.write("WAVE", 4);
+  f.write("fmt ", 4), u32(16), u16(1), u16(1), u32(rate), u32(rate * 2), u16(2), u16(16);
+  f.write("data", 4), u32(bytes);
+  std::string zeros(bytes, '\0');
+  f.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+}
+
+class SdlSoundTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    set_log_to_stderr(false);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 0);  // the driver CI uses, unless the caller chose one
+    take_log_lines();
+    dir = fs::temp_directory_path() / ("vm_sdl_sounds_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    write_wav(dir / "click.wav", 0.05f);
+    write_wav(dir / "music_start.wav", 0.05f);
+    sound = sdl::MixerSound::open(dir);
+    if (!sound) GTEST_SKIP() << "no audio device here";
+  }
+  void TearDown() override {
+    sound.reset();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    set_log_to_stderr(true);
+  }
+  fs::path dir;
+  std::unique_ptr<sdl::MixerSound> sound;
+};
+
+TEST_F(SdlSoundTest, VoicesPlayLoopAndStop) {
+  int once = sound->play("click", false, 1);
+  int loop = sound->play("music_start", true, 0.5f);
+  ASSERT_GT(once, 0);
+  ASSERT_GT(loop, 0);
+  EXPECT_NE(once, loop);
+  EXPECT_TRUE(sound->is_playing(loop));
+  // The short clip ends by itself; the looping one plays on until stopped.
+  for (int i = 0; i < 100 && sound->is_playing(once); ++i) SDL_Delay(10);
+  EXPECT_FALSE(sound->is_playing(once));
+  EXPECT_TRUE(sound->is_playing(loop));
+  sound->set_volume(loop, 0.2f);
+  sound->stop(loop);
+  EXPECT_FALSE(sound->is_playing(loop));
+  sound->stop(loop);  // twice is harmless
+  EXPECT_FALSE(sound->is_playing(12345));
+}
+
+TEST_F(SdlSoundTest, AMissingClipPlaysNothingAndIsLoggedOnce) {
+  EXPECT_EQ(sound->play("no_such_sound", false, 1), 0);
+  EXPECT_EQ(sound->play("no_such_sound", false, 1), 0);
+  EXPECT_FALSE(sound->is_playing(0));
+  int lines = 0;
+  for (auto& l : take_log_lines()) lines += l.find("no_such_sound") != std::string::npos;
+  EXPECT_EQ(lines, 1);
+}
+
+TEST_F(SdlSoundTest, ManyVoicesAtOnceNeverFail) {
+  // More voices than the mixer starts with: channels are added, up to a limit past which
+  // plays return "none" rather than failing.
+  int ok = 0;
+  for (int i = 0; i < 100; ++i) ok += sound->play("music_start", true, 1) > 0;
+  EXPECT_GE(ok, 32);
+  EXPECT_LE(ok, 64);
+}
+
+}  // namespace
