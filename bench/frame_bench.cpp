@@ -10,6 +10,7 @@
 #include "engine/object/world.h"
 #include "engine/scene/scene.h"
 #include "engine/time/time.h"
+#include "engine/runner/install.h"
 #include "engine/ui/ui.h"
 
 namespace {
@@ -69,6 +70,8 @@ void reset() {
 
 void BM_Frame(benchmark::State& state) {
   reset();
+  // The whole frame as the program runs it: pointer events, network and service pumps too.
+  engine::install_engine_systems();
   engine::register_scene("bench", build);
   engine::load_scene_now("bench");
   // 300 tweens that outlast the run: positions, colours and values.

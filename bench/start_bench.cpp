@@ -9,7 +9,6 @@
 #include "engine/fx/fx.h"
 #include "engine/input/input.h"
 #include "engine/scene/scene.h"
-#include "engine/ui/event_system.h"
 #include "src/core/globals.h"
 #include "src/start/app_0_main.h"
 #include "test/support/harness.h"
@@ -21,7 +20,6 @@ using G = vellmira::globals;
 void BM_MainMenuFrame(benchmark::State& state) {
   const int input = static_cast<int>(state.range(0));
   vmtest::Harness h;
-  engine::ui::install_event_system();
   G::GL_INPUT = input;
   G::GL_DETAILS = 3;
   if (!h.boot({.scene = "start"})) {

@@ -8,6 +8,10 @@
 #include "src/core/language.h"
 #include "src/readings/reading_hooks.h"
 #include "src/tests/app_1_tests.h"
+#if __has_include("src/textentry/keyboard.h")
+#include "src/textentry/keyboard.h"
+#define VM_HAVE_KEYBOARD 1
+#endif
 
 namespace vellmira {
 
@@ -38,6 +42,10 @@ size_t utf16_length(const std::string& s) {
 // Creation
 
 void multiplayer::awake() {
+#ifdef VM_HAVE_KEYBOARD
+  // The on-screen keyboard reports a kept name back through the field "input_multiname".
+  keyboard_owners::bind<multiplayer>("multiplayer::InputNewName", &multiplayer::InputNewName);
+#endif
   float sentence = 0, warning = 0, field_scale = 0, field_w = 0, icons = 0;
   if (G::GL_GUISIZE == 1) sentence = 45, warning = 90, field_scale = 1.1f, field_w = 650, icons = 1.7f;
   if (G::GL_GUISIZE == 2) sentence = 50, warning = 95, field_scale = 1.2f, field_w = 600, icons = 1.9f;
@@ -251,9 +259,13 @@ void multiplayer::MyKeyboard(std::string whichone) {
   const std::string text = input_name ? input_name->text : std::string();
   G::keyboard_input_string = text;
   remember_name = text;
+#ifdef VM_HAVE_KEYBOARD
+  open_keyboard(Canvas.get(), Template_Keyboard, input_name.get(), LoadTextUniv(7));
+#else
   if (reading_hooks::open_keyboard)
     reading_hooks::open_keyboard(Canvas.get(), Template_Keyboard, input_name.get(),
                                  LoadTextUniv(7));
+#endif
 }
 
 void multiplayer::edit_name() {

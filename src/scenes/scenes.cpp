@@ -7,6 +7,7 @@
 #include "src/scenes/popup_template.h"
 #include "src/scenes/start_scene.h"
 #include "src/scenes/tests_scene.h"
+#include "src/scenes/textentry_templates.h"
 #include "src/scenes/transitions.h"
 
 namespace vellmira::scenes {
@@ -15,6 +16,7 @@ void register_all() {
   engine::register_scene("companies", build_companies_scene);
   engine::register_template(kTemplatePopup, build_popup_template);
   register_ads_templates();
+  register_textentry_templates();
   engine::register_scene("tests", build_tests_scene);
 
   engine::register_scene("start", build_start_scene);

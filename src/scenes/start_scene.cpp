@@ -14,6 +14,7 @@
 #include "src/core/music.h"
 #include "src/readings/functions_testing.h"
 #include "src/readings/results.h"
+#include "src/scenes/ads_templates.h"
 #include "src/scenes/builders.h"
 #include "src/scenes/game_object.h"
 #include "src/scenes/kit.h"
@@ -21,6 +22,7 @@
 #include "src/scenes/start_panels.h"
 #include "src/scenes/transitions.h"
 #include "src/start/app_0_main.h"
+#include "src/start/settings.h"
 #include "src/start/start_animator_helper.h"
 
 namespace vellmira::scenes {
@@ -411,7 +413,10 @@ void build_start_scene(Object& root) {
   Object* music_obj = root.add_child("Music");
   auto* mu = music_obj->add<music>();
   mu->ThisMusic = kit::sound(*music_obj, "ThisMusic", "music_start", true, 0.8f);
+  // The settings panel switches the same music on and off.
+  if (auto* s = canvas->get_in_children<settings>(true)) s->game_music = mu->ThisMusic;
 
+  build_demo(root, canvas);
   m->Ctransitions = build_wipe(root);
 }
 

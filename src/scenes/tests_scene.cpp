@@ -10,6 +10,8 @@
 #include "src/readings/multiplayer.h"
 #include "src/readings/multiplayer_controller.h"
 #include "src/readings/outcome.h"
+#include "src/core/ads.h"
+#include "src/scenes/ads_templates.h"
 #include "src/scenes/builders.h"
 #include "src/scenes/game_object.h"
 #include "src/scenes/kit.h"
@@ -333,6 +335,9 @@ void build_tests_scene(Object& root) {
   list->mouseF1 = testing->mouseF1 = trail(*canvas, "mouseF1", "trail_front", 30, list->mousefollowF1);
   list->mouseF2 = testing->mouseF2 = trail(*canvas, "mouseF2", "trail_front", 18, list->mousefollowF2);
 
+  // The interstitial schedule of the ad-supported edition (idle in the other edition).
+  auto* ads_demo = build_demo(root, canvas);
+
   transitions* wipe = build_wipe(root);
 
   // References between the screens.
@@ -364,6 +369,7 @@ void build_tests_scene(Object& root) {
       *group[o->user_this - 1] = o;
   }
   if (testing->Coutcome) list->obj_outcome1 = testing->Coutcome->object();
+  if (testing->Coutcome) testing->Coutcome->Cdemo = ads_demo;
   if (auto* f = canvas->get_in_children<functions_testing>(true)) list->Cfunctions_testing = f;
   else list->Cfunctions_testing = game->add<functions_testing>();
   if (auto* m = canvas->get_in_children<multiplayer>(true)) {

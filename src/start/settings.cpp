@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/anim/tween.h"
+#include "engine/scene/scene.h"
 #include "engine/input/input.h"
 #include "engine/time/time.h"
 #include "engine/ui/layout.h"

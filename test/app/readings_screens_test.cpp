@@ -167,4 +167,20 @@ TEST_F(ReadingScreens, CardHandsItsTextsToTheExportAndCountsTheReading) {
   vellmira::reading_hooks::show_interstitial_ads = ads_before;
 }
 
+TEST_F(ReadingScreens, GroupPanelPeeksForThreeSecondsAtTheEndOfATouchScroll) {
+  boot(2);
+  auto* mc = h.get<multiplayer_controller>("multiplayer_controller");
+  mc->object()->set_active(true);
+  mc->InitController();
+  h.frames(1);
+  mc->big_scrollbar->set_value(0);
+  h.run(0.5);
+  EXPECT_EQ(mc->canimator->current_tag(0), "playing");
+  h.run(2.7);
+  EXPECT_NE(mc->canimator->current_tag(0), "playing");
+  EXPECT_NEAR(mc->big_scrollbar->value, 0.01f, 1e-4);
+  h.run(1.0);
+  EXPECT_EQ(mc->canimator->current_tag(0), "out");  // no new peek off the end
+}
+
 }  // namespace

@@ -3,9 +3,9 @@
 // relay of the canvas animations.
 #include <gtest/gtest.h>
 
-#include "engine/ui/event_system.h"
 #include "engine/ui/ui.h"
 #include "src/core/globals.h"
+#include "src/core/popup.h"
 #include "src/readings/results.h"
 #include "src/start/app_0_main.h"
 #include "src/start/start_animator_helper.h"
@@ -23,7 +23,6 @@ class StartActions : public ::testing::Test {
   app_0_main* menu() const { return h.get<app_0_main>("Game"); }
 
   void boot_start(int input, int details) {
-    engine::ui::install_event_system();
     G::GL_INPUT = input;
     G::GL_DETAILS = details;
     ASSERT_TRUE(h.boot({.scene = "start"}));
@@ -115,20 +114,24 @@ TEST_F(StartActions, ProfileCardReturnInMouseModeColoursNothingSelected) {
   EXPECT_FALSE(h.played("select"));
 }
 
-TEST_F(StartActions, SettingsAndTrophiesOpenThroughTheirLinks) {
-  G::GL_HAVE_TROPHIES = 1;
+TEST_F(StartActions, SettingsOpenThroughTheirLink) {
   boot_start(1, 3);
-  int settings = 0, trophies = 0;
+  int settings = 0;
   menu()->Csettings.OpenSettings = [&settings] { ++settings; };
-  menu()->Ctrophies.AppearTrophies = [&trophies] { ++trophies; };
-  EXPECT_TRUE(h.active("SideTrophies"));
-
   ASSERT_TRUE(h.click("SideMenu"));
-  EXPECT_TRUE(menu()->obj_settings->active_self());
+  EXPECT_TRUE(menu()->obj_settings->active_self());  // at once, before the delayed step
+  EXPECT_EQ(settings, 0);
   h.run(0.2);
   EXPECT_EQ(settings, 1);
   EXPECT_FALSE(menu()->movingnow);
+}
 
+TEST_F(StartActions, TrophiesOpenThroughTheirLink) {
+  G::GL_HAVE_TROPHIES = 1;
+  boot_start(1, 3);
+  int trophies = 0;
+  menu()->Ctrophies.AppearTrophies = [&trophies] { ++trophies; };
+  ASSERT_TRUE(h.active("SideTrophies"));
   ASSERT_TRUE(h.click("SideTrophies"));
   h.run(0.2);
   EXPECT_EQ(trophies, 1);
@@ -160,9 +163,17 @@ TEST_F(StartActions, TestOpenersWithoutCallers) {
   boot_start(1, 3);
   menu()->ShowPopup();
   h.run(1.0);
-  EXPECT_TRUE(h.active("Template_Popup(Clone)"));
-  menu()->ShowFindDate();  // no date picker template in this build: nothing happens
-  h.frames(1);
+  auto* box = h.get<vellmira::popup>("Template_Popup(Clone)");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->popupButtons, vellmira::popup::enumPopupButtons::Yes);
+  EXPECT_EQ(box->code, "200|0");
+  EXPECT_EQ(box->popupname, "test");
+
+  vmtest::reset_all();
+  boot_start(1, 3);
+  menu()->ShowFindDate();
+  h.frames(2);
+  EXPECT_NE(h.find_any(menu()->Template_FindDate.name + "(Clone)"), nullptr);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 
 #include "engine/platform/platform.h"
 #include "engine/settings/settings.h"
-#include "engine/ui/event_system.h"
 #include "engine/ui/layout.h"
 #include "src/core/globals.h"
 #include "src/core/language.h"
@@ -27,17 +26,9 @@ bool has_line(const std::vector<std::string>& lines, const std::string& l) {
   return std::find(lines.begin(), lines.end(), l) != lines.end();
 }
 
-// Pointer events reach the scene through the event system (installed here until the
-// harness's boot does it).
-void fresh(bool reset = true) {
-  if (reset) vmtest::reset_all();
-  engine::ui::install_event_system();
-}
-
 class StartMenu : public ::testing::Test {
  protected:
   vmtest::Harness h;
-  StartMenu() { fresh(false); }
 
   app_0_main* menu() const { return h.get<app_0_main>("Game"); }
 
@@ -131,7 +122,7 @@ TEST_F(StartMenu, LayoutFollowsScreenShape) {
       {1300, 1000, -0.58f, 466}, {2028, 1080, -0.75f, 520}, {2029, 1080, -0.88f, 544},
   };
   for (const Case& c : cases) {
-    fresh();
+    vmtest::reset_all();
     vmtest::Harness& run = h;
     run.platform().override_screen(c.w, c.h);
     ASSERT_TRUE(run.boot({.scene = "start"}));
@@ -156,7 +147,7 @@ TEST_F(StartMenu, ParticleSetsFollowDetailLevel) {
                         {2, true, false, true, false},
                         {3, true, false, true, false}};
   for (const Case& c : cases) {
-    fresh();
+    vmtest::reset_all();
     vmtest::Harness& run = h;
     G::GL_DETAILS = c.details;
     ASSERT_TRUE(run.boot({.scene = "start"}));
@@ -278,7 +269,7 @@ TEST_F(StartMenu, BackOnPalmLinesAsksToQuitOnDesktopOnly) {
                  Case{engine::RuntimePlatform::WindowsEditor, true},
                  Case{engine::RuntimePlatform::Android, false},
                  Case{engine::RuntimePlatform::OSXEditor, false}}) {
-    fresh();
+    vmtest::reset_all();
     vmtest::Harness& run = h;
     run.platform().set_runtime_platform(c.platform);
     G::GL_INPUT = 0;
@@ -342,7 +333,7 @@ TEST_F(StartMenu, EachFamilyReachesTheTestListOnItsPage) {
   enum Way { Keys, Mouse, Touch };
   for (int family = 0; family < 3; ++family)
     for (Way way : {Keys, Mouse, Touch}) {
-      fresh();
+      vmtest::reset_all();
     vmtest::Harness& run = h;
       G::GL_INPUT = way == Keys ? 0 : (way == Mouse ? 1 : 2);
       ASSERT_TRUE(run.boot({.scene = "start"}));

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "engine/ui/event_system.h"
 #include "engine/ui/ui.h"
 #include "src/core/globals.h"
 #include "src/core/language.h"
@@ -23,7 +22,6 @@ class PlayerPanel : public ::testing::Test {
   app_0_main* menu() const { return h.get<app_0_main>("Game"); }
 
   void boot_start(int input) {
-    engine::ui::install_event_system();
     G::GL_INPUT = input;
     G::GL_DETAILS = 3;
     ASSERT_TRUE(h.boot({.scene = "start"}));

@@ -18,7 +18,6 @@
 #include "engine/runner/script.h"
 #include "engine/settings/settings.h"
 #include "engine/store/store.h"
-#include "engine/ui/event_system.h"
 #include "src/core/globals.h"
 #include "test/support/harness.h"
 
@@ -125,7 +124,6 @@ TEST(StartScript, FirstTestByKeysFromAnEmptyDataFolder) {
   h.platform().set_runtime_platform(engine::RuntimePlatform::Android);
   engine::settings::set_override("build_target", "gplay_tv");
   engine::settings::reload();
-  engine::ui::install_event_system();
   ASSERT_TRUE(h.boot());
 
   std::istringstream script(kScript);

@@ -1,0 +1,357 @@
+// The date picker: creation and showing, highlight, input and the hold repeat, touch steps,
+// closing and the way back to the opener.
+#include "src/start/date_picker.h"
+
+#include "engine/anim/tween.h"
+#include "engine/scene/scene.h"
+#include "engine/input/input.h"
+#include "engine/log/log.h"
+#include "engine/time/time.h"
+#include "src/core/globals.h"
+#include "src/start/karteles.h"
+
+namespace vellmira {
+
+using engine::Color;
+
+namespace {
+
+constexpr Color kDimBack{0, 0, 0, 0.7843f};
+constexpr Color kClearBlack{0, 0, 0, 0};
+constexpr Color kBlack{0, 0, 0, 1};
+constexpr Color kRed{1, 0, 0, 1};
+
+bool joystick_mode() { return globals::GL_INPUT == 0; }
+bool tv_build() { return globals::is_android_tv != 0; }
+
+// The selected profile, or -1 when user_selected is outside 0..4.
+int profile() {
+  const int p = globals::user_selected;
+  return p >= 0 && p <= 4 ? p : -1;
+}
+
+void set_color(const engine::Handle<engine::Image>& img, Color c) {
+  if (img) img->color = c;
+}
+
+}  // namespace
+
+finddate* open_find_date(const engine::Template& tmpl, engine::Object* canvas,
+                         const std::string& dateid) {
+  if (!tmpl.valid() || !engine::has_template(tmpl.name)) return nullptr;
+  engine::Object* o = engine::instantiate(tmpl, canvas);
+  if (!o) return nullptr;
+  finddate* f = o->get<finddate>();
+  if (f) f->dateid = dateid;
+  o->set_active(true);
+  return f;
+}
+
+void finddate::play(const H<engine::AudioSource>& s) const {
+  if (globals::sound_mute == 0 && s) s->play();
+}
+
+// ---------------------------------------------------------------- value texts
+
+std::string finddate::return_datepicker_day(int day) {
+  if (day == 0) return "01";
+  if (day < 1 || day > 31) return {};
+  return (day < 10 ? "0" : "") + std::to_string(day);
+}
+
+std::string finddate::return_datepicker_month(int month) {
+  static const char* const kMonths[13] = {"Jan", "Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  if (month < 0 || month > 12) return {};
+  return kMonths[month];
+}
+
+std::string finddate::return_datepicker_year(int year) {
+  if (year < kFirstYear) {
+    engine::log("finddate birthdate blank");
+    return std::to_string(kBlankYear);
+  }
+  return std::to_string(year);
+}
+
+void finddate::show_values() {
+  const int p = profile();
+  if (p < 0) return;
+  if (text[0]) text[0]->set_text(return_datepicker_day(globals::user_birthDay[p]));
+  if (text[1]) text[1]->set_text(return_datepicker_month(globals::user_birthMonth[p]));
+  if (text[2]) text[2]->set_text(return_datepicker_year(globals::user_birthYear[p]));
+}
+
+// ---------------------------------------------------------------- creation and showing
+
+void finddate::awake() {
+  movingnow = true;
+  globals::dialogue_open = 2;
+  if (const int p = profile(); p >= 0) {
+    // A stored date the columns cannot show or step through sensibly starts from a plain
+    // value: a day outside 0..31 or a month outside 0..12 becomes 1, a year outside
+    // 1920..2031 becomes 1980.
+    int& day = globals::user_birthDay[p];
+    int& month = globals::user_birthMonth[p];
+    int& year = globals::user_birthYear[p];
+    if (day < 0 || day > 31) day = 1;
+    if (month < 0 || month > 12) month = 1;
+    if (year < kFirstYear || year > kLastYearStep + 1) year = kBlankYear;
+    show_values();
+  }
+  if (thebox) {
+    if (globals::GL_GUISIZE == 1) thebox->rect().scale = {0.75f, 0.75f, 1};
+    else if (globals::GL_GUISIZE == 2) thebox->rect().scale = {0.9f, 0.9f, 1};
+  }
+}
+
+void finddate::start() {
+  play(sound_ok);
+  if (black_back)
+    engine::tween_color(black_back.get(), kDimBack, 0.2f).ease(engine::Ease::InOutSine).owner(this);
+  if (cgroup)
+    engine::tween_alpha(cgroup.get(), 1, 0.2f)
+        .ease(engine::Ease::InOutSine)
+        .owner(this)
+        .on_complete([this] { SelectInitArea(); });
+  else
+    SelectInitArea();
+}
+
+void finddate::SelectInitArea() {
+  if (joystick_mode()) SetButton(1);
+  movingnow = false;
+}
+
+// ---------------------------------------------------------------- highlight
+
+void finddate::SetButton(int which) {
+  if (which < 0 || which > 4) return;
+  butup = butdown = 0;
+  if (which >= 1) play(sound_select);
+  set_color(ok_button, clr_normal);
+  for (int c = 0; c < 3; ++c) {
+    set_color(plus[c], clr_normal);
+    set_color(minus[c], clr_normal);
+    set_color(white[c], wht_normal);
+    if (text[c]) text[c]->set_color(kBlack);
+  }
+  if (which == 1) {
+    set_color(ok_button, clr_selected);
+  } else if (which >= 2) {
+    const int c = which - 2;
+    set_color(plus[c], clr_selected);
+    set_color(minus[c], clr_selected);
+    set_color(white[c], wht_selected);
+    if (text[c]) text[c]->set_color(kRed);
+  }
+  globals::joystickno = which;
+}
+
+// ---------------------------------------------------------------- input
+
+void finddate::update() {
+  if (globals::dialogue_open == 2 && !movingnow && cgroup && cgroup->alpha == 1) read_input();
+  MovingDatesNow();
+}
+
+void finddate::read_input() {
+  const engine::Input& in = engine::input();
+  const float v = in.axis_raw("Vertical");
+  if (globals::joystickno >= 2) UpDownAxisValue = v;
+  const float now = engine::real_time();
+  if (now > waituntil) {
+    const float h = in.axis("Horizontal");
+    // Down is never sent; a held column takes its steps from the hold repeat.
+    if (v > 0.1f) {
+      if (globals::joystickno == 1) myTouchJoystick(1);
+      waituntil = now + AXIS_FREEZE_DELAY;
+    } else if (v < -0.1f) {
+      waituntil = now + AXIS_FREEZE_DELAY;
+    } else if (h > 0.1f) {
+      myTouchJoystick(4);
+      waituntil = now + AXIS_FREEZE_DELAY;
+    } else if (h < -0.1f) {
+      myTouchJoystick(3);
+      waituntil = now + AXIS_FREEZE_DELAY;
+    }
+  }
+  if (movingnow) return;
+  if (in.key_down(engine::Key::Return) || in.key_down(engine::Key::Joy0)) myTouchJoystick(10);
+  else if (in.key_down(engine::Key::Escape)) myTouchJoystick(11);
+}
+
+void finddate::myTouchJoystick(int direction) {
+  if (!joystick_mode()) {
+    if (direction == 11) Touch_ClickExitDatePicker();
+    else Activated_Joystick();
+    return;
+  }
+  // Up, left, right, confirm/back by highlight; 0 nothing happens.
+  struct Row {
+    int up, left, right, confirm;
+  };
+  static constexpr Row kGraph[5] = {{0, 0, 0, 0}, {3, 2, 4, -1}, {0, 1, 3, 1}, {0, 2, 4, 1}, {0, 3, 1, 1}};
+  const int at = globals::joystickno;
+  if (at < 1 || at > 4) return;
+  const Row& r = kGraph[at];
+  int to = 0;
+  switch (direction) {
+    case 1: to = r.up; break;
+    case 3: to = r.left; break;
+    case 4: to = r.right; break;
+    case 10:
+    case 11:
+      if (r.confirm < 0) {
+        ClickExitDatePicker();
+        return;
+      }
+      to = r.confirm;
+      break;
+    default: break;
+  }
+  if (to != 0) SetButton(to);
+}
+
+// ---------------------------------------------------------------- stepping
+
+bool finddate::step(int column, int dir) {
+  const int p = profile();
+  if (p < 0 || column < 0 || column > 2) return false;
+  if (column == 0) {
+    int& d = globals::user_birthDay[p];
+    if (dir > 0) d = d <= 30 ? d + 1 : 1;
+    else d = d > 1 ? d - 1 : 31;
+  } else if (column == 1) {
+    int& m = globals::user_birthMonth[p];
+    if (dir > 0) m = m <= 11 ? m + 1 : 1;
+    else m = m > 1 ? m - 1 : 12;
+  } else {
+    int& y = globals::user_birthYear[p];
+    if (dir > 0) {
+      if (y > kLastYearStep) return false;
+      ++y;
+    } else {
+      if (y <= kFirstYear) return false;
+      --y;
+    }
+  }
+  return true;
+}
+
+void finddate::MovingDatesNow() {
+  float v = UpDownAxisValue;
+  if (v == 0) v = UpDownAxisValue2;
+  if (v == 0) return;
+  const int column = globals::joystickno - 2;  // 0..2 on a column
+  const bool on_column = column >= 0 && column <= 2;
+  const int p = profile();
+  const float dt = engine::delta_time();
+  if (v > 0) {
+    butup += dt;
+    if (butup > 1.1f - v) {
+      const bool year_full = column == 2 && p >= 0 && globals::user_birthYear[p] > kLastYearStep;
+      if (on_column && !year_full && step(column, +1)) {
+        play(sound_click);
+        show_values();
+      }
+      butup = 0;
+    }
+  } else {
+    butdown += dt;
+    if (butdown > 1.1f + v) {
+      if (on_column && step(column, -1)) {
+        play(sound_click);
+        show_values();
+      }
+      butdown = 0;
+    }
+  }
+}
+
+void finddate::touch_step(int column, int dir) {
+  if (movingnow) return;
+  Event_LoseJoystick();
+  set_color(dir > 0 ? plus[column] : minus[column], clr_selected);
+  if (column == 2) {
+    // Year steps play their own click; at a bound nothing happens.
+    const int p = profile();
+    if (p < 0) return;
+    const int y = globals::user_birthYear[p];
+    if ((dir > 0 && y > kLastYearStep) || (dir < 0 && y <= kFirstYear)) return;
+    play(sound_click);
+  }
+  if (step(column, dir)) show_values();
+}
+
+// ---------------------------------------------------------------- closing
+
+void finddate::ClickExitDatePicker() {
+  movingnow = true;
+  play(sound_ok);
+  set_color(ok_button, clr_pressed);
+  WaitAndDo(0.1f, [this] { ClickExitDatePicker2(); });
+}
+
+void finddate::ClickExitDatePicker2() {
+  set_color(ok_button, clr_normal);
+  if (black_back)
+    engine::tween_color(black_back.get(), kClearBlack, 0.2f).ease(engine::Ease::InOutSine).owner(this);
+  if (cgroup)
+    engine::tween_alpha(cgroup.get(), 0, 0.2f)
+        .ease(engine::Ease::InOutSine)
+        .owner(this)
+        .on_complete([this] { ClickExitDatePicker3(); });
+  else
+    ClickExitDatePicker3();
+}
+
+void finddate::ClickExitDatePicker3() {
+  movingnow = false;
+  if (dateid == "karteles") {
+    globals::dialogue_open = 10;
+    globals::joystickno = 3;
+    if (engine::Object* k = engine::find("Karteles"))
+      if (auto* cards = k->get<karteles>()) cards->UpdateBirthdayInput();
+  } else if (dateid == "test") {
+    globals::dialogue_open = 0;
+    globals::joystickno = 0;
+  }
+  engine::destroy(object());
+}
+
+void finddate::Touch_ClickExitDatePicker() {
+  if (movingnow) return;
+  if (tv_build()) SetButton(1);
+  else Event_LoseJoystick();
+  ClickExitDatePicker();
+}
+
+// ---------------------------------------------------------------- modes and pointer
+
+void finddate::Event_LoseJoystick() {
+  if (!joystick_mode() || tv_build()) return;
+  globals::GL_INPUT = 2;  // this box always goes to touch mode
+  SetButton(0);
+  play(sound_click);
+}
+
+void finddate::Activated_Joystick() {
+  if (globals::GL_INPUT != 2 || tv_build()) return;
+  globals::GL_INPUT = 0;
+  SetButton(1);
+}
+
+void finddate::pointer_enter(const H<engine::Image>& img) {
+  Event_LoseJoystick();
+  set_color(img, clr_selected);
+}
+
+void finddate::pointer_exit(const H<engine::Image>& img) { set_color(img, clr_normal); }
+
+void finddate::pointer_click(const H<engine::Image>& img) {
+  play(sound_click);
+  set_color(img, clr_pressed);
+}
+
+}  // namespace vellmira

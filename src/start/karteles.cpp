@@ -1,0 +1,577 @@
+// The profile cards: coming in, filling the card, highlight and navigation, name and surname
+// entry, gender, birth date, tabs, pointer handlers and leaving.
+#include "src/start/karteles.h"
+
+#include <utility>
+
+#include "engine/anim/tween.h"
+#include "engine/input/input.h"
+#include "engine/log/log.h"
+#include "engine/time/time.h"
+#include "engine/ui/event_system.h"
+#include "src/core/globals.h"
+#include "src/core/language.h"
+#include "src/core/popup.h"
+#include "src/readings/reading_hooks.h"
+#include "src/start/app_0_main.h"
+#include "src/start/date_picker.h"
+
+namespace vellmira {
+
+using engine::Color;
+
+namespace {
+
+constexpr Color kDimBack{0, 0, 0, 0.7843f};
+constexpr Color kClearBlack{0, 0, 0, 0};
+constexpr Color kBlack{0, 0, 0, 1};
+constexpr Color kRed{1, 0, 0, 1};
+constexpr engine::Vec2 kOutPosition{0, 1000};
+constexpr engine::Vec2 kInPosition{0, -50};
+
+bool joystick_mode() { return globals::GL_INPUT == 0; }
+bool tv_build() { return globals::is_android_tv != 0; }
+
+// The selected profile, or -1 when user_selected is outside 0..4.
+int profile() {
+  const int p = globals::user_selected;
+  return p >= 0 && p <= 4 ? p : -1;
+}
+
+bool is_blank(const std::string& n) { return n.empty() || n == "no name"; }
+
+void set_color(const engine::Handle<engine::Image>& img, Color c) {
+  if (img) img->color = c;
+}
+void set_color(const engine::Handle<engine::Text>& t, Color c) {
+  if (t) t->set_color(c);
+}
+void set_shown(const engine::Handle<engine::Image>& img, bool on) {
+  if (img) img->object()->set_active(on);
+}
+
+}  // namespace
+
+void karteles::play(const H<engine::AudioSource>& s) const {
+  if (globals::sound_mute == 0 && s) s->play();
+}
+
+size_t karteles::utf16_length(std::string_view s) {
+  size_t units = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if ((c & 0xC0) == 0x80) continue;  // continuation byte
+    units += c >= 0xF0 ? 2 : 1;        // four-byte sequences are surrogate pairs
+  }
+  return units;
+}
+
+karteles::Field karteles::name_field() {
+  return {&input_name,     &input_name_txt, &input_name_img, &input_name_text,
+          &remember_name,  &globals::user_name, "input_name", "204|8",
+          "karteles_name", 5,               9,               "Name:",
+          "name"};
+}
+
+karteles::Field karteles::surname_field() {
+  return {&input_surname,     &input_surname_txt, &input_surname_img, &input_surname_text,
+          &remember_surname,  &globals::user_surname, "input_surname", "204|14",
+          "karteles_surname", 4,                  10,                "Surname:",
+          "surname"};
+}
+
+// ---------------------------------------------------------------- creation
+
+void karteles::awake() {
+  apply_size_class();
+  // The field handlers are in place before the panel can first take a tap.
+  register_field(name_field());
+  register_field(surname_field());
+}
+
+void karteles::apply_size_class() {
+  struct Sizes {
+    float leave_scale, field_h, font, gender_scale;
+  };
+  Sizes z;
+  if (globals::GL_GUISIZE == 1) z = {1.1f, 70, 52, 0.45f};
+  else if (globals::GL_GUISIZE == 2) z = {1.2f, 80, 60, 0.5f};
+  else return;
+  if (ok_button) ok_button->object()->rect().scale = {z.leave_scale, z.leave_scale, 1};
+  for (const H<engine::Image>* bg : {&input_name_img, &input_surname_img, &input_birtdate_img})
+    if (*bg) (*bg)->object()->rect().set_size(385, z.field_h);
+  for (const H<engine::Text>* t : {&input_name_text, &input_surname_text, &input_birtdate_text,
+                                   &input_gender_text, &input_name_txt, &input_surname_txt,
+                                   &input_birtdate_txt})
+    if (*t) (*t)->set_max_font_size(z.font);
+  for (const H<engine::Image>* g : {&input_male_img, &input_female_img})
+    if (*g) (*g)->object()->rect().scale = {z.gender_scale, z.gender_scale, 1};
+}
+
+// ---------------------------------------------------------------- coming in
+
+void karteles::ComeKarteles() {
+  movingnow = true;
+  globals::dialogue_open = 10;
+  if (thekartela) thekartela->rect().anchored_position = kOutPosition;
+  object()->set_active(true);
+  SetEverythingOnActiveKartela();
+  play(sound_slide);
+  if (black_back)
+    engine::tween_color(black_back.get(), kDimBack, 0.3f).ease(engine::Ease::InOutSine).owner(this);
+  if (!thekartela) {
+    ComeKarteles2();
+    return;
+  }
+  engine::tween_move(thekartela.get(), kInPosition, 0.5f)
+      .ease(engine::Ease::InOutSine)
+      .owner(this)
+      .on_complete([this] { ComeKarteles2(); });
+}
+
+void karteles::ComeKarteles2() {
+  if (joystick_mode()) SelectButtons(1);
+  movingnow = false;
+}
+
+// ---------------------------------------------------------------- filling the card
+
+void karteles::SetEverythingOnActiveKartela() {
+  const int p = profile();
+  if (p < 0) return;
+  const std::string blank = LoadTextMain(4);
+  for (int i = 0; i < 5; ++i) {
+    set_shown(tabdown[i], i == p);
+    set_shown(tabup[i], i != p);
+  }
+  show_gender(p);
+  for (Field f : {name_field(), surname_field()}) {
+    const std::string& stored = (*f.stored)[p];
+    std::string shown = stored;
+    if (is_blank(stored)) {
+      shown = blank;
+      engine::log(std::string(f.blank_log) + std::to_string(p + 1) + " blank");
+    }
+    if (*f.input) (*f.input)->set_text(shown);
+    else if (*f.txt) (*f.txt)->set_text(shown);
+  }
+  if (input_birtdate_txt)
+    input_birtdate_txt->set_text(return_date_string(
+        globals::user_birthDay[p], globals::user_birthMonth[p], globals::user_birthYear[p]));
+}
+
+void karteles::show_gender(int p) {
+  const bool woman = globals::user_gender[p] == 1;
+  if (face_image) face_image->sprite = woman ? face_woman : face_man;
+  set_shown(input_female_img, woman);
+  set_shown(input_male_img, !woman);
+}
+
+std::string karteles::return_date_string(int day, int month, int year) {
+  std::string y;
+  if (year == 0) {
+    engine::log("birthdate blank");
+    y = "1978";
+  } else {
+    y = std::to_string(year);
+  }
+  // Day and month read as in the date picker (0 reads "01" and "Jan"); the year does not.
+  return finddate::return_datepicker_day(day) + "/" + finddate::return_datepicker_month(month) +
+         "/" + y;
+}
+
+// ---------------------------------------------------------------- highlight
+
+void karteles::SelectButtons(int which) {
+  if (which < 0 || which > 6) return;
+  if (which >= 1) play(sound_select);
+  // Plain look.
+  set_color(ok_button, clr_normal);
+  for (const H<engine::Image>* bg : {&input_name_img, &input_surname_img, &input_birtdate_img})
+    set_color(*bg, inp_normal);
+  set_color(input_male_img, kBlack);
+  set_color(input_female_img, kBlack);
+  for (const H<engine::Text>* t :
+       {&input_name_text, &input_surname_text, &input_birtdate_text, &input_gender_text})
+    set_color(*t, ttl_normal);
+  for (const H<engine::Text>* t : {&input_name_txt, &input_surname_txt, &input_birtdate_txt})
+    set_color(*t, kBlack);
+  for (auto& tab : tabdown) set_color(tab, inp_normal);
+  // The item's own look.
+  switch (which) {
+    case 1: set_color(ok_button, clr_selected); break;
+    case 2:
+      set_color(input_male_img, kRed);
+      set_color(input_female_img, kRed);
+      set_color(input_gender_text, ttl_selected);
+      break;
+    case 3:
+      set_color(input_birtdate_img, inp_selected);
+      set_color(input_birtdate_text, ttl_selected);
+      set_color(input_birtdate_txt, ttl_selected);
+      break;
+    case 4:
+      set_color(input_surname_img, inp_selected);
+      set_color(input_surname_text, ttl_selected);
+      set_color(input_surname_txt, ttl_selected);
+      break;
+    case 5:
+      set_color(input_name_img, inp_selected);
+      set_color(input_name_text, ttl_selected);
+      set_color(input_name_txt, ttl_selected);
+      break;
+    case 6:
+      if (const int p = profile(); p >= 0) set_color(tabdown[p], inp_selected);
+      break;
+    default: break;
+  }
+  globals::joystickno = which;
+}
+
+// ---------------------------------------------------------------- input and navigation
+
+void karteles::update() {
+  if (globals::dialogue_open != 10 || movingnow) return;
+  read_input();
+}
+
+void karteles::read_input() {
+  const engine::Input& in = engine::input();
+  const float now = engine::real_time();
+  if (now > waituntil) {
+    const float v = in.axis("Vertical"), h = in.axis("Horizontal");
+    int dir = 0;
+    if (v > 0.1f) dir = 1;
+    else if (v < -0.1f) dir = 2;
+    else if (h > 0.1f) dir = 4;
+    else if (h < -0.1f) dir = 3;
+    if (dir != 0) {
+      waituntil = now + AXIS_FREEZE_DELAY;
+      myTouchJoystick(dir);
+    }
+  }
+  if (movingnow || globals::dialogue_open != 10) return;
+  if (in.key_down(engine::Key::Return) || in.key_down(engine::Key::Joy0)) myTouchJoystick(10);
+  else if (in.key_down(engine::Key::Escape)) myTouchJoystick(11);
+}
+
+void karteles::myTouchJoystick(int direction) {
+  if (!joystick_mode()) {
+    if (direction == 10) return;
+    if (direction == 11) {
+      // Back during a system-keyboard edit, and just after it, stays on the card.
+      if (inputting == 0) Touch_LeaveKarteles();
+      return;
+    }
+    Activated_Joystick();
+    return;
+  }
+  const int at = globals::joystickno;
+  if (at < 1 || at > 6) return;
+  switch (direction) {
+    case 1: if (at < 6) SelectButtons(at + 1); break;
+    case 2: if (at > 1) SelectButtons(at - 1); break;
+    case 3: SelectTabsLeft(); break;
+    case 4: SelectTabsRight(); break;
+    case 10:
+      switch (at) {
+        case 1: LeaveKarteles(); break;
+        case 2: ClickGender(); break;
+        case 3: ClickBirthDate(); break;
+        case 4: field_confirm(surname_field()); break;
+        case 5: field_confirm(name_field()); break;
+        default: break;
+      }
+      break;
+    case 11:
+      if (at == 1) LeaveKarteles();
+      else SelectButtons(1);
+      break;
+    default: break;
+  }
+}
+
+void karteles::Activated_Joystick() {
+  if (globals::GL_INPUT != 2 || tv_build()) return;
+  globals::GL_INPUT = 0;
+  SelectButtons(1);
+}
+
+void karteles::Event_LoseJoystick() {
+  if (!joystick_mode() || tv_build()) return;
+  globals::GL_INPUT = globals::device_has_mouse == 1 ? 1 : 2;
+  SelectButtons(0);
+  play(sound_click);
+  if (Capp_0_main) Capp_0_main->Event_LoseJoystickTrails();
+}
+
+// ---------------------------------------------------------------- name and surname
+
+void karteles::register_field(Field f) {
+  engine::InputField* in = f.input->get();
+  if (!in) return;
+  in->on_select = [this, f](const std::string& v) { field_selected(f, v); };
+  in->on_deselect = [this, f](const std::string& v) { field_deselected(f, v); };
+  in->on_end_edit = [this](const std::string&) { field_end_edit(); };
+}
+
+void karteles::field_selected(Field f, const std::string& v) {
+  if (globals::use_mykeyboard == 1) {
+    MyKeyboard(f.object_name);
+  } else if (globals::use_mykeyboard == 0) {
+    inputting = 1;
+    movingnow = true;
+    remember(f, v);
+  }
+}
+
+void karteles::field_deselected(Field f, const std::string& v) {
+  if (globals::use_mykeyboard != 0 || inputting != 1) return;
+  inputting = 2;
+  if (*f.input) (*f.input)->deactivate();
+  wrote(f, v);
+  movingnow = false;
+  WaitAndDo(0.5f, [this] { InputLater(); });
+}
+
+void karteles::field_end_edit() {
+  if (globals::use_mykeyboard != 0 || engine::ui::selection_changing()) return;
+  engine::ui::set_selection(object());
+}
+
+void karteles::InputLater() { inputting = 0; }
+
+void karteles::field_confirm(Field f) {
+  if (globals::use_mykeyboard == 1) {
+    MyKeyboard(f.object_name);
+  } else if (globals::use_mykeyboard == 0) {
+    if (inputting == 0 && *f.input) (*f.input)->activate();
+    // A confirm during or just after an edit starts nothing; the next one starts editing.
+    if (inputting >= 1) inputting = 0;
+  }
+}
+
+void karteles::remember(Field f, const std::string& v) {
+  set_color(*f.title, ttl_selected);
+  set_color(*f.txt, kRed);
+  *f.remember = v;
+}
+
+void karteles::Touch_RememberName(std::string tname) { remember(name_field(), tname); }
+void karteles::Touch_RememberSurName(std::string tsurname) {
+  remember(surname_field(), tsurname);
+}
+
+void karteles::MyKeyboard(std::string whichone) {
+  if (whichone != "input_name" && whichone != "input_surname") return;
+  const Field f = whichone == "input_name" ? name_field() : surname_field();
+  const int lang = globals::language;
+  const std::string title =
+      lang >= 0 && lang <= 8 ? LoadTextUniv(f.title_text) : std::string(f.title_fallback);
+  engine::InputField* field = f.input->get();
+  const std::string current = field ? field->text : std::string();
+  globals::keyboard_input_string = current;
+  *f.remember = current;
+  // The on-screen keyboard edits the text; the field's own edit stops.
+  if (field && field->is_focused()) field->deactivate();
+  if (reading_hooks::open_keyboard)
+    reading_hooks::open_keyboard(Canvas.get(), Template_Keyboard, field, title);
+}
+
+void karteles::UpdateWroteName(std::string newname) { wrote(name_field(), newname); }
+void karteles::UpdateWroteSurName(std::string newname) { wrote(surname_field(), newname); }
+
+void karteles::wrote(Field f, const std::string& newname) {
+  if (!joystick_mode()) {
+    set_color(*f.title, ttl_normal);
+    set_color(*f.txt, kBlack);
+  }
+  engine::InputField* field = f.input->get();
+  if (utf16_length(newname) < 3) {
+    if (field) field->set_text(*f.remember);
+    globals::joystickno = 1;
+    open_popup(Template_Popup, Canvas.get(), popup::enumPopupButtons::Yes, f.popup_code,
+               f.popup_name);
+    return;
+  }
+  play(sound_completed);
+  if (field) field->set_text(newname);
+  if (const int p = profile(); p >= 0) (*f.stored)[p] = field ? field->text : newname;
+  globals::dialogue_open = 10;
+}
+
+// ---------------------------------------------------------------- gender and birth date
+
+void karteles::ClickGender() {
+  const int p = profile();
+  if (p < 0) return;
+  play(sound_ok);
+  globals::user_gender[p] = globals::user_gender[p] == 1 ? 0 : 1;
+  show_gender(p);
+}
+
+void karteles::Touch_ClickGender() {
+  if (!touch_begin(2)) return;
+  ClickGender();
+}
+
+void karteles::ClickBirthDate() {
+  // Without a picker nothing would ever give the card back its input.
+  if (!open_find_date(Template_FindDate, Canvas.get(), "karteles")) movingnow = false;
+}
+
+void karteles::UpdateBirthdayInput() {
+  if (const int p = profile(); p >= 0 && input_birtdate_txt)
+    input_birtdate_txt->set_text(return_date_string(
+        globals::user_birthDay[p], globals::user_birthMonth[p], globals::user_birthYear[p]));
+  movingnow = false;
+}
+
+void karteles::Touch_ClickBirthDate() {
+  if (movingnow) return;
+  movingnow = true;
+  if (tv_build()) SelectButtons(3);
+  else Event_LoseJoystick();
+  ClickBirthDate();
+}
+
+// ---------------------------------------------------------------- tabs
+
+void karteles::SelectTabs(int which) {
+  if (which < 1 || which > 5) return;
+  play(sound_select);
+  globals::save_globals();  // the profile being left, before the selection changes
+  globals::user_selected = which - 1;
+  SetEverythingOnActiveKartela();
+  if (joystick_mode()) SelectButtons(6);
+}
+
+void karteles::SelectTabsRight() {
+  const int p = globals::user_selected;
+  if (p >= 0 && p <= 3) SelectTabs(p + 2);
+}
+
+void karteles::SelectTabsLeft() {
+  const int p = globals::user_selected;
+  if (p >= 1 && p <= 4) SelectTabs(p);
+}
+
+void karteles::Touch_SelectTab(int k) {
+  if (k < 1 || k > 5 || movingnow) return;
+  if (!tv_build()) Event_LoseJoystick();
+  if (globals::user_selected == k - 1) return;
+  SelectTabs(k);
+  for (auto& tab : tabup) set_color(tab, inp_normal);
+}
+
+// ---------------------------------------------------------------- pointer handlers
+
+void karteles::Event_ExitButton_Enter() {
+  Event_LoseJoystick();
+  set_color(ok_button, clr_selected);
+}
+void karteles::Event_ExitButton_Exit() { set_color(ok_button, clr_normal); }
+void karteles::Event_ExitButton_click() {
+  play(sound_click);
+  set_color(ok_button, clr_pressed);
+}
+
+void karteles::Event_Tab_Enter(int k) {
+  if (k < 1 || k > 5) return;
+  Event_LoseJoystick();
+  set_color(tabup[k - 1], inp_selected);
+}
+void karteles::Event_Tab_Exit(int k) {
+  if (k >= 1 && k <= 5) set_color(tabup[k - 1], inp_normal);
+}
+void karteles::Event_Tab_click(int k) {
+  if (k < 1 || k > 5) return;
+  play(sound_click);
+  set_color(tabup[k - 1], inp_pressed);
+}
+
+void karteles::Event_Gender_Enter() {
+  Event_LoseJoystick();
+  set_color(input_male_img, kRed);
+  set_color(input_female_img, kRed);
+}
+void karteles::Event_Gender_Exit() {
+  set_color(input_male_img, kBlack);
+  set_color(input_female_img, kBlack);
+}
+void karteles::Event_Gender_click() {
+  play(sound_click);
+  set_color(input_male_img, inp_darkred);
+  set_color(input_female_img, inp_darkred);
+}
+
+void karteles::Event_Birthdate_Enter() {
+  Event_LoseJoystick();
+  set_color(input_birtdate_img, inp_selected);
+}
+void karteles::Event_Birthdate_Exit() {
+  set_color(input_birtdate_img, inp_normal);
+  set_color(input_birtdate_text, ttl_normal);
+  set_color(input_birtdate_txt, kBlack);
+}
+
+void karteles::Event_Name_Enter() {
+  Event_LoseJoystick();
+  set_color(input_name_img, inp_selected);
+}
+void karteles::Event_Name_Exit() { set_color(input_name_img, inp_normal); }
+
+void karteles::Event_Surname_Enter() {
+  Event_LoseJoystick();
+  set_color(input_surname_img, inp_selected);
+}
+void karteles::Event_Surname_Exit() { set_color(input_surname_img, inp_normal); }
+
+// ---------------------------------------------------------------- leaving
+
+bool karteles::touch_begin(int tv_highlight) {
+  if (movingnow) return false;
+  if (tv_build()) SelectButtons(tv_highlight);
+  else Event_LoseJoystick();
+  return true;
+}
+
+void karteles::Touch_LeaveKarteles() {
+  if (touch_begin(1)) LeaveKarteles();
+}
+
+void karteles::LeaveKarteles() {
+  movingnow = true;
+  play(sound_ok);
+  set_color(ok_button, clr_pressed);
+  WaitAndDo(0.1f, [this] { LeaveKarteles2(); });
+  if (Capp_0_main) {
+    Capp_0_main->SetKartelaName();
+    Capp_0_main->UpdatePercentOnMenu();
+  }
+  globals::save_globals();
+}
+
+void karteles::LeaveKarteles2() {
+  set_color(ok_button, clr_normal);
+  play(sound_slide);
+  if (black_back)
+    engine::tween_color(black_back.get(), kClearBlack, 0.5f).ease(engine::Ease::InOutSine).owner(this);
+  if (!thekartela) {
+    LeaveKarteles3();
+    return;
+  }
+  engine::tween_move(thekartela.get(), kOutPosition, 0.5f)
+      .ease(engine::Ease::InOutSine)
+      .owner(this)
+      .on_complete([this] { LeaveKarteles3(); });
+}
+
+void karteles::LeaveKarteles3() {
+  object()->set_active(false);
+  if (Capp_0_main) Capp_0_main->ReturnKartelaHanging();
+  movingnow = false;
+  globals::dialogue_open = 0;
+}
+
+}  // namespace vellmira

@@ -1,0 +1,444 @@
+#include "src/textentry/keyboard.h"
+
+#include <map>
+
+#include "engine/anim/tween.h"
+#include "engine/input/input.h"
+#include "engine/time/time.h"
+#include "src/core/globals.h"
+
+namespace vellmira {
+
+using engine::Color;
+using G = globals;
+
+// ---------------------------------------------------------------------------------------
+// Owners
+
+namespace keyboard_owners {
+
+namespace {
+std::map<std::string, Report, std::less<>>& registry() {
+  static std::map<std::string, Report, std::less<>> r;
+  return r;
+}
+}  // namespace
+
+void register_method(std::string_view qualified_name, Report report) {
+  registry()[std::string(qualified_name)] = std::move(report);
+}
+
+bool call(std::string_view owner_object, std::string_view qualified_name, const std::string& text) {
+  auto it = registry().find(qualified_name);
+  if (it == registry().end() || !it->second) return false;
+  engine::Object* owner = engine::find(owner_object);
+  if (!owner) return false;
+  return it->second(*owner, text);
+}
+
+void clear() { registry().clear(); }
+
+}  // namespace keyboard_owners
+
+namespace {
+
+// Who hears the return, by the edited field's object name.
+struct Owner {
+  const char* field;
+  const char* object;
+  const char* method;
+  int cancel_code;
+};
+constexpr Owner kOwners[] = {
+    {"input_name", "Karteles", "karteles::UpdateWroteName", 10},
+    {"input_surname", "Karteles", "karteles::UpdateWroteSurName", 10},
+    {"input_email", "input_emails(Clone)", "input_emails::ExportEmailWroteNewEmail", 1},
+    {"input_multiname", "multiplayer", "multiplayer::InputNewName", 11},
+};
+
+const Owner* owner_of(std::string_view field_name) {
+  for (const Owner& o : kOwners)
+    if (field_name == o.field) return &o;
+  return nullptr;
+}
+
+// Removes the last character (a whole UTF-8 sequence, so the text stays valid).
+void drop_last_character(std::string& s) {
+  if (s.empty()) return;
+  size_t i = s.size() - 1;
+  while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
+  s.erase(i);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Creation, come-in and return
+
+void keyboard::awake() {
+  movingnow = true;
+  keyboard_input_string = G::keyboard_input_string;
+  dialogue_open = G::dialogue_open;
+  G::dialogue_open = 5000;
+  joystickno = G::joystickno;
+}
+
+void keyboard::prepare_ComeIn() {
+  movingnow = true;
+  start_routine(prepare_ComeInCo());
+}
+
+engine::Routine keyboard::prepare_ComeInCo() {
+  if (G::GL_DETAILS == 3 && keyboard_back) keyboard_back->color = clr_dark_keyboard_seethrough;
+  if (the_keyboard) {
+    engine::Rect& r = the_keyboard->rect();
+    const int gs = G::GL_GUISIZE;
+    const float scale = gs == 1 ? 0.75f : gs == 2 ? 0.9f : 0.55f;
+    r.scale = {scale, scale, 1};
+    const int side = static_cast<int>(keyboardSide);
+    if (side == 1) r.anchored_position = {0, -800};
+    else if (gs == 0 && side == 0) r.anchored_position = {-435, -800};
+    else if (gs == 0 && side == 2) r.anchored_position = {435, -800};
+    if (hasLabel) r.set_size(1920, 890);
+  }
+  if (hasLabel) {
+    if (keyboard_up) keyboard_up->object()->set_active(true);
+    if (label_text) label_text->set_text(label_line());
+  }
+  if (tanimator) tanimator->set_trigger("comein");
+  co_await engine::next_frame();
+}
+
+std::string keyboard::label_line() const {
+  if (!hasTitle) return G::keyboard_input_string;
+  const bool colon = theTitle.find(':') != std::string::npos;
+  return "<color=#505050>" + theTitle + (colon ? "</color>" : ":</color>") + " " +
+         G::keyboard_input_string;
+}
+
+void keyboard::PlaySlide() { play(sound_slide); }
+
+void keyboard::FinishComeIn() {
+  if (G::GL_INPUT == 0) SelectButtons("g");
+  movingnow = false;
+}
+
+void keyboard::prepare_GoOut() {
+  movingnow = true;
+  start_routine(prepare_GoOutCo());
+}
+
+engine::Routine keyboard::prepare_GoOutCo() {
+  if (tanimator) tanimator->set_trigger("goout");
+  co_await engine::next_frame();
+}
+
+void keyboard::FinishGoOut() {
+  movingnow = false;
+  G::dialogue_open = dialogue_open;
+  G::joystickno = joystickno;
+  if (selected_input_field)
+    selected_input_field->set_text(saveinputfield ? G::keyboard_input_string : keyboard_input_string);
+  engine::destroy(object());
+
+  const std::string field_name =
+      selected_input_field ? selected_input_field->object()->name() : std::string();
+  const Owner* owner = owner_of(field_name);
+  if (saveinputfield) {
+    if (owner) keyboard_owners::call(owner->object, owner->method, G::keyboard_input_string);
+  } else if (owner) {
+    G::dialogue_open = owner->cancel_code;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Mode switches
+
+void keyboard::Event_LoseJoystick() {
+  if (G::GL_INPUT != 0) return;
+  G::GL_INPUT = 2;
+  SelectButtons("");
+  play(sound_click);
+}
+
+void keyboard::Activated_Joystick() {
+  if (G::GL_INPUT != 2) return;
+  G::GL_INPUT = 0;
+  SelectButtons("g");
+}
+
+void keyboard::Activated_Touch() { Event_LoseJoystick(); }
+
+// ---------------------------------------------------------------------------------------
+// Highlight and pointer
+
+Color keyboard::normal_colour(const keys::Key& k) const {
+  if (k.kind == keys::Kind::Function) return clr_normal2;
+  if (k.kind == keys::Kind::Caps && capslock) return clr_enabled_normal;
+  return clr_normal;
+}
+
+Color keyboard::selected_colour(const keys::Key& k) const {
+  return k.kind == keys::Kind::Caps && capslock ? clr_enabled_selected : clr_selected;
+}
+
+void keyboard::tint(std::string_view key, Color c) {
+  auto it = buttons.find(key);
+  if (it != buttons.end() && it->second) it->second->color = c;
+}
+
+void keyboard::reset_page_colours() {
+  if (keyboard_showing != 1 && keyboard_showing != 2) return;
+  const keys::Key* all = keys::all_keys();
+  for (int i = 0; i < keys::kKeyCount; ++i)
+    if (all[i].page == keyboard_showing) tint(all[i].name, normal_colour(all[i]));
+  tint("numbers", clr_normal2);
+  tint("letters", clr_normal2);
+}
+
+void keyboard::SelectButtons(std::string_view whichbutton) {
+  G::joystickno = 0;
+  reset_page_colours();
+  const keys::Key* k = keys::find(whichbutton);
+  if (!k) return;
+  Play_select();
+  if (k->number == keys::kPageKeyNumber) {
+    tint("numbers", clr_selected);
+    tint("letters", clr_selected);
+  } else {
+    tint(k->name, selected_colour(*k));
+  }
+  G::joystickno = k->number;
+}
+
+void keyboard::Event_Button_Enter(std::string_view button) {
+  Event_LoseJoystick();
+  if (const keys::Key* k = keys::find(button)) tint(k->name, selected_colour(*k));
+}
+
+void keyboard::Event_Button_Exit(std::string_view button) {
+  if (const keys::Key* k = keys::find(button)) tint(k->name, normal_colour(*k));
+}
+
+void keyboard::Event_Button_click(std::string_view button) {
+  play(sound_click);
+  if (const keys::Key* k = keys::find(button))
+    tint(k->name, k->kind == keys::Kind::Caps && capslock ? clr_enabled_pressed : clr_pressed);
+}
+
+void keyboard::Touch_Button(std::string_view thebutton) {
+  if (movingnow) return;
+  Event_LoseJoystick();
+  ClickButton(thebutton);
+}
+
+void keyboard::Play_select() { play(sound_click); }
+
+// ---------------------------------------------------------------------------------------
+// Key presses
+
+void keyboard::ClickButton(std::string_view thebutton) {
+  play(sound_ok);
+  currentbutton = std::string(thebutton);
+  movingnow = true;
+  if (const keys::Key* k = keys::find(thebutton)) {
+    tint(k->name, clr_pressed);
+    G::keyboard_input_string += keys::typed_text(*k, capslock);
+  }
+  WaitAndDo(0.1f, [this] { ClickButton2(); });
+}
+
+void keyboard::ClickButton2() {
+  const keys::Key* k = keys::find(currentbutton);
+  bool keep_busy = false;
+  if (k) {
+    tint(k->name, G::GL_INPUT == 0 ? selected_colour(*k) : normal_colour(*k));
+    const std::string_view n = k->name;
+    if (n == "back1" || n == "back2") {
+      Click_Back();
+    } else if (k->kind == keys::Kind::Caps) {
+      Click_CapsLock();
+    } else if (n == "numbers") {
+      Click_Numbers();
+      keep_busy = true;
+    } else if (n == "letters") {
+      Click_Letters();
+      keep_busy = true;
+    } else if (n == "return1" || n == "return2") {
+      saveinputfield = true;
+      movingnow = true;
+      prepare_GoOut();
+      keep_busy = true;
+    } else if (n == "exit1" || n == "exit2") {
+      saveinputfield = false;
+      movingnow = true;
+      prepare_GoOut();
+      keep_busy = true;
+    }
+  }
+  if (!keep_busy) movingnow = false;
+  Update_Selected_Input_Field();
+}
+
+void keyboard::Click_Back() { drop_last_character(G::keyboard_input_string); }
+
+void keyboard::Click_CapsLock() {
+  capslock = !capslock;
+  for (auto& [letter, label] : letter_labels) {
+    if (!label || letter.size() != 1) continue;
+    const char c = letter[0];
+    label->set_text(std::string(1, capslock ? static_cast<char>(c - 'a' + 'A') : c));
+  }
+  const Color normal = capslock ? clr_enabled_normal : clr_normal;
+  const Color selected = capslock ? clr_enabled_selected : clr_selected;
+  const bool joystick = G::GL_INPUT == 0;
+  tint("caps1", joystick && G::joystickno == 22 ? selected : normal);
+  tint("caps2", joystick && G::joystickno == 32 ? selected : normal);
+}
+
+void keyboard::page_change(bool to_numbers) {
+  movingnow = true;
+  play(sound_slide);
+  engine::CanvasGroup* from = to_numbers ? keyboard_letters.get() : keyboard_numbers.get();
+  if (!from) {
+    page_change2(to_numbers);
+    return;
+  }
+  engine::tween_alpha(from, 0, 0.05f)
+      .ease(engine::Ease::InOutSine)
+      .owner(this)
+      .on_complete([this, to_numbers] { page_change2(to_numbers); });
+}
+
+void keyboard::page_change2(bool to_numbers) {
+  engine::CanvasGroup* from = to_numbers ? keyboard_letters.get() : keyboard_numbers.get();
+  engine::CanvasGroup* to = to_numbers ? keyboard_numbers.get() : keyboard_letters.get();
+  if (from) {
+    from->object()->set_active(false);
+    from->alpha = 1;
+  }
+  if (!to) {
+    page_change3(to_numbers);
+    return;
+  }
+  to->alpha = 0;
+  to->object()->set_active(true);
+  engine::tween_alpha(to, 1, 0.05f)
+      .ease(engine::Ease::InOutSine)
+      .owner(this)
+      .on_complete([this, to_numbers] { page_change3(to_numbers); });
+}
+
+void keyboard::page_change3(bool to_numbers) {
+  movingnow = false;
+  keyboard_showing = to_numbers ? 2 : 1;
+}
+
+void keyboard::Click_Numbers() { page_change(true); }
+void keyboard::Click_Numbers2() { page_change2(true); }
+void keyboard::Click_Numbers3() { page_change3(true); }
+void keyboard::Click_Letters() { page_change(false); }
+void keyboard::Click_Letters2() { page_change2(false); }
+void keyboard::Click_Letters3() { page_change3(false); }
+
+void keyboard::Click_Exit0() {
+  saveinputfield = false;
+  play(sound_wrong);
+  movingnow = true;
+  tint("exit1", clr_pressed);
+  tint("exit2", clr_pressed);
+  WaitAndDo(0.1f, [this] { Click_Exit1(); });
+}
+
+void keyboard::Click_Exit1() {
+  tint("exit1", clr_normal2);
+  tint("exit2", clr_normal2);
+  saveinputfield = false;
+  movingnow = true;
+  prepare_GoOut();
+}
+
+void keyboard::Click_Return() {
+  saveinputfield = true;
+  movingnow = true;
+  prepare_GoOut();
+}
+
+void keyboard::Click_Exit() {
+  saveinputfield = false;
+  movingnow = true;
+  prepare_GoOut();
+}
+
+void keyboard::Update_Selected_Input_Field() {
+  if (selected_input_field) selected_input_field->set_text(G::keyboard_input_string);
+  if (label_text) label_text->set_text(label_line());
+}
+
+// ---------------------------------------------------------------------------------------
+// Navigation
+
+void keyboard::myTouchJoystick(int direction) {
+  if (G::GL_INPUT != 0) {
+    if (direction == 11) Click_Exit0();
+    else if (direction != 10) Activated_Joystick();
+    return;
+  }
+  const keys::Key* k = keys::by_number(G::joystickno, keyboard_showing);
+  if (!k) return;
+  if (direction >= 1 && direction <= 4) {
+    if (const keys::Key* next = keys::neighbour(*k, direction)) SelectButtons(next->name);
+  } else if (direction == 10) {
+    ClickButton(k->name);
+  } else if (direction == 11) {
+    Click_Exit0();
+  }
+}
+
+void keyboard::update() {
+  if (G::dialogue_open != 5000 || movingnow || !object()->active_in_hierarchy()) return;
+  const engine::Input& in = engine::input();
+  const float now = engine::real_time();
+  if (now > waituntil) {
+    const float v = in.axis("Vertical"), h = in.axis("Horizontal");
+    if (v > 0.1f || v < -0.1f || h > 0.1f || h < -0.1f) {
+      if (v > 0.1f) myTouchJoystick(1);
+      else if (v < -0.1f) myTouchJoystick(2);
+      else if (h > 0.1f) myTouchJoystick(4);
+      else myTouchJoystick(3);
+      waituntil = now + AXIS_FREEZE_DELAY;
+    }
+  }
+  if (in.key_down(engine::Key::Return) || in.key_down(engine::Key::Joy0))
+    myTouchJoystick(10);
+  else if (in.key_down(engine::Key::Escape))
+    myTouchJoystick(11);
+}
+
+void keyboard::play(const engine::Handle<engine::AudioSource>& s) const {
+  if (G::sound_mute != 1 && s) s->play();
+}
+
+// ---------------------------------------------------------------------------------------
+// Opening
+
+keyboard* open_keyboard(engine::Object* canvas, const engine::Template& tmpl,
+                        engine::InputField* field, const std::string& title) {
+  if (!canvas || !tmpl.valid()) return nullptr;
+  engine::Object* o = engine::instantiate(tmpl, canvas);
+  keyboard* k = o ? o->get<keyboard>() : nullptr;
+  if (!k) {
+    if (o) engine::destroy(o);
+    return nullptr;
+  }
+  k->keyboardSide = keyboard::enumKeyboardSide::Left;
+  k->Set_Canvas(canvas);
+  k->Set_InputFiled(field);
+  k->hasLabel = true;
+  k->hasTitle = true;
+  k->theTitle = title;
+  k->prepare_ComeIn();
+  return k;
+}
+
+}  // namespace vellmira

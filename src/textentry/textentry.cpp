@@ -1,0 +1,23 @@
+#include "src/textentry/textentry.h"
+
+#include "src/readings/multiplayer.h"
+#include "src/readings/reading_hooks.h"
+#include "src/tests/email_export_hook.h"
+#include "src/textentry/input_emails.h"
+#include "src/textentry/input_emails_internet.h"
+#include "src/textentry/keyboard.h"
+
+namespace vellmira {
+
+void install_textentry_hooks() {
+  open_input_email_hook = &open_input_email;
+  reading_hooks::open_keyboard = [](engine::Object* canvas, const engine::Template& tmpl,
+                                    engine::InputField* field, const std::string& title) {
+    open_keyboard(canvas, tmpl, field, title);
+  };
+  keyboard_owners::bind<input_emails>("input_emails::ExportEmailWroteNewEmail",
+                                      &input_emails::ExportEmailWroteNewEmail);
+  keyboard_owners::bind<multiplayer>("multiplayer::InputNewName", &multiplayer::InputNewName);
+}
+
+}  // namespace vellmira

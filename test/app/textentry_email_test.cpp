@@ -1,0 +1,481 @@
+// The e-mail export: address check, address screen (history, privacy notice, send decision,
+// focus codes), the two web forms and the status panel's roads.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/net/http.h"
+#include "engine/net/reachability.h"
+#include "engine/scene/scene.h"
+#include "engine/settings/settings.h"
+#include "engine/ui/event_system.h"
+#include "src/core/globals.h"
+#include "src/tests/app_1_tests.h"
+#include "src/textentry/input_emails.h"
+#include "src/textentry/input_emails_internet.h"
+#include "test/support/harness.h"
+
+namespace {
+
+using vellmira::globals;
+using vellmira::input_emails;
+using vellmira::input_emails_internet;
+using Fields = engine::net::FormFields;
+
+TEST(EmailAddressCheck, UnanchoredCaseSensitiveAndCapped) {
+  EXPECT_EQ(std::strlen(vellmira::kEmailPattern), 133u);
+  struct Case {
+    std::string text;
+    bool valid;
+  };
+  const std::vector<Case> cases = {
+      {"anna@example.com", true},
+      {"anna.b+x@mail.example.co", true},
+      {"a@b.c", true},
+      {"Anna@example.com", true},         // the match starts after the capital
+      {"ANNA@example.com", false},        // nothing allowed right before "@"
+      {"anna@Example.com", false},        // capital at the start of the domain
+      {"anna@example", false},            // no dot in the domain
+      {"anna@-x.com", false},
+      {"write to anna@example.com today", true},
+      {"", false},
+      {"no address here", false},
+      {std::string("\x01\xff@\x00", 4), false},
+      {std::string(300, 'a') + "@example.com", false},  // longer than the cap: not searched
+      {std::string(230, 'a') + "@example.com", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(vellmira::is_valid_email_address(c.text), c.valid) << c.text.substr(0, 40);
+}
+
+// Scene "tests" with the export reached as the callers reach it.
+struct Rig {
+  vmtest::Harness h;
+
+  void boot(int input_mode = 0) {
+    globals::GL_INPUT = input_mode;
+    engine::ui::install_event_system();
+    ASSERT_TRUE(h.boot({.scene = "tests"}));
+    h.run(2.3);
+    // The opener's highlight and focus, as the help card holds them.
+    globals::dialogue_open = 50;
+    globals::joystickno = 2;
+  }
+  void open(const std::string& subject = "Subject", const std::string& message = "<p>Body</p>") {
+    vellmira::open_input_email(nullptr, subject, message);
+  }
+  input_emails* screen() const { return h.get<input_emails>("input_emails(Clone)"); }
+  input_emails_internet* driver() const { return h.get<input_emails_internet>("input_emails_internet"); }
+  void press(engine::Key k) {
+    h.key(k);
+    h.run(0.35);
+  }
+  // Sends from history row 1 in joystick mode and waits until the form is posted.
+  void send_row1() {
+    press(engine::Key::Down);
+    press(engine::Key::Return);
+    h.run(0.8);
+  }
+  static std::string field(const Fields& f, const std::string& key) {
+    for (auto& [k, v] : f)
+      if (k == key) return v;
+    return "<missing>";
+  }
+};
+
+struct Export : testing::Test, Rig {};
+
+TEST_F(Export, OpensTheAddressScreenWithTheHistory) {
+  globals::agreed_policy = 1;
+  globals::string_email0 = "anna@example.com";
+  globals::string_email1 = "bob@example.com";
+  boot();
+  open();
+  h.run(1.6);
+  input_emails* s = screen();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->object()->name(), "input_emails(Clone)");
+  EXPECT_EQ(s->emails_saved, 2);
+  EXPECT_EQ(h.text("email1"), "anna@example.com");
+  EXPECT_EQ(h.text("email2"), "bob@example.com");
+  EXPECT_EQ(s->input_email->text, "Enter email");
+  EXPECT_EQ(globals::dialogue_open, 1);
+  EXPECT_EQ(globals::joystickno, 1);
+  EXPECT_FALSE(s->movingnow);
+  EXPECT_EQ(driver()->sync, "working_input");
+  // A second call while the export runs opens nothing.
+  open("other", "other");
+  h.run(0.5);
+  EXPECT_EQ(driver()->tsubject, "Subject");
+  EXPECT_EQ(driver()->sync, "working_input");
+}
+
+TEST_F(Export, NewAddressesShiftTheHistoryAndAreSaved) {
+  globals::agreed_policy = 1;
+  globals::string_email0 = "old@example.com";
+  globals::agreed_subscribe0 = 1;
+  boot();
+  open();
+  h.run(1.6);
+  input_emails* s = screen();
+  ASSERT_NE(s, nullptr);
+  const std::vector<std::string> added = {"a@x.io", "b@x.io", "a@x.io", "c@x.io", "d@x.io"};
+  for (const std::string& a : added) {
+    s->ExportEmailWroteNewEmail(a);
+    h.run(0.3);
+    EXPECT_EQ(globals::joystickno, 2) << a;  // row 1 highlighted after the slide
+    EXPECT_EQ(h.prefs().get_string("string_email0"), a);
+  }
+  // Newest first, duplicates kept, the oldest entry dropped with its flag.
+  EXPECT_EQ(globals::string_email0, "d@x.io");
+  EXPECT_EQ(globals::string_email1, "c@x.io");
+  EXPECT_EQ(globals::string_email2, "a@x.io");
+  EXPECT_EQ(globals::string_email3, "b@x.io");
+  EXPECT_EQ(globals::string_email4, "a@x.io");
+  EXPECT_EQ(globals::agreed_subscribe4, 0);
+  EXPECT_EQ(s->emails_saved, 5);
+  EXPECT_EQ(h.text("email5"), "a@x.io");
+  EXPECT_EQ(h.play_count("completed"), 5);
+
+  // Rejected texts: message, field text back, nothing stored.
+  struct Bad {
+    std::string text, message;
+  };
+  for (const Bad& b : {Bad{"", "Please input your email."}, Bad{"not an address", "Please input a valid email."}}) {
+    s->remember_email = "before";
+    s->ExportEmailWroteNewEmail(b.text);
+    h.run(0.3);
+    EXPECT_EQ(globals::dialogue_open, 3);
+    EXPECT_EQ(h.text("message"), b.message);
+    EXPECT_EQ(s->input_email->text, "before");
+    h.run(2.0);
+    EXPECT_EQ(globals::dialogue_open, 1);
+    EXPECT_FALSE(s->movingnow);
+  }
+  EXPECT_EQ(globals::string_email0, "d@x.io");
+}
+
+TEST_F(Export, TypedAddressThroughTheSystemKeyboard) {
+  globals::agreed_policy = 1;
+  boot(0);
+  open();
+  h.run(1.6);
+  input_emails* s = screen();
+  ASSERT_NE(s, nullptr);
+  press(engine::Key::Return);  // confirm on the input row opens the field
+  EXPECT_EQ(s->inputting, 1);
+  EXPECT_EQ(s->remember_email, "Enter email");
+  EXPECT_EQ(s->input_email->text, "");  // typing replaces the prompt
+  h.type("Zoe@example.org");
+  h.key(engine::Key::Return);
+  h.run(0.4);
+  EXPECT_EQ(globals::string_email0, "Zoe@example.org");  // stored as typed
+  EXPECT_EQ(globals::joystickno, 2);
+  EXPECT_EQ(s->inputting, 0);  // the same Return cleared the edit state
+  EXPECT_EQ(s->input_email->text, "Enter email");
+}
+
+TEST(ExportTable, PrivacyNoticeAnswers) {
+  struct Case {
+    int subscribe_default;
+    std::vector<engine::Key> keys;  // on the notice, joystick mode
+    int agreed;                     // afterwards
+    bool screen_stays;
+  };
+  using K = engine::Key;
+  const std::vector<Case> cases = {
+      {1, {K::Return}, 2, true},
+      {0, {K::Return}, 1, true},
+      {1, {K::Right, K::Return, K::Right, K::Return}, 1, true},  // tick off, then accept
+      {1, {K::Left, K::Return}, 0, false},                       // deny
+      {1, {K::Escape, K::Return}, 0, false},                     // back highlights deny
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    Rig e;
+    globals::GL_SUBSCRIBE_EMAIL = c.subscribe_default;
+    e.boot();
+    e.open();
+    e.h.run(2.0);
+    ASSERT_NE(e.screen(), nullptr) << i;
+    EXPECT_EQ(e.screen()->show_privacy_policy, 1) << i;
+    EXPECT_EQ(globals::joystickno, 1) << i;
+    for (K k : c.keys) e.press(k);
+    e.h.run(1.0);
+    EXPECT_EQ(globals::agreed_policy, c.agreed) << i;
+    EXPECT_EQ(e.h.prefs().has_key("agreed_policy"), c.agreed != 0) << i;  // saved only on accept
+    if (c.agreed) {
+      EXPECT_EQ(e.h.prefs().get_int("agreed_policy"), c.agreed) << i;
+    }
+    EXPECT_EQ(e.screen() != nullptr, c.screen_stays) << i;
+    if (c.screen_stays) {
+      EXPECT_EQ(globals::joystickno, 1) << i;
+      EXPECT_EQ(globals::dialogue_open, 1) << i;
+    } else {  // the cancel report gives the opener's highlight and focus back
+      EXPECT_EQ(globals::dialogue_open, 50) << i;
+      EXPECT_EQ(globals::joystickno, 2) << i;
+      EXPECT_TRUE(e.driver()->sync.empty()) << i;
+    }
+  }
+}
+
+TEST_F(Export, CancelGivesBackHighlightAndFocus) {
+  globals::agreed_policy = 1;
+  boot();
+  open();
+  h.run(1.6);
+  press(engine::Key::Escape);  // input row: back highlights the exit button
+  EXPECT_EQ(globals::joystickno, 10);
+  press(engine::Key::Return);
+  h.run(1.0);
+  EXPECT_EQ(screen(), nullptr);
+  EXPECT_EQ(globals::dialogue_open, 50);
+  EXPECT_EQ(globals::joystickno, 2);
+  EXPECT_TRUE(driver()->sync.empty());
+  EXPECT_TRUE(h.requests().empty());
+  EXPECT_TRUE(h.played("wrong"));
+}
+
+TEST_F(Export, SendPostsTheFormsAndAsksTheNewsletterOncePerEntry) {
+  engine::settings::set_override("email_host", "https://mail.test");
+  engine::settings::set_override("newsletter_host", "https://news.test/");
+  engine::settings::set_override("newsletter_key", "KEY0123456789ABCDEFG");
+  engine::settings::set_override("newsletter_list", "LIST0123456789ABCDEFGH");
+  globals::agreed_policy = 2;
+  globals::string_email0 = "anna@example.com";
+  globals::user_name[0] = "Anna";
+  boot();
+  h.http_reply(200, "ok |sent| ok");
+  open("Vellmira Conclusion Export. Anna: Heart Line.", "<p>a & b = c</p><i>footer</i>");
+  h.run(1.6);
+  send_row1();
+  EXPECT_EQ(globals::dialogue_open, 50);  // given back at the send report
+  EXPECT_EQ(globals::joystickno, 2);
+  EXPECT_EQ(globals::agreed_subscribe0, 1);
+  EXPECT_EQ(h.prefs().get_int("agreed_subscribe0"), 1);
+  ASSERT_EQ(h.requests().size(), 1u);
+  const auto& mail = h.requests()[0];
+  EXPECT_EQ(mail.url, "https://mail.test/cloud/vellmira/vellmira_email.php");
+  const Fields expect_mail = {{"myform_hash", engine::settings::get_string("form_hash")},
+                              {"myform_email", "anna@example.com"},
+                              {"myform_subject", "Vellmira Conclusion Export. Anna: Heart Line."},
+                              {"myform_message", "<p>a & b = c</p><i>footer</i>"}};
+  EXPECT_EQ(mail.fields, expect_mail);
+  h.run(2.5);  // OK mark, then the newsletter form 1 s later
+  ASSERT_EQ(h.requests().size(), 2u);
+  EXPECT_EQ(h.requests()[1].url, "https://news.test/email/subscribe");
+  const Fields expect_news = {{"api_key", "KEY0123456789ABCDEFG"}, {"name", "Anna"},
+                              {"email", "anna@example.com"},      {"boolean", "true"},
+                              {"gdpr", "true"},                   {"hp", ""},
+                              {"list", "LIST0123456789ABCDEFGH"}};
+  EXPECT_EQ(h.requests()[1].fields, expect_news);
+  EXPECT_TRUE(h.played("rechnormal"));
+  h.run(1.0);
+  EXPECT_TRUE(driver()->sync.empty());
+
+  // A second send from the same entry asks no newsletter.
+  globals::dialogue_open = 50;
+  open();
+  h.run(1.6);
+  send_row1();
+  h.run(3.0);
+  EXPECT_EQ(h.requests().size(), 3u);
+  EXPECT_TRUE(driver()->sync.empty());
+}
+
+TEST(ExportTable, BlankProfileNameSendsAnEmptyNameField) {
+  for (const std::string name : {"no name", ""}) {
+    Rig e;
+    globals::agreed_policy = 2;
+    globals::string_email0 = "anna@example.com";
+    globals::user_name[0] = name;
+    e.boot();
+    e.h.http_reply(200, "|sent|");
+    e.open();
+    e.h.run(1.6);
+    e.send_row1();
+    e.h.run(2.5);
+    ASSERT_EQ(e.h.requests().size(), 2u) << name;
+    EXPECT_EQ(Rig::field(e.h.requests()[1].fields, "name"), "") << name;
+  }
+}
+
+// The status panel's roads after a send, by the reply of the reading e-mail form.
+TEST(ExportTable, ReplyRoadsOnTheStatusPanel) {
+  struct Case {
+    const char* what;
+    engine::net::HttpResult reply;
+    bool sent;
+    bool logged;  // "SearchUser Error: ..."
+  };
+  auto reply = [](bool net, bool http, long status, std::string text) {
+    engine::net::HttpResult r;
+    r.network_error = net, r.http_error = http, r.status = status, r.text = std::move(text);
+    r.error = net ? "could not connect" : http ? "HTTP 500" : "";
+    return r;
+  };
+  std::string binary("\0\x01|sent|\xff", 10);
+  const std::vector<Case> cases = {
+      {"mark among text", reply(false, false, 200, "<b>|sent|</b>"), true, false},
+      {"binary reply with the mark", reply(false, false, 200, binary), true, false},
+      {"word without bars", reply(false, false, 200, "sent"), false, false},
+      {"empty reply", reply(false, false, 200, ""), false, false},
+      {"huge reply", reply(false, false, 200, std::string(4u << 20, 'x')), false, false},
+      {"HTTP error with the mark", reply(false, true, 500, "|sent|"), false, true},
+      {"network error", reply(true, false, 0, ""), false, true},
+  };
+  for (const Case& c : cases) {
+    Rig e;
+    globals::agreed_policy = 2;
+    globals::string_email0 = "anna@example.com";
+    e.boot();
+    engine::net::set_transport([&c](const std::string&, const Fields&) { return c.reply; });
+    e.open();
+    e.h.run(1.6);
+    (void)e.h.log_lines();
+    e.send_row1();
+    e.h.run(1.0);
+    const auto log = e.h.log_lines();
+    bool error_logged = false;
+    for (auto& l : log) error_logged |= l.rfind("SearchUser Error: ", 0) == 0;
+    EXPECT_EQ(error_logged, c.logged) << c.what;
+    if (c.sent) {
+      EXPECT_TRUE(e.h.played("rechnormal")) << c.what;
+      EXPECT_TRUE(e.h.active("interok")) << c.what;
+    } else {
+      EXPECT_TRUE(e.h.active("interno")) << c.what;
+      EXPECT_EQ(e.h.text("int_message"), "Our server is experiencing a problem right now. Please try again later.")
+          << c.what;
+      EXPECT_TRUE(e.h.played("wrong")) << c.what;
+    }
+    e.h.run(4.0);
+    EXPECT_TRUE(e.driver()->sync.empty()) << c.what;
+    // Only a success asks the newsletter (the entry's first send, notice accepted with the tick).
+    EXPECT_EQ(e.h.requests().size(), c.sent ? 2u : 1u) << c.what;
+  }
+}
+
+TEST_F(Export, NoNetworkShowsTheMessageAndPostsNothing) {
+  engine::settings::set_override("reachability", "none");
+  engine::net::Reachability::reset();
+  boot();
+  open();
+  h.run(0.4);
+  EXPECT_EQ(screen(), nullptr);
+  h.run(1.2);
+  EXPECT_EQ(h.text("int_message"), "It looks like you are not connected to the Internet.");
+  EXPECT_GE(h.play_count("tick"), 3);
+  h.run(3.5);
+  EXPECT_TRUE(driver()->sync.empty());
+  EXPECT_TRUE(h.requests().empty());
+  EXPECT_EQ(globals::dialogue_open, 50);  // nothing opened, nothing given back
+}
+
+TEST_F(Export, NoCheckerCountsAsNetwork) {
+  engine::settings::set_override("reachability", "absent");
+  engine::net::Reachability::reset();
+  globals::agreed_policy = 1;
+  boot();
+  open();
+  h.run(1.6);
+  EXPECT_NE(screen(), nullptr);
+}
+
+TEST_F(Export, TimeOutThenALateSuccessStillAsksTheNewsletter) {
+  globals::agreed_policy = 2;
+  globals::string_email0 = "anna@example.com";
+  boot();
+  h.http_reply(200, "|sent|");
+  engine::net::hold_replies(true);
+  open();
+  h.run(1.6);
+  send_row1();
+  h.run(14.0);
+  EXPECT_NE(driver()->sync, "timeout");
+  h.run(1.6);
+  EXPECT_EQ(h.text("int_message"), "Our server is experiencing a problem right now. Please try again later.");
+  EXPECT_EQ(h.requests().size(), 1u);
+  engine::net::hold_replies(false);
+  h.run(2.0);
+  EXPECT_TRUE(h.played("rechnormal"));
+  EXPECT_EQ(h.requests().size(), 2u);
+  h.run(4.0);
+  EXPECT_TRUE(driver()->sync.empty());
+}
+
+TEST_F(Export, ReplyAfterTheSceneIsGoneIsDropped) {
+  globals::agreed_policy = 1;
+  globals::string_email0 = "anna@example.com";
+  boot();
+  h.http_reply(200, "|sent|");
+  engine::net::hold_replies(true);
+  open();
+  h.run(1.6);
+  send_row1();
+  ASSERT_EQ(h.requests().size(), 1u);
+  engine::load_scene("start");
+  h.run(0.5);
+  engine::net::hold_replies(false);
+  h.run(0.5);
+  EXPECT_EQ(h.scene(), "start");
+  EXPECT_EQ(engine::net::pending_requests(), 0u);
+  EXPECT_FALSE(h.played("rechnormal"));
+}
+
+// From the help card of a test, by keys: the e-mail button, the privacy notice, a typed
+// address, the send, the OK mark and the newsletter; the help card gets its focus back.
+TEST(ExportScenario, FromTheHelpCardByKeys) {
+  vmtest::Harness h;
+  globals::GL_INPUT = 0;
+  globals::inittest = 0;
+  globals::players = 1;
+  globals::user_name[0] = "Mira";
+  engine::ui::install_event_system();
+  ASSERT_TRUE(h.boot({.scene = "tests"}));
+  h.run(2.3);
+  h.http_reply(200, "|sent|");
+  auto press = [&](engine::Key k) {
+    h.key(k);
+    h.run(0.35);
+  };
+  engine::Object* game = h.find("Game");
+  ASSERT_NE(game, nullptr);
+  // Open the help card of the first test from its help button.
+  auto* list = game->get<vellmira::app_1_tests>();
+  ASSERT_NE(list, nullptr);
+  list->ClickInfoButton(11);
+  h.run(1.0);
+  ASSERT_EQ(globals::dialogue_open, 50);
+  press(engine::Key::Left);  // exit -> e-mail button
+  ASSERT_EQ(globals::joystickno, 2);
+  press(engine::Key::Return);
+  h.run(2.0);
+  auto* s = h.get<input_emails>("input_emails(Clone)");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->show_privacy_policy, 1);
+  press(engine::Key::Return);  // accept with the tick
+  h.run(0.8);
+  EXPECT_EQ(globals::agreed_policy, 2);
+  press(engine::Key::Return);  // type into the field
+  h.type("mira@example.com");
+  h.key(engine::Key::Return);
+  h.run(0.5);
+  EXPECT_EQ(globals::string_email0, "mira@example.com");
+  press(engine::Key::Return);  // send row 1
+  h.run(1.0);
+  ASSERT_GE(h.requests().size(), 1u);
+  EXPECT_EQ(h.requests()[0].fields[1].second, "mira@example.com");
+  EXPECT_NE(h.requests()[0].fields[2].second.find("Heart"), std::string::npos);
+  EXPECT_EQ(globals::dialogue_open, 50);
+  EXPECT_EQ(globals::joystickno, 2);
+  h.run(2.5);
+  ASSERT_EQ(h.requests().size(), 2u);
+  EXPECT_EQ(h.requests()[1].fields[1].second, "Mira");
+  EXPECT_TRUE(h.played("rechnormal"));
+  // The help card takes input again.
+  press(engine::Key::Right);
+  EXPECT_EQ(globals::joystickno, 1);
+}
+
+}  // namespace
