@@ -49,7 +49,11 @@ struct Geo {
   float x0 = 0, y0 = 0, w = 0, h = 0;
   Affine xf;
   Rect rect;  // the rect this placement was computed from
+  unsigned long serial = 0;         // bumped each time the placement is recomputed
+  unsigned long parent_serial = 0;  // the parent's serial this placement was computed from
 };
+
+unsigned long g_place_serial = 0;
 
 struct Tree {
   unsigned long version = ~0ul;
@@ -156,6 +160,8 @@ Tree& tree() {
   g.rect = r;
   g.valid = true;
   g.changed = true;
+  g.serial = ++g_place_serial;
+  g.parent_serial = pg ? pg->serial : 0;
 }
 
 // A node's placement for the current query: kept from an earlier query when neither its rect
@@ -166,7 +172,9 @@ const Geo& geometry(Tree& t, int i) {
   const Node& n = t.nodes[i];
   const Geo* pg = n.parent >= 0 ? &geometry(t, n.parent) : nullptr;
   g.stamp = t.query;
-  if (g.valid && !(pg && pg->changed) && std::memcmp(&g.rect, &n.obj->rect(), sizeof(Rect)) == 0) {
+  // The parent may have moved in a query that did not look at this node: compare serials.
+  if (g.valid && (pg ? pg->serial : 0) == g.parent_serial &&
+      std::memcmp(&g.rect, &n.obj->rect(), sizeof(Rect)) == 0) {
     g.changed = false;
     return g;
   }

@@ -105,7 +105,6 @@ TEST(AdsFlow, EveryNthReadingOnly) {
   globals::dialogue_open = 0;
   s.h.frames(1);
   // More tests, and the next test of the page: the second reading offers nothing.
-  s.fresh_hits();
   ASSERT_TRUE(s.h.touch("outcome_again"));
   s.h.run(2.5);
   take_test(s, Way::touch, 6);

@@ -175,7 +175,6 @@ TEST(TestList, TrailsFollowTheHighlightAfterTouchAndBack) {
   s.boot(0, 0);
   EXPECT_TRUE(s.h.active("mouse1"));
   globals::device_has_mouse = 0;
-  Scene::fresh_hits();
   ASSERT_TRUE(s.h.hover("img_button_exit"));
   EXPECT_EQ(globals::GL_INPUT, 2);
   EXPECT_FALSE(s.h.active("mouse1"));
@@ -226,7 +225,6 @@ TEST(TestList, TvBuildHighlightsTheTouchedTestFirst) {
   Scene s;
   globals::is_android_tv = 1;
   s.boot(0, 0);
-  Scene::fresh_hits();
   ASSERT_TRUE(s.h.touch("rowA3"));
   EXPECT_EQ(globals::GL_INPUT, 0);
   EXPECT_EQ(globals::joystickno, 3);

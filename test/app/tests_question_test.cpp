@@ -266,7 +266,6 @@ TEST(QuestionScreen, TrailsFollowTheHighlightAfterTouchAndBack) {
   EXPECT_EQ(t->cursonintheback, 1);
   EXPECT_TRUE(s.h.active("mouseF1"));
   EXPECT_FALSE(s.h.active("mouse1"));
-  Scene::fresh_hits();
   ASSERT_TRUE(s.h.hover("next_btn"));  // leaves joystick mode
   s.h.move({-10, -10});
   EXPECT_EQ(globals::GL_INPUT, 2);
@@ -335,7 +334,6 @@ TEST(QuestionScreen, TvBuildHighlightsTheTouchedButtonFirst) {
   globals::is_android_tv = 1;
   open_test(s, 1);
   s.answer(Way::keys, 1);
-  Scene::fresh_hits();
   ASSERT_TRUE(s.h.touch("next_btn"));
   EXPECT_EQ(globals::GL_INPUT, 0);  // pointer use never leaves joystick mode on TV
   EXPECT_EQ(globals::joystickno, 22);

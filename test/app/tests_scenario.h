@@ -88,13 +88,8 @@ struct Scene {
     return "pic" + cards::spot_name(c, a).substr(10);
   }
 
-  // The pointer hit cache of the event system can keep the place an object had before one of
-  // its parents moved (the card slides in); rebuilding it makes hits follow the scene.
-  // TODO: drop once the cache follows parent moves.
-  static void fresh_hits() { engine::Object::touch_tree(); }
 
   void use(Way w, const std::string& object) {
-    fresh_hits();
     if (w == Way::mouse) ASSERT_TRUE(h.click(object)) << object;
     if (w == Way::touch) ASSERT_TRUE(h.touch(object)) << object;
   }
