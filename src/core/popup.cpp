@@ -5,12 +5,11 @@
 #include <vector>
 
 #include "engine/anim/tween.h"
-#include "engine/input/input.h"
 #include "engine/platform/platform.h"
 #include "engine/scene/scene.h"
-#include "engine/time/time.h"
 #include "src/core/companies.h"
 #include "src/core/globals.h"
+#include "src/core/joystick_reader.h"
 
 namespace vellmira {
 
@@ -177,24 +176,11 @@ void popup::SetButton(int which) {
 
 void popup::update() {
   if (globals::dialogue_open < 1 || movingnow) return;
-  auto& in = engine::input();
-  const float now = engine::real_time();
-  if (now > waituntil) {
-    int dir = 0;
-    float v = in.axis("Vertical");
-    float h = in.axis("Horizontal");
-    if (v > 0.1f) dir = 1;
-    else if (v < -0.1f) dir = 2;
-    else if (h > 0.1f) dir = 4;
-    else if (h < -0.1f) dir = 3;
-    if (dir) {
-      waituntil = now + AXIS_FREEZE_DELAY;
-      myTouchJoystick(dir);
-      if (movingnow) return;
-    }
+  if (const int dir = joystick::read_axes(waituntil, AXIS_FREEZE_DELAY)) {
+    myTouchJoystick(dir);
+    if (movingnow) return;
   }
-  if (in.key_down(engine::Key::Return) || in.key_down(engine::Key::Joy0)) myTouchJoystick(10);
-  else if (in.key_down(engine::Key::Escape)) myTouchJoystick(11);
+  if (const int key = joystick::read_keys()) myTouchJoystick(key);
 }
 
 void popup::myTouchJoystick(int direction) {

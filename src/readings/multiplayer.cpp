@@ -5,6 +5,7 @@
 #include "engine/time/time.h"
 #include "engine/ui/event_system.h"
 #include "src/core/globals.h"
+#include "src/core/joystick_reader.h"
 #include "src/core/language.h"
 #include "src/readings/reading_hooks.h"
 #include "src/tests/app_1_tests.h"
@@ -427,19 +428,8 @@ void multiplayer::update() {
 }
 
 void multiplayer::read_input() {
-  const engine::Input& in = engine::input();
-  const float v = in.axis("Vertical");
-  const float h = in.axis("Horizontal");
-  const float now = engine::real_time();
-  if (now > waituntil && (v > 0.1f || v < -0.1f || h > 0.1f || h < -0.1f)) {
-    int dir = v > 0.1f ? 1 : v < -0.1f ? 2 : h > 0.1f ? 4 : 3;
-    myTouchJoystick(dir);
-    waituntil = now + AXIS_FREEZE_DELAY;
-  }
-  if (in.key_down(engine::Key::Return) || in.key_down(engine::Key::Joy0))
-    myTouchJoystick(10);
-  else if (in.key_down(engine::Key::Escape))
-    myTouchJoystick(11);
+  if (const int dir = joystick::read_axes(waituntil, AXIS_FREEZE_DELAY)) myTouchJoystick(dir);
+  if (const int key = joystick::read_keys()) myTouchJoystick(key);
 }
 
 // ---------------------------------------------------------------------------------------

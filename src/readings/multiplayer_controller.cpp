@@ -6,6 +6,7 @@
 #include "engine/input/input.h"
 #include "engine/time/time.h"
 #include "src/core/globals.h"
+#include "src/core/joystick_reader.h"
 #include "src/readings/scene_lookup.h"
 #include "src/core/language.h"
 #include "src/core/popup.h"
@@ -82,26 +83,14 @@ void multiplayer_controller::update() {
 }
 
 void multiplayer_controller::read_input() {
-  const engine::Input& in = engine::input();
-  const float v = in.axis("Vertical");
-  const float h = in.axis("Horizontal");
   if (G::joystickno == 1) {
-    UpDownAxisValue = v;
-    LeftRightAxisValue = h;
+    const engine::Input& in = engine::input();
+    UpDownAxisValue = in.axis("Vertical");
+    LeftRightAxisValue = in.axis("Horizontal");
   } else if (G::joystickno >= 2) {
-    const float now = engine::real_time();
-    if (now > waituntil) {
-      int dir = v > 0.1f ? 1 : v < -0.1f ? 2 : h > 0.1f ? 4 : h < -0.1f ? 3 : 0;
-      if (dir != 0) {
-        myTouchJoystick(dir);
-        waituntil = now + AXIS_FREEZE_DELAY;
-      }
-    }
+    if (const int dir = joystick::read_axes(waituntil, AXIS_FREEZE_DELAY)) myTouchJoystick(dir);
   }
-  if (in.key_down(engine::Key::Return) || in.key_down(engine::Key::Joy0))
-    myTouchJoystick(10);
-  else if (in.key_down(engine::Key::Escape))
-    myTouchJoystick(11);
+  if (const int key = joystick::read_keys()) myTouchJoystick(key);
 }
 
 void multiplayer_controller::joystick_scrolling() {

@@ -7,6 +7,7 @@
 #include "engine/time/time.h"
 #include "engine/ui/layout.h"
 #include "src/core/globals.h"
+#include "src/core/joystick_reader.h"
 #include "src/readings/scene_lookup.h"
 #include "src/core/language.h"
 #include "src/readings/functions_testing.h"
@@ -358,26 +359,12 @@ void hand_outcome::update() {
 }
 
 void hand_outcome::read_input() {
-  const engine::Input& in = engine::input();
-  const float v = in.axis("Vertical");
-  const float h = in.axis("Horizontal");
-  UpDownAxisValue = v;
-  const float now = engine::real_time();
-  if (now > waituntil) {
-    if (v > 0.1f || v < -0.1f) {
-      waituntil = now + AXIS_FREEZE_DELAY;
-    } else if (h > 0.1f) {
-      myTouchJoystick(4);
-      waituntil = now + AXIS_FREEZE_DELAY;
-    } else if (h < -0.1f) {
-      myTouchJoystick(3);
-      waituntil = now + AXIS_FREEZE_DELAY;
-    }
-  }
-  if (in.key_down(engine::Key::Return) || in.key_down(engine::Key::Joy0))
-    myTouchJoystick(10);
-  else if (in.key_down(engine::Key::Escape))
-    myTouchJoystick(11);
+  // The vertical axis scrolls the text (MovingScrollerNow); it only takes the freeze here.
+  UpDownAxisValue = engine::input().axis("Vertical");
+  if (const int dir = joystick::read_axes(waituntil, AXIS_FREEZE_DELAY);
+      dir == joystick::kLeft || dir == joystick::kRight)
+    myTouchJoystick(dir);
+  if (const int key = joystick::read_keys()) myTouchJoystick(key);
 }
 
 void hand_outcome::MovingScrollerNow() {

@@ -35,6 +35,13 @@ void anchor_bottom(Object* o) {
   o->rect().set_anchors({0.5f, 0}, {0.5f, 0});
 }
 
+// A light plate inside a card's frame, so that dark texts and icons read on it.
+void inner_plate(Object& card, float margin) {
+  Object* plate = kit::stretched(card, "Plate");
+  plate->rect().size_delta = {-2 * margin, -2 * margin};
+  kit::image(*plate, kit::kCream, "solid", false);
+}
+
 // ---------------------------------------------------------------- settings panel
 
 constexpr std::array<const char*, settings::kLanguages> kLanguageNames = {
@@ -193,7 +200,9 @@ engine::Object* build_trophies_panel(engine::Object& canvas, app_0_main& menu) {
   kit::on_pointer(*back, {.down = [h] { if (h) h->Activated_Touch(); }});
   t->black_back = back->get<engine::Image>();
 
-  Object* box = kit::image_object(*root, "TrophiesBox", {0, 50}, {1500, 920}, kit::kCream, "card");
+  Object* box = kit::image_object(*root, "TrophiesBox", {0, 50}, {1500, 920}, kit::kButtonNormal,
+                                  "card");
+  inner_plate(*box, 36);
   t->thebox = box;
   Object* title = kit::code_label(*box, "TrophiesTitle", {0, 395}, {1300, 70}, "203|32※ (0%)",
                                   48, kit::kInk);
@@ -204,13 +213,13 @@ engine::Object* build_trophies_panel(engine::Object& canvas, app_0_main& menu) {
   for (int k = 0; k < trophies::kTrophies; ++k) {
     const int col = k % 4, row = k / 4;
     const std::string n = std::to_string(k + 1);
-    Object* entry = kit::node(*box, "Trophy" + n, {-555 + 370.0f * col, 250 - 185.0f * row},
+    Object* entry = kit::node(*box, "Trophy" + n, {-540 + 360.0f * col, 255 - 170.0f * row},
                               {350, 170});
     Object* icon = kit::image_object(*entry, "icon" + n, {-115, 0}, {96, 96}, kLockedIcon, "trophy");
     no_hits(icon);
     const std::string code = "203|" + std::to_string(2 * k) + "※<br>※203|" +
                              std::to_string(2 * k + 1);
-    Object* label = kit::code_label(*entry, "text" + n, {55, 0}, {230, 160}, code, 24, kLockedLabel,
+    Object* label = kit::code_label(*entry, "text" + n, {50, 0}, {215, 160}, code, 24, kLockedLabel,
                                     engine::TextAlignment::middle_left);
     label->get<engine::Text>()->set_auto_size(true);
     label->get<engine::Text>()->set_max_font_size(24);
@@ -219,7 +228,7 @@ engine::Object* build_trophies_panel(engine::Object& canvas, app_0_main& menu) {
     t->text[k] = label->get<engine::Text>();
   }
 
-  Object* ok = kit::button(*box, "TrophiesOK", {0, -395}, {240, 84}, "200|3", 36,
+  Object* ok = kit::button(*box, "TrophiesOK", {0, -400}, {240, 84}, "200|3", 36,
                            {.enter = [h] { if (h) h->Event_Ok_Enter(); },
                             .exit = [h] { if (h) h->Event_Ok_Exit(); },
                             .click = [h] { if (h) h->Touch_ClickHideTrophies(); },
@@ -375,7 +384,9 @@ engine::Object* build_profile_cards(engine::Object& canvas, app_0_main& menu) {
   kit::on_pointer(*back, {.down = [h] { if (h) h->Activated_Touch(); }});
   k->black_back = back->get<engine::Image>();
 
-  Object* card = kit::image_object(*root, "Kartela", {0, 1000}, {1300, 820}, kit::kCream, "card");
+  Object* card = kit::image_object(*root, "Kartela", {0, 1000}, {1300, 820}, kit::kButtonNormal,
+                                   "card");
+  inner_plate(*card, 36);
   k->thekartela = card;
 
   // Tabs along the top edge: the unselected look takes the pointer, the selected look lies
@@ -383,7 +394,7 @@ engine::Object* build_profile_cards(engine::Object& canvas, app_0_main& menu) {
   for (int i = 0; i < 5; ++i) {
     const int tab = i + 1;
     const std::string n = std::to_string(tab);
-    const Vec2 pos{-440 + 220.0f * i, 350};
+    const Vec2 pos{-440 + 220.0f * i, 445};
     Object* up = kit::image_object(*card, "Tab" + n, pos, {200, 80}, kit::kButtonNormal, "tab");
     kit::text_object(*up, "Text", {0, 0}, {200, 80}, n, 40, kit::kInk);
     kit::on_pointer(*up, {.enter = [h, tab] { if (h) h->Event_Tab_Enter(tab); },

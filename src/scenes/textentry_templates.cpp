@@ -169,7 +169,7 @@ void build_address_screen(Object& root) {
   s->rct_message = msg;
   s->cvg_message = msg->add<engine::CanvasGroup>();
   s->cvg_message->alpha = 0;
-  Object* msg_text = kit::code_label(*msg, "message", {0, 0}, {920, 100}, "", 34, kit::kGoldLight);
+  Object* msg_text = kit::code_label(*msg, "message", {0, 0}, {920, 100}, "204|3", 34, kit::kGoldLight);
   s->message = msg_text->get<languageSet>();
   s->message_text = msg_text->get<engine::Text>();
   msg->set_active(false);
@@ -439,7 +439,7 @@ void build_driver(Object& root) {
   d->interno = plain(*panel, "interno", {0, 40}, {70, 70}, kit::kRed, "icon_close");
   d->interok = plain(*panel, "interok", {0, 40}, {70, 70}, kit::kGold, "icon_ok");
   for (auto* o : {&d->inter2, &d->inter3, &d->interno, &d->interok}) (*o)->set_active(false);
-  Object* msg = kit::code_label(*panel, "int_message", {0, -50}, {680, 100}, "", 28, kit::kCream);
+  Object* msg = kit::code_label(*panel, "int_message", {0, -50}, {680, 100}, "204|1", 28, kit::kCream);
   d->int_message = msg->get<languageSet>();
   d->int_message_cvg = msg->add<engine::CanvasGroup>();
   d->int_message_cvg->alpha = 0;

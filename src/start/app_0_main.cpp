@@ -7,13 +7,13 @@
 #include <utility>
 
 #include "engine/anim/tween.h"
-#include "engine/input/input.h"
 #include "engine/log/log.h"
 #include "engine/platform/platform.h"
 #include "engine/scene/scene.h"
 #include "engine/time/time.h"
 #include "engine/ui/layout.h"
 #include "src/core/globals.h"
+#include "src/core/joystick_reader.h"
 #include "src/core/language.h"
 #include "src/core/popup.h"
 #include "src/core/transitions.h"
@@ -340,22 +340,8 @@ void app_0_main::update() {
 }
 
 void app_0_main::read_input() {
-  const engine::Input& in = engine::input();
-  const float now = engine::real_time();
-  if (now > waituntil) {
-    const float v = in.axis("Vertical"), h = in.axis("Horizontal");
-    int dir = 0;
-    if (v > 0.1f) dir = 1;
-    else if (v < -0.1f) dir = 2;
-    else if (h > 0.1f) dir = 4;
-    else if (h < -0.1f) dir = 3;
-    if (dir != 0) {
-      waituntil = now + AXIS_FREEZE_DELAY;
-      myTouchJoystick(dir);
-    }
-  }
-  if (in.key_down(engine::Key::Return) || in.key_down(engine::Key::Joy0)) myTouchJoystick(10);
-  else if (in.key_down(engine::Key::Escape)) myTouchJoystick(11);
+  if (const int dir = joystick::read_axes(waituntil, AXIS_FREEZE_DELAY)) myTouchJoystick(dir);
+  if (const int key = joystick::read_keys()) myTouchJoystick(key);
 }
 
 void app_0_main::cursor_step() {

@@ -8,6 +8,7 @@
 #include "engine/time/time.h"
 #include "engine/ui/layout.h"
 #include "src/core/globals.h"
+#include "src/core/joystick_reader.h"
 #include "src/core/language.h"
 #include "src/core/popup.h"
 #include "src/core/transitions.h"
@@ -603,20 +604,8 @@ void app_2_testing::update() {
 
 void app_2_testing::read_input() {
   if (G::dialogue_open != 0 || movingnow || testing_right_now != 1) return;
-  const engine::Input& in = engine::input();
-  const float now = engine::real_time();
-  if (now > waituntil) {
-    const float v = in.axis("Vertical"), hz = in.axis("Horizontal");
-    int d = v > 0.1f ? 1 : v < -0.1f ? 2 : hz > 0.1f ? 4 : hz < -0.1f ? 3 : 0;
-    if (d) {
-      myTouchJoystick(d);
-      waituntil = now + AXIS_FREEZE_DELAY;
-    }
-  }
-  if (in.key_down(engine::Key::Return) || in.key_down(engine::Key::Joy0))
-    myTouchJoystick(10);
-  else if (in.key_down(engine::Key::Escape))
-    myTouchJoystick(11);
+  if (const int dir = joystick::read_axes(waituntil, AXIS_FREEZE_DELAY)) myTouchJoystick(dir);
+  if (const int key = joystick::read_keys()) myTouchJoystick(key);
 }
 
 void app_2_testing::glide(Object* o, Vec3 target, float f) const {

@@ -5,6 +5,7 @@
 #include "engine/input/input.h"
 #include "engine/time/time.h"
 #include "src/core/globals.h"
+#include "src/core/joystick_reader.h"
 #include "src/core/language.h"
 #include "src/tests/email_export_hook.h"
 
@@ -220,25 +221,12 @@ void info_box::Event_Export_click() {
 
 void info_box::update() {
   if (G::dialogue_open != 50 || movingnow) return;
-  const engine::Input& in = engine::input();
-  UpDownAxisValue = in.axis("Vertical");
-  const float now = engine::real_time();
-  if (now > waituntil) {
-    const float v = in.axis("Vertical"), hz = in.axis("Horizontal");
-    if (v > 0.1f || v < -0.1f) {
-      waituntil = now + AXIS_FREEZE_DELAY;
-    } else if (hz > 0.1f) {
-      myTouchJoystick(4);
-      waituntil = now + AXIS_FREEZE_DELAY;
-    } else if (hz < -0.1f) {
-      myTouchJoystick(3);
-      waituntil = now + AXIS_FREEZE_DELAY;
-    }
-  }
-  if (in.key_down(engine::Key::Return) || in.key_down(engine::Key::Joy0))
-    myTouchJoystick(10);
-  else if (in.key_down(engine::Key::Escape))
-    myTouchJoystick(11);
+  // The vertical axis scrolls the text below; it only takes the freeze here.
+  UpDownAxisValue = engine::input().axis("Vertical");
+  if (const int dir = joystick::read_axes(waituntil, AXIS_FREEZE_DELAY);
+      dir == joystick::kLeft || dir == joystick::kRight)
+    myTouchJoystick(dir);
+  if (const int key = joystick::read_keys()) myTouchJoystick(key);
 
   if (G::dialogue_open != 50 || movingnow) return;
   const float v = UpDownAxisValue;

@@ -300,7 +300,10 @@ engine::Routine input_emails_internet::SendEmail_waitForRequest(std::string url,
                            *done = true;
                          },
                          owner_);
-  co_await engine::wait_until([done] { return *done; });
+  // A named awaitable: a temporary holding a closure inside the co_await expression is
+  // destroyed twice by some compilers.
+  auto finished = engine::wait_until([done] { return *done; });
+  co_await finished;
   bool failure = false;
   if (result->network_error || result->http_error || result->status >= 400) {
     engine::log("SearchUser Error: " + loggable(result->error));
@@ -324,7 +327,8 @@ engine::Routine input_emails_internet::AddToNewList_waitForRequest(std::string u
   engine::net::post_form(std::move(url), std::move(form),
                          [done](const engine::net::HttpResult&) { *done = true; }, owner_);
   // The reply is not acted on: a subscription's outcome is not shown.
-  co_await engine::wait_until([done] { return *done; });
+  auto finished = engine::wait_until([done] { return *done; });
+  co_await finished;
 }
 
 // ---------------------------------------------------------------------------------------

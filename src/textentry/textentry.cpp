@@ -2,6 +2,7 @@
 
 #include "src/readings/multiplayer.h"
 #include "src/readings/reading_hooks.h"
+#include "src/start/karteles.h"
 #include "src/tests/email_export_hook.h"
 #include "src/textentry/input_emails.h"
 #include "src/textentry/input_emails_internet.h"
@@ -18,6 +19,8 @@ void install_textentry_hooks() {
   keyboard_owners::bind<input_emails>("input_emails::ExportEmailWroteNewEmail",
                                       &input_emails::ExportEmailWroteNewEmail);
   keyboard_owners::bind<multiplayer>("multiplayer::InputNewName", &multiplayer::InputNewName);
+  keyboard_owners::bind<karteles>("karteles::UpdateWroteName", &karteles::UpdateWroteName);
+  keyboard_owners::bind<karteles>("karteles::UpdateWroteSurName", &karteles::UpdateWroteSurName);
 }
 
 }  // namespace vellmira

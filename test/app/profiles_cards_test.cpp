@@ -9,6 +9,7 @@
 
 #include "src/core/popup.h"
 #include "src/readings/reading_hooks.h"
+#include "src/start/date_picker.h"
 #include "src/start/karteles.h"
 #include "test/app/profiles_fixture.h"
 
@@ -328,6 +329,34 @@ TEST_F(ProfileCards, LeavePressedTwiceLeavesOnceAndSaves) {
   EXPECT_EQ(G::dialogue_open, 0);
   EXPECT_EQ(G::joystickno, 6);
   EXPECT_TRUE(h.active("ProfileHanging"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProfileCardSizes, SmallerScreensEnlargeTheCardAndThePicker) {
+  using G = vellmira::globals;
+  struct Case {
+    int size_class;
+    float leave, field_h, font, gender, picker;
+  };
+  const Case cases[] = {{1, 1.1f, 70, 52, 0.45f, 0.75f}, {2, 1.2f, 80, 60, 0.5f, 0.9f}};
+  for (const Case& c : cases) {
+    vmtest::Harness h;
+    G::GL_GUISIZE = c.size_class;
+    ASSERT_TRUE(h.boot({.scene = "start"}));
+    auto* k = h.get<karteles>("Karteles");
+    EXPECT_FLOAT_EQ(k->ok_button->object()->rect().scale.x, c.leave);
+    EXPECT_EQ(k->input_birtdate_img->object()->rect().size_delta, engine::Vec2(385, c.field_h));
+    EXPECT_FLOAT_EQ(k->input_gender_text->max_font_size(), c.font);
+    EXPECT_FLOAT_EQ(k->input_surname_txt->max_font_size(), c.font);
+    EXPECT_FLOAT_EQ(k->input_female_img->object()->rect().scale.x, c.gender);
+    auto* picker = vellmira::open_find_date(engine::Template{vellmira::finddate::kTemplate},
+                                            h.find("Canvas"), "test");
+    ASSERT_NE(picker, nullptr);
+    EXPECT_FLOAT_EQ(picker->thebox->rect().scale.x, c.picker);
+  }
 }
 
 }  // namespace

@@ -321,3 +321,33 @@ TEST_F(SettingsPanel, TvBuildTouchHighlightsFirstAndConsentIsOff) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SettingsSizes, SmallerScreensEnlargeTheButtonsLabelsAndInformation) {
+  using G = vellmira::globals;
+  struct Case {
+    int size_class;
+    float scale, ok_x, consent_x, font, tick, info_w;
+  };
+  const Case cases[] = {{1, 1.3f, -245, 371, 40, 1.5f, 880}, {2, 1.5f, -265, 401, 50, 1.7f, 1080}};
+  for (const Case& c : cases) {
+    vmtest::Harness h;
+    G::GL_GUISIZE = c.size_class;
+    ASSERT_TRUE(h.boot({.scene = "start"}));
+    auto* s = h.get<settings>("Settings");
+    const engine::Rect& ok = s->img_ok->object()->rect();
+    EXPECT_FLOAT_EQ(ok.scale.x, c.scale);
+    EXPECT_EQ(ok.anchored_position, engine::Vec2(c.ok_x, 65));
+    EXPECT_EQ(s->img_gdbr->object()->rect().anchored_position, engine::Vec2(c.consent_x, 65));
+    // The sound button keeps its place and is only scaled.
+    EXPECT_EQ(s->img_sound->object()->rect().anchored_position, engine::Vec2(0, 60));
+    EXPECT_FLOAT_EQ(s->img_sound->object()->rect().scale.y, c.scale);
+    EXPECT_FLOAT_EQ(s->text[5]->max_font_size(), c.font);
+    EXPECT_FLOAT_EQ(s->checkbox[5]->object()->rect().scale.x, c.tick);
+    EXPECT_FLOAT_EQ(s->info_text_rect->rect().size_delta.x, c.info_w);
+    EXPECT_FLOAT_EQ(s->info_text->max_font_size(), c.font);
+  }
+}
+
+}  // namespace

@@ -90,8 +90,12 @@ struct Scene {
 
 
   void use(Way w, const std::string& object) {
-    if (w == Way::mouse) ASSERT_TRUE(h.click(object)) << object;
-    if (w == Way::touch) ASSERT_TRUE(h.touch(object)) << object;
+    if (w == Way::mouse) {
+      ASSERT_TRUE(h.click(object)) << object;
+    }
+    if (w == Way::touch) {
+      ASSERT_TRUE(h.touch(object)) << object;
+    }
   }
 
   // Answers answer `a` of the current card.

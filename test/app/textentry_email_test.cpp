@@ -262,6 +262,8 @@ TEST_F(Export, SendPostsTheFormsAndAsksTheNewsletterOncePerEntry) {
                               {"myform_subject", "Vellmira Conclusion Export. Anna: Heart Line."},
                               {"myform_message", "<p>a & b = c</p><i>footer</i>"}};
   EXPECT_EQ(mail.fields, expect_mail);
+  const std::string body = engine::net::encode_form(mail.fields);  // what goes on the wire
+  EXPECT_NE(body.find("myform_message=%3Cp%3Ea%20%26%20b%20%3D%20c"), std::string::npos) << body;
   h.run(2.5);  // OK mark, then the newsletter form 1 s later
   ASSERT_EQ(h.requests().size(), 2u);
   EXPECT_EQ(h.requests()[1].url, "https://news.test/email/subscribe");
@@ -282,6 +284,20 @@ TEST_F(Export, SendPostsTheFormsAndAsksTheNewsletterOncePerEntry) {
   h.run(3.0);
   EXPECT_EQ(h.requests().size(), 3u);
   EXPECT_TRUE(driver()->sync.empty());
+}
+
+TEST_F(Export, AcceptedWithoutTheTickNeverSubscribes) {
+  globals::agreed_policy = 1;
+  globals::string_email0 = "anna@example.com";
+  boot();
+  h.http_reply(200, "|sent|");
+  open();
+  h.run(1.6);
+  send_row1();
+  h.run(3.0);
+  EXPECT_TRUE(h.played("rechnormal"));
+  EXPECT_EQ(h.requests().size(), 1u);
+  EXPECT_EQ(globals::agreed_subscribe0, 1);  // the entry's first send is used up all the same
 }
 
 TEST(ExportTable, BlankProfileNameSendsAnEmptyNameField) {
@@ -340,6 +356,8 @@ TEST(ExportTable, ReplyRoadsOnTheStatusPanel) {
     bool error_logged = false;
     for (auto& l : log) error_logged |= l.rfind("SearchUser Error: ", 0) == 0;
     EXPECT_EQ(error_logged, c.logged) << c.what;
+    // The panel slid in even though the reply came before its slide-in ended.
+    EXPECT_FLOAT_EQ(e.driver()->int_all_cvg->alpha, 1) << c.what;
     if (c.sent) {
       EXPECT_TRUE(e.h.played("rechnormal")) << c.what;
       EXPECT_TRUE(e.h.active("interok")) << c.what;

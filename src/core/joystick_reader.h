@@ -1,0 +1,36 @@
+#pragma once
+// The per-frame joystick reading shared by every screen that takes joystick input. A screen
+// keeps its own guards (input focus code, busy flag) and its own freeze time, and sends the
+// codes to its navigation handler:
+//
+//   if (const int dir = joystick::read_axes(waituntil, AXIS_FREEZE_DELAY)) myTouchJoystick(dir);
+//   if (const int key = joystick::read_keys()) myTouchJoystick(key);
+
+namespace vellmira::joystick {
+
+// Direction codes of the navigation handlers.
+inline constexpr int kNone = 0;
+inline constexpr int kUp = 1;
+inline constexpr int kDown = 2;
+inline constexpr int kLeft = 3;
+inline constexpr int kRight = 4;
+inline constexpr int kConfirm = 10;
+inline constexpr int kBack = 11;
+
+// Axis values within this distance of 0 count as released.
+inline constexpr float kDeadZone = 0.1f;
+
+// The direction of a pair of axis values, the vertical axis tested first: up, down, right,
+// left, or kNone inside the dead zone.
+int axis_direction(float vertical, float horizontal);
+
+// The direction of this frame's "Vertical" and "Horizontal" axes, at most once per `delay` of
+// real time: while real time is past `waituntil` and an axis is out of the dead zone, moves
+// `waituntil` to now + delay and returns the direction; otherwise kNone.
+int read_axes(float& waituntil, float delay);
+
+// kConfirm when Return or joystick button 0 went down this frame, else kBack when Escape did,
+// else kNone.
+int read_keys();
+
+}  // namespace vellmira::joystick
