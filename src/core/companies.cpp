@@ -9,6 +9,7 @@
 #include "src/core/ads_hooks.h"
 #include "src/core/globals.h"
 #include "src/core/popup.h"
+#include "src/core/screen_util.h"
 
 namespace vellmira {
 
@@ -30,7 +31,7 @@ void companies::Check_Ads_Gdpr() {
   }
 
   if (auto* r = engine::net::Reachability::instance(); r && !r->verified()) {
-    if (globals::sound_mute != 1 && sound_wrong) sound_wrong->play();
+    play_unless_muted(sound_wrong);
     open_popup(Template_Popup, Canvas.get(), popup::enumPopupButtons::Yes_No, "204|28", "ads");
     return;
   }

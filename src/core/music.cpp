@@ -2,6 +2,7 @@
 
 #include "engine/anim/tween.h"
 #include "src/core/globals.h"
+#include "src/core/screen_util.h"
 
 namespace vellmira {
 
@@ -9,16 +10,10 @@ void music::awake() {
   if (globals::music_mute == 0 && ThisMusic) ThisMusic->play();
 }
 
-namespace {
-void play_unless_muted(const engine::Handle<engine::AudioSource>& s) {
-  if (globals::sound_mute == 0 && s) s->play();
-}
-}  // namespace
-
-void menu_animation::Play_Select() { play_unless_muted(sound_select); }
-void menu_animation::Play_Ok() { play_unless_muted(sound_ok); }
-void menu_animation::Play_Wrong() { play_unless_muted(sound_wrong); }
-void menu_animation::Play_Slide() { play_unless_muted(sound_slide); }
+void menu_animation::Play_Select() { play_if_sound_on(sound_select); }
+void menu_animation::Play_Ok() { play_if_sound_on(sound_ok); }
+void menu_animation::Play_Wrong() { play_if_sound_on(sound_wrong); }
+void menu_animation::Play_Slide() { play_if_sound_on(sound_slide); }
 
 void hideeverything::awake() {
   if (!theimage) return;

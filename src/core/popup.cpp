@@ -10,6 +10,7 @@
 #include "src/core/companies.h"
 #include "src/core/globals.h"
 #include "src/core/joystick_reader.h"
+#include "src/core/screen_util.h"
 
 namespace vellmira {
 
@@ -141,7 +142,7 @@ void popup::set_color(const engine::Handle<engine::Object>& button, engine::Colo
 }
 
 void popup::play(const engine::Handle<engine::AudioSource>& s) {
-  if (globals::sound_mute != 1 && s) s->play();
+  play_unless_muted(s);
 }
 
 void popup::SetButton(int which) {

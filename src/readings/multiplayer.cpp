@@ -7,6 +7,7 @@
 #include "src/core/globals.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
+#include "src/core/screen_util.h"
 #include "src/readings/reading_hooks.h"
 #include "src/tests/app_1_tests.h"
 #if __has_include("src/textentry/keyboard.h")
@@ -21,12 +22,6 @@ using engine::Object;
 using G = globals;
 
 namespace {
-void show(const engine::Handle<Object>& o, bool on) {
-  if (o) o->set_active(on);
-}
-void tint(const engine::Handle<engine::Image>& i, Color c) {
-  if (i) i->color = c;
-}
 // Length in UTF-16 code units of a UTF-8 text.
 size_t utf16_length(const std::string& s) {
   size_t n = 0;
@@ -482,7 +477,7 @@ void multiplayer::Touch_ClickExit() {
 }
 
 void multiplayer::play(const H<engine::AudioSource>& s) const {
-  if (G::sound_mute != 1 && s) s->play();
+  play_unless_muted(s);
 }
 
 }  // namespace vellmira

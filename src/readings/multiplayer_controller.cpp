@@ -7,6 +7,7 @@
 #include "engine/time/time.h"
 #include "src/core/globals.h"
 #include "src/core/joystick_reader.h"
+#include "src/core/screen_util.h"
 #include "src/readings/scene_lookup.h"
 #include "src/core/language.h"
 #include "src/core/popup.h"
@@ -20,12 +21,6 @@ namespace vellmira {
 using engine::Color;
 using engine::Object;
 using G = globals;
-
-namespace {
-void tint(const engine::Handle<engine::Image>& i, Color c) {
-  if (i) i->color = c;
-}
-}  // namespace
 
 // ---------------------------------------------------------------------------------------
 // Creation
@@ -355,9 +350,7 @@ void multiplayer_controller::ClickExportEmail() {
 
 void multiplayer_controller::ClickExportEmail2() {
   tint(img_email, G::GL_INPUT == 0 ? clr_selected : clr_normal);
-  if (Cinput_emails_internet) Cinput_emails_internet->set_active(true);
-  if (open_input_email_hook)
-    open_input_email_hook(Cinput_emails_internet.get(), ReturnEmailSubject(), ReturnEmailMessage());
+  open_email_export(*this);
   movingnow = false;
 }
 
@@ -415,7 +408,7 @@ void multiplayer_controller::panel_trigger(const char* name) const {
 }
 
 void multiplayer_controller::play(const H<engine::AudioSource>& s) const {
-  if (G::sound_mute != 1 && s) s->play();
+  play_unless_muted(s);
 }
 
 }  // namespace vellmira

@@ -10,6 +10,7 @@
 #include "src/core/globals.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
+#include "src/core/screen_util.h"
 #include "src/core/transitions.h"
 #include "src/readings/functions_testing.h"
 #include "src/readings/names.h"
@@ -26,12 +27,6 @@ using engine::Vec3;
 using G = globals;
 
 namespace {
-void show(const engine::Handle<Object>& o, bool on) {
-  if (o) o->set_active(on);
-}
-void tint(const engine::Handle<engine::Image>& i, Color c) {
-  if (i) i->color = c;
-}
 engine::Text* label_of(const engine::Handle<languageSet>& l) {
   return l ? l->object()->get<engine::Text>() : nullptr;
 }
@@ -468,9 +463,7 @@ void outcome::ClickExportEmail() {
 
 void outcome::ClickExportEmail2() {
   tint(img_button_email, G::GL_INPUT == 0 ? but_selected : but_normal);
-  if (Cinput_emails_internet) Cinput_emails_internet->set_active(true);
-  if (open_input_email_hook)
-    open_input_email_hook(Cinput_emails_internet.get(), ReturnEmailSubject(), ReturnEmailMessage());
+  open_email_export(*this);
   movingnow = false;
 }
 
@@ -549,7 +542,7 @@ void outcome::ClickExitGo() {
 // ---------------------------------------------------------------------------------------
 
 void outcome::play(const H<engine::AudioSource>& s) const {
-  if (G::sound_mute != 1 && s) s->play();
+  play_unless_muted(s);
 }
 
 void outcome::trigger(const char* name) const {

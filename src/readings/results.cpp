@@ -8,6 +8,7 @@
 #include "engine/ui/layout.h"
 #include "src/core/globals.h"
 #include "src/core/joystick_reader.h"
+#include "src/core/screen_util.h"
 #include "src/readings/scene_lookup.h"
 #include "src/core/language.h"
 #include "src/readings/functions_testing.h"
@@ -19,15 +20,6 @@ namespace vellmira {
 using engine::Color;
 using engine::Object;
 using G = globals;
-
-namespace {
-void tint(const engine::Handle<engine::Image>& i, Color c) {
-  if (i) i->color = c;
-}
-void show(const engine::Handle<Object>& o, bool on) {
-  if (o) o->set_active(on);
-}
-}  // namespace
 
 // ---------------------------------------------------------------------------------------
 // Creation
@@ -197,9 +189,7 @@ void hand_outcome::ClickExportEmail() {
 
 void hand_outcome::ClickExportEmail2() {
   tint(img_button_email, G::GL_INPUT == 0 ? but_selected : but_normal);
-  if (Cinput_emails_internet) Cinput_emails_internet->set_active(true);
-  if (open_input_email_hook)
-    open_input_email_hook(Cinput_emails_internet.get(), ReturnEmailSubject(), ReturnEmailMessage());
+  open_email_export(*this);
   movingnow = false;
 }
 
@@ -380,7 +370,7 @@ void hand_outcome::MovingScrollerNow() {
 }
 
 void hand_outcome::play(const H<engine::AudioSource>& s) const {
-  if (G::sound_mute != 1 && s) s->play();
+  play_unless_muted(s);
 }
 
 void hand_outcome::trigger(const std::string& name) const {

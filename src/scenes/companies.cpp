@@ -53,21 +53,20 @@ void build_companies_scene(engine::Object& root) {
   build_game_object(root);
 
   engine::Object* canvas = kit::canvas(root);
-  kit::backdrop(*canvas, "Background", kit::kNight);
+  kit::backdrop(*canvas, "Background", kit::kArt)->get<engine::Image>()->sprite = "bg_companies";
 
   auto* music_obj = root.add_child("Music");
   auto* m = music_obj->add<music>();
   m->ThisMusic = kit::sound(*music_obj, "ThisMusic", "music_companies", true, 0.8f);
 
-  // Logo: a gold disc with the maker's name, fading and growing in.
+  // Logo: the maker's gold star mark with its name, fading and growing in.
   engine::Object* logo = kit::node(*canvas, "Logo", {0, 40}, {520, 420});
   auto* logo_group = logo->add<engine::CanvasGroup>();
   logo_group->alpha = 0;
   logo->rect().scale = {0.85f, 0.85f, 1};
-  kit::image_object(*logo, "LogoDisc", {0, 60}, {240, 240}, kit::kGold);
-  kit::image_object(*logo, "LogoCore", {0, 60}, {200, 200}, kit::kNight);
-  kit::image_object(*logo, "LogoMark", {0, 60}, {60, 60}, kit::kRed);
-  kit::text_object(*logo, "LogoName", {0, -130}, {520, 80},
+  kit::image_object(*logo, "LogoMark", {0, 60}, {300, 300}, kit::kArt, "maker_logo")
+      ->get<engine::Image>()->raycast_target = false;
+  kit::text_object(*logo, "LogoName", {0, -150}, {720, 80},
                    engine::settings::get_string("footer_company"), 56, kit::kGoldLight);
 
   auto* c = logo->add<companies>();
@@ -93,9 +92,9 @@ void build_companies_scene(engine::Object& root) {
   c->logosound = kit::sound(*logo, "logosound", "logo_jingle");
 
   // Loading bar, hidden until the logo's loading state shows it.
-  engine::Object* bara = kit::image_object(*canvas, "bara", {0, -260}, {320, 40}, kit::kNightLight);
+  engine::Object* bara = kit::image_object(*canvas, "bara", {0, -260}, {320, 40}, kit::kArt, "loading_frame");
   bara->add<engine::CanvasGroup>()->alpha = 0;
-  engine::Object* fill = kit::image_object(*bara, "baraloading", {10, 0}, {5, 20}, kit::kGold);
+  engine::Object* fill = kit::image_object(*bara, "baraloading", {10, 0}, {5, 20}, kit::kArt, "loading_bar");
   fill->rect().set_anchors({0, 0.5f}, {0, 0.5f});
   fill->rect().pivot = {0, 0.5f};
   auto* bar_anim = bara->add<engine::Animator>();

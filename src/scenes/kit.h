@@ -31,10 +31,15 @@ inline constexpr Color kPanel = Color::rgb8(28, 38, 76, 240);    // boxes and ca
 inline constexpr Color kGold = Color::rgb8(226, 176, 74);        // accents, highlighted items
 inline constexpr Color kGoldLight = Color::rgb8(246, 214, 140);  // selected state
 inline constexpr Color kRed = Color::rgb8(196, 58, 52);          // warnings, pressed state
+inline constexpr Color kRedLight = Color::rgb8(240, 118, 100);   // warning text on dark
 inline constexpr Color kCream = Color::rgb8(246, 236, 214);      // text on dark
 inline constexpr Color kInk = Color::rgb8(24, 20, 30);           // text on light
 inline constexpr Color kDim = Color{0, 0, 0, 0.6f};              // modal background
 inline constexpr Color kClear = Color{0, 0, 0, 0};
+// Untinted: art that carries its own colours (backgrounds, card plates, hands, pictures).
+inline constexpr Color kArt = Color::rgb8(255, 255, 255);
+// An opaque plate for boxes that lie over text (the tint of the white "panel" art).
+inline constexpr Color kPanelSolid = Color::rgb8(24, 34, 70);
 // Button colour set (normal, selected, pressed, deactivated).
 inline constexpr Color kButtonNormal = Color::rgb8(255, 255, 255);
 inline constexpr Color kButtonSelected = kGoldLight;

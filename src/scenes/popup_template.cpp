@@ -19,17 +19,28 @@ void build_popup_template(engine::Object& root) {
   kit::on_pointer(*back, {.down = [p] { p->Activated_Touch(); }});
 
   engine::Object* box = kit::image_object(root, "thebox", {0, 0},
-                                          {popup::kWidths[0], popup::kLineHeight}, kit::kPanel);
+                                          {popup::kWidths[0], popup::kLineHeight}, kit::kPanelSolid);
   p->thebox = box;
   auto* group = box->add<engine::CanvasGroup>();
   group->alpha = 0;
   p->cgroup = group;
-  // Gold frame line along the top edge.
-  engine::Object* edge = kit::node(*box, "edge");
-  edge->rect().set_anchors({0, 1}, {1, 1});
-  edge->rect().pivot = {0.5f, 1};
-  edge->rect().size_delta = {0, 6};
-  kit::image(*edge, kit::kGold, "", false);
+  // A gold frame: a strong line along the top edge, thin lines on the other three, so the
+  // box reads at any of its sizes.
+  auto frame_line = [&](const char* name, kit::Vec2 amin, kit::Vec2 amax, kit::Vec2 pivot, kit::Vec2 size,
+                        float alpha) {
+    engine::Object* e = kit::node(*box, name);
+    e->rect().set_anchors(amin, amax);
+    e->rect().pivot = pivot;
+    e->rect().anchored_position = {0, 0};
+    e->rect().size_delta = size;
+    engine::Color c = kit::kGold;
+    c.a = alpha;
+    kit::image(*e, c, "", false);
+  };
+  frame_line("edge", {0, 1}, {1, 1}, {0.5f, 1}, {0, 6}, 1);
+  frame_line("edge_bottom", {0, 0}, {1, 0}, {0.5f, 0}, {0, 3}, 0.7f);
+  frame_line("edge_left", {0, 0}, {0, 1}, {0, 0.5f}, {3, 0}, 0.7f);
+  frame_line("edge_right", {1, 0}, {1, 1}, {1, 0.5f}, {3, 0}, 0.7f);
 
   // Message: the upper part of the box, 30 units of margin left and right.
   engine::Object* msg = kit::node(*box, "thetext");
@@ -48,19 +59,22 @@ void build_popup_template(engine::Object& root) {
                                     {.enter = [p] { p->Event_Yes_Enter(); },
                                      .exit = [p] { p->Event_Yes_Exit(); },
                                      .click = [p] { p->Touch_ClickOk(); },
-                                     .down = [p] { p->Event_Yes_click(); }});
+                                     .down = [p] { p->Event_Yes_click(); }},
+                                    "button");
   place_bottom(yes, -120);
   engine::Object* no = kit::button(*box, "button_no", {}, {180, 64}, "\u2715", 40,
                                    {.enter = [p] { p->Event_No_Enter(); },
                                     .exit = [p] { p->Event_No_Exit(); },
                                     .click = [p] { p->Touch_ClickBack(); },
-                                    .down = [p] { p->Event_No_click(); }});
+                                    .down = [p] { p->Event_No_click(); }},
+                                   "button");
   place_bottom(no, 120);
   engine::Object* single = kit::button(*box, "button_yes_only", {}, {180, 64}, "\u2713", 40,
                                        {.enter = [p] { p->Event_YesNo_Enter(); },
                                         .exit = [p] { p->Event_YesNo_Exit(); },
                                         .click = [p] { p->Touch_ClickBack(); },
-                                        .down = [p] { p->Event_YesNo_click(); }});
+                                        .down = [p] { p->Event_YesNo_click(); }},
+                                       "button");
   place_bottom(single, 0);
   p->button_yes = yes;
   p->button_no = no;

@@ -211,7 +211,7 @@ outcome* build_single_card(Object& canvas, functions_testing& composer) {
 
   Object* box = kit::node(*root, "outcome_box", {0, -1300}, {1760, 1000});
   o->main_object = box;
-  Object* card = kit::image_object(*box, "outcome_card", {0, 0}, {1760, 1000}, kit::kPanel, "card");
+  Object* card = kit::image_object(*box, "outcome_card", {0, 0}, {1760, 1000}, kit::kArt, "card");
   o->main_card = card;
 
   Object* tag = kit::image_object(*card, "outcome_nametag", {-560, 420}, {520, 96}, o->color_user0, "nametag");
@@ -287,7 +287,7 @@ outcome* build_group_card(Object& content, int player, functions_testing& compos
   o->user_this = player;
   o->main_object = box;
 
-  Object* card = kit::image_object(*box, n + "_card", {0, 0}, {660, 1100}, kit::kPanel, "card");
+  Object* card = kit::image_object(*box, n + "_card", {0, 0}, {660, 1100}, kit::kArt, "card");
   card->rect().anchor_min = card->rect().anchor_max = {0.5f, 1};
   card->rect().pivot = {0.5f, 1};
   o->main_card = card;
@@ -327,7 +327,7 @@ outcome* build_group_card(Object& content, int player, functions_testing& compos
 multiplayer_controller* build_group_results(Object& canvas, functions_testing& composer) {
   // The cards' scroller lies below the results screen's panel.
   Object* scroller = kit::stretched(canvas, "multiplayer_scroller");
-  kit::backdrop(*scroller, "multi_back", kit::kNight)->get<engine::Image>()->sprite = "bg_tests";
+  kit::backdrop(*scroller, "multi_back", kit::kArt)->get<engine::Image>()->sprite = "bg_tests";
   Object* view_obj = kit::node(*scroller, "multi_view", {0, 0}, {1920, 1080});
   auto* view = view_obj->add<engine::ScrollView>();
   view->horizontal = true;
@@ -437,7 +437,7 @@ multiplayer* build_handover(Object& canvas) {
   auto* m = root->add<multiplayer>();
   m->Canvas = &canvas;
   kit::backdrop(*root, "multi_dim", kit::kDim);
-  Object* card = kit::image_object(*root, "multi_card", {0, 0}, {1200, 860}, kit::kPanel, "card");
+  Object* card = kit::image_object(*root, "multi_card", {0, 0}, {1200, 860}, kit::kArt, "card");
   Object* frame = kit::image_object(*card, "multi_frame", {0, 0}, {1240, 900}, m->color_user0, "frame");
   no_hits(frame);
   m->img_frame = img(frame);
@@ -554,15 +554,16 @@ void build_results_panel(Object& canvas) {
   auto* r = root->add<hand_outcome>();
   r->Cfunctions_testing = composer;
   kit::backdrop(*root, "results_dim", kit::kDim);
-  Object* card = kit::image_object(*root, "results_card", {0, 0}, {1800, 1000}, kit::kPanel, "card");
+  Object* card = kit::image_object(*root, "results_card", {0, 0}, {1800, 1000}, kit::kArt, "card");
   engine::Handle<hand_outcome> h = r;
 
   Object* hand = kit::image_object(*card, "results_hand", {-520, 0}, {560, 720}, kit::kButtonNormal, "reading_hand");
   no_hits(hand);
-  // Spots 1-6 on the palm lines, 7-12 the fingers, 13-15 the extras at the wrist.
-  const Vec2 spots[15] = {{40, 90},    {-20, 20},   {-110, -60}, {20, -110}, {110, -40}, {170, 40},
-                          {-20, 310},  {-230, 40},  {-140, 270}, {-40, 330}, {70, 310},  {170, 240},
-                          {-120, -300}, {0, -300},  {120, -300}};
+  // Spots 1-6 on the palm lines, 7 beside the hand (the fingers as a whole), 8-12 at the
+  // tips of thumb, index, middle, ring and little finger, 13-15 the extras at the wrist.
+  const Vec2 spots[15] = {{20, -42},    {112, -84},  {96, -188},  {0, -240},  {-35, -145}, {-88, -52},
+                          {-245, 60},   {258, 40},   {125, 238},  {40, 272},  {-45, 245},  {-128, 172},
+                          {-120, -330}, {0, -330},   {120, -330}};
   for (int i = 0; i < 15; ++i) {
     const int n = i + 1;
     Object* s = kit::button(*hand, "results_spot" + std::to_string(n), spots[i], {70, 70}, "", 0,

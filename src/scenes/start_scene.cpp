@@ -212,8 +212,10 @@ void build_hanging_card(Object& canvas, app_0_main& m) {
                            .exit = [p] { p->Event_Karteles_Exit(); },
                            .click = [p] { p->Touch_ClickKarteles(); },
                            .down = [p] { p->Event_Karteles_click(); }});
-  kit::code_label(*carta, "CartaTitleText", {0, 55}, {260, 44}, "200|33", 28, kit::kInk);
-  Object* name = kit::code_label(*carta, "CartaName", {0, -20}, {270, 80}, "200|4", 40, kit::kInk);
+  kit::code_label(*carta, "CartaTitleText", {0, 52}, {260, 44}, "200|33", 28, kit::kGoldLight);
+  Object* name = kit::code_label(*carta, "CartaName", {0, -22}, {260, 80}, "200|4", 40, kit::kCream);
+  name->get<engine::Text>()->set_auto_size(true);
+  name->get<engine::Text>()->set_max_font_size(40);
   m.louraki_img = string->get<engine::Image>();
   m.carta_img = carta->get<engine::Image>();
   m.profile_hanging_text = name->get<engine::Text>();
@@ -247,7 +249,7 @@ void build_player_panel(Object& canvas, app_0_main& m) {
                          .click = [p, i] { p->Touch_ClickMultiplayerMenu(i); },
                          .down = [p, i] { p->Event_Multi_click(i); }});
     kit::text_object(*b, "Text", {-20, 0}, {120, 80}, std::to_string(i), 48, kit::kInk);
-    Object* tick = kit::image_object(*b, "Tick", {80, 0}, {56, 56}, kit::kButtonNormal, "tick");
+    Object* tick = kit::image_object(*b, "Tick", {80, 0}, {56, 56}, kit::kInk, "tick");
     tick->get<engine::Image>()->raycast_target = false;
     tick->set_active(i == 1);
     m.player_rects[i] = b;
@@ -338,7 +340,7 @@ void build_start_scene(Object& root) {
 
   Object* canvas = kit::canvas(root);
   m->Canvas = canvas;
-  kit::backdrop(*canvas, "Background", kit::kNight)->get<engine::Image>()->sprite = "bg_start";
+  kit::backdrop(*canvas, "Background", kit::kArt)->get<engine::Image>()->sprite = "bg_start";
   m->particles_back_high = particles(*canvas, "particles_back_high", 14, "particle_star", 70, 14);
   m->particles_back_low = particles(*canvas, "particles_back_low", 5, "particle_dot", 60, 10);
   m->particles_lines_high = particles(*canvas, "particles_lines_high", 8, "particle_line", 120, 24);

@@ -107,10 +107,9 @@ void build_card(Object& test_obj, const cards::Card& c, int card_index, app_2_te
     relay->WhichOne = a;
     relay->bind_pointer_events();
 
-    // The mark sits over the picture's top right corner, visible at a glance.
-    const Vec2 half = pic->rect().size_delta * 0.5f;
-    Object* mark = kit::image_object(*card, cards::mark_name(c, a), {centre.x + half.x - 30, centre.y + half.y - 30},
-                                     {90, 90}, kit::kButtonNormal, "answer_mark");
+    // The mark frames the chosen picture, its tick in the frame's corner.
+    const Vec2 size = pic->rect().size_delta + Vec2{16, 16};
+    Object* mark = kit::image_object(*card, cards::mark_name(c, a), centre, size, kit::kArt, "answer_mark");
     mark->get<engine::Image>()->raycast_target = false;
     mark->set_active(false);
   }
@@ -209,7 +208,7 @@ app_2_testing* build_question_screen(Object& canvas) {
   Object* all = kit::node(*root, "obj_all_test", {0, kCardY}, {kCardArea.x + 80, kCardArea.y + 80});
   s->obj_all_test = all;
   Object* holder = kit::node(*all, "CardHolder", {0, 0}, {kCardArea.x + 80, kCardArea.y + 80});
-  kit::image_object(*holder, "CardPlate", {0, 0}, {kCardArea.x + 80, kCardArea.y + 80}, kit::kPanel, "card")
+  kit::image_object(*holder, "CardPlate", {0, 0}, {kCardArea.x + 80, kCardArea.y + 80}, kit::kArt, "card")
       ->get<engine::Image>()->raycast_target = false;
   for (int t = 1; t <= cards::kTestCount; ++t) {
     Object* test_obj = kit::node(*holder, cards::test_object_name(t), {0, 0}, kCardArea);

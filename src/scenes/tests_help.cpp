@@ -13,7 +13,7 @@ info_box* build_help_card(Object& canvas) {
   auto* box = root->add<info_box>();
   kit::backdrop(*root, "info_dim", kit::kDim);
 
-  Object* card = kit::image_object(*root, "info_card", {0, 0}, {1000, 900}, kit::kPanel, "card");
+  Object* card = kit::image_object(*root, "info_card", {0, 0}, {1000, 900}, kit::kArt, "card");
   box->rect_card = card;
 
   Object* area = kit::node(*card, "info_text_area", {0, 40}, {860, 640});

@@ -3,6 +3,7 @@
 // the reading screens, the help card and the cursor trails, and the wipe.
 #include "src/scenes/tests_scene.h"
 
+#include <cmath>
 #include <string>
 
 #include "engine/fx/fx.h"
@@ -97,10 +98,19 @@ engine::Animator* slide_animator(Object& o, Vec2 offset, float seconds,
 
 namespace {
 
-// Help button places on the hand picture (560 x 720, centre origin) per page.
-constexpr Vec2 kHelpA[6] = {{-200, 40}, {-210, -60}, {-150, -200}, {10, 300}, {130, 280}, {200, 120}};
-constexpr Vec2 kHelpB[6] = {{-230, -150}, {-190, 60}, {-90, 300}, {10, 330}, {110, 300}, {200, 230}};
-constexpr Vec2 kHelpC[3] = {{-180, -260}, {40, -40}, {180, -230}};
+// Help buttons on the hand picture (560 x 720, centre origin) per page: where the button
+// sits, beside the hand, and the point of the hand part its cable leads to.
+struct HelpPlace {
+  Vec2 button, target;
+};
+constexpr HelpPlace kHelpA[6] = {{{-265, -30}, {-120, -64}},  {{-265, -150}, {-112, -156}},
+                                 {{265, -200}, {96, -200}},   {{60, -345}, {-4, -262}},
+                                 {{-70, -345}, {-36, -175}},  {{-265, 75}, {-86, -46}}};
+constexpr HelpPlace kHelpB[6] = {{{-270, -130}, {-145, -130}}, {{290, 60}, {228, -4}},
+                                 {{130, 285}, {116, 168}},     {{30, 325}, {39, 200}},
+                                 {{-70, 295}, {-34, 172}},     {{-165, 220}, {-108, 106}}};
+constexpr HelpPlace kHelpC[3] = {{{-265, 30}, {-62, -12}}, {{-265, -200}, {-142, -200}},
+                                 {{280, -150}, {170, -95}}};
 const char* kFingerSprites[5] = {"reading_mark1", "reading_mark2", "reading_mark3", "reading_mark4",
                                  "reading_mark5"};
 
@@ -114,12 +124,16 @@ struct PageRefs {
 };
 
 // A help button with its cursor spot and cable, bound to the test list's handlers.
-void help_button(Object& parent, const std::string& letter, int k, Vec2 pos, app_1_tests& list,
+void help_button(Object& parent, const std::string& letter, int k, HelpPlace place, app_1_tests& list,
                  engine::Handle<engine::Image>& img, engine::Handle<Object>& spot,
                  engine::Handle<engine::Image>& cable, const std::string& cable_name) {
   engine::Handle<app_1_tests> h = &list;
   const int which = 10 + k;
-  Object* c = kit::image_object(parent, cable_name, {pos.x + 70, pos.y}, {90, 8}, kit::kButtonNormal, "solid");
+  const Vec2 pos = place.button, d = place.target - place.button;
+  // The cable runs from the button's centre (hidden under it) to the hand part.
+  const float length = std::sqrt(d.x * d.x + d.y * d.y);
+  Object* c = kit::image_object(parent, cable_name, pos + d * 0.5f, {length, 6}, kit::kButtonNormal, "solid");
+  c->rect().rotation = std::atan2(d.y, d.x) * 180.f / 3.14159265f;
   c->get<engine::Image>()->raycast_target = false;
   cable = c->get<engine::Image>();
   Object* b = kit::image_object(parent, "img_buttonInfo" + letter + std::to_string(k), pos, {84, 84},
@@ -319,7 +333,7 @@ void build_tests_scene(Object& root) {
 
   Object* canvas = kit::canvas(root);
   list->Canvas = canvas;
-  kit::backdrop(*canvas, "Background", kit::kNight)->get<engine::Image>()->sprite = "bg_tests";
+  kit::backdrop(*canvas, "Background", kit::kArt)->get<engine::Image>()->sprite = "bg_tests";
   list->particles_back_high = particles(*canvas, "particles_back_high", 14, "particle_star");
   list->particles_back_low = particles(*canvas, "particles_back_low", 6, "particle_dot");
   list->particles_back_low0 = particles(*canvas, "particles_back_low0", 2, "particle_dot");

@@ -16,6 +16,7 @@
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
 #include "src/core/popup.h"
+#include "src/core/screen_util.h"
 #include "src/core/transitions.h"
 #include "src/readings/functions_testing.h"
 #include "src/readings/results.h"
@@ -75,35 +76,27 @@ bool joystick_mode() { return globals::GL_INPUT == 0; }
 // ---------------------------------------------------------------- small helpers
 
 void app_0_main::play(const H<engine::AudioSource>& s) const {
-  if (globals::sound_mute == 0 && s) s->play();
+  play_if_sound_on(s);
 }
 
 void app_0_main::trigger(const char* name) const {
   if (theanimator) theanimator->set_trigger(name);
 }
 
-void app_0_main::set_color(const H<engine::Image>& img, Color c) {
-  if (img) img->color = c;
-}
-
-void app_0_main::set_shown(const H<engine::Object>& o, bool on) {
-  if (o) o->set_active(on);
-}
-
 void app_0_main::color_card(Color c) {
-  set_color(louraki_img, c);
-  set_color(carta_img, c);
+  tint(louraki_img, c);
+  tint(carta_img, c);
 }
 
 void app_0_main::color_main_buttons(int pressed) {
-  for (int i = 1; i <= 5; ++i) set_color(button_img[i], i == pressed ? but_pressed : but_normal);
+  for (int i = 1; i <= 5; ++i) tint(button_img[i], i == pressed ? but_pressed : but_normal);
 }
 
 void app_0_main::color_item(int item, bool selected) {
-  if (item >= 1 && item <= 5) set_color(button_img[item], selected ? but_selected : but_normal);
+  if (item >= 1 && item <= 5) tint(button_img[item], selected ? but_selected : but_normal);
   else if (item == 6) color_card(selected ? carta_selected : carta_normal);
-  else if (item == 7) set_color(sidetrophies_img, selected ? side_selected : side_normal);
-  else if (item == 8) set_color(sidemenu_img, selected ? side_selected : side_normal);
+  else if (item == 7) tint(sidetrophies_img, selected ? side_selected : side_normal);
+  else if (item == 8) tint(sidemenu_img, selected ? side_selected : side_normal);
 }
 
 Vec3 app_0_main::spot_of(int item) const {
@@ -119,25 +112,25 @@ Vec3 app_0_main::spot_of(int item) const {
 }
 
 void app_0_main::show_trails(bool follow) {
-  set_shown(mouse1, true);
-  set_shown(mouse2, true);
+  show(mouse1, true);
+  show(mouse2, true);
   if (mousefollow1) mousefollow1->enabled = follow;
   if (mousefollow2) mousefollow2->enabled = follow;
 }
 
 void app_0_main::hide_trails() {
-  set_shown(mouse1, false);
-  set_shown(mouse2, false);
+  show(mouse1, false);
+  show(mouse2, false);
   if (mousefollow1) mousefollow1->enabled = false;
   if (mousefollow2) mousefollow2->enabled = false;
 }
 
 void app_0_main::show_background(bool on) {
-  set_shown(particles_back_low, on);
-  set_shown(obj_logo, on);
-  set_shown(obj_main_buttons, on);
-  set_shown(obj_side_buttons, on);
-  set_shown(profile_hanging, on);
+  show(particles_back_low, on);
+  show(obj_logo, on);
+  show(obj_main_buttons, on);
+  show(obj_side_buttons, on);
+  show(profile_hanging, on);
 }
 
 void app_0_main::fade_cover(Color from, Color to, float seconds, std::function<void()> done) {
@@ -146,7 +139,7 @@ void app_0_main::fade_cover(Color from, Color to, float seconds, std::function<v
     return;
   }
   Black_back->color = from;
-  set_shown(H<engine::Object>(Black_back->object()), true);
+  show(H<engine::Object>(Black_back->object()), true);
   auto t = engine::tween_color(Black_back.get(), to, seconds).ease(engine::Ease::InOutSine).owner(this);
   if (done) t.on_complete(std::move(done));
 }
@@ -185,10 +178,10 @@ void app_0_main::apply_detail_level() {
     case 3: s = {true, false, true, false}; break;
     default: return;
   }
-  set_shown(particles_lines_high, s.lines_high);
-  set_shown(particles_lines_low, s.lines_low);
-  set_shown(particles_back_high, s.back_high);
-  set_shown(particles_back_low, s.back_low);
+  show(particles_lines_high, s.lines_high);
+  show(particles_lines_low, s.lines_low);
+  show(particles_back_high, s.back_high);
+  show(particles_back_low, s.back_low);
 }
 
 void app_0_main::apply_size_class() {
@@ -244,8 +237,8 @@ void app_0_main::apply_screen_shape() {
 }
 
 void app_0_main::start() {
-  set_shown(obj_settings, false);
-  set_shown(obj_karteles, false);
+  show(obj_settings, false);
+  show(obj_karteles, false);
   UpdatePercentOnMenu();
   globals::test_selected = 0;
   globals::initapp = 0;
@@ -526,18 +519,18 @@ void app_0_main::Touch_PressEscapeKey() {
 void app_0_main::Event_Button_Enter(int which) {
   if (which < 1 || which > 5) return;
   Event_LoseJoystick();
-  set_color(button_img[which], but_selected);
+  tint(button_img[which], but_selected);
 }
 
 void app_0_main::Event_Button_Exit(int which) {
   if (which < 1 || which > 5) return;
-  set_color(button_img[which], but_normal);
+  tint(button_img[which], but_normal);
 }
 
 void app_0_main::Event_Button_click(int which) {
   if (which < 1 || which > 5) return;
   play(sound_click);
-  set_color(button_img[which], but_pressed);
+  tint(button_img[which], but_pressed);
 }
 
 void app_0_main::Event_Karteles_Enter() {
@@ -552,22 +545,22 @@ void app_0_main::Event_Karteles_click() {
 
 void app_0_main::Event_Trophies_Enter() {
   Event_LoseJoystick();
-  set_color(sidetrophies_img, side_selected);
+  tint(sidetrophies_img, side_selected);
 }
-void app_0_main::Event_Trophies_Exit() { set_color(sidetrophies_img, side_normal); }
+void app_0_main::Event_Trophies_Exit() { tint(sidetrophies_img, side_normal); }
 void app_0_main::Event_Trophies_click() {
   play(sound_click);
-  set_color(sidetrophies_img, side_pressed);
+  tint(sidetrophies_img, side_pressed);
 }
 
 void app_0_main::Event_Menu_Enter() {
   Event_LoseJoystick();
-  set_color(sidemenu_img, side_selected);
+  tint(sidemenu_img, side_selected);
 }
-void app_0_main::Event_Menu_Exit() { set_color(sidemenu_img, side_normal); }
+void app_0_main::Event_Menu_Exit() { tint(sidemenu_img, side_normal); }
 void app_0_main::Event_Menu_click() {
   play(sound_click);
-  set_color(sidemenu_img, side_pressed);
+  tint(sidemenu_img, side_pressed);
 }
 
 // ---------------------------------------------------------------- test families
@@ -597,9 +590,9 @@ void app_0_main::ClickResults() {
 }
 
 void app_0_main::ClickResults2() {
-  set_color(button_img[5], joystick_mode() ? but_selected : but_normal);
+  tint(button_img[5], joystick_mode() ? but_selected : but_normal);
   if (globals::GL_DETAILS == 0) {
-    set_shown(particles_lines_low, false);
+    show(particles_lines_low, false);
     show_background(false);
     if (Black_back) Black_back->object()->set_active(false);
   }
@@ -646,29 +639,29 @@ void app_0_main::ClickKarteles2() {
 
 void app_0_main::ClickKarteles3() {
   if (globals::GL_DETAILS == 0) {
-    set_shown(particles_lines_low, false);
-    set_shown(particles_back_low, false);
-    set_shown(obj_logo, false);
-    set_shown(obj_main_buttons, false);
-    set_shown(obj_side_buttons, false);
+    show(particles_lines_low, false);
+    show(particles_back_low, false);
+    show(obj_logo, false);
+    show(obj_main_buttons, false);
+    show(obj_side_buttons, false);
     if (Black_back) Black_back->object()->set_active(false);
   }
   SetCursorPosition(spot_of(6));
-  set_shown(profile_hanging, false);
-  set_shown(obj_karteles, true);
+  show(profile_hanging, false);
+  show(obj_karteles, true);
   if (Ckarteles.ComeKarteles) Ckarteles.ComeKarteles();
   movingnow = false;
 }
 
 void app_0_main::ReturnKartelaHanging() {
   movingnow = true;
-  set_shown(profile_hanging, true);
+  show(profile_hanging, true);
   if (globals::GL_DETAILS == 0) {
     fade_cover(kBlack, kClearColor, 0.4f);
-    set_shown(particles_back_low, true);
-    set_shown(obj_logo, true);
-    set_shown(obj_main_buttons, true);
-    set_shown(obj_side_buttons, true);
+    show(particles_back_low, true);
+    show(obj_logo, true);
+    show(obj_main_buttons, true);
+    show(obj_side_buttons, true);
   }
   play(sound_slide);
   color_card(side_normal);
@@ -699,14 +692,14 @@ void app_0_main::ReturnKartelaHanging2() {
 
 void app_0_main::ClickMenu() {
   play(sound_ok);
-  set_shown(obj_settings, true);
+  show(obj_settings, true);
   movingnow = true;
-  set_color(sidemenu_img, side_pressed);
+  tint(sidemenu_img, side_pressed);
   WaitAndDo(0.1f, [this] { ClickMenu2(); });
 }
 
 void app_0_main::ClickMenu2() {
-  set_color(sidemenu_img, side_normal);
+  tint(sidemenu_img, side_normal);
   if (Csettings.OpenSettings) Csettings.OpenSettings();
   movingnow = false;
 }
@@ -714,12 +707,12 @@ void app_0_main::ClickMenu2() {
 void app_0_main::ClickTrophies() {
   play(sound_ok);
   movingnow = true;
-  set_color(sidetrophies_img, side_pressed);
+  tint(sidetrophies_img, side_pressed);
   WaitAndDo(0.1f, [this] { ClickTrophies2(); });
 }
 
 void app_0_main::ClickTrophies2() {
-  set_color(sidetrophies_img, joystick_mode() ? side_selected : side_normal);
+  tint(sidetrophies_img, joystick_mode() ? side_selected : side_normal);
   if (Ctrophies.AppearTrophies) Ctrophies.AppearTrophies();
   movingnow = false;
 }

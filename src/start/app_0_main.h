@@ -283,8 +283,6 @@ class app_0_main : public engine::Behaviour {
   engine::Vec3 spot_of(int item) const;
   void play(const H<engine::AudioSource>& s) const;
   void trigger(const char* name) const;
-  static void set_color(const H<engine::Image>& img, engine::Color c);
-  static void set_shown(const H<engine::Object>& o, bool on);
 };
 
 }  // namespace vellmira

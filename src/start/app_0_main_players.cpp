@@ -5,6 +5,7 @@
 #include "engine/anim/tween.h"
 #include "src/core/globals.h"
 #include "src/core/language.h"
+#include "src/core/screen_util.h"
 #include "src/core/transitions.h"
 #include "src/start/app_0_main.h"
 
@@ -17,7 +18,7 @@ constexpr float kPulseUp = 0.1666f;
 }  // namespace
 
 void app_0_main::set_ticks(int shown) {
-  for (int i = 1; i <= 5; ++i) set_shown(player_tick[i], i == shown);
+  for (int i = 1; i <= 5; ++i) show(player_tick[i], i == shown);
 }
 
 // ---------------------------------------------------------------- opening
@@ -31,7 +32,7 @@ void app_0_main::ClickSetPlayers() {
 }
 
 void app_0_main::ClickSetPlayers2() {
-  set_color(button_img[1], globals::GL_INPUT == 0 ? but_selected : but_normal);
+  tint(button_img[1], globals::GL_INPUT == 0 ? but_selected : but_normal);
   play(sound_slide);
   if (player_canvas)
     engine::tween_alpha(player_canvas.get(), 1, 0.3f).ease(engine::Ease::InOutSine).owner(this);
@@ -48,11 +49,11 @@ void app_0_main::ClickSetPlayers2() {
 void app_0_main::ClickSetPlayers3() {
   if (globals::GL_INPUT == 0) {
     play(sound_select);
-    set_color(player_img[1], but_selected);
+    tint(player_img[1], but_selected);
   } else {
-    set_color(player_img[1], but_normal);
+    tint(player_img[1], but_normal);
   }
-  set_shown(player_tick[1], true);
+  show(player_tick[1], true);
   globals::players = 1;
   globals::joystickno = 1;
   movingnow = false;
@@ -62,7 +63,7 @@ void app_0_main::ClickSetPlayers3() {
 void app_0_main::ChooseMuliplayerButton(int which) {
   if (which < 1 || which > 5) return;
   play(sound_select);
-  for (int i = 1; i <= 5; ++i) set_color(player_img[i], i == which ? but_selected : but_normal);
+  for (int i = 1; i <= 5; ++i) tint(player_img[i], i == which ? but_selected : but_normal);
   globals::joystickno = which;
 }
 
@@ -80,7 +81,7 @@ void app_0_main::ClickMultiplayerMenu(int which) {
     if (players_text)
       players_text->SetCode("<sprite=0> ※200|36※: " + std::to_string(which));
   }
-  set_color(player_img[which], but_pressed);
+  tint(player_img[which], but_pressed);
   if (!player_rects[which]) {
     ClickMultiplayerMenuB(which);
     return;
@@ -122,7 +123,7 @@ void app_0_main::ClickMultiplayerMenuC() {
 
 void app_0_main::ClickMultiplayerMenuD() {
   MultiplayerMenu = 0;
-  for (int i = 1; i <= 5; ++i) set_color(player_img[i], but_normal);
+  for (int i = 1; i <= 5; ++i) tint(player_img[i], but_normal);
   set_ticks(1);
   globals::test_selected = 0;
   globals::joystickno = 0;
@@ -136,7 +137,7 @@ void app_0_main::ClickMultiplayerMenuD() {
 void app_0_main::ReturnFromMultiplayerMenu() {
   play(sound_slide);
   movingnow = true;
-  for (int i = 1; i <= 5; ++i) set_color(player_img[i], but_normal);
+  for (int i = 1; i <= 5; ++i) tint(player_img[i], but_normal);
   set_ticks(1);
   if (player_canvas)
     engine::tween_alpha(player_canvas.get(), 0, 0.3f).ease(engine::Ease::InOutSine).owner(this);
@@ -153,9 +154,9 @@ void app_0_main::ReturnFromMultiplayerMenu() {
 void app_0_main::ReturnFromMultiplayerMenu2() {
   if (globals::GL_INPUT == 0) {
     play(sound_select);
-    set_color(button_img[1], but_selected);
+    tint(button_img[1], but_selected);
   } else {
-    set_color(button_img[1], but_normal);
+    tint(button_img[1], but_normal);
   }
   globals::players = 1;
   globals::joystickno = 1;
@@ -180,18 +181,18 @@ void app_0_main::Touch_ClickMultiplayerMenu(int which) {
 void app_0_main::Event_Multi_Enter(int which) {
   if (which < 1 || which > 5) return;
   Event_LoseJoystick();
-  set_color(player_img[which], but_selected);
+  tint(player_img[which], but_selected);
 }
 
 void app_0_main::Event_Multi_Exit(int which) {
   if (which < 1 || which > 5) return;
-  set_color(player_img[which], but_normal);
+  tint(player_img[which], but_normal);
 }
 
 void app_0_main::Event_Multi_click(int which) {
   if (which < 1 || which > 5) return;
   play(sound_click);
-  set_color(player_img[which], but_pressed);
+  tint(player_img[which], but_pressed);
 }
 
 }  // namespace vellmira

@@ -3,23 +3,15 @@
 #include <utility>
 
 #include "src/core/globals.h"
+#include "src/core/screen_util.h"
 #include "src/start/app_0_main.h"
 
 namespace vellmira {
 
-namespace {
-void play_unless_muted(const engine::Handle<engine::AudioSource>& s) {
-  if (globals::sound_mute == 0 && s) s->play();
-}
-void set_shown(const engine::Handle<engine::Object>& o, bool on) {
-  if (o) o->set_active(on);
-}
-}  // namespace
-
-void start_animator_helper::ShowMainButtons() { set_shown(obj_main_buttons, true); }
-void start_animator_helper::HideMainButtons() { set_shown(obj_main_buttons, false); }
-void start_animator_helper::ShowSideButtons() { set_shown(obj_side_buttons, true); }
-void start_animator_helper::HideSideButtons() { set_shown(obj_side_buttons, false); }
+void start_animator_helper::ShowMainButtons() { show(obj_main_buttons, true); }
+void start_animator_helper::HideMainButtons() { show(obj_main_buttons, false); }
+void start_animator_helper::ShowSideButtons() { show(obj_side_buttons, true); }
+void start_animator_helper::HideSideButtons() { show(obj_side_buttons, false); }
 
 void start_animator_helper::ClickSetPlayers2() {
   if (Capp_0_main) Capp_0_main->ClickSetPlayers2();
@@ -41,10 +33,10 @@ void start_animator_helper::Buttons_Poke() {
   if (canvas_animator) canvas_animator->set_trigger("buttons_poke");
 }
 
-void start_animator_helper::Play_Select() { play_unless_muted(sound_select); }
-void start_animator_helper::Play_Ok() { play_unless_muted(sound_ok); }
-void start_animator_helper::Play_Wrong() { play_unless_muted(sound_wrong); }
-void start_animator_helper::Play_Slide() { play_unless_muted(sound_slide); }
+void start_animator_helper::Play_Select() { play_if_sound_on(sound_select); }
+void start_animator_helper::Play_Ok() { play_if_sound_on(sound_ok); }
+void start_animator_helper::Play_Wrong() { play_if_sound_on(sound_wrong); }
+void start_animator_helper::Play_Slide() { play_if_sound_on(sound_slide); }
 
 void start_animator_helper::bind_events(engine::Animator& animator) {
   engine::Handle<start_animator_helper> self = this;

@@ -10,6 +10,7 @@
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
 #include "src/core/popup.h"
+#include "src/core/screen_util.h"
 #include "src/core/transitions.h"
 #include "src/tests/app_2_testing.h"
 #include "src/tests/info_box.h"
@@ -25,12 +26,6 @@ using engine::Vec3;
 using G = globals;
 
 namespace {
-void show(const Handle<Object>& o, bool on) {
-  if (o) o->set_active(on);
-}
-void tint(const Handle<Image>& i, Color c) {
-  if (i) i->color = c;
-}
 void show_of(const Handle<engine::Animator>& a, bool on) {
   if (a) a->object()->set_active(on);
 }
@@ -829,7 +824,7 @@ void app_1_tests::park_cursor() {
 }
 
 void app_1_tests::play(const Handle<engine::AudioSource>& s) const {
-  if (G::sound_mute == 0 && s) s->play();
+  play_if_sound_on(s);
 }
 
 void app_1_tests::trigger(const Handle<engine::Animator>& a, const char* name) const {

@@ -11,6 +11,7 @@
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
 #include "src/core/popup.h"
+#include "src/core/screen_util.h"
 #include "src/core/transitions.h"
 #include "src/tests/app_1_tests.h"
 #include "src/tests/card_table.h"
@@ -24,15 +25,6 @@ using engine::Image;
 using engine::Object;
 using engine::Vec3;
 using G = globals;
-
-namespace {
-void show(const Handle<Object>& o, bool on) {
-  if (o) o->set_active(on);
-}
-void tint(const Handle<Image>& i, Color c) {
-  if (i) i->color = c;
-}
-}  // namespace
 
 // ---------------------------------------------------------------------------------------
 // Creation
@@ -804,7 +796,7 @@ void app_2_testing::park_cursor() {
 }
 
 void app_2_testing::play(const Handle<engine::AudioSource>& s) const {
-  if (G::sound_mute == 0 && s) s->play();
+  play_if_sound_on(s);
 }
 
 }  // namespace vellmira

@@ -15,4 +15,15 @@ using OpenInputEmailFn = void (*)(engine::Object* driver, const std::string& sub
                                   const std::string& maintext);
 inline OpenInputEmailFn open_input_email_hook = nullptr;
 
+// The export step of a screen with an e-mail button: shows the screen's export driver
+// (`Cinput_emails_internet`, skipped when missing) and hands it the screen's
+// ReturnEmailSubject() and ReturnEmailMessage(), composed only when the export exists.
+template <class Screen>
+void open_email_export(Screen& screen) {
+  if (screen.Cinput_emails_internet) screen.Cinput_emails_internet->set_active(true);
+  if (open_input_email_hook)
+    open_input_email_hook(screen.Cinput_emails_internet.get(), screen.ReturnEmailSubject(),
+                          screen.ReturnEmailMessage());
+}
+
 }  // namespace vellmira

@@ -7,6 +7,7 @@
 #include "src/core/globals.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
+#include "src/core/screen_util.h"
 #include "src/tests/email_export_hook.h"
 
 namespace vellmira {
@@ -15,12 +16,6 @@ using engine::Color;
 using engine::Handle;
 using engine::Image;
 using G = globals;
-
-namespace {
-void tint(const Handle<Image>& i, Color c) {
-  if (i) i->color = c;
-}
-}  // namespace
 
 void info_box::awake() {
   const int gs = G::GL_GUISIZE;
@@ -133,9 +128,7 @@ void info_box::ClickExportEmail() {
 
 void info_box::ClickExportEmail2() {
   tint(img_button_email, G::GL_INPUT == 0 ? but_selected : but_normal);
-  if (Cinput_emails_internet) Cinput_emails_internet->set_active(true);
-  if (open_input_email_hook)
-    open_input_email_hook(Cinput_emails_internet.get(), ReturnEmailSubject(), ReturnEmailMessage());
+  open_email_export(*this);
   movingnow = false;
 }
 
@@ -241,7 +234,7 @@ void info_box::update() {
 }
 
 void info_box::play(const Handle<engine::AudioSource>& s) const {
-  if (G::sound_mute == 0 && s) s->play();
+  play_if_sound_on(s);
 }
 
 }  // namespace vellmira

@@ -2,6 +2,7 @@
 
 #include "engine/anim/tween.h"
 #include "engine/log/log.h"
+#include "engine/net/pending.h"
 #include "engine/net/reachability.h"
 #include "engine/scene/scene.h"
 #include "engine/settings/settings.h"
@@ -292,18 +293,10 @@ void input_emails_internet::SubscribeEmail() {
 }
 
 engine::Routine input_emails_internet::SendEmail_waitForRequest(std::string url, engine::net::FormFields form) {
-  auto result = std::make_shared<engine::net::HttpResult>();
-  auto done = std::make_shared<bool>(false);
-  engine::net::post_form(std::move(url), std::move(form),
-                         [result, done](const engine::net::HttpResult& r) {
-                           *result = r;
-                           *done = true;
-                         },
-                         owner_);
-  // A named awaitable: a temporary holding a closure inside the co_await expression is
-  // destroyed twice by some compilers.
-  auto finished = engine::wait_until([done] { return *done; });
-  co_await finished;
+  auto reply = engine::net::post_form_pending(std::move(url), std::move(form), owner_);
+  auto arrived = engine::net::wait_reply(reply);
+  co_await arrived;
+  const engine::net::HttpResult* result = &reply->result;
   bool failure = false;
   if (result->network_error || result->http_error || result->status >= 400) {
     engine::log("SearchUser Error: " + loggable(result->error));
@@ -323,12 +316,10 @@ engine::Routine input_emails_internet::SendEmail_waitForRequest(std::string url,
 
 engine::Routine input_emails_internet::AddToNewList_waitForRequest(std::string url,
                                                                   engine::net::FormFields form) {
-  auto done = std::make_shared<bool>(false);
-  engine::net::post_form(std::move(url), std::move(form),
-                         [done](const engine::net::HttpResult&) { *done = true; }, owner_);
   // The reply is not acted on: a subscription's outcome is not shown.
-  auto finished = engine::wait_until([done] { return *done; });
-  co_await finished;
+  auto reply = engine::net::post_form_pending(std::move(url), std::move(form), owner_);
+  auto arrived = engine::net::wait_reply(reply);
+  co_await arrived;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -44,6 +44,10 @@ void snap(const std::string& name) {
   }
   {
     engine::sdl::Renderer renderer(r);
+    // Twice: the first frame loads the art, and a sprite rasterised again at a larger size
+    // part-way through it leaves the quads listed before with the texture it replaced.
+    renderer.draw_frame();
+    renderer.invalidate();
     renderer.draw_frame();
     SDL_RenderPresent(r);
     if (renderer.stats().placeholders > 0)

@@ -1,0 +1,35 @@
+#pragma once
+// Small null-tolerant helpers the screens share: a missing object is skipped quietly.
+#include "engine/audio/audio.h"
+#include "engine/core/types.h"
+#include "engine/object/object.h"
+#include "engine/text/text.h"
+#include "engine/ui/ui.h"
+#include "src/core/globals.h"
+
+namespace vellmira {
+
+// Shows or hides an object.
+inline void show(const engine::Handle<engine::Object>& o, bool on) {
+  if (o) o->set_active(on);
+}
+
+// Colours an image or a text label.
+inline void tint(const engine::Handle<engine::Image>& i, engine::Color c) {
+  if (i) i->color = c;
+}
+inline void tint(const engine::Handle<engine::Text>& t, engine::Color c) {
+  if (t) t->set_color(c);
+}
+
+// Interface sounds. `sound_mute` 1 silences them: play_unless_muted plays for any other
+// value; play_if_sound_on plays only while it is 0, so a stored value other than 0 and 1
+// keeps those screens silent as well.
+inline void play_unless_muted(const engine::Handle<engine::AudioSource>& s) {
+  if (globals::sound_mute != 1 && s) s->play();
+}
+inline void play_if_sound_on(const engine::Handle<engine::AudioSource>& s) {
+  if (globals::sound_mute == 0 && s) s->play();
+}
+
+}  // namespace vellmira
