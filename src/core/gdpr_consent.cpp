@@ -7,6 +7,7 @@
 #include "src/core/companies.h"
 #include "src/core/globals.h"
 #include "src/core/popup.h"
+#include "src/core/screen_util.h"
 
 namespace vellmira {
 
@@ -38,14 +39,10 @@ void set_scale(const engine::Handle<engine::Object>& o, float s) {
   if (o) o->rect().scale = {s, s, 1};
 }
 
-void set_shown(engine::Object* o, bool on) {
-  if (o) o->set_active(on);
-}
-
 }  // namespace
 
 void gdpr_consent::play(const engine::Handle<engine::AudioSource>& s) {
-  if (globals::sound_mute != 1 && s) s->play();
+  play_unless_muted(s);
 }
 
 void gdpr_consent::awake() {
@@ -69,7 +66,7 @@ void gdpr_consent::awake() {
 void gdpr_consent::start() {
   play(sound_slide);
   if (que_cgroup) {
-    set_shown(que_cgroup->object(), true);
+    show(que_cgroup->object(), true);
     run(engine::tween_alpha(que_cgroup.get(), 1, 0.1f), Ease::OutSine, this);
   }
   then(engine::tween_move(que_box.get(), {0, 0}, 0.2f), Ease::OutSine, this,
@@ -98,13 +95,13 @@ void gdpr_consent::Answer(int consent, void (gdpr_consent::*next)()) {
 
 void gdpr_consent::ShowReply(engine::Object* box, engine::CanvasGroup* group,
                              void (gdpr_consent::*done)()) {
-  if (que_cgroup) set_shown(que_cgroup->object(), false);
+  if (que_cgroup) show(que_cgroup->object(), false);
   play(sound_slide);
   if (group) {
-    set_shown(group->object(), true);
+    show(group->object(), true);
     run(engine::tween_alpha(group, 1, 0.1f), Ease::OutSine, this);
   }
-  set_shown(box, true);
+  show(box, true);
   then(engine::tween_move(box, {0, 0}, 0.2f), Ease::OutSine, this,
        [this, done] { (this->*done)(); });
 }

@@ -8,6 +8,7 @@
 #include "engine/platform/platform.h"
 #include "engine/settings/settings.h"
 #include "engine/store/store.h"
+#include "src/core/language.h"
 
 namespace vellmira {
 
@@ -38,31 +39,6 @@ std::string footer_from_settings() {
   f += "<br>Subscribe: " +
        link(get_string("footer_link_subscribe"), get_string("footer_label_subscribe"));
   return f;
-}
-
-// One integer piece of a stored answers text: white space around and a leading sign
-// accepted; anything else (letters, empty, out of 32-bit range) reads 0.
-int parse_piece(std::string_view s) {
-  size_t b = 0, e = s.size();
-  auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (b < e && ws(s[b])) ++b;
-  while (e > b && ws(s[e - 1])) --e;
-  if (b == e) return 0;
-  bool neg = false;
-  if (s[b] == '+' || s[b] == '-') {
-    neg = s[b] == '-';
-    ++b;
-  }
-  if (b == e) return 0;
-  long long v = 0;
-  for (size_t i = b; i < e; ++i) {
-    if (s[i] < '0' || s[i] > '9') return 0;
-    v = v * 10 + (s[i] - '0');
-    if (v > 2147483648LL) return 0;
-  }
-  if (neg) v = -v;
-  if (v > 2147483647LL || v < -2147483648LL) return 0;
-  return static_cast<int>(v);
 }
 
 std::string& email(int i) {
@@ -147,10 +123,10 @@ void globals::parse_answers_text(const std::string& text, Answers& into) {
     size_t bar = rest.find('|');
     if (bar == std::string_view::npos) {
       // The last piece has no bar after it; an empty one (after the final bar) is ignored.
-      if (!rest.empty()) into[i] = parse_piece(rest);
+      if (!rest.empty()) into[i] = parse_code_int(rest);
       return;
     }
-    into[i] = parse_piece(rest.substr(0, bar));
+    into[i] = parse_code_int(rest.substr(0, bar));
     rest.remove_prefix(bar + 1);
   }
 }

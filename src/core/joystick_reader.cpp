@@ -22,6 +22,11 @@ int read_axes(float& waituntil, float delay) {
   return dir;
 }
 
+int read_horizontal(float& waituntil, float delay) {
+  const int dir = read_axes(waituntil, delay);
+  return dir == kLeft || dir == kRight ? dir : kNone;
+}
+
 int read_keys() {
   const engine::Input& in = engine::input();
   if (in.key_down(engine::Key::Return) || in.key_down(engine::Key::Joy0)) return kConfirm;

@@ -9,13 +9,7 @@
 namespace vellmira::joystick {
 
 // Direction codes of the navigation handlers.
-inline constexpr int kNone = 0;
-inline constexpr int kUp = 1;
-inline constexpr int kDown = 2;
-inline constexpr int kLeft = 3;
-inline constexpr int kRight = 4;
-inline constexpr int kConfirm = 10;
-inline constexpr int kBack = 11;
+enum Code : int { kNone = 0, kUp = 1, kDown = 2, kLeft = 3, kRight = 4, kConfirm = 10, kBack = 11 };
 
 // Axis values within this distance of 0 count as released.
 inline constexpr float kDeadZone = 0.1f;
@@ -28,6 +22,10 @@ int axis_direction(float vertical, float horizontal);
 // real time: while real time is past `waituntil` and an axis is out of the dead zone, moves
 // `waituntil` to now + delay and returns the direction; otherwise kNone.
 int read_axes(float& waituntil, float delay);
+
+// The same for a screen whose vertical axis scrolls a text (it reads the axis value itself):
+// the vertical axis only takes the freeze; the horizontal one gives left or right.
+int read_horizontal(float& waituntil, float delay);
 
 // kConfirm when Return or joystick button 0 went down this frame, else kBack when Escape did,
 // else kNone.

@@ -5,6 +5,7 @@
 #include "src/core/ads.h"
 #include "src/core/ads_tween.h"
 #include "src/core/globals.h"
+#include "src/core/screen_util.h"
 
 namespace vellmira {
 
@@ -50,7 +51,7 @@ bool prepare_ads::SizesFor(int guisize, int language, BoxSizes& out) {
 }
 
 void prepare_ads::play(const engine::Handle<engine::AudioSource>& s) {
-  if (globals::sound_mute != 1 && s) s->play();
+  play_unless_muted(s);
 }
 
 // ---------------------------------------------------------------- creation and opening

@@ -269,11 +269,8 @@ void outcome::update() {
 
 void outcome::read_input() {
   if (G::dialogue_open != 0 || movingnow || exit_started_) return;
-  // The vertical axis scrolls the text (MovingScrollerNow); it only takes the freeze here.
-  UpDownAxisValue = engine::input().axis("Vertical");
-  if (const int dir = joystick::read_axes(waituntil, AXIS_FREEZE_DELAY);
-      dir == joystick::kLeft || dir == joystick::kRight)
-    myTouchJoystick(dir);
+  UpDownAxisValue = engine::input().axis("Vertical");  // scrolls the text
+  if (const int dir = joystick::read_horizontal(waituntil, AXIS_FREEZE_DELAY)) myTouchJoystick(dir);
   if (const int key = joystick::read_keys()) myTouchJoystick(key);
 }
 

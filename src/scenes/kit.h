@@ -26,7 +26,7 @@ using engine::Vec2;
 
 // ---- Colours ----
 inline constexpr Color kNight = Color::rgb8(10, 16, 36);         // scene background
-inline constexpr Color kNightLight = Color::rgb8(22, 32, 64);    // panels on the background
+inline constexpr Color kNightLight = Color::rgb8(32, 46, 94);    // panels on the background
 inline constexpr Color kPanel = Color::rgb8(28, 38, 76, 240);    // boxes and cards
 inline constexpr Color kGold = Color::rgb8(226, 176, 74);        // accents, highlighted items
 inline constexpr Color kGoldLight = Color::rgb8(246, 214, 140);  // selected state

@@ -98,6 +98,8 @@ void add_event(engine::Animator& an, const std::string& state, float time, std::
 
 // The hand picture with its lines, finger marks, extras and labels (440 x 560).
 void build_hand(Object& parent, const std::string& prefix, Vec2 pos, float scale, outcome& o) {
+  // The labels keep their on-screen size when the hand is drawn smaller.
+  const float grow = scale > 0 && scale < 1 ? std::min(1.6f, 1 / scale) : 1.f;
   Object* hand = kit::image_object(parent, prefix + "_hand", pos, {440, 560}, kit::kButtonNormal,
                                    "reading_hand");
   hand->rect().scale = {scale, scale, 1};
@@ -127,8 +129,8 @@ void build_hand(Object& parent, const std::string& prefix, Vec2 pos, float scale
   const Vec2 at[9] = {{0, 300},  {-250, -20}, {-150, 300}, {-30, 320}, {90, 300},
                       {200, 230}, {0, -310},  {0, -310},  {0, -310}};
   for (int i = 0; i < 9; ++i) {
-    Object* t = kit::code_label(*hand, prefix + "_text" + std::to_string(i + 1), at[i], {260, 44},
-                                "201|" + std::to_string(37 + 2 * i), 28, kit::kGoldLight);
+    Object* t = kit::code_label(*hand, prefix + "_text" + std::to_string(i + 1), at[i], Vec2{260, 44} * grow,
+                                "201|" + std::to_string(37 + 2 * i), 28 * grow, kit::kGoldLight);
     t->set_active(false);
     o.text[i] = t;
   }
@@ -178,10 +180,12 @@ engine::Animator* card_animator(Object& card_root, Object& box, Object& buttons,
   auto by = [&](float a, float c, float d) {
     return std::vector<engine::AnimTrack>{engine::track_pos_y(buttons_path, {{0, a}, {d, c}})};
   };
+  // Shown, the buttons sit inside the card's rim.
+  const float shown_y = -395;
   int b_hidden = an->add_state(b, "hidden", ts::clip("buttons_hidden", 0, by(-640, -640, 0)));
-  int b_rise = an->add_state(b, "rise", ts::clip("buttons_rise", 0.3f, by(-640, -420, 0.3f)));
-  int b_shown = an->add_state(b, "shown", ts::clip("buttons_shown", 0, by(-420, -420, 0)));
-  int b_sink = an->add_state(b, "sink", ts::clip("buttons_sink", 0.25f, by(-420, -640, 0.25f)));
+  int b_rise = an->add_state(b, "rise", ts::clip("buttons_rise", 0.3f, by(-640, shown_y, 0.3f)));
+  int b_shown = an->add_state(b, "shown", ts::clip("buttons_shown", 0, by(shown_y, shown_y, 0)));
+  int b_sink = an->add_state(b, "sink", ts::clip("buttons_sink", 0.25f, by(shown_y, -640, 0.25f)));
   an->add_transition(b, b_hidden, b_rise, {ts::on_trigger("buttons_up")});
   an->add_transition(b, b_rise, b_shown, {}, true);
   an->add_transition(b, b_shown, b_sink, {ts::on_trigger("buttons_down")});
@@ -214,7 +218,7 @@ outcome* build_single_card(Object& canvas, functions_testing& composer) {
   Object* card = kit::image_object(*box, "outcome_card", {0, 0}, {1760, 1000}, kit::kArt, "card");
   o->main_card = card;
 
-  Object* tag = kit::image_object(*card, "outcome_nametag", {-560, 420}, {520, 96}, o->color_user0, "nametag");
+  Object* tag = kit::image_object(*card, "outcome_nametag", {-560, 400}, {520, 96}, o->color_user0, "nametag");
   o->img_nametag = img(tag);
   Object* tag_text = kit::code_label(*tag, "outcome_nametag_text", {0, 0}, {480, 80}, "200|4", 40, kit::kInk);
   o->txt_nametag = tag_text->get<languageSet>();
@@ -287,7 +291,7 @@ outcome* build_group_card(Object& content, int player, functions_testing& compos
   o->user_this = player;
   o->main_object = box;
 
-  Object* card = kit::image_object(*box, n + "_card", {0, 0}, {660, 1100}, kit::kArt, "card");
+  Object* card = kit::image_object(*box, n + "_card", {0, -24}, {660, 1100}, kit::kArt, "card");
   card->rect().anchor_min = card->rect().anchor_max = {0.5f, 1};
   card->rect().pivot = {0.5f, 1};
   o->main_card = card;
@@ -308,11 +312,11 @@ outcome* build_group_card(Object& content, int player, functions_testing& compos
   female->set_active(false);
   o->gender_male = male, o->gender_female = female;
 
-  Object* hand_holder = kit::node(*card, n + "_hand_holder", {0, -270}, {440, 560});
+  Object* hand_holder = kit::node(*card, n + "_hand_holder", {0, -264}, {440, 560});
   hand_holder->rect().anchor_min = hand_holder->rect().anchor_max = {0.5f, 1};
-  build_hand(*hand_holder, n, {0, 0}, 0.5f, *o);
+  build_hand(*hand_holder, n, {0, 0}, 0.58f, *o);
 
-  Object* text = kit::code_label(*card, n + "_reading", {0, -200}, {-60, -460}, kEmptyCode, 30,
+  Object* text = kit::code_label(*card, n + "_reading", {0, -200}, {-110, -460}, kEmptyCode, 30,
                                  kit::kCream, engine::TextAlignment::top_left);
   text->rect().anchor_min = {0, 0};
   text->rect().anchor_max = {1, 1};
@@ -362,7 +366,8 @@ multiplayer_controller* build_group_results(Object& canvas, functions_testing& c
     (*c)->object()->set_active(false);
 
   // The button panel: away below the screen, peeking, fully in.
-  Object* panel = kit::image_object(*root, "multi_panel", {0, -800}, {1000, 450}, kit::kPanel, "panel");
+  // An opaque card: it comes in over the readings.
+  Object* panel = kit::image_object(*root, "multi_panel", {0, -800}, {1000, 450}, kit::kArt, "card");
   mc->card_box = panel;
   Object* msg = kit::code_label(*panel, "multi_message", {0, 90}, {920, 160}, "201|24", 36);
   mc->text_message = msg->get<engine::Text>();
@@ -438,7 +443,8 @@ multiplayer* build_handover(Object& canvas) {
   m->Canvas = &canvas;
   kit::backdrop(*root, "multi_dim", kit::kDim);
   Object* card = kit::image_object(*root, "multi_card", {0, 0}, {1200, 860}, kit::kArt, "card");
-  Object* frame = kit::image_object(*card, "multi_frame", {0, 0}, {1240, 900}, m->color_user0, "frame");
+  // The player's coloured rim lies over the card's own edge.
+  Object* frame = kit::image_object(*card, "multi_frame", {0, 0}, {1216, 876}, m->color_user0, "frame");
   no_hits(frame);
   m->img_frame = img(frame);
   engine::Handle<Object>* tabs[5] = {&m->tab0, &m->tab1, &m->tab2, &m->tab3, &m->tab4};
@@ -452,7 +458,7 @@ multiplayer* build_handover(Object& canvas) {
   }
 
   Object* warn = kit::node(*card, "cvg_top_message", {0, 340}, {1100, 80});
-  Object* warn_text = kit::code_label(*warn, "top_message", {0, 0}, {1100, 80}, "204|7", 40, kit::kRed);
+  Object* warn_text = kit::code_label(*warn, "top_message", {0, 0}, {1100, 80}, "204|7", 40, kit::kRedLight);
   m->cvg_top_message = warn;
   m->top_message_code = warn_text->get<languageSet>();
   m->top_message = warn_text->get<engine::Text>();
@@ -486,7 +492,7 @@ multiplayer* build_handover(Object& canvas) {
   no_hits(male), no_hits(female);
   female->set_active(false);
   m->gender_male = img(male), m->gender_female = img(female);
-  kit::code_label(*card, "multi_gender_prompt", {420, 100}, {300, 50}, "204|39", 26);
+  kit::code_label(*card, "multi_gender_prompt", {420, 100}, {320, 50}, "204|39", 28);
 
   const char* devices[8] = {"controller_ps4", "controller_xbox", "controller_switch", "controller_appletv",
                             "controller_googletv", "controller_mouse", "controller_phone", "controller_tablet"};

@@ -17,11 +17,8 @@ void register_all() {
   engine::register_template(kTemplatePopup, build_popup_template);
   register_ads_templates();
   register_textentry_templates();
-  engine::register_scene("tests", build_tests_scene);
-
   engine::register_scene("start", build_start_scene);
-  for (const char* name : {"companies", "start", "tests"})
-    if (!engine::has_scene(name)) engine::register_scene(name, [](engine::Object&) {});
+  engine::register_scene("tests", build_tests_scene);
 }
 
 }  // namespace vellmira::scenes

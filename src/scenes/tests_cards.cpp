@@ -78,16 +78,26 @@ void build_card(Object& test_obj, const cards::Card& c, int card_index, app_2_te
     const Vec2 centre{(col - (in_row - 1) / 2.f) * cell_w, ((rows - 1) / 2.f - row) * cell_h};
     const std::string sprite = picture_sprite(c, a);
 
+    // The mark frames the chosen picture, its tick in the frame's corner; made right after the
+    // picture so the picture's arrows lie on top of it.
+    auto add_mark = [&](Object* pic) {
+      const Vec2 size = pic->rect().size_delta + Vec2{16, 16};
+      Object* mark = kit::image_object(*card, cards::mark_name(c, a), centre, size, kit::kArt, "answer_mark");
+      mark->get<engine::Image>()->raycast_target = false;
+      mark->set_active(false);
+    };
     Object* pic = nullptr;
     if (ans.none()) {
       // The none answer's picture is its arrow image: highlighted by its colour.
       const float w = side * 0.8f, h = side * 0.5f;
       pic = kit::image_object(*card, cards::arrow_name(c, a), centre, {w, h}, kit::kButtonNormal, sprite);
+      add_mark(pic);
       kit::node(*card, cards::spot_name(c, a), {centre.x, centre.y - h * 0.2f}, {10, 10});
     } else {
       pic = kit::image_object(*card, "pic" + cards::spot_name(c, a).substr(10), centre, {side, side},
                               kit::kButtonNormal, sprite);
       pic->get<engine::Image>()->preserve_aspect = true;
+      add_mark(pic);
       auto it = arrow_points().find(sprite);
       Points pts = it != arrow_points().end() ? it->second : Points{};
       pts.resize(ans.arrows, {0.5f, 0.5f});
@@ -107,11 +117,6 @@ void build_card(Object& test_obj, const cards::Card& c, int card_index, app_2_te
     relay->WhichOne = a;
     relay->bind_pointer_events();
 
-    // The mark frames the chosen picture, its tick in the frame's corner.
-    const Vec2 size = pic->rect().size_delta + Vec2{16, 16};
-    Object* mark = kit::image_object(*card, cards::mark_name(c, a), centre, size, kit::kArt, "answer_mark");
-    mark->get<engine::Image>()->raycast_target = false;
-    mark->set_active(false);
   }
   card->set_active(false);
   (void)card_index;

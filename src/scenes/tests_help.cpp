@@ -44,22 +44,24 @@ info_box* build_help_card(Object& canvas) {
   box->img_big_text = glow->get<engine::Image>();
 
   engine::Handle<info_box> h = box;
-  Object* exit = kit::button(*card, "info_exit", {240, -370}, {220, 90}, "201|16", 30,
+  Object* exit = kit::button(*card, "info_exit", {220, -370}, {300, 96}, "201|16", 32,
                              {.enter = [h] { if (h) h->Event_Exit_Enter(); },
                               .exit = [h] { if (h) h->Event_Exit_Exit(); },
                               .click = [h] { if (h) h->Touch_ClickExit(); },
                               .down = [h] { if (h) h->Event_Exit_click(); }},
                              "button");
-  kit::image_object(*exit, "info_exit_icon", {-75, 0}, {44, 44}, kit::kInk, "icon_close")
+  if (Object* t = exit->child("Text")) t->rect().anchored_position = {24, 0};
+  kit::image_object(*exit, "info_exit_icon", {-95, 0}, {44, 44}, kit::kInk, "icon_close")
       ->get<engine::Image>()->raycast_target = false;
   box->img_button_exit = exit->get<engine::Image>();
-  Object* mail = kit::button(*card, "info_email", {-240, -370}, {220, 90}, "201|18", 30,
+  Object* mail = kit::button(*card, "info_email", {-220, -370}, {300, 96}, "201|18", 32,
                              {.enter = [h] { if (h) h->Event_Export_Enter(); },
                               .exit = [h] { if (h) h->Event_Export_Exit(); },
                               .click = [h] { if (h) h->Touch_ClickExportEmail(); },
                               .down = [h] { if (h) h->Event_Export_click(); }},
                              "button");
-  kit::image_object(*mail, "info_email_icon", {-75, 0}, {44, 44}, kit::kInk, "icon_email")
+  if (Object* t = mail->child("Text")) t->rect().anchored_position = {24, 0};
+  kit::image_object(*mail, "info_email_icon", {-95, 0}, {44, 44}, kit::kInk, "icon_email")
       ->get<engine::Image>()->raycast_target = false;
   box->img_button_email = mail->get<engine::Image>();
   box->main_email_butt = mail;

@@ -214,11 +214,8 @@ void info_box::Event_Export_click() {
 
 void info_box::update() {
   if (G::dialogue_open != 50 || movingnow) return;
-  // The vertical axis scrolls the text below; it only takes the freeze here.
-  UpDownAxisValue = engine::input().axis("Vertical");
-  if (const int dir = joystick::read_axes(waituntil, AXIS_FREEZE_DELAY);
-      dir == joystick::kLeft || dir == joystick::kRight)
-    myTouchJoystick(dir);
+  UpDownAxisValue = engine::input().axis("Vertical");  // scrolls the text
+  if (const int dir = joystick::read_horizontal(waituntil, AXIS_FREEZE_DELAY)) myTouchJoystick(dir);
   if (const int key = joystick::read_keys()) myTouchJoystick(key);
 
   if (G::dialogue_open != 50 || movingnow) return;

@@ -107,6 +107,13 @@ struct Shot {
 
 std::vector<Shot> shots() {
   std::vector<Shot> v;
+  v.push_back({"companies", [] {
+                 vmtest::Harness h;
+                 engine::ui::set_screen_size(static_cast<float>(g_w), static_cast<float>(g_h));
+                 h.boot({.scene = "companies"});
+                 h.run(2.0);
+                 snap("companies");
+               }});
   v.push_back({"menu", [] {
                  vmtest::Harness h;
                  engine::ui::install_event_system();

@@ -276,6 +276,17 @@ bool Renderer::render_label(const Text& text, float ps, LabelTexture& out) {
     int px = std::clamp(static_cast<int>(std::lround(run.font_size * ps)), 1, 1000);
     TTF_Font* font = ttf_font(run.bold, px);
     if (!font) continue;
+    // The layout measured the run at the canvas size; hinted glyphs at a small pixel size
+    // (and the rounding of that size) can come out wider, so a run that would overrun the
+    // width it was laid out in (and its rect's edge, or its clip) takes the next smaller size.
+    const int fit_w = static_cast<int>(std::ceil(run.width * ps)) + 1;
+    for (int tries = 0; tries < 3 && px > 4; ++tries) {
+      int tw = 0;
+      if (TTF_SizeUTF8(font, run.text.c_str(), &tw, nullptr) != 0 || tw <= fit_w) break;
+      TTF_Font* smaller = ttf_font(run.bold, px - 1);
+      if (!smaller) break;
+      font = smaller, --px;
+    }
     Color c = run.has_color ? run.color : base;
     float a = run.has_color ? run.color.a * base.a : base.a;
     SDL_Color fg = sdl_color(Color(c.r, c.g, c.b, 1));
