@@ -13,6 +13,10 @@ namespace vellmira {
 inline void show(const engine::Handle<engine::Object>& o, bool on) {
   if (o) o->set_active(on);
 }
+// Shows or hides the object an image sits on.
+inline void show(const engine::Handle<engine::Image>& i, bool on) {
+  if (i) i->object()->set_active(on);
+}
 
 // Colours an image or a text label.
 inline void tint(const engine::Handle<engine::Image>& i, engine::Color c) {

@@ -21,16 +21,12 @@ using engine::Vec2;
 
 constexpr engine::Color kBackdrop{0, 0, 0, 0.8f};
 
-// A box of the modal screens: panel colour, a gold line along its top edge, an opacity group
-// (alpha 0) and hidden until its screen shows it.
+// A box of the modal screens: opaque panel colour, a gold frame, an opacity group (alpha 0)
+// and hidden until its screen shows it.
 Object* modal_box(Object& parent, std::string name, Vec2 pos, Vec2 size,
                   engine::CanvasGroup*& group) {
-  Object* box = kit::image_object(parent, std::move(name), pos, size, kit::kPanel);
-  Object* edge = kit::node(*box, "edge");
-  edge->rect().set_anchors({0, 1}, {1, 1});
-  edge->rect().pivot = {0.5f, 1};
-  edge->rect().size_delta = {0, 6};
-  kit::image(*edge, kit::kGold, "", false);
+  Object* box = kit::image_object(parent, std::move(name), pos, size, kit::kPanelSolid);
+  kit::gold_frame(*box);
   group = box->add<engine::CanvasGroup>();
   group->alpha = 0;
   box->set_active(false);
@@ -58,9 +54,11 @@ engine::Text* body_label(Object& box, std::string name, std::string code, float 
   return o->get<engine::Text>();
 }
 
-// A button anchored to the bottom centre of its box.
+// A button anchored to the bottom centre of its box: the wide plate, or the round one for a
+// square button.
 Object* bottom_button(Object& box, std::string name, float x, float y, Vec2 size) {
-  Object* b = kit::button(box, std::move(name), {}, size);
+  Object* b = kit::button(box, std::move(name), {}, size, "", 36, {},
+                          size.x == size.y ? "button_round" : "button");
   b->rect().set_anchors({0.5f, 0}, {0.5f, 0});
   b->rect().anchored_position = {x, y};
   return b;
@@ -202,7 +200,7 @@ void build_interstitial_template(Object& root) {
                    "Test interstitial of the advertising stand-in", 36, kit::kInk);
 
   Object* close = kit::button(root, "interstitial_close", {}, {96, 96}, "", 36,
-                              {.click = [c] { c->Touch_Close(); }});
+                              {.click = [c] { c->Touch_Close(); }}, "button_round");
   close->rect().set_anchors({1, 1}, {1, 1});
   close->rect().anchored_position = {-80, -80};
   if (auto* img = close->get<engine::Image>()) img->color = kit::kNightLight;

@@ -79,6 +79,23 @@ engine::Object* backdrop(engine::Object& parent, std::string name, Color c) {
   return o;
 }
 
+void gold_frame(engine::Object& box) {
+  auto line = [&](const char* name, Vec2 amin, Vec2 amax, Vec2 pivot, Vec2 size, float alpha) {
+    engine::Object* e = node(box, name);
+    e->rect().set_anchors(amin, amax);
+    e->rect().pivot = pivot;
+    e->rect().anchored_position = {0, 0};
+    e->rect().size_delta = size;
+    Color c = kGold;
+    c.a = alpha;
+    image(*e, c, "", false);
+  };
+  line("edge", {0, 1}, {1, 1}, {0.5f, 1}, {0, 6}, 1);
+  line("edge_bottom", {0, 0}, {1, 0}, {0.5f, 0}, {0, 3}, 0.7f);
+  line("edge_left", {0, 0}, {0, 1}, {0, 0.5f}, {3, 0}, 0.7f);
+  line("edge_right", {1, 0}, {1, 1}, {1, 0.5f}, {3, 0}, 0.7f);
+}
+
 engine::Object* text_object(engine::Object& parent, std::string name, Vec2 pos, Vec2 size,
                             std::string text, float font_size, Color c,
                             engine::TextAlignment align) {

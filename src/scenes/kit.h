@@ -77,6 +77,9 @@ engine::Object* image_object(engine::Object& parent, std::string name, Vec2 pos,
                              Color c = kButtonNormal, std::string sprite = "");
 // A full-parent, raycast-blocking image (background or modal dim).
 engine::Object* backdrop(engine::Object& parent, std::string name, Color c);
+// A gold frame on a box of any size: a strong line "edge" along the top edge and thin lines
+// along the other three, drawn over the box's own colour.
+void gold_frame(engine::Object& box);
 // A label with fixed text.
 engine::Object* text_object(engine::Object& parent, std::string name, Vec2 pos, Vec2 size,
                             std::string text, float font_size = 36, Color c = kCream,

@@ -24,23 +24,7 @@ void build_popup_template(engine::Object& root) {
   auto* group = box->add<engine::CanvasGroup>();
   group->alpha = 0;
   p->cgroup = group;
-  // A gold frame: a strong line along the top edge, thin lines on the other three, so the
-  // box reads at any of its sizes.
-  auto frame_line = [&](const char* name, kit::Vec2 amin, kit::Vec2 amax, kit::Vec2 pivot, kit::Vec2 size,
-                        float alpha) {
-    engine::Object* e = kit::node(*box, name);
-    e->rect().set_anchors(amin, amax);
-    e->rect().pivot = pivot;
-    e->rect().anchored_position = {0, 0};
-    e->rect().size_delta = size;
-    engine::Color c = kit::kGold;
-    c.a = alpha;
-    kit::image(*e, c, "", false);
-  };
-  frame_line("edge", {0, 1}, {1, 1}, {0.5f, 1}, {0, 6}, 1);
-  frame_line("edge_bottom", {0, 0}, {1, 0}, {0.5f, 0}, {0, 3}, 0.7f);
-  frame_line("edge_left", {0, 0}, {0, 1}, {0, 0.5f}, {3, 0}, 0.7f);
-  frame_line("edge_right", {1, 0}, {1, 1}, {1, 0.5f}, {3, 0}, 0.7f);
+  kit::gold_frame(*box);
 
   // Message: the upper part of the box, 30 units of margin left and right.
   engine::Object* msg = kit::node(*box, "thetext");

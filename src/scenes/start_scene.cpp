@@ -229,7 +229,7 @@ void build_player_panel(Object& canvas, app_0_main& m) {
   hits->blocks_raycasts = false;
   m.buttons_group = hits;
 
-  Object* panel = kit::image_object(*root, "PlayerCanvas", {60, 230}, {300, 600}, kit::kPanel, "panel");
+  Object* panel = kit::image_object(*root, "PlayerCanvas", {60, 230}, {300, 600}, kit::kArt, "card");
   panel->rect().pivot = {0.5f, 1};
   panel->rect().rotation = -20;
   auto* fade = panel->add<engine::CanvasGroup>();

@@ -8,6 +8,8 @@
 #include "engine/log/log.h"
 #include "engine/time/time.h"
 #include "src/core/globals.h"
+#include "src/core/joystick_reader.h"
+#include "src/core/screen_util.h"
 #include "src/start/karteles.h"
 
 namespace vellmira {
@@ -30,10 +32,6 @@ int profile() {
   return p >= 0 && p <= 4 ? p : -1;
 }
 
-void set_color(const engine::Handle<engine::Image>& img, Color c) {
-  if (img) img->color = c;
-}
-
 }  // namespace
 
 finddate* open_find_date(const engine::Template& tmpl, engine::Object* canvas,
@@ -48,7 +46,7 @@ finddate* open_find_date(const engine::Template& tmpl, engine::Object* canvas,
 }
 
 void finddate::play(const H<engine::AudioSource>& s) const {
-  if (globals::sound_mute == 0 && s) s->play();
+  play_if_sound_on(s);
 }
 
 // ---------------------------------------------------------------- value texts
@@ -129,21 +127,21 @@ void finddate::SetButton(int which) {
   if (which < 0 || which > 4) return;
   butup = butdown = 0;
   if (which >= 1) play(sound_select);
-  set_color(ok_button, clr_normal);
+  tint(ok_button, clr_normal);
   for (int c = 0; c < 3; ++c) {
-    set_color(plus[c], clr_normal);
-    set_color(minus[c], clr_normal);
-    set_color(white[c], wht_normal);
-    if (text[c]) text[c]->set_color(kBlack);
+    tint(plus[c], clr_normal);
+    tint(minus[c], clr_normal);
+    tint(white[c], wht_normal);
+    tint(text[c], kBlack);
   }
   if (which == 1) {
-    set_color(ok_button, clr_selected);
+    tint(ok_button, clr_selected);
   } else if (which >= 2) {
     const int c = which - 2;
-    set_color(plus[c], clr_selected);
-    set_color(minus[c], clr_selected);
-    set_color(white[c], wht_selected);
-    if (text[c]) text[c]->set_color(kRed);
+    tint(plus[c], clr_selected);
+    tint(minus[c], clr_selected);
+    tint(white[c], wht_selected);
+    tint(text[c], kRed);
   }
   globals::joystickno = which;
 }
@@ -156,29 +154,15 @@ void finddate::update() {
 }
 
 void finddate::read_input() {
-  const engine::Input& in = engine::input();
-  const float v = in.axis_raw("Vertical");
-  if (globals::joystickno >= 2) UpDownAxisValue = v;
-  const float now = engine::real_time();
-  if (now > waituntil) {
-    const float h = in.axis("Horizontal");
-    // Down is never sent; a held column takes its steps from the hold repeat.
-    if (v > 0.1f) {
-      if (globals::joystickno == 1) myTouchJoystick(1);
-      waituntil = now + AXIS_FREEZE_DELAY;
-    } else if (v < -0.1f) {
-      waituntil = now + AXIS_FREEZE_DELAY;
-    } else if (h > 0.1f) {
-      myTouchJoystick(4);
-      waituntil = now + AXIS_FREEZE_DELAY;
-    } else if (h < -0.1f) {
-      myTouchJoystick(3);
-      waituntil = now + AXIS_FREEZE_DELAY;
-    }
-  }
+  if (globals::joystickno >= 2) UpDownAxisValue = engine::input().axis_raw("Vertical");
+  // Down is never sent and up only from the OK button; a held column takes its steps from
+  // the hold repeat.
+  const int dir = joystick::read_axes(waituntil, AXIS_FREEZE_DELAY);
+  if ((dir == joystick::kUp && globals::joystickno == 1) || dir == joystick::kLeft ||
+      dir == joystick::kRight)
+    myTouchJoystick(dir);
   if (movingnow) return;
-  if (in.key_down(engine::Key::Return) || in.key_down(engine::Key::Joy0)) myTouchJoystick(10);
-  else if (in.key_down(engine::Key::Escape)) myTouchJoystick(11);
+  if (const int key = joystick::read_keys()) myTouchJoystick(key);
 }
 
 void finddate::myTouchJoystick(int direction) {
@@ -272,7 +256,7 @@ void finddate::MovingDatesNow() {
 void finddate::touch_step(int column, int dir) {
   if (movingnow) return;
   Event_LoseJoystick();
-  set_color(dir > 0 ? plus[column] : minus[column], clr_selected);
+  tint(dir > 0 ? plus[column] : minus[column], clr_selected);
   if (column == 2) {
     // Year steps play their own click; at a bound nothing happens.
     const int p = profile();
@@ -289,12 +273,12 @@ void finddate::touch_step(int column, int dir) {
 void finddate::ClickExitDatePicker() {
   movingnow = true;
   play(sound_ok);
-  set_color(ok_button, clr_pressed);
+  tint(ok_button, clr_pressed);
   WaitAndDo(0.1f, [this] { ClickExitDatePicker2(); });
 }
 
 void finddate::ClickExitDatePicker2() {
-  set_color(ok_button, clr_normal);
+  tint(ok_button, clr_normal);
   if (black_back)
     engine::tween_color(black_back.get(), kClearBlack, 0.2f).ease(engine::Ease::InOutSine).owner(this);
   if (cgroup)
@@ -344,14 +328,14 @@ void finddate::Activated_Joystick() {
 
 void finddate::pointer_enter(const H<engine::Image>& img) {
   Event_LoseJoystick();
-  set_color(img, clr_selected);
+  tint(img, clr_selected);
 }
 
-void finddate::pointer_exit(const H<engine::Image>& img) { set_color(img, clr_normal); }
+void finddate::pointer_exit(const H<engine::Image>& img) { tint(img, clr_normal); }
 
 void finddate::pointer_click(const H<engine::Image>& img) {
   play(sound_click);
-  set_color(img, clr_pressed);
+  tint(img, clr_pressed);
 }
 
 }  // namespace vellmira

@@ -5,13 +5,13 @@
 #include <utility>
 
 #include "engine/anim/tween.h"
-#include "engine/input/input.h"
 #include "engine/log/log.h"
-#include "engine/time/time.h"
 #include "engine/ui/event_system.h"
 #include "src/core/globals.h"
+#include "src/core/joystick_reader.h"
 #include "src/core/language.h"
 #include "src/core/popup.h"
+#include "src/core/screen_util.h"
 #include "src/readings/reading_hooks.h"
 #include "src/start/app_0_main.h"
 #include "src/start/date_picker.h"
@@ -40,20 +40,10 @@ int profile() {
 
 bool is_blank(const std::string& n) { return n.empty() || n == "no name"; }
 
-void set_color(const engine::Handle<engine::Image>& img, Color c) {
-  if (img) img->color = c;
-}
-void set_color(const engine::Handle<engine::Text>& t, Color c) {
-  if (t) t->set_color(c);
-}
-void set_shown(const engine::Handle<engine::Image>& img, bool on) {
-  if (img) img->object()->set_active(on);
-}
-
 }  // namespace
 
 void karteles::play(const H<engine::AudioSource>& s) const {
-  if (globals::sound_mute == 0 && s) s->play();
+  play_if_sound_on(s);
 }
 
 size_t karteles::utf16_length(std::string_view s) {
@@ -141,8 +131,8 @@ void karteles::SetEverythingOnActiveKartela() {
   if (p < 0) return;
   const std::string blank = LoadTextMain(4);
   for (int i = 0; i < 5; ++i) {
-    set_shown(tabdown[i], i == p);
-    set_shown(tabup[i], i != p);
+    show(tabdown[i], i == p);
+    show(tabup[i], i != p);
   }
   show_gender(p);
   for (Field f : {name_field(), surname_field()}) {
@@ -163,8 +153,8 @@ void karteles::SetEverythingOnActiveKartela() {
 void karteles::show_gender(int p) {
   const bool woman = globals::user_gender[p] == 1;
   if (face_image) face_image->sprite = woman ? face_woman : face_man;
-  set_shown(input_female_img, woman);
-  set_shown(input_male_img, !woman);
+  show(input_female_img, woman);
+  show(input_male_img, !woman);
 }
 
 std::string karteles::return_date_string(int day, int month, int year) {
@@ -186,42 +176,42 @@ void karteles::SelectButtons(int which) {
   if (which < 0 || which > 6) return;
   if (which >= 1) play(sound_select);
   // Plain look.
-  set_color(ok_button, clr_normal);
+  tint(ok_button, clr_normal);
   for (const H<engine::Image>* bg : {&input_name_img, &input_surname_img, &input_birtdate_img})
-    set_color(*bg, inp_normal);
-  set_color(input_male_img, kBlack);
-  set_color(input_female_img, kBlack);
+    tint(*bg, inp_normal);
+  tint(input_male_img, kBlack);
+  tint(input_female_img, kBlack);
   for (const H<engine::Text>* t :
        {&input_name_text, &input_surname_text, &input_birtdate_text, &input_gender_text})
-    set_color(*t, ttl_normal);
+    tint(*t, ttl_normal);
   for (const H<engine::Text>* t : {&input_name_txt, &input_surname_txt, &input_birtdate_txt})
-    set_color(*t, kBlack);
-  for (auto& tab : tabdown) set_color(tab, inp_normal);
+    tint(*t, kBlack);
+  for (auto& tab : tabdown) tint(tab, inp_normal);
   // The item's own look.
   switch (which) {
-    case 1: set_color(ok_button, clr_selected); break;
+    case 1: tint(ok_button, clr_selected); break;
     case 2:
-      set_color(input_male_img, kRed);
-      set_color(input_female_img, kRed);
-      set_color(input_gender_text, ttl_selected);
+      tint(input_male_img, kRed);
+      tint(input_female_img, kRed);
+      tint(input_gender_text, ttl_selected);
       break;
     case 3:
-      set_color(input_birtdate_img, inp_selected);
-      set_color(input_birtdate_text, ttl_selected);
-      set_color(input_birtdate_txt, ttl_selected);
+      tint(input_birtdate_img, inp_selected);
+      tint(input_birtdate_text, ttl_selected);
+      tint(input_birtdate_txt, ttl_selected);
       break;
     case 4:
-      set_color(input_surname_img, inp_selected);
-      set_color(input_surname_text, ttl_selected);
-      set_color(input_surname_txt, ttl_selected);
+      tint(input_surname_img, inp_selected);
+      tint(input_surname_text, ttl_selected);
+      tint(input_surname_txt, ttl_selected);
       break;
     case 5:
-      set_color(input_name_img, inp_selected);
-      set_color(input_name_text, ttl_selected);
-      set_color(input_name_txt, ttl_selected);
+      tint(input_name_img, inp_selected);
+      tint(input_name_text, ttl_selected);
+      tint(input_name_txt, ttl_selected);
       break;
     case 6:
-      if (const int p = profile(); p >= 0) set_color(tabdown[p], inp_selected);
+      if (const int p = profile(); p >= 0) tint(tabdown[p], inp_selected);
       break;
     default: break;
   }
@@ -236,23 +226,9 @@ void karteles::update() {
 }
 
 void karteles::read_input() {
-  const engine::Input& in = engine::input();
-  const float now = engine::real_time();
-  if (now > waituntil) {
-    const float v = in.axis("Vertical"), h = in.axis("Horizontal");
-    int dir = 0;
-    if (v > 0.1f) dir = 1;
-    else if (v < -0.1f) dir = 2;
-    else if (h > 0.1f) dir = 4;
-    else if (h < -0.1f) dir = 3;
-    if (dir != 0) {
-      waituntil = now + AXIS_FREEZE_DELAY;
-      myTouchJoystick(dir);
-    }
-  }
+  if (const int dir = joystick::read_axes(waituntil, AXIS_FREEZE_DELAY)) myTouchJoystick(dir);
   if (movingnow || globals::dialogue_open != 10) return;
-  if (in.key_down(engine::Key::Return) || in.key_down(engine::Key::Joy0)) myTouchJoystick(10);
-  else if (in.key_down(engine::Key::Escape)) myTouchJoystick(11);
+  if (const int key = joystick::read_keys()) myTouchJoystick(key);
 }
 
 void karteles::myTouchJoystick(int direction) {
@@ -352,8 +328,8 @@ void karteles::field_confirm(Field f) {
 }
 
 void karteles::remember(Field f, const std::string& v) {
-  set_color(*f.title, ttl_selected);
-  set_color(*f.txt, kRed);
+  tint(*f.title, ttl_selected);
+  tint(*f.txt, kRed);
   *f.remember = v;
 }
 
@@ -383,8 +359,8 @@ void karteles::UpdateWroteSurName(std::string newname) { wrote(surname_field(), 
 
 void karteles::wrote(Field f, const std::string& newname) {
   if (!joystick_mode()) {
-    set_color(*f.title, ttl_normal);
-    set_color(*f.txt, kBlack);
+    tint(*f.title, ttl_normal);
+    tint(*f.txt, kBlack);
   }
   engine::InputField* field = f.input->get();
   if (utf16_length(newname) < 3) {
@@ -461,71 +437,71 @@ void karteles::Touch_SelectTab(int k) {
   if (!tv_build()) Event_LoseJoystick();
   if (globals::user_selected == k - 1) return;
   SelectTabs(k);
-  for (auto& tab : tabup) set_color(tab, inp_normal);
+  for (auto& tab : tabup) tint(tab, inp_normal);
 }
 
 // ---------------------------------------------------------------- pointer handlers
 
 void karteles::Event_ExitButton_Enter() {
   Event_LoseJoystick();
-  set_color(ok_button, clr_selected);
+  tint(ok_button, clr_selected);
 }
-void karteles::Event_ExitButton_Exit() { set_color(ok_button, clr_normal); }
+void karteles::Event_ExitButton_Exit() { tint(ok_button, clr_normal); }
 void karteles::Event_ExitButton_click() {
   play(sound_click);
-  set_color(ok_button, clr_pressed);
+  tint(ok_button, clr_pressed);
 }
 
 void karteles::Event_Tab_Enter(int k) {
   if (k < 1 || k > 5) return;
   Event_LoseJoystick();
-  set_color(tabup[k - 1], inp_selected);
+  tint(tabup[k - 1], inp_selected);
 }
 void karteles::Event_Tab_Exit(int k) {
-  if (k >= 1 && k <= 5) set_color(tabup[k - 1], inp_normal);
+  if (k >= 1 && k <= 5) tint(tabup[k - 1], inp_normal);
 }
 void karteles::Event_Tab_click(int k) {
   if (k < 1 || k > 5) return;
   play(sound_click);
-  set_color(tabup[k - 1], inp_pressed);
+  tint(tabup[k - 1], inp_pressed);
 }
 
 void karteles::Event_Gender_Enter() {
   Event_LoseJoystick();
-  set_color(input_male_img, kRed);
-  set_color(input_female_img, kRed);
+  tint(input_male_img, kRed);
+  tint(input_female_img, kRed);
 }
 void karteles::Event_Gender_Exit() {
-  set_color(input_male_img, kBlack);
-  set_color(input_female_img, kBlack);
+  tint(input_male_img, kBlack);
+  tint(input_female_img, kBlack);
 }
 void karteles::Event_Gender_click() {
   play(sound_click);
-  set_color(input_male_img, inp_darkred);
-  set_color(input_female_img, inp_darkred);
+  tint(input_male_img, inp_darkred);
+  tint(input_female_img, inp_darkred);
 }
 
 void karteles::Event_Birthdate_Enter() {
   Event_LoseJoystick();
-  set_color(input_birtdate_img, inp_selected);
+  tint(input_birtdate_img, inp_selected);
 }
 void karteles::Event_Birthdate_Exit() {
-  set_color(input_birtdate_img, inp_normal);
-  set_color(input_birtdate_text, ttl_normal);
-  set_color(input_birtdate_txt, kBlack);
+  tint(input_birtdate_img, inp_normal);
+  tint(input_birtdate_text, ttl_normal);
+  tint(input_birtdate_txt, kBlack);
 }
 
 void karteles::Event_Name_Enter() {
   Event_LoseJoystick();
-  set_color(input_name_img, inp_selected);
+  tint(input_name_img, inp_selected);
 }
-void karteles::Event_Name_Exit() { set_color(input_name_img, inp_normal); }
+void karteles::Event_Name_Exit() { tint(input_name_img, inp_normal); }
 
 void karteles::Event_Surname_Enter() {
   Event_LoseJoystick();
-  set_color(input_surname_img, inp_selected);
+  tint(input_surname_img, inp_selected);
 }
-void karteles::Event_Surname_Exit() { set_color(input_surname_img, inp_normal); }
+void karteles::Event_Surname_Exit() { tint(input_surname_img, inp_normal); }
 
 // ---------------------------------------------------------------- leaving
 
@@ -543,7 +519,7 @@ void karteles::Touch_LeaveKarteles() {
 void karteles::LeaveKarteles() {
   movingnow = true;
   play(sound_ok);
-  set_color(ok_button, clr_pressed);
+  tint(ok_button, clr_pressed);
   WaitAndDo(0.1f, [this] { LeaveKarteles2(); });
   if (Capp_0_main) {
     Capp_0_main->SetKartelaName();
@@ -553,7 +529,7 @@ void karteles::LeaveKarteles() {
 }
 
 void karteles::LeaveKarteles2() {
-  set_color(ok_button, clr_normal);
+  tint(ok_button, clr_normal);
   play(sound_slide);
   if (black_back)
     engine::tween_color(black_back.get(), kClearBlack, 0.5f).ease(engine::Ease::InOutSine).owner(this);

@@ -6,11 +6,11 @@
 
 #include "engine/anim/tween.h"
 #include "engine/scene/scene.h"
-#include "engine/input/input.h"
-#include "engine/time/time.h"
 #include "engine/ui/layout.h"
 #include "src/core/globals.h"
+#include "src/core/joystick_reader.h"
 #include "src/core/popup.h"
+#include "src/core/screen_util.h"
 #include "src/start/app_0_main.h"
 
 namespace vellmira {
@@ -28,17 +28,8 @@ constexpr float kSubViewY = -620;
 bool joystick_mode() { return globals::GL_INPUT == 0; }
 bool tv_build() { return globals::is_android_tv != 0; }
 
-void set_color(const engine::Handle<engine::Image>& img, Color c) {
-  if (img) img->color = c;
-}
-void set_color(const engine::Handle<engine::Text>& t, Color c) {
-  if (t) t->set_color(c);
-}
 void set_interactable(const engine::Handle<engine::Button>& b, bool on) {
   if (b) b->interactable = on;
-}
-void set_shown(const engine::Handle<engine::Object>& o, bool on) {
-  if (o) o->set_active(on);
 }
 
 }  // namespace
@@ -46,7 +37,7 @@ void set_shown(const engine::Handle<engine::Object>& o, bool on) {
 // ---------------------------------------------------------------- small helpers
 
 void settings::play(const H<engine::AudioSource>& s) const {
-  if (globals::sound_mute == 0 && s) s->play();
+  play_if_sound_on(s);
 }
 
 void settings::cursor_to(const H<engine::Object>& spot) const {
@@ -67,8 +58,8 @@ bool settings::info_open() const {
 // the consent button) in the pressed colour.
 void settings::color_main_row(const H<engine::Image>& pressed) {
   for (const H<engine::Image>* img : {&img_ok, &img_music, &img_sound, &img_lang, &img_info})
-    set_color(*img, clr_normal);
-  set_color(pressed, clr_pressed);
+    tint(*img, clr_normal);
+  tint(pressed, clr_pressed);
 }
 
 void settings::lock_main_row(const H<engine::Image>& keep, bool locked) {
@@ -77,7 +68,7 @@ void settings::lock_main_row(const H<engine::Image>& keep, bool locked) {
       {&img_lang, &but_lang}, {&img_info, &but_info},   {&img_gdbr, &but_gdbr}};
   for (auto [img, but] : row) {
     if (*img == keep.get()) continue;
-    set_color(*img, locked ? clr_deactivated : clr_normal);
+    tint(*img, locked ? clr_deactivated : clr_normal);
     set_interactable(*but, !locked);
   }
 }
@@ -110,7 +101,7 @@ void settings::awake() {
   // language 0 (not chosen) reads as English; a value outside 0..8 ticks nothing.
   const int lang = globals::language;
   if (lang >= 0 && lang <= kLanguages) show_ticks(lang == 0 ? 0 : lang - 1);
-  if (img_gdbr) img_gdbr->object()->set_active(true);
+  show(img_gdbr, true);
   apply_size_class();
 }
 
@@ -159,24 +150,10 @@ void settings::update() {
 }
 
 void settings::read_input() {
-  const engine::Input& in = engine::input();
-  const float now = engine::real_time();
-  if (now > waituntil) {
-    const float v = in.axis("Vertical"), h = in.axis("Horizontal");
-    int dir = 0;
-    if (v > 0.1f) dir = 1;
-    else if (v < -0.1f) dir = 2;
-    else if (h > 0.1f) dir = 4;
-    else if (h < -0.1f) dir = 3;
-    if (dir != 0) {
-      waituntil = now + AXIS_FREEZE_DELAY;
-      myTouchJoystick(dir);
-    }
-  }
+  if (const int dir = joystick::read_axes(waituntil, AXIS_FREEZE_DELAY)) myTouchJoystick(dir);
   // The direction may have started a step; keys are read only while the panel is free.
   if (movingnow) return;
-  if (in.key_down(engine::Key::Return) || in.key_down(engine::Key::Joy0)) myTouchJoystick(10);
-  else if (in.key_down(engine::Key::Escape)) myTouchJoystick(11);
+  if (const int key = joystick::read_keys()) myTouchJoystick(key);
 }
 
 // ---------------------------------------------------------------- highlight
@@ -186,16 +163,16 @@ void settings::SelectButton(int which) {
   const H<engine::Object>* spots[6] = {nullptr,       &cursor_ok,   &cursor_music,
                                        &cursor_sound, &cursor_lang, &cursor_info};
   if (which == 0) {
-    for (int i = 1; i <= 5; ++i) set_color(*row[i], clr_normal);
-    set_color(img_gdbr, clr_normal);
+    for (int i = 1; i <= 5; ++i) tint(*row[i], clr_normal);
+    tint(img_gdbr, clr_normal);
     globals::joystickno = 0;
     return;
   }
   if (which < 1 || which > 5) return;
   cursor_to(*spots[which]);
   play(sound_select);
-  for (int i = 1; i <= 5; ++i) set_color(*row[i], i == which ? clr_selected : clr_normal);
-  set_color(img_gdbr, clr_normal);
+  for (int i = 1; i <= 5; ++i) tint(*row[i], i == which ? clr_selected : clr_normal);
+  tint(img_gdbr, clr_normal);
   globals::joystickno = which;
 }
 
@@ -203,20 +180,20 @@ void settings::SelectButtonLanguage(int which) {
   if (which >= 10 && which <= 17) {
     play(sound_select);
     for (int i = 0; i < kLanguages; ++i)
-      set_color(text[i], i == which - 10 ? clr_selected : clr_normal);
-    set_color(img_lang, clr_normal);
+      tint(text[i], i == which - 10 ? clr_selected : clr_normal);
+    tint(img_lang, clr_normal);
     globals::joystickno = which;
   } else if (which == 18) {
     play(sound_select);
-    for (auto& t : text) set_color(t, clr_normal);
-    set_color(img_lang, clr_selected);
+    for (auto& t : text) tint(t, clr_normal);
+    tint(img_lang, clr_selected);
     globals::joystickno = 18;
   }
 }
 
 void settings::SelectButtonInfo(int which) {
   play(sound_select);
-  set_color(img_info, joystick_mode() ? clr_selected : clr_normal);
+  tint(img_info, joystick_mode() ? clr_selected : clr_normal);
   globals::joystickno = which;
 }
 
@@ -233,11 +210,11 @@ void settings::Event_LoseJoystick() {
   if (!joystick_mode() || tv_build()) return;
   globals::GL_INPUT = globals::device_has_mouse == 1 ? 1 : 2;
   if (languages_open()) {
-    set_color(img_lang, clr_normal);
-    for (auto& t : text) set_color(t, clr_normal);
-    for (auto& c : checkbox) set_color(c, clr_normal);
+    tint(img_lang, clr_normal);
+    for (auto& t : text) tint(t, clr_normal);
+    for (auto& c : checkbox) tint(c, clr_normal);
   } else if (info_open()) {
-    set_color(img_info, clr_normal);
+    tint(img_info, clr_normal);
   } else {
     SelectButton(0);
   }
@@ -251,12 +228,12 @@ void settings::Activated_Joystick() {
   if (languages_open()) {
     cursor_to(cursor_lang);
     play(sound_select);
-    set_color(img_lang, clr_selected);
+    tint(img_lang, clr_selected);
     globals::joystickno = 18;
   } else if (info_open()) {
     cursor_to(cursor_info);
     play(sound_select);
-    set_color(img_info, clr_selected);
+    tint(img_info, clr_selected);
     globals::joystickno = 20;
   } else {
     SelectButton(1);
@@ -338,7 +315,7 @@ void settings::CloseSettings() {
 }
 
 void settings::CloseSettings2() {
-  set_color(img_ok, clr_normal);
+  tint(img_ok, clr_normal);
   slide_to(kClosedY, 0.3f, &settings::FinishedClosing);
   if (img_mainback)
     engine::tween_color(img_mainback.get(), kClearBlack, 0.3f).ease(engine::Ease::InOutSine).owner(this);
@@ -374,7 +351,7 @@ void settings::ClickMusic() {
 }
 
 void settings::ClickMusic2() {
-  set_color(img_music, joystick_mode() ? clr_selected : clr_normal);
+  tint(img_music, joystick_mode() ? clr_selected : clr_normal);
   movingnow = false;
 }
 
@@ -393,7 +370,7 @@ void settings::ClickSound() {
 }
 
 void settings::ClickSound2() {
-  set_color(img_sound, joystick_mode() ? clr_selected : clr_normal);
+  tint(img_sound, joystick_mode() ? clr_selected : clr_normal);
   movingnow = false;
 }
 
@@ -407,9 +384,9 @@ void settings::OpenLanguages() {
 }
 
 void settings::OpenLanguages2() {
-  for (auto& c : checkbox) set_color(c, clr_normal);
-  set_shown(MoreLanguage, true);
-  set_color(img_lang, joystick_mode() ? clr_selected : clr_normal);
+  for (auto& c : checkbox) tint(c, clr_normal);
+  show(MoreLanguage, true);
+  tint(img_lang, joystick_mode() ? clr_selected : clr_normal);
   play(sound_slide);
   slide_to(kSubViewY, 0.4f, &settings::FinishedOpeningLanguages);
 }
@@ -417,31 +394,31 @@ void settings::OpenLanguages2() {
 void settings::FinishedOpeningLanguages() {
   cursor_to(cursor_lang);
   lock_main_row(img_lang, true);
-  set_color(img_lang, clr_normal);
+  tint(img_lang, clr_normal);
   set_interactable(but_lang, true);
-  set_color(text[0], joystick_mode() ? clr_selected : clr_normal);
+  tint(text[0], joystick_mode() ? clr_selected : clr_normal);
   if (joystick_mode()) globals::joystickno = 10;
   movingnow = false;
 }
 
 void settings::CloseLanguages() {
   movingnow = true;
-  for (auto& t : text) set_color(t, clr_normal);
+  for (auto& t : text) tint(t, clr_normal);
   play(sound_ok);
-  set_color(img_lang, clr_pressed);
+  tint(img_lang, clr_pressed);
   WaitAndDo(0.1f, [this] { CloseLanguages2(); });
 }
 
 void settings::CloseLanguages2() {
   lock_main_row(img_lang, false);
-  set_color(img_lang, joystick_mode() ? clr_selected : clr_normal);
+  tint(img_lang, joystick_mode() ? clr_selected : clr_normal);
   play(sound_slide);
   slide_to(kOpenY, 0.4f, &settings::FinishedClosingLanguages);
 }
 
 void settings::FinishedClosingLanguages() {
   cursor_to(cursor_lang);
-  set_shown(MoreLanguage, false);
+  show(MoreLanguage, false);
   if (joystick_mode()) globals::joystickno = 4;
   movingnow = false;
 }
@@ -450,16 +427,16 @@ void settings::ClickButtonLanguage(int which) {
   if (which < 10 || which > 17) return;
   movingnow = true;
   play(sound_ok);
-  set_color(text[which - 10], clr_pressed);
-  set_color(checkbox[which - 10], clr_pressed);
+  tint(text[which - 10], clr_pressed);
+  tint(checkbox[which - 10], clr_pressed);
   WaitAndDo(0.1f, [this, which] { ClickButtonLanguage2(which); });
 }
 
 void settings::ClickButtonLanguage2(int which) {
-  set_color(text[which - 10], joystick_mode() ? clr_selected : clr_normal);
+  tint(text[which - 10], joystick_mode() ? clr_selected : clr_normal);
   globals::language = which - 9;
   show_ticks(which - 10);
-  for (auto& c : checkbox) set_color(c, clr_normal);
+  for (auto& c : checkbox) tint(c, clr_normal);
   movingnow = false;
 }
 
@@ -473,8 +450,8 @@ void settings::OpenInfo() {
 }
 
 void settings::OpenInfo2() {
-  set_shown(MoreInfo, true);
-  set_color(img_info, joystick_mode() ? clr_selected : clr_normal);
+  show(MoreInfo, true);
+  tint(img_info, joystick_mode() ? clr_selected : clr_normal);
   play(sound_slide);
   slide_to(kSubViewY, 0.4f, &settings::FinishedOpeningInfo);
 }
@@ -482,7 +459,7 @@ void settings::OpenInfo2() {
 void settings::FinishedOpeningInfo() {
   cursor_to(cursor_info);
   lock_main_row(img_info, true);
-  set_color(img_info, clr_selected);
+  tint(img_info, clr_selected);
   SelectButtonInfo(20);
   movingnow = false;
 }
@@ -490,20 +467,20 @@ void settings::FinishedOpeningInfo() {
 void settings::CloseInfo() {
   movingnow = true;
   play(sound_ok);
-  set_color(img_info, clr_pressed);
+  tint(img_info, clr_pressed);
   WaitAndDo(0.1f, [this] { CloseInfo2(); });
 }
 
 void settings::CloseInfo2() {
   lock_main_row(img_info, false);
-  set_color(img_info, joystick_mode() ? clr_selected : clr_normal);
+  tint(img_info, joystick_mode() ? clr_selected : clr_normal);
   play(sound_slide);
   slide_to(kOpenY, 0.4f, &settings::FinishedClosingInfo);
 }
 
 void settings::FinishedClosingInfo() {
   cursor_to(cursor_info);
-  set_shown(MoreInfo, false);
+  show(MoreInfo, false);
   if (joystick_mode()) globals::joystickno = 5;
   movingnow = false;
 }
@@ -518,7 +495,7 @@ void settings::ClickGdbr() {
 }
 
 void settings::ClickGdbr2() {
-  set_color(img_gdbr, joystick_mode() ? clr_selected : clr_normal);
+  tint(img_gdbr, joystick_mode() ? clr_selected : clr_normal);
   engine::Object* screen = Template_gdpr.valid() && engine::has_template(Template_gdpr.name)
                                ? engine::instantiate(Template_gdpr, Canvas.get())
                                : nullptr;
@@ -588,38 +565,38 @@ void settings::Touch_OutOfSettings() {
 void settings::button_enter(const H<engine::Button>& b, const H<engine::Image>& img) {
   if (b && !b->interactable) return;
   Event_LoseJoystick();
-  set_color(img, clr_selected);
+  tint(img, clr_selected);
 }
 
 void settings::button_exit(const H<engine::Button>& b, const H<engine::Image>& img) {
   if (b && !b->interactable) return;
-  set_color(img, clr_normal);
+  tint(img, clr_normal);
 }
 
 void settings::button_click(const H<engine::Button>& b, const H<engine::Image>& img) {
   if (b && !b->interactable) return;
   play(sound_click);
-  set_color(img, clr_pressed);
+  tint(img, clr_pressed);
 }
 
 void settings::Event_Lang_Enter(int row) {
   if (row < 0 || row >= kLanguages) return;
   Event_LoseJoystick();
-  set_color(text[row], clr_selected);
-  set_color(checkbox[row], clr_selected);
+  tint(text[row], clr_selected);
+  tint(checkbox[row], clr_selected);
 }
 
 void settings::Event_Lang_Exit(int row) {
   if (row < 0 || row >= kLanguages) return;
-  set_color(text[row], clr_normal);
-  set_color(checkbox[row], clr_normal);
+  tint(text[row], clr_normal);
+  tint(checkbox[row], clr_normal);
 }
 
 void settings::Event_Lang_click(int row) {
   if (row < 0 || row >= kLanguages) return;
   play(sound_click);
-  set_color(text[row], clr_pressed);
-  set_color(checkbox[row], clr_pressed);
+  tint(text[row], clr_pressed);
+  tint(checkbox[row], clr_pressed);
 }
 
 }  // namespace vellmira

@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "engine/anim/tween.h"
-#include "engine/input/input.h"
-#include "engine/time/time.h"
 #include "src/core/globals.h"
+#include "src/core/joystick_reader.h"
 #include "src/core/language.h"
+#include "src/core/screen_util.h"
 #include "src/start/app_0_main.h"
 
 namespace vellmira {
@@ -22,7 +22,7 @@ bool joystick_mode() { return globals::GL_INPUT == 0; }
 }  // namespace
 
 void trophies::play(const H<engine::AudioSource>& s) const {
-  if (globals::sound_mute == 0 && s) s->play();
+  play_if_sound_on(s);
 }
 
 void trophies::ok_color(Color c) {
@@ -55,8 +55,8 @@ void trophies::UpdateEverything() {
   if (title) title->SetCode("203|32※ (" + std::to_string(percent_of(flags)) + "%)");
   for (int k = 0; k < kTrophies; ++k) {
     if (flags[k] != 1) continue;
-    if (icon[k]) icon[k]->color = color_active;
-    if (text[k]) text[k]->set_color(kLitLabel);
+    tint(icon[k], color_active);
+    tint(text[k], kLitLabel);
   }
 }
 
@@ -131,23 +131,9 @@ void trophies::update() {
 }
 
 void trophies::read_input() {
-  const engine::Input& in = engine::input();
-  const float now = engine::real_time();
-  if (now > waituntil) {
-    const float v = in.axis("Vertical"), h = in.axis("Horizontal");
-    int dir = 0;
-    if (v > 0.1f) dir = 1;
-    else if (v < -0.1f) dir = 2;
-    else if (h > 0.1f) dir = 4;
-    else if (h < -0.1f) dir = 3;
-    if (dir != 0) {
-      waituntil = now + AXIS_FREEZE_DELAY;
-      myTouchJoystick(dir);
-    }
-  }
+  if (const int dir = joystick::read_axes(waituntil, AXIS_FREEZE_DELAY)) myTouchJoystick(dir);
   if (movingnow) return;
-  if (in.key_down(engine::Key::Return) || in.key_down(engine::Key::Joy0)) myTouchJoystick(10);
-  else if (in.key_down(engine::Key::Escape)) myTouchJoystick(11);
+  if (const int key = joystick::read_keys()) myTouchJoystick(key);
 }
 
 void trophies::myTouchJoystick(int direction) {

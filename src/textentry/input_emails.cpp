@@ -8,7 +8,9 @@
 #include "engine/time/time.h"
 #include "engine/ui/event_system.h"
 #include "src/core/globals.h"
+#include "src/core/joystick_reader.h"
 #include "src/core/language.h"
+#include "src/core/screen_util.h"
 #include "src/textentry/input_emails_internet.h"
 #include "src/textentry/keyboard.h"
 
@@ -33,13 +35,6 @@ constexpr Color kWhite{1, 1, 1, 1};
 constexpr Color kBlack{0, 0, 0, 1};
 constexpr Color kRed{1, 0, 0, 1};
 
-void tint(const Handle<engine::Image>& i, Color c) {
-  if (i) i->color = c;
-}
-void tint(const Handle<engine::Text>& t, Color c) {
-  if (t) t->set_color(c);
-}
-
 std::string* history(int k) {
   std::string* e[] = {&G::string_email0, &G::string_email1, &G::string_email2, &G::string_email3,
                       &G::string_email4};
@@ -56,7 +51,7 @@ int* subscribed(int k) {
 std::string input_emails::prompt() { return LoadTextNew(2); }
 
 void input_emails::play(const Handle<engine::AudioSource>& s) const {
-  if (G::sound_mute == 0 && s) s->play();
+  play_if_sound_on(s);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -151,17 +146,18 @@ void input_emails::JustCameIn() {
 }
 
 void input_emails::StartDecision() {
-  if (G::agreed_policy > 0) {
-    if (G::GL_INPUT == 0) {
-      SelectButton(1);
-    } else {
-      G::joystickno = 1;
-      set_field_on(true);
-    }
-    movingnow = false;
+  if (G::agreed_policy > 0) ready_at_address();
+  else OpenPrivacy();
+}
+
+void input_emails::ready_at_address() {
+  if (G::GL_INPUT == 0) {
+    SelectButton(1);
   } else {
-    OpenPrivacy();
+    G::joystickno = 1;
+    set_field_on(true);
   }
+  movingnow = false;
 }
 
 void input_emails::PlaySlide() { play(sound_slide); }
@@ -258,13 +254,7 @@ void input_emails::ClosePrivacy2(bool accepted) {
   }
   G::agreed_policy = subscribe_checkbox == 1 ? 2 : 1;
   G::save_globals();
-  if (G::GL_INPUT == 0) {
-    SelectButton(1);
-  } else {
-    G::joystickno = 1;
-    set_field_on(true);
-  }
-  movingnow = false;
+  ready_at_address();
 }
 
 void input_emails::ChangeSubscription() {
@@ -525,7 +515,7 @@ void input_emails::myTouchJoystick(int direction) {
 
 void input_emails::ShowMessage(const std::string& tcode) {
   G::dialogue_open = 3;
-  if (rct_message) rct_message->set_active(true);
+  show(rct_message, true);
   if (message) message->SetCode(tcode);
   play(sound_wrong);
   if (cvg_message) engine::tween_alpha(cvg_message.get(), 1, 0.1f).ease(Ease::OutSine).owner(this);
@@ -556,7 +546,7 @@ void input_emails::ShowMessage3() {
 void input_emails::ShowMessage4() {
   G::dialogue_open = 1;
   movingnow = false;
-  if (rct_message) rct_message->set_active(false);
+  show(rct_message, false);
 }
 
 void input_emails::ShowShadow() {
@@ -703,25 +693,23 @@ void input_emails::Touch_ClickExit() {
   ClickExit();
 }
 
-void input_emails::Touch_AcceptPrivacyPolicy() {
-  if (movingnow) return;
-  if (G::is_android_tv == 1) SetPrivacyButton(1);
+bool input_emails::privacy_touch_begin(int tv_button) {
+  if (movingnow) return false;
+  if (G::is_android_tv == 1) SetPrivacyButton(tv_button);
   else Event_LoseJoystick();
-  AcceptPrivacyPolicy();
+  return true;
+}
+
+void input_emails::Touch_AcceptPrivacyPolicy() {
+  if (privacy_touch_begin(1)) AcceptPrivacyPolicy();
 }
 
 void input_emails::Touch_DenyPrivacyPolicy() {
-  if (movingnow) return;
-  if (G::is_android_tv == 1) SetPrivacyButton(2);
-  else Event_LoseJoystick();
-  DenyPrivacyPolicy();
+  if (privacy_touch_begin(2)) DenyPrivacyPolicy();
 }
 
 void input_emails::Touch_ChangeSubscription() {
-  if (movingnow) return;
-  if (G::is_android_tv == 1) SetPrivacyButton(3);
-  else Event_LoseJoystick();
-  ChangeSubscription();
+  if (privacy_touch_begin(3)) ChangeSubscription();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -729,29 +717,14 @@ void input_emails::Touch_ChangeSubscription() {
 
 void input_emails::update() {
   if (G::dialogue_open != 1 || movingnow) return;
-  const engine::Input& in = engine::input();
-  const float now = engine::real_time();
-  const float v = in.axis("Vertical"), hz = in.axis("Horizontal");
   if (show_privacy_policy == 1) {
-    UpDownAxisValue = v;
-    if (now > waituntil) {
-      if (v > 0.1f || v < -0.1f) {
-        waituntil = now + AXIS_FREEZE_DELAY;
-      } else if (hz > 0.1f || hz < -0.1f) {
-        myTouchJoystick(hz > 0.1f ? 4 : 3);
-        waituntil = now + AXIS_FREEZE_DELAY;
-      }
-    }
-  } else if (now > waituntil && (v > 0.1f || v < -0.1f || hz > 0.1f || hz < -0.1f)) {
-    if (v > 0.1f) myTouchJoystick(1);
-    else if (v < -0.1f) myTouchJoystick(2);
-    else myTouchJoystick(hz > 0.1f ? 4 : 3);
-    waituntil = now + AXIS_FREEZE_DELAY;
+    // The vertical axis scrolls the privacy text.
+    UpDownAxisValue = engine::input().axis("Vertical");
+    if (const int dir = joystick::read_horizontal(waituntil, AXIS_FREEZE_DELAY)) myTouchJoystick(dir);
+  } else if (const int dir = joystick::read_axes(waituntil, AXIS_FREEZE_DELAY)) {
+    myTouchJoystick(dir);
   }
-  if (in.key_down(engine::Key::Return) || in.key_down(engine::Key::Joy0))
-    myTouchJoystick(10);
-  else if (in.key_down(engine::Key::Escape))
-    myTouchJoystick(11);
+  if (const int key = joystick::read_keys()) myTouchJoystick(key);
   if (show_privacy_policy == 1 && !movingnow) MovingScrollerNow();
 }
 

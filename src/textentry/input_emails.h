@@ -193,6 +193,8 @@ class input_emails : public engine::Behaviour {
   void OpenPrivacy();
   void PrivacyAppeared();
   void StartDecision();
+  // The address row takes the input (highlighted in joystick mode) and the screen is free.
+  void ready_at_address();
   void ClosePrivacy(bool accepted);
   void ClosePrivacy2(bool accepted);
   void InputtedEmail();
@@ -203,6 +205,9 @@ class input_emails : public engine::Behaviour {
   void ShowMessage4();
   void InputLater() { inputting = 0; }
   void edit_address();
+  // A privacy screen tap: false while busy; otherwise highlights `tv_button` in a TV build or
+  // leaves joystick mode elsewhere.
+  bool privacy_touch_begin(int tv_button);
   void play(const engine::Handle<engine::AudioSource>& s) const;
 };
 

@@ -9,6 +9,7 @@
 #include "engine/time/time.h"
 #include "src/core/globals.h"
 #include "src/core/language.h"
+#include "src/core/screen_util.h"
 #include "src/textentry/input_emails.h"
 
 // States of `sync` and their step (run every 0.3 s of game time):
@@ -35,10 +36,6 @@ constexpr const char* kDriverName = "input_emails_internet";
 constexpr const char* kDriverTemplate = "Template_Input_Emails_Internet";
 constexpr std::size_t kLoggedErrorChars = 200;
 
-void show(const engine::Handle<engine::Object>& o, bool on) {
-  if (o) o->set_active(on);
-}
-
 // A service address from its host and path settings, with exactly one "/" between them.
 std::string join_url(std::string host, const std::string& path) {
   while (!host.empty() && host.back() == '/') host.pop_back();
@@ -57,7 +54,7 @@ std::string loggable(const std::string& error) {
 }  // namespace
 
 void input_emails_internet::play(const engine::Handle<engine::AudioSource>& s) const {
-  if (G::sound_mute == 0 && s) s->play();
+  play_if_sound_on(s);
 }
 
 void input_emails_internet::awake() {

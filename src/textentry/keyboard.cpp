@@ -3,9 +3,9 @@
 #include <map>
 
 #include "engine/anim/tween.h"
-#include "engine/input/input.h"
-#include "engine/time/time.h"
 #include "src/core/globals.h"
+#include "src/core/joystick_reader.h"
+#include "src/core/screen_util.h"
 
 namespace vellmira {
 
@@ -184,7 +184,7 @@ Color keyboard::selected_colour(const keys::Key& k) const {
 
 void keyboard::tint(std::string_view key, Color c) {
   auto it = buttons.find(key);
-  if (it != buttons.end() && it->second) it->second->color = c;
+  if (it != buttons.end()) vellmira::tint(it->second, c);
 }
 
 void keyboard::reset_page_colours() {
@@ -397,26 +397,12 @@ void keyboard::myTouchJoystick(int direction) {
 
 void keyboard::update() {
   if (G::dialogue_open != 5000 || movingnow || !object()->active_in_hierarchy()) return;
-  const engine::Input& in = engine::input();
-  const float now = engine::real_time();
-  if (now > waituntil) {
-    const float v = in.axis("Vertical"), h = in.axis("Horizontal");
-    if (v > 0.1f || v < -0.1f || h > 0.1f || h < -0.1f) {
-      if (v > 0.1f) myTouchJoystick(1);
-      else if (v < -0.1f) myTouchJoystick(2);
-      else if (h > 0.1f) myTouchJoystick(4);
-      else myTouchJoystick(3);
-      waituntil = now + AXIS_FREEZE_DELAY;
-    }
-  }
-  if (in.key_down(engine::Key::Return) || in.key_down(engine::Key::Joy0))
-    myTouchJoystick(10);
-  else if (in.key_down(engine::Key::Escape))
-    myTouchJoystick(11);
+  if (const int dir = joystick::read_axes(waituntil, AXIS_FREEZE_DELAY)) myTouchJoystick(dir);
+  if (const int key = joystick::read_keys()) myTouchJoystick(key);
 }
 
 void keyboard::play(const engine::Handle<engine::AudioSource>& s) const {
-  if (G::sound_mute != 1 && s) s->play();
+  play_unless_muted(s);
 }
 
 // ---------------------------------------------------------------------------------------

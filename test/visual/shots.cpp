@@ -17,9 +17,16 @@
 #include <vector>
 
 #include "engine/backend/sdl/renderer.h"
+#include "engine/platform/platform.h"
+#include "engine/scene/scene.h"
+#include "engine/services/ads.h"
+#include "engine/time/time.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/layout.h"
+#include "src/core/ads.h"
+#include "src/core/gdpr_consent.h"
 #include "src/core/globals.h"
+#include "src/core/prepare_ads.h"
 #include "src/readings/multiplayer.h"
 #include "test/app/tests_scenario.h"
 
@@ -256,6 +263,44 @@ std::vector<Shot> shots() {
                  h.run(1.5);
                  snap("trophies");
                }});
+  // The ad-supported edition's screens over the test list.
+  auto ads = [](bool loaded) {
+    globals::GL_DEMO = 1;
+    globals::language = 1;
+    engine::platform().set_runtime_platform(engine::RuntimePlatform::Android);
+    if (loaded) {
+      engine::ads::sdk().set_load_delay(0);
+      engine::ads::sdk().update(engine::real_time());
+      engine::ads::sdk().initialise(globals::appKey, true);
+    }
+  };
+  v.push_back({"ads_consent", [ads] {
+                 Scene s;
+                 tests_scene(s, 0);
+                 ads(false);
+                 engine::instantiate(vellmira::gdpr_consent::kTemplate, s.h.find("Canvas"));
+                 s.h.run(1.0);
+                 snap("ads_consent");
+               }});
+  for (bool loaded : {true, false})
+    v.push_back({loaded ? "ads_ready" : "ads_notready", [ads, loaded] {
+                   Scene s;
+                   tests_scene(s, 0);
+                   ads(loaded);
+                   s.h.frames(2);
+                   globals::dialogue_open = 0;
+                   if (loaded) {
+                     if (auto* d = s.h.get<vellmira::demo>("demo")) d->Show_Interstitial_Ads();
+                   } else {
+                     engine::instantiate(vellmira::prepare_ads::kTemplate, s.h.find("Canvas"));
+                   }
+                   s.h.run(0.8);
+                   snap(loaded ? "ads_ready" : "ads_notready");
+                   if (!loaded) return;
+                   s.h.click("button_watch");
+                   s.h.run(0.5);
+                   snap("ads_interstitial");
+                 }});
   auto group = [](bool to_results) {
     Scene s;
     globals::players = 2;
