@@ -328,19 +328,19 @@ def shaped_line(sc, p0, p1, shape, around=None):
     return sample_curve(ctrl, 12)
 
 
-def fraction_at(poly, spec, sc):
+def fraction_at(poly, place, sc):
     """Fraction along a polyline of a mark_at value."""
-    if spec in (None, "", "along"):
+    if place in (None, "", "along"):
         return 0.5
-    if spec == "start":
+    if place == "start":
         return 0.12
-    if spec == "end":
+    if place == "end":
         return 0.92
     try:
-        return min(1.0, max(0.0, float(spec)))
+        return min(1.0, max(0.0, float(place)))
     except ValueError:
         pass
-    p = resolve(sc, spec, line_poly=poly)
+    p = resolve(sc, place, line_poly=poly)
     best = min(range(len(poly)), key=lambda i: dist(poly[i], p))
     return best / (len(poly) - 1)
 

@@ -315,8 +315,8 @@ def check_answers(path):
     if not header_seen:
         err("no header row")
     for t, questions in ANSWER_SUFFIXES.items():
-        for qi, spec in enumerate(questions, 1):
-            want = spec.split()
+        for qi, suffix_row in enumerate(questions, 1):
+            want = suffix_row.split()
             have = got.pop((t, qi), [])
             if len(have) != len(want):
                 err(f"test {t} question {qi}: {len(have)} answer rows, expected {len(want)}")

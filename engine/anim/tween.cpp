@@ -27,7 +27,7 @@ struct TweenRec {
   unsigned id = 0;
   std::vector<LifeWatch> guards;
   LifeWatch target;
-  TweenSpec spec;
+  TweenSetup setup;
   Ease curve = Ease::Linear;
   float delay = 0;
   float elapsed = 0;
@@ -68,9 +68,9 @@ bool guards_alive(const TweenRec& t) {
 bool alive(const TweenRec& t) { return !t.cancelled && guards_alive(t); }
 
 TweenValues at(const TweenRec& t, float k) {
-  if (k == 1.f) return t.spec.to;  // exactly the end value
+  if (k == 1.f) return t.setup.to;  // exactly the end value
   TweenValues v{};
-  for (int i = 0; i < t.spec.n && i < 4; ++i) v[i] = lerp(t.spec.from[i], t.spec.to[i], k);
+  for (int i = 0; i < t.setup.n && i < 4; ++i) v[i] = lerp(t.setup.from[i], t.setup.to[i], k);
   return v;
 }
 
@@ -133,13 +133,13 @@ float ease(Ease e, float t) {
   return t;
 }
 
-TweenRef tween_start(LifeWatch target, TweenSpec spec) {
+TweenRef tween_start(LifeWatch target, TweenSetup setup) {
   auto& p = pool();
   TweenRec r;
   r.id = p.next_id++;
   if (p.next_id == 0) p.next_id = 1;
   r.target = std::move(target);
-  r.spec = std::move(spec);
+  r.setup = std::move(setup);
   unsigned id = r.id;
   (p.stepping ? p.added : p.live).push_back(std::move(r));
   return TweenRef(id);
@@ -180,28 +180,28 @@ LifeWatch owner_life(const Component* owner) {
 }  // namespace
 
 TweenRef tween_value(const Component* owner, float from, float to, float d, std::function<void(float)> set) {
-  TweenSpec s;
+  TweenSetup s;
   s.from = {from}, s.to = {to}, s.n = 1, s.duration = d;
   s.apply = [set = std::move(set)](const TweenValues& v) { if (set) set(v[0]); };
   return tween_start(owner_life(owner), std::move(s));
 }
 
 TweenRef tween_value2(const Component* owner, Vec2 from, Vec2 to, float d, std::function<void(Vec2)> set) {
-  TweenSpec s;
+  TweenSetup s;
   s.from = {from.x, from.y}, s.to = {to.x, to.y}, s.n = 2, s.duration = d;
   s.apply = [set = std::move(set)](const TweenValues& v) { if (set) set({v[0], v[1]}); };
   return tween_start(owner_life(owner), std::move(s));
 }
 
 TweenRef tween_value3(const Component* owner, Vec3 from, Vec3 to, float d, std::function<void(Vec3)> set) {
-  TweenSpec s;
+  TweenSetup s;
   s.from = {from.x, from.y, from.z}, s.to = {to.x, to.y, to.z}, s.n = 3, s.duration = d;
   s.apply = [set = std::move(set)](const TweenValues& v) { if (set) set({v[0], v[1], v[2]}); };
   return tween_start(owner_life(owner), std::move(s));
 }
 
 TweenRef tween_color(const Component* owner, Color from, Color to, float d, std::function<void(Color)> set) {
-  TweenSpec s;
+  TweenSetup s;
   s.from = {from.r, from.g, from.b, from.a}, s.to = {to.r, to.g, to.b, to.a}, s.n = 4, s.duration = d;
   s.apply = [set = std::move(set)](const TweenValues& v) { if (set) set({v[0], v[1], v[2], v[3]}); };
   return tween_start(owner_life(owner), std::move(s));
@@ -209,7 +209,7 @@ TweenRef tween_color(const Component* owner, Color from, Color to, float d, std:
 
 TweenRef tween_move(Object* o, Vec2 to, float d) {
   if (!o) return {};
-  TweenSpec s;
+  TweenSetup s;
   s.read_from = [o] { auto p = o->rect().anchored_position; return TweenValues{p.x, p.y}; };
   s.from = s.read_from(), s.to = {to.x, to.y}, s.n = 2, s.duration = d;
   s.apply = [o](const TweenValues& v) { o->rect().anchored_position = {v[0], v[1]}; };
@@ -218,7 +218,7 @@ TweenRef tween_move(Object* o, Vec2 to, float d) {
 
 TweenRef tween_move3(Object* o, Vec3 to, float d) {
   if (!o) return {};
-  TweenSpec s;
+  TweenSetup s;
   s.read_from = [o] {
     auto& r = o->rect();
     return TweenValues{r.anchored_position.x, r.anchored_position.y, r.depth};
@@ -234,7 +234,7 @@ TweenRef tween_move3(Object* o, Vec3 to, float d) {
 
 TweenRef tween_scale(Object* o, Vec3 to, float d) {
   if (!o) return {};
-  TweenSpec s;
+  TweenSetup s;
   s.read_from = [o] { auto sc = o->rect().scale; return TweenValues{sc.x, sc.y, sc.z}; };
   s.from = s.read_from(), s.to = {to.x, to.y, to.z}, s.n = 3, s.duration = d;
   s.apply = [o](const TweenValues& v) { o->rect().scale = {v[0], v[1], v[2]}; };
@@ -243,7 +243,7 @@ TweenRef tween_scale(Object* o, Vec3 to, float d) {
 
 TweenRef tween_rotate(Object* o, float deg, float d) {
   if (!o) return {};
-  TweenSpec s;
+  TweenSetup s;
   s.read_from = [o] { return TweenValues{o->rect().rotation}; };
   s.from = s.read_from(), s.to = {deg}, s.n = 1, s.duration = d;
   s.apply = [o](const TweenValues& v) { o->rect().rotation = v[0]; };
@@ -252,7 +252,7 @@ TweenRef tween_rotate(Object* o, float deg, float d) {
 
 TweenRef tween_size(Object* o, Vec2 to, float d) {
   if (!o) return {};
-  TweenSpec s;
+  TweenSetup s;
   s.read_from = [o] { auto sz = o->rect().size_delta; return TweenValues{sz.x, sz.y}; };
   s.from = s.read_from(), s.to = {to.x, to.y}, s.n = 2, s.duration = d;
   s.apply = [o](const TweenValues& v) { o->rect().size_delta = {v[0], v[1]}; };
@@ -261,7 +261,7 @@ TweenRef tween_size(Object* o, Vec2 to, float d) {
 
 TweenRef tween_alpha(CanvasGroup* g, float to, float d) {
   if (!g) return {};
-  TweenSpec s;
+  TweenSetup s;
   s.read_from = [g] { return TweenValues{g->alpha}; };
   s.from = s.read_from(), s.to = {to}, s.n = 1, s.duration = d;
   s.apply = [g](const TweenValues& v) { g->alpha = v[0]; };
@@ -270,7 +270,7 @@ TweenRef tween_alpha(CanvasGroup* g, float to, float d) {
 
 TweenRef tween_color(Image* img, Color to, float d) {
   if (!img) return {};
-  TweenSpec s;
+  TweenSetup s;
   s.read_from = [img] { auto c = img->color; return TweenValues{c.r, c.g, c.b, c.a}; };
   s.from = s.read_from(), s.to = {to.r, to.g, to.b, to.a}, s.n = 4, s.duration = d;
   s.apply = [img](const TweenValues& v) { img->color = {v[0], v[1], v[2], v[3]}; };
@@ -279,7 +279,7 @@ TweenRef tween_color(Image* img, Color to, float d) {
 
 TweenRef tween_fade(Image* img, float alpha, float d) {
   if (!img) return {};
-  TweenSpec s;
+  TweenSetup s;
   s.read_from = [img] { return TweenValues{img->color.a}; };
   s.from = s.read_from(), s.to = {alpha}, s.n = 1, s.duration = d;
   s.apply = [img](const TweenValues& v) { img->color.a = v[0]; };
@@ -288,7 +288,7 @@ TweenRef tween_fade(Image* img, float alpha, float d) {
 
 TweenRef tween_color(Text* txt, Color to, float d) {
   if (!txt) return {};
-  TweenSpec s;
+  TweenSetup s;
   s.read_from = [txt] { auto c = txt->color(); return TweenValues{c.r, c.g, c.b, c.a}; };
   s.from = s.read_from(), s.to = {to.r, to.g, to.b, to.a}, s.n = 4, s.duration = d;
   s.apply = [txt](const TweenValues& v) { txt->set_color({v[0], v[1], v[2], v[3]}); };
@@ -333,13 +333,13 @@ void tweens_step(float dt, float udt) {
     }
     if (!t.begun) {
       t.begun = true;
-      if (t.spec.read_from) t.spec.from = t.spec.read_from();
+      if (t.setup.read_from) t.setup.from = t.setup.read_from();
     }
     t.elapsed += step;
-    float k = t.spec.duration <= 0 ? 1.f : clamp01(t.elapsed / t.spec.duration);
+    float k = t.setup.duration <= 0 ? 1.f : clamp01(t.elapsed / t.setup.duration);
     if (k > 1.f - kSlack) k = 1.f;
     TweenValues v = at(t, ease(t.curve, k));
-    if (t.spec.apply) t.spec.apply(v);
+    if (t.setup.apply) t.setup.apply(v);
     // Callbacks may start or cancel tweens (appended to p.added); copy what we call.
     if (t.update1) { auto f = t.update1; f(v[0]); }
     if (!alive(p.live[i])) { p.live[i].cancelled = true; continue; }

@@ -32,7 +32,7 @@ using TweenValues = std::array<float, 4>;
 
 class TweenRef;
 
-struct TweenSpec {
+struct TweenSetup {
   TweenValues from{}, to{};
   int n = 1;
   float duration = 0;
@@ -64,7 +64,7 @@ class TweenRef {
 };
 
 // Generic start: guarded by target.
-TweenRef tween_start(LifeWatch target, TweenSpec spec);
+TweenRef tween_start(LifeWatch target, TweenSetup setup);
 
 // A float handed to a setter each step.
 TweenRef tween_value(const Component* owner, float from, float to, float duration,

@@ -312,6 +312,11 @@ std::vector<Shot> shots() {
     s.start_test(Way::keys, 6);  // Mercury, 5 questions
     if (!to_results) {
       snap("group_handover");
+      s.press(4);
+      s.press(4);
+      s.press(10);
+      s.h.run(1.6);
+      snap("group_card");
       return;
     }
     for (int p = 0; p < 2; ++p) {
@@ -328,6 +333,16 @@ std::vector<Shot> shots() {
     s.h.run(0.8);
     snap("group_results_panel");
   };
+  v.push_back({"group_list", [] {
+                 Scene s;
+                 globals::players = 2;
+                 engine::ui::set_screen_size(static_cast<float>(g_w), static_cast<float>(g_h));
+                 s.boot(0, 1, false);
+                 globals::players = 2;
+                 s.h.boot({.scene = "tests"});
+                 s.h.run(2.3);
+                 snap("group_list");
+               }});
   v.push_back({"group_handover", [group] { group(false); }});
   v.push_back({"group_results", [group] { group(true); }});
   return v;
