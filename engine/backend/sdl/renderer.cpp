@@ -121,6 +121,7 @@ void Renderer::draw_tree(const Object& root) {
   last_w_ = w, last_h_ = h;
   std::swap(last_quads_, quads_);
   std::swap(last_clips_, clips_);
+  sprites_.end_frame();
   if (frame_ % 60 == 0) drop_stale_labels();
 }
 

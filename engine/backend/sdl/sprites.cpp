@@ -40,11 +40,18 @@ SpriteStore::SpriteStore(SDL_Renderer* renderer, fs::path art_dir)
     : renderer_(renderer), art_dir_(std::move(art_dir)) {}
 
 SpriteStore::~SpriteStore() {
+  end_frame();
   for (auto& [name, e] : entries_)
     if (e.sprite.texture) SDL_DestroyTexture(e.sprite.texture);
 }
 
+void SpriteStore::end_frame() {
+  for (SDL_Texture* t : retired_) SDL_DestroyTexture(t);
+  retired_.clear();
+}
+
 void SpriteStore::reload() {
+  end_frame();
   for (auto& [name, e] : entries_)
     if (e.sprite.texture) SDL_DestroyTexture(e.sprite.texture);
   entries_.clear();
@@ -102,7 +109,7 @@ bool SpriteStore::load(Entry& e, float want_w, float want_h) {
   if (!tex) return false;
   SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-  if (e.sprite.texture) SDL_DestroyTexture(e.sprite.texture);
+  if (e.sprite.texture) retired_.push_back(e.sprite.texture);
   e.sprite.texture = tex;
   e.sprite.serial = new_texture_serial();
   e.sprite.w = sw;

@@ -40,6 +40,9 @@ class SpriteStore {
   const std::vector<std::string>& missing() const { return missing_order_; }
   // Drops every texture and rebuilds the name index on next use (art changed on disk).
   void reload();
+  // Frees the textures replaced by larger rasters during the frame just drawn (items listed
+  // earlier in that frame still drew with them).
+  void end_frame();
 
  private:
   struct Entry {
@@ -58,6 +61,7 @@ class SpriteStore {
   std::unordered_map<std::string, std::string> index_;  // stem -> path
   std::unordered_map<std::string, Entry> entries_;
   std::unordered_set<std::string> logged_;
+  std::vector<SDL_Texture*> retired_;
   std::vector<std::string> missing_order_;
 };
 
