@@ -1052,12 +1052,15 @@ def draw_scene(sc, crop):
 
 
 def draw_none_button():
-    """The none answer: a light plate (tinted by the button colours) with a slashed circle."""
+    """The none answer in the dark card style: a night-blue plate with a light slashed circle.
+
+    The question screen multiplies the picture by its button colours, so the plate stays dark
+    and the light circle and the gold rim carry the tint and keep it readable."""
     svg = Svg(SIZE, SIZE, (0, 0, 256, 256))
-    svg.rect(20, 20, 216, 216, rx=40, fill=WHITE, fill_opacity=0.92)
-    svg.rect(30, 30, 196, 196, rx=32, fill="none", stroke=NIGHT, stroke_width=3, stroke_opacity=0.35)
-    svg.circle((128, 128), 62, fill="none", stroke=NIGHT, stroke_width=16)
-    svg.line((84, 172), (172, 84), stroke=NIGHT, stroke_width=16, stroke_linecap="round")
+    svg.rect(20, 20, 216, 216, rx=40, fill=NIGHT3, stroke=GOLD, stroke_width=4)
+    svg.rect(32, 32, 192, 192, rx=30, fill="none", stroke=GOLD_LIGHT, stroke_width=2, stroke_opacity=0.45)
+    svg.circle((128, 128), 62, fill="none", stroke=WHITE, stroke_width=14)
+    svg.line((84, 172), (172, 84), stroke=GOLD_LIGHT, stroke_width=14, stroke_linecap="round")
     return svg
 
 

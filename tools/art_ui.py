@@ -272,11 +272,15 @@ def tick():
 
 
 def answer_mark():
-    """Shown on a chosen answer: a gold ring with a tick in its corner."""
+    """Shown on a chosen answer: a thin gold rim with a small tick in its corner.
+
+    The sprite is stretched to the picture it frames (from about 150 to 500 units on the
+    cards), so its rim and tick are kept small: the rim stays a thin line on a two-answer card
+    and still shows on an eight-answer one."""
     svg = Svg(256, 256)
-    svg.rect(8, 8, 240, 240, rx=36, fill="none", stroke=GOLD, stroke_width=8)
-    svg.circle((214, 214), 34, fill=GOLD)
-    stroke(svg, "M198,214 L210,226 L232,200", NIGHT, 8)
+    svg.rect(2.5, 2.5, 251, 251, rx=24, fill="none", stroke=GOLD, stroke_width=2.5)
+    svg.circle((236, 236), 15, fill=GOLD)
+    stroke(svg, "M229,236 L234,241 L244,230", NIGHT, 4)
     return svg
 
 

@@ -204,8 +204,13 @@ engine::Object* build_trophies_panel(engine::Object& canvas, app_0_main& menu) {
                                   "card");
   inner_plate(*box, 36);
   t->thebox = box;
-  Object* title = kit::code_label(*box, "TrophiesTitle", {0, 395}, {1300, 70}, "203|32※ (0%)",
-                                  48, kit::kInk);
+  // The title sits clear of the plate's top edge; the grid below keeps clear of both it and
+  // the OK button.
+  Object* title = kit::code_label(*box, "TrophiesTitle", {0, 362}, {1300, 64}, "203|32※ (0%)",
+                                  44, kit::kInk);
+  title->get<engine::Text>()->set_auto_size(true);
+  title->get<engine::Text>()->set_max_font_size(44);
+  title->get<engine::Text>()->set_min_font_size(24);
   t->title = title->get<languageSet>();
 
   constexpr engine::Color kLockedIcon{0.55f, 0.55f, 0.6f, 0.6f};
@@ -213,16 +218,19 @@ engine::Object* build_trophies_panel(engine::Object& canvas, app_0_main& menu) {
   for (int k = 0; k < trophies::kTrophies; ++k) {
     const int col = k % 4, row = k / 4;
     const std::string n = std::to_string(k + 1);
-    Object* entry = kit::node(*box, "Trophy" + n, {-540 + 360.0f * col, 255 - 170.0f * row},
-                              {350, 170});
-    Object* icon = kit::image_object(*entry, "icon" + n, {-115, 0}, {96, 96}, kLockedIcon, "trophy");
+    // A cell: the icon on the left, the name (bold) over its description on the right. The
+    // label is a little lower than the cell so rows never touch, and shrinks its font until
+    // the longest names of every language fit it.
+    Object* entry = kit::node(*box, "Trophy" + n, {-531 + 354.0f * col, 236 - 160.0f * row},
+                              {350, 150});
+    Object* icon = kit::image_object(*entry, "icon" + n, {-130, 0}, {80, 80}, kLockedIcon, "trophy");
     no_hits(icon);
-    const std::string code = "203|" + std::to_string(2 * k) + "※<br>※203|" +
+    const std::string code = "<b>※203|" + std::to_string(2 * k) + "※</b><br>※203|" +
                              std::to_string(2 * k + 1);
-    Object* label = kit::code_label(*entry, "text" + n, {50, 0}, {215, 160}, code, 24, kLockedLabel,
+    Object* label = kit::code_label(*entry, "text" + n, {41, 0}, {252, 132}, code, 22, kLockedLabel,
                                     engine::TextAlignment::middle_left);
     label->get<engine::Text>()->set_auto_size(true);
-    label->get<engine::Text>()->set_max_font_size(24);
+    label->get<engine::Text>()->set_max_font_size(22);
     label->get<engine::Text>()->set_min_font_size(12);
     t->icon[k] = icon->get<engine::Image>();
     t->text[k] = label->get<engine::Text>();
