@@ -36,4 +36,17 @@ inline void play_if_sound_on(const engine::Handle<engine::AudioSource>& s) {
   if (globals::sound_mute == 0 && s) s->play();
 }
 
+// The first step of a touch on an item: nothing while the screen is busy; a TV build (whose
+// remote has no pointer of its own) highlights the item through the screen's own mover,
+// other builds leave joystick mode; then the item's action runs.
+template <class Screen>
+void touch_item(Screen& screen, void (Screen::*mover)(int), int item, void (Screen::*action)()) {
+  if (screen.movingnow) return;
+  if (globals::is_android_tv == 1)
+    (screen.*mover)(item);
+  else
+    screen.Event_LoseJoystick();
+  (screen.*action)();
+}
+
 }  // namespace vellmira

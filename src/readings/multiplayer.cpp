@@ -459,21 +459,11 @@ void multiplayer::Event_Leave_click() {
 }
 
 void multiplayer::Touch_ClickGender() {
-  if (movingnow) return;
-  if (G::is_android_tv == 1)
-    SelectButton(2);
-  else
-    Event_LoseJoystick();
-  clickGender();
+  touch_item(*this, &multiplayer::SelectButton, 2, &multiplayer::clickGender);
 }
 
 void multiplayer::Touch_ClickExit() {
-  if (movingnow) return;
-  if (G::is_android_tv == 1)
-    SelectButton(3);
-  else
-    Event_LoseJoystick();
-  clickExit();
+  touch_item(*this, &multiplayer::SelectButton, 3, &multiplayer::clickExit);
 }
 
 void multiplayer::play(const H<engine::AudioSource>& s) const {

@@ -322,21 +322,11 @@ void hand_outcome::Touch_ClickButtonNo(int tnumber) {
 }
 
 void hand_outcome::Touch_ClickExportEmail() {
-  if (movingnow) return;
-  if (G::is_android_tv == 1)
-    SelectButton(20);
-  else
-    Event_LoseJoystick();
-  ClickExportEmail();
+  touch_item(*this, &hand_outcome::SelectButton, 20, &hand_outcome::ClickExportEmail);
 }
 
 void hand_outcome::Touch_ClickExit() {
-  if (movingnow) return;
-  if (G::is_android_tv == 1)
-    SelectButton(21);
-  else
-    Event_LoseJoystick();
-  ClickExit();
+  touch_item(*this, &hand_outcome::SelectButton, 21, &hand_outcome::ClickExit);
 }
 
 // ---------------------------------------------------------------------------------------

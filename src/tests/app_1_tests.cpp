@@ -334,9 +334,7 @@ void app_1_tests::ClickInfoButton2() {
 // Exit
 
 void app_1_tests::Touch_ClickExit() {
-  if (movingnow) return;
-  if (G::is_android_tv == 1) ChooseButton(20); else Event_LoseJoystick();
-  ClickExit();
+  touch_item(*this, &app_1_tests::ChooseButton, 20, &app_1_tests::ClickExit);
 }
 
 void app_1_tests::ClickExit() {
@@ -381,14 +379,10 @@ void app_1_tests::PressEscapeKeyCancel() { movingnow = false; }
 // Page arrows
 
 void app_1_tests::Touch_ClickLeft() {
-  if (movingnow) return;
-  if (G::is_android_tv == 1) ChooseButton(21); else Event_LoseJoystick();
-  ClickLeft();
+  touch_item(*this, &app_1_tests::ChooseButton, 21, &app_1_tests::ClickLeft);
 }
 void app_1_tests::Touch_ClickRight() {
-  if (movingnow) return;
-  if (G::is_android_tv == 1) ChooseButton(22); else Event_LoseJoystick();
-  ClickRight();
+  touch_item(*this, &app_1_tests::ChooseButton, 22, &app_1_tests::ClickRight);
 }
 
 void app_1_tests::ClickLeft() {

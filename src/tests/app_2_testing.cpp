@@ -411,19 +411,13 @@ Color app_2_testing::deactivated_or_deselected() const {
 }
 
 void app_2_testing::Touch_ClickExit() {
-  if (movingnow) return;
-  if (G::is_android_tv == 1) SelectButton(20); else Event_LoseJoystick();
-  ClickExit();
+  touch_item(*this, &app_2_testing::SelectButton, 20, &app_2_testing::ClickExit);
 }
 void app_2_testing::Touch_ClickPreviousArrow() {
-  if (movingnow) return;
-  if (G::is_android_tv == 1) SelectButton(21); else Event_LoseJoystick();
-  ClickPreviousArrow();
+  touch_item(*this, &app_2_testing::SelectButton, 21, &app_2_testing::ClickPreviousArrow);
 }
 void app_2_testing::Touch_ClickNextArrow() {
-  if (movingnow) return;
-  if (G::is_android_tv == 1) SelectButton(22); else Event_LoseJoystick();
-  ClickNextArrow();
+  touch_item(*this, &app_2_testing::SelectButton, 22, &app_2_testing::ClickNextArrow);
 }
 
 void app_2_testing::ClickNextArrow() {

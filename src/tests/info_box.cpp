@@ -84,9 +84,7 @@ void info_box::FinishComingIn() {
 void info_box::PlaySlide() { play(sound_slide); }
 
 void info_box::Touch_ClickExit() {
-  if (movingnow) return;
-  if (G::is_android_tv == 1) SelectButton(1); else Event_LoseJoystick();
-  ClickExit();
+  touch_item(*this, &info_box::SelectButton, 1, &info_box::ClickExit);
 }
 
 void info_box::ClickExit() {
@@ -114,9 +112,7 @@ void info_box::FinishLeave() {
 // E-mail export
 
 void info_box::Touch_ClickExportEmail() {
-  if (movingnow) return;
-  if (G::is_android_tv == 1) SelectButton(2); else Event_LoseJoystick();
-  ClickExportEmail();
+  touch_item(*this, &info_box::SelectButton, 2, &info_box::ClickExportEmail);
 }
 
 void info_box::ClickExportEmail() {
