@@ -225,19 +225,81 @@ void append_lookup(std::string& out, std::string_view part, language_table** fou
   }
 }
 
+// The join before a literal part that starts with ':' right after a looked-up text: French
+// sets a no-break space before the colon (unless the text already ends in a space), the
+// other languages nothing.
+void join_colon(std::string& out, std::string_view literal) {
+  constexpr std::string_view kNoBreakSpace = "\u00A0";
+  if (globals::language != 4 || literal.front() != ':' || out.empty()) return;
+  if (out.back() == ' ' || out.ends_with(kNoBreakSpace)) return;
+  out += kNoBreakSpace;
+}
+
+// Languages that go on in lower case after a colon that announces a list: Greek, French,
+// Spanish, Italian, Portuguese, Russian (English and German keep the capital).
+bool lower_after_colon(int language) {
+  return language == 2 || (language >= 4 && language <= 8);
+}
+
+bool ends_with_colon(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.ends_with("\u00A0")))
+    s.remove_suffix(s.back() == ' ' ? 1 : 2);
+  return s.ends_with(':');
+}
+
+// Lower-cases the first letter of out from byte `from` on (Latin, Greek and Cyrillic capitals).
+void lower_first_letter(std::string& out, size_t from) {
+  if (from >= out.size()) return;
+  auto c0 = static_cast<unsigned char>(out[from]);
+  if (c0 >= 'A' && c0 <= 'Z') {
+    out[from] = static_cast<char>(c0 + 32);
+    return;
+  }
+  if (from + 1 >= out.size() || (c0 & 0xE0) != 0xC0) return;
+  char32_t cp = ((c0 & 0x1Fu) << 6) | (static_cast<unsigned char>(out[from + 1]) & 0x3Fu);
+  char32_t lower = cp;
+  if ((cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) || (cp >= 0x391 && cp <= 0x3A9 && cp != 0x3A2) ||
+      (cp >= 0x410 && cp <= 0x42F))
+    lower = cp + 0x20;
+  else if (cp >= 0x400 && cp <= 0x40F)
+    lower = cp + 0x50;
+  else if (cp == 0x386)
+    lower = 0x3AC;
+  else if (cp >= 0x388 && cp <= 0x38A)
+    lower = cp + 0x25;
+  else if (cp == 0x38C)
+    lower = 0x3CC;
+  else if (cp == 0x38E || cp == 0x38F)
+    lower = cp + 0x3F;
+  if (lower == cp || lower >= 0x800) return;
+  out[from] = static_cast<char>(0xC0 | (lower >> 6));
+  out[from + 1] = static_cast<char>(0x80 | (lower & 0x3F));
+}
+
 // Resolves a whole code; calls `on_table` for each table used by a lookup.
 template <class F>
 std::string resolve(std::string_view code, F&& on_table) {
   std::string out;
+  bool after_lookup = false;
+  // A looked-up text ended in a colon and only spaces followed: the next looked-up text
+  // continues its sentence.
+  bool list_follows = false;
   auto decode = [&](std::string_view part) {
     if (part.empty()) return;
     if (part.find('|') == std::string_view::npos) {
+      if (after_lookup) join_colon(out, part);
       out += part;
+      after_lookup = false;
+      if (part.find_first_not_of(' ') != std::string_view::npos) list_follows = false;
       return;
     }
     language_table* t = nullptr;
+    const size_t start = out.size();
     append_lookup(out, part, &t);
     if (t) on_table(t);
+    if (list_follows && lower_after_colon(globals::language)) lower_first_letter(out, start);
+    after_lookup = true;
+    list_follows = ends_with_colon(std::string_view(out).substr(start));
   };
   int parts = 0;
   size_t pos = 0;
@@ -306,7 +368,9 @@ void languageSet::SetText() {
 
 void languageSet::awake() {
   language = globals::language;
-  SetText();
+  // A label built without a code is filled in by the screen that opens it (SetText after
+  // setting `code`); resolving it here would only log an empty code that is not one.
+  if (!code.empty()) SetText();
 }
 
 void languageSet::update() {

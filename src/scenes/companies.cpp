@@ -55,9 +55,7 @@ void build_companies_scene(engine::Object& root) {
   engine::Object* canvas = kit::canvas(root);
   kit::backdrop(*canvas, "Background", kit::kArt)->get<engine::Image>()->sprite = "bg_companies";
 
-  auto* music_obj = root.add_child("Music");
-  auto* m = music_obj->add<music>();
-  m->ThisMusic = kit::sound(*music_obj, "ThisMusic", "music_companies", true, 0.8f);
+  kit::scene_music(root, "music_companies");
 
   // Logo: the maker's gold star mark with its name, fading and growing in.
   engine::Object* logo = kit::node(*canvas, "Logo", {0, 40}, {520, 420});

@@ -66,6 +66,13 @@ engine::AudioSource* sound(engine::Object& parent, std::string name, std::string
   return s;
 }
 
+music* scene_music(engine::Object& root, std::string clip) {
+  engine::Object* o = root.add_child("Music");
+  auto* m = o->add<music>();
+  m->ThisMusic = sound(*o, "ThisMusic", std::move(clip), true, 0.8f);
+  return m;
+}
+
 engine::Object* image_object(engine::Object& parent, std::string name, Vec2 pos, Vec2 size,
                              Color c, std::string sprite) {
   engine::Object* o = node(parent, std::move(name), pos, size);

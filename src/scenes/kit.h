@@ -18,6 +18,7 @@
 #include "engine/text/text.h"
 #include "engine/ui/ui.h"
 #include "src/core/language.h"
+#include "src/core/music.h"
 
 namespace vellmira::scenes::kit {
 
@@ -71,6 +72,8 @@ struct PointerFns {
 engine::PointerHandlers* on_pointer(engine::Object& o, PointerFns fns);
 engine::AudioSource* sound(engine::Object& parent, std::string name, std::string clip,
                            bool loop = false, float volume = 1);
+// The scene's background music: an object "Music" under root playing that clip in a loop.
+music* scene_music(engine::Object& root, std::string clip);
 
 // ---- Combined ----
 engine::Object* image_object(engine::Object& parent, std::string name, Vec2 pos, Vec2 size,

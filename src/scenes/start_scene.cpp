@@ -412,9 +412,7 @@ void build_start_scene(Object& root) {
   relay->obj_side_buttons = m->obj_side_buttons;
   relay->bind_events(*anim);
 
-  Object* music_obj = root.add_child("Music");
-  auto* mu = music_obj->add<music>();
-  mu->ThisMusic = kit::sound(*music_obj, "ThisMusic", "music_start", true, 0.8f);
+  music* mu = kit::scene_music(root, "music_start");
   // The settings panel switches the same music on and off.
   if (auto* s = canvas->get_in_children<settings>(true)) s->game_music = mu->ThisMusic;
 

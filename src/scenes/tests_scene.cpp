@@ -353,6 +353,7 @@ void build_tests_scene(Object& root) {
   auto* ads_demo = build_demo(root, canvas);
 
   transitions* wipe = build_wipe(root);
+  kit::scene_music(root, "music_tests");
 
   // References between the screens.
   list->Capp_2_testing = testing;

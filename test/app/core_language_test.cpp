@@ -135,6 +135,44 @@ TEST(CoreLanguage, LanguageOutsideTheTablesShowsOnlyLiterals) {
   EXPECT_EQ(probe(h)->finalstring, "Save and Exit? x Choose your Heart Line origin:");
 }
 
+// The joins of composed codes follow the language: French sets a no-break space before a
+// colon that follows a looked-up text; literal text and the other languages stay as written.
+TEST(CoreLanguage, ColonJoinsFollowTheLanguage) {
+  g_code = "";
+  vmtest::Harness h;
+  register_probe();
+  ASSERT_TRUE(h.boot({.scene = "lang_probe", .app = false}));
+  const std::string nb = "\u00A0";
+  struct Case {
+    int language;
+    std::string code, expect;
+  };
+  const Case cases[] = {
+      {4, "\u203B201|58\u203B: \u203B201|25\u203B", "R\u00E9sum\u00E9" + nb + ": Ligne de c\u0153ur"},
+      {4, "\u203B200|35\u203B: Anna.", "Joueur" + nb + ": Anna."},
+      {4, "\u203B201|25\u203B:<br>", "Ligne de c\u0153ur" + nb + ":<br>"},
+      {4, "\u203B201|25\u203B \u203B: x", "Ligne de c\u0153ur : x"},  // a space is there already
+      {4, "Anna: \u203B201|25\u203B", "Anna: Ligne de c\u0153ur"},     // no lookup before it
+      {4, "\u203B201|25\u203B\u203B201|56\u203B", "Ligne de c\u0153ursur"},
+      {1, "\u203B201|58\u203B: \u203B201|25\u203B", "Summary: Heart Line"},
+      {3, "\u203B200|35\u203B: Anna.", "Spieler: Anna."},
+      // A list announced by a colon goes on in lower case where the language writes so.
+      {4, "\u203B13|18\u203B \u203B13|19\u203B \u203B13|21\u203B",
+       "Tu es sensible \u00E0 ces sujets" + nb + ": l'amour et la beaut\u00E9. Les sentiments des autres."},
+      {8, "\u203B13|18\u203B \u203B13|19\u203B", "Темы, к которым у тебя особая чувствительность: любовь и красота."},
+      {2, "\u203B13|18\u203B \u203B13|19\u203B", "Έχεις ευαισθησία σε θέματα όπως: αγάπη και ομορφιά."},
+      {5, "\u203B13|18\u203B \u203B13|21\u203B", "Eres sensible a estos temas: los sentimientos de los dem\u00E1s."},
+      {3, "\u203B13|18\u203B \u203B13|19\u203B", "Empfindsam bist du bei diesen Themen: Liebe und Sch\u00F6nheit."},
+      {1, "\u203B13|18\u203B \u203B13|19\u203B", "You are sensitive to issues dealing with: Love and beauty."},
+      {4, "\u203B13|18\u203B<br>\u203B13|19\u203B", "Tu es sensible \u00E0 ces sujets" + nb + ":<br>L'amour et la beaut\u00E9."},
+  };
+  for (const Case& c : cases) {
+    globals::language = c.language;
+    probe(h)->SetCode(c.code);
+    EXPECT_EQ(probe(h)->finalstring, c.expect) << c.language << " " << c.code;
+  }
+}
+
 TEST(CoreLanguage, KindChoosesTheLabelAndAnUnknownKindWritesNothing) {
   g_code = "201|0";
   vmtest::Harness h;

@@ -120,6 +120,18 @@ void register_sound_scene() {
   });
 }
 
+// Each of the app's scenes starts its own music when it loads.
+TEST(CoreSounds, EveryScenePlaysItsMusic) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"companies", "music_companies"}, {"start", "music_start"}, {"tests", "music_tests"}};
+  for (auto [scene, clip] : cases) {
+    vmtest::Harness h;
+    ASSERT_TRUE(h.boot({.scene = scene}));
+    h.frames(2);
+    EXPECT_EQ(h.play_count(clip), 1) << scene;
+  }
+}
+
 TEST(CoreSounds, MusicAndRelaysFollowTheMuteSettings) {
   for (int mute : {0, 1}) {
     vmtest::Harness h;
