@@ -208,6 +208,7 @@ RichText parse_rich_text(std::string_view s) {
 
   size_t i = 0;
   size_t plain_from = 0;  // start of a stretch of bytes that are copied unchanged
+  bool in_plain_run = false;  // between kPlainOpen and kPlainClose: no tags
   auto copy_plain = [&] {
     if (i > plain_from) {
       cur.text.append(s.data() + plain_from, i - plain_from);
@@ -216,11 +217,16 @@ RichText parse_rich_text(std::string_view s) {
   };
   while (i < s.size()) {
     const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c < 0x7F && c != '<') {  // the common case: printable ASCII
+    if (c >= 0x20 && c < 0x7F && (c != '<' || in_plain_run)) {  // the common case
       ++i;
       continue;
     }
     copy_plain();
+    if (c == static_cast<unsigned char>(kPlainOpen) || c == static_cast<unsigned char>(kPlainClose)) {
+      in_plain_run = c == static_cast<unsigned char>(kPlainOpen);
+      plain_from = ++i;
+      continue;
+    }
     if (c == '<') {
       Tag t;
       if (size_t len = match_tag(s, i, t)) {
@@ -271,6 +277,16 @@ RichText parse_rich_text(std::string_view s) {
   }
   copy_plain();
   flush();
+  return out;
+}
+
+std::string plain_run(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += kPlainOpen;
+  for (char c : text)
+    if (c != kPlainOpen && c != kPlainClose) out += c;
+  out += kPlainClose;
   return out;
 }
 

@@ -7,6 +7,12 @@
 // <color=#RGB[A]> <color=#RRGGBB[AA]> </color>, <sprite=N>, <b> </b>, <u> </u>. Anything else
 // that looks like a tag, and a '<' without a closing '>', is shown as plain text. A closing tag
 // with nothing open is dropped.
+//
+// Plain runs: the bytes between kPlainOpen and kPlainClose are shown as they stand; no tag is
+// read inside them (line feeds still break the line). The markers are control characters and
+// are never shown. A run left open reaches to the end of the text. Text a user typed goes into
+// a label through plain_run(), so whatever it holds shows as typed.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,6 +40,38 @@ struct RichText {
 };
 
 RichText parse_rich_text(std::string_view text);
+
+inline constexpr char kPlainOpen = '\x0E';
+inline constexpr char kPlainClose = '\x0F';
+
+// `text` as one plain run. Marker bytes inside it are dropped (a label never shows them), so
+// the run cannot be closed early.
+std::string plain_run(std::string_view text);
+// `text` with each plain run replaced by escape(run) and the markers removed; the rest is
+// copied unchanged. Turns a label's text into another markup (an e-mail body) in which the
+// plain runs must be escaped in that markup's own way.
+template <class Escape>
+std::string map_plain_runs(std::string_view text, Escape&& escape) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t open = text.find(kPlainOpen, i);
+    const size_t stray = text.find(kPlainClose, i);
+    const size_t stop = std::min(open, stray);
+    out.append(text.substr(i, stop == std::string_view::npos ? std::string_view::npos : stop - i));
+    if (stop == std::string_view::npos) break;
+    if (stop == stray) {  // a close without an open: dropped
+      i = stray + 1;
+      continue;
+    }
+    const size_t close = text.find(kPlainClose, open + 1);
+    const size_t end = close == std::string_view::npos ? text.size() : close;
+    out += escape(text.substr(open + 1, end - open - 1));
+    i = close == std::string_view::npos ? text.size() : close + 1;
+  }
+  return out;
+}
 
 enum class TextAlignment {
   top_left, top_center, top_right,

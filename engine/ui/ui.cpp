@@ -276,7 +276,8 @@ void InputField::backspace() {
 }
 
 void InputField::refresh_label() {
-  if (auto* label = dynamic_cast<Text*>(text_label.get())) label->set_text(text);
+  // What is typed shows as typed: no tag in it is read.
+  if (auto* label = dynamic_cast<Text*>(text_label.get())) label->set_text(plain_run(text));
   if (Component* ph = placeholder.get()) {
     Object* po = ph->object();
     if (po && po != object() && po->active_self() != text.empty()) po->set_active(text.empty());

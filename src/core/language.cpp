@@ -276,9 +276,10 @@ void lower_first_letter(std::string& out, size_t from) {
   out[from + 1] = static_cast<char>(0x80 | (lower & 0x3F));
 }
 
-// Resolves a whole code; calls `on_table` for each table used by a lookup.
+// Resolves a whole code; calls `on_table` for each table used by a lookup. A literal part is
+// copied as a plain run when `for_label`, as its bare text otherwise.
 template <class F>
-std::string resolve(std::string_view code, F&& on_table) {
+std::string resolve(std::string_view code, bool for_label, F&& on_table) {
   std::string out;
   bool after_lookup = false;
   // A looked-up text ended in a colon and only spaces followed: the next looked-up text
@@ -304,7 +305,21 @@ std::string resolve(std::string_view code, F&& on_table) {
   int parts = 0;
   size_t pos = 0;
   while (parts < kMaxParts) {
-    size_t next = code.find(kPartSeparator, pos);
+    const size_t next = code.find(kPartSeparator, pos);
+    const size_t literal = code.find(engine::kPlainOpen, pos);
+    if (literal < next) {  // a literal part ends the part before it
+      decode(code.substr(pos, literal - pos));
+      const size_t close = code.find(engine::kPlainClose, literal + 1);
+      const size_t end = close == std::string_view::npos ? code.size() : close;
+      const std::string_view text = code.substr(literal + 1, end - literal - 1);
+      if (for_label) out += engine::plain_run(text);
+      else out += text;
+      // Entered text is never joined to or re-cased like the app's own texts.
+      after_lookup = false;
+      if (!text.empty()) list_follows = false;
+      pos = close == std::string_view::npos ? code.size() : close + 1;
+      continue;
+    }
     if (next == std::string_view::npos) {
       decode(code.substr(pos));
       break;
@@ -318,8 +333,49 @@ std::string resolve(std::string_view code, F&& on_table) {
 
 }  // namespace
 
+std::string literal_part(std::string_view text) { return engine::plain_run(text); }
+
+std::string html_escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string mail_message(std::string_view label_text) {
+  return engine::map_plain_runs(label_text, html_escape);
+}
+
+std::string mail_subject(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) continue;
+    // C1 controls U+0080..U+009F are C2 80..C2 9F in UTF-8.
+    if (c == 0xC2 && i + 1 < text.size()) {
+      const auto n = static_cast<unsigned char>(text[i + 1]);
+      if (n >= 0x80 && n <= 0x9F) {
+        ++i;
+        continue;
+      }
+    }
+    out += static_cast<char>(c);
+  }
+  return out;
+}
+
 std::string languageSet::Resolve(std::string_view code) {
-  return resolve(code, [](language_table*) {});
+  return resolve(code, false, [](language_table*) {});
 }
 
 void languageSet::remember_table(language_table* t) {
@@ -337,7 +393,7 @@ void languageSet::remember_table(language_table* t) {
 }
 
 std::string languageSet::DecodeString(std::string_view substring) {
-  finalstring += resolve(substring, [this](language_table* t) { remember_table(t); });
+  finalstring += resolve(substring, true, [this](language_table* t) { remember_table(t); });
   return {};
 }
 
@@ -353,7 +409,7 @@ void languageSet::SetText() {
   if (code.empty()) {
     engine::log("languageSet:empty string code");
   } else {
-    finalstring = resolve(code, [this](language_table* t) { remember_table(t); });
+    finalstring = resolve(code, true, [this](language_table* t) { remember_table(t); });
   }
   const int kind = static_cast<int>(type);
   if (kind < 0 || kind > 2 || !object()) return;

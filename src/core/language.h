@@ -7,7 +7,9 @@
 // (see src/scenes/game_object.cpp).
 //
 // Text code: parts joined by "※"; a part with "|" is a lookup "group|item", any other part
-// is literal text. languageSet resolves its `code` at creation, on SetText() and on the frame
+// is literal text. Text a user entered goes in through literal_part(): the resolver copies it
+// unchanged, never splits it and never looks it up, and a label shows it as typed (no tags are
+// read in it). languageSet resolves its `code` at creation, on SetText() and on the frame
 // after globals::language changes.
 #include <array>
 #include <string>
@@ -96,6 +98,19 @@ std::string LoadTextSay(int num, int no);
 // leading sign accepted; anything else (empty, letters, overflow) gives 0.
 int parse_code_int(std::string_view s);
 
+// A part of a text code that holds `text` itself, whatever it holds ("|", "※", digits, tags,
+// nothing). It ends the part before it, so it can follow a lookup or a literal directly:
+// "200|35" + literal_part(name) + ".". Never build "※" + name + "※" from user text.
+std::string literal_part(std::string_view text);
+
+// E-mail texts composed from labels and codes. The message is HTML: a label's own markup passes
+// unchanged, the text of its literal parts (what users entered) is HTML-escaped (& < > " ').
+std::string mail_message(std::string_view label_text);
+std::string html_escape(std::string_view text);
+// The subject is plain text: control characters (CR, LF, tab and the rest of C0 and C1, DEL)
+// are removed, literal-part markers with them; everything else stays as it was typed.
+std::string mail_subject(std::string_view text);
+
 class languageSet : public engine::Behaviour {
  public:
   enum class enumPopupType : int { InterfaceText = 0, SceneText = 1, LegacyText = 2 };
@@ -124,7 +139,8 @@ class languageSet : public engine::Behaviour {
   void awake() override;
   void update() override;
 
-  // The resolution alone, for callers that want the text without a label.
+  // The resolution alone, for callers that want the text without a label; literal parts give
+  // their bare text.
   static std::string Resolve(std::string_view code);
 
  private:

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "src/core/language.h"
 #include "src/readings/reading_table.h"
 
 namespace vellmira {
@@ -55,7 +56,7 @@ int functions_testing::TestsCompleted() const {
 // Reading
 
 std::string functions_testing::SetResultsText(int number) const {
-  std::string name = player_name ? player_name->text() : std::string();
+  std::string name = player_name ? player_name->shown_text() : std::string();
   return compose(answers_in_use(), number, G::players, name);
 }
 
@@ -152,7 +153,7 @@ std::string functions_testing::compose(const globals::Answers* a, int number, in
     out += "<size=50>";
     append_title(out, number);
     out += "</size><br><br>\u203B200|35\u203B: ";
-    out += name;
+    out += literal_part(name);
     out += ".<br><br>\u203B200|22";
     return out;
   }
@@ -161,7 +162,7 @@ std::string functions_testing::compose(const globals::Answers* a, int number, in
     out += "<size=50>\u203B201|58\u203B: ";
     append_title(out, number);
     out += "</size><br>\u203B200|35\u203B: ";
-    out += name;
+    out += literal_part(name);
     out += '.';
   } else {
     out += "<size=50>\u203B201|58\u203B</size>";

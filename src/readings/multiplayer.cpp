@@ -203,7 +203,7 @@ void multiplayer::FixText(std::string tname) {
     default: break;
   }
   if (!code || !center_message_code) return;
-  center_message_code->code = std::string(code) + tname;
+  center_message_code->code = std::string(code) + literal_part(tname);
   center_message_code->SetText();
 }
 

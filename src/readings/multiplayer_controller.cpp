@@ -316,29 +316,29 @@ outcome* multiplayer_controller::card(int player) const {
 
 std::string multiplayer_controller::ReturnEmailSubject() const {
   std::string s = G::CL_TITLEM + " ";
-  if (G::players < 2 || G::players > 5) return s;
+  if (G::players < 2 || G::players > 5) return mail_subject(s);
   for (int p = 1; p <= G::players; ++p) {
     if (p > 1) s += ", ";
     if (outcome* c = card(p)) s += c->ReturnNameTagMultiplayer();
   }
-  return s;
+  return mail_subject(s);
 }
 
 std::string multiplayer_controller::ReturnEmailMessage() const {
   const std::string title = Capp_1_tests ? Capp_1_tests->ReturnBaraText() : std::string();
   std::string m = "<b>" + title + "</b><br><br>";
-  if (G::players < 2 || G::players > 5) return m + G::CL_FOOTER;
+  if (G::players < 2 || G::players > 5) return mail_message(m) + G::CL_FOOTER;
   static const std::string kDashes = std::string(37, '-') + "<br>";
   for (int p = 1; p <= G::players; ++p) {
     outcome* c = card(p);
     m += kDashes;
-    m += "<u>" + (c ? c->ReturnNameTagMultiplayer() : std::string()) + ":</u> ";
+    m += "<u>" + engine::plain_run(c ? c->ReturnNameTagMultiplayer() : std::string()) + ":</u> ";
     m += (c ? c->ReturnBigText() : std::string()) + "<br>";
   }
   m += kDashes + "<br>";
   if (lng_message)
     if (auto* t = lng_message->object()->get<engine::Text>()) m += t->text();
-  return m + G::CL_FOOTER;
+  return mail_message(m) + G::CL_FOOTER;
 }
 
 void multiplayer_controller::ClickExportEmail() {

@@ -143,7 +143,7 @@ void outcome::set_name_tag() {
   if (!txt_nametag) return;
   const bool has = u >= 0 && u <= 4 && !readings::is_blank_name(G::user_name[u]);
   if (has) {
-    txt_nametag->code = "\u203B" + G::user_name[u] + "\u203B";
+    txt_nametag->code = literal_part(G::user_name[u]);
   } else {
     txt_nametag->code = "200|4";
     engine::log("player name blank");
@@ -180,7 +180,7 @@ void outcome::set_name_tag_multiplayer() {
   tint(img_nametag, user_color(user_this - 1));
   if (txt_nametag) {
     txt_nametag->code = name->empty() ? "200|35\u203B " + std::to_string(user_this)
-                                      : "\u203B" + *name + "\u203B";
+                                      : literal_part(*name);
     txt_nametag->SetText();
   }
   // One icon: the player's, the other hidden.
@@ -229,10 +229,13 @@ std::string outcome::ReturnNameTagMultiplayer() const {
 std::string outcome::ReturnEmailSubject() const {
   const engine::Text* tag = label_of(txt_nametag);
   const std::string title = LoadTextUniv(23 + 2 * G::test_selected);
-  return G::CL_TITLE + " " + (tag ? tag->text() : std::string()) + ": " + title + ".";
+  return mail_subject(G::CL_TITLE + " " + (tag ? tag->shown_text() : std::string()) + ": " + title +
+                      ".");
 }
 
-std::string outcome::ReturnEmailMessage() const { return ReturnBigText() + G::CL_FOOTER; }
+std::string outcome::ReturnEmailMessage() const {
+  return mail_message(ReturnBigText()) + G::CL_FOOTER;
+}
 
 // ---------------------------------------------------------------------------------------
 // Rise and animation events

@@ -100,7 +100,7 @@ std::string hand_outcome::profile_label() const {
 }
 
 std::string hand_outcome::TextForAll() const {
-  return "<size=50>\u203B200|8\u203B</size><br><br>\u203B200|35\u203B: " + profile_label() +
+  return "<size=50>\u203B200|8\u203B</size><br><br>\u203B200|35\u203B: " + literal_part(profile_label()) +
          ".<br>\u203B200|20\u203B " + std::to_string(tests_completed) +
          "/15.<br><br>\u203B200|21";
 }
@@ -110,11 +110,11 @@ std::string hand_outcome::ReturnTestCompleted() const {
 }
 
 std::string hand_outcome::ReturnEmailSubject() const {
-  return G::CL_TITLE + " " + profile_label() + ": " + ReturnTestCompleted();
+  return mail_subject(G::CL_TITLE + " " + profile_label() + ": " + ReturnTestCompleted());
 }
 
 std::string hand_outcome::ReturnEmailMessage() const {
-  return (txt_big_text ? txt_big_text->text() : std::string()) + G::CL_FOOTER;
+  return mail_message(txt_big_text ? txt_big_text->text() : std::string()) + G::CL_FOOTER;
 }
 
 void hand_outcome::FakeResults() {
@@ -152,7 +152,7 @@ void hand_outcome::ClickButtonNoDissapear() {
     std::string code;
     if (Cfunctions_testing) {
       // The reading names the profile as the panel's heading does.
-      if (Cfunctions_testing->player_name) Cfunctions_testing->player_name->set_text(profile_label());
+      if (Cfunctions_testing->player_name) Cfunctions_testing->player_name->set_text(engine::plain_run(profile_label()));
       code = Cfunctions_testing->SetResultsText(clickedNumber);
     }
     if (lng_big_text) lng_big_text->SetCode(code);

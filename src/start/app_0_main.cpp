@@ -257,7 +257,7 @@ void app_0_main::SetKartelaName() {
   const std::string* n = sel >= 0 && sel <= 4 ? &globals::user_name[sel] : nullptr;
   const bool has_name = n && !n->empty() && *n != "no name";
   if (profile_hanging_lang)
-    profile_hanging_lang->SetCode(has_name ? "※" + *n + "※" : std::string("200|4"));
+    profile_hanging_lang->SetCode(has_name ? literal_part(*n) : std::string("200|4"));
   if (!theanimator || theanimator->layers.size() < 2) return;
   // An animator that has not stepped yet stands in its default state.
   const engine::AnimLayer& layer = theanimator->layers[1];
@@ -280,7 +280,7 @@ void app_0_main::UpdatePercentOnMenu() {
 }
 
 std::string app_0_main::GetKartelaName() const {
-  if (profile_hanging_text) return profile_hanging_text->text();
+  if (profile_hanging_text) return profile_hanging_text->shown_text();
   const int sel = globals::user_selected;
   if (sel >= 0 && sel <= 4 && !globals::user_name[sel].empty() &&
       globals::user_name[sel] != "no name")

@@ -205,7 +205,7 @@ void app_2_testing::PrepairTest() { start_routine(PrepairTestCo()); }
 
 void app_2_testing::set_tab_name(const std::string& name, const std::string& fallback_code) {
   if (!bara_players_text) return;
-  bara_players_text->code = name.empty() ? fallback_code : "※" + name + "※";
+  bara_players_text->code = name.empty() ? fallback_code : literal_part(name);
   bara_players_text->SetText();
 }
 

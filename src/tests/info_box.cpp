@@ -132,11 +132,11 @@ std::string info_box::ReturnEmailSubject() {
   std::string subject = G::CL_TITLE + " ";
   const int t = card_test();
   if (t && G::language >= 0 && G::language <= 8) subject += LoadTextUniv(2 * t + 23);
-  return subject;
+  return mail_subject(subject);
 }
 
 std::string info_box::ReturnEmailMessage() {
-  return (txt_big_text ? txt_big_text->text() : std::string()) + G::CL_FOOTER;
+  return mail_message(txt_big_text ? txt_big_text->text() : std::string()) + G::CL_FOOTER;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -128,7 +128,7 @@ engine::Routine input_emails::ShowEnvelopeCo() {
   emails_saved = 0;
   for (int k = 0; k < 5; ++k) {
     if (history(k)->empty()) continue;
-    if (email[k + 1]) email[k + 1]->set_text(*history(k));
+    if (email[k + 1]) email[k + 1]->set_text(engine::plain_run(*history(k)));
     ++emails_saved;
   }
   if (tanimator) tanimator->set_trigger("comein");
@@ -297,7 +297,7 @@ void input_emails::ExportEmailWroteNewEmail(std::string temail) {
   tint(img_input_text, inpt_normal);
   for (int row = 5; row >= 2; --row)
     if (email[row] && email[row - 1]) email[row]->set_text(email[row - 1]->text());
-  if (email[1]) email[1]->set_text(temail);
+  if (email[1]) email[1]->set_text(engine::plain_run(temail));
   for (int k = 4; k >= 1; --k) {
     *history(k) = *history(k - 1);
     *subscribed(k) = *subscribed(k - 1);

@@ -110,10 +110,10 @@ engine::Routine keyboard::prepare_ComeInCo() {
 }
 
 std::string keyboard::label_line() const {
-  if (!hasTitle) return G::keyboard_input_string;
+  if (!hasTitle) return engine::plain_run(G::keyboard_input_string);
   const bool colon = theTitle.find(':') != std::string::npos;
   return "<color=#505050>" + theTitle + (colon ? "</color>" : ":</color>") + " " +
-         G::keyboard_input_string;
+         engine::plain_run(G::keyboard_input_string);
 }
 
 void keyboard::PlaySlide() { play(sound_slide); }

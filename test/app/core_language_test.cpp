@@ -101,6 +101,42 @@ TEST(CoreLanguage, ResolverCasesInEnglish) {
   EXPECT_FALSE(ls->greek);
 }
 
+TEST(CoreLanguage, LiteralPartsAreNeverSplitOrLookedUp) {
+  using vellmira::literal_part;
+  const ResolveCase cases[] = {
+      {literal_part("Jo|hn"), "Jo|hn"},
+      {literal_part("200|0"), "200|0"},
+      {literal_part("ab\u203B200|5\u203B"), "ab\u203B200|5\u203B"},
+      {literal_part("\u203B"), "\u203B"},
+      {literal_part("|"), "|"},
+      {literal_part(""), ""},
+      {literal_part("<b>Bo</b>"), "<b>Bo</b>"},
+      // Next to lookups and other literals, with or without separators.
+      {"200|35" + literal_part("Jo|hn") + ".", "PlayerJo|hn."},
+      {"200|35\u203B: " + literal_part("1|2") + "\u203B.\u203B201|56", "Player: 1|2.of"},
+      {"\u203B" + literal_part("x") + "\u203B", "x"},
+      {literal_part("a") + literal_part("|b"), "a|b"},
+  };
+  g_code = "";
+  vmtest::Harness h;
+  register_probe();
+  ASSERT_TRUE(h.boot({.scene = "lang_probe", .app = false}));
+  auto* ls = probe(h);
+  ASSERT_NE(ls, nullptr);
+  auto* label = h.get<engine::Text>("Label");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expect);
+    EXPECT_EQ(languageSet::Resolve(c.code), c.expect);
+    ls->code = c.code;
+    ls->SetText();
+    EXPECT_EQ(label->shown_text(), c.expect);
+  }
+  // A literal holding 200 separators does not use up the parts of the code.
+  std::string many;
+  for (int i = 0; i < 200; ++i) many += "\u203B";
+  EXPECT_EQ(languageSet::Resolve(literal_part(many) + "\u203B201|56"), many + "of");
+}
+
 TEST(CoreLanguage, EmptyCodeLogsAndShowsNothing) {
   g_code = "201|0";
   vmtest::Harness h;

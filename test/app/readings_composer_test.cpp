@@ -20,6 +20,10 @@ using vellmira::functions_testing;
 using vellmira::globals;
 using Answers = globals::Answers;
 
+// The profile name as the composer puts it into a code.
+const std::string kNameCodeText = vellmira::literal_part("no name");
+const char* const kNameCode = kNameCodeText.c_str();
+
 std::string J(std::initializer_list<const char*> pieces) {
   std::string s;
   for (const char* p : pieces) s += p;
@@ -117,33 +121,33 @@ std::vector<Example> examples() {
                                  {153, 1}, {154, 1}});
   return {
       {"test 6, one player", 6, 1, t6,
-       J({"<size=50>※201|58※: ※201|35※</size><br>", "※200|35※: ", "no name", ".", "<br><br>",
+       J({"<size=50>※201|58※: ※201|35※</size><br>", "※200|35※: ", kNameCode, ".", "<br><br>",
           "※6|3※", ":", "<br>", "※6|4※", " ", "※6|7※", "<br><br>", "※6|8※", "<br><br>",
           "※201|59"})},
       {"test 6, three players", 6, 3, t6,
        J({"<size=50>※201|58※</size>", "<br><br>", "※6|3※", ":", "<br>", "※6|4※", " ",
           "※6|7※", "<br><br>", "※6|8※"})},
       {"test 6 unfinished", 6, 1, with({{54, 1}, {55, 2}}),
-       J({"<size=50>※201|35※</size>", "<br><br>", "※200|35※: ", "no name", ".", "<br><br>",
+       J({"<size=50>※201|35※</size>", "<br><br>", "※200|35※: ", kNameCode, ".", "<br><br>",
           "※200|22"})},
       {"unfinished in group mode", 6, 4, with({{54, 1}, {55, 2}}),
-       J({"<size=50>※201|35※</size>", "<br><br>", "※200|35※: ", "no name", ".", "<br><br>",
+       J({"<size=50>※201|35※</size>", "<br><br>", "※200|35※: ", kNameCode, ".", "<br><br>",
           "※200|22"})},
       {"test 8, three players", 8, 3, t8,
        J({"<size=50>※201|58※</size>", "<br><br>", "※8|8※", ":", "<br>", "※8|10※", " ",
           "※8|12※", " ", "※8|17※", " ", "※8|19※", "<br><br>", "※8|21※", ":", "<br>",
           "※8|22※", " ", "※8|27※", " ", "※8|28※", " ", "※8|30※", " ", "※8|34※"})},
       {"test 13 without marks", 13, 1, t13_plain,
-       J({"<size=50>※201|58※: ※201|49※</size><br>", "※200|35※: ", "no name", ".", "<br><br>",
+       J({"<size=50>※201|58※: ※201|49※</size><br>", "※200|35※: ", kNameCode, ".", "<br><br>",
           "※13|6※", ":", "<br>", "※13|7※"})},
       {"test 13 without marks, group", 13, 2, t13_plain,
        J({"<size=50>※201|58※</size>", "<br><br>", "※13|6※", ":", "<br>", "※13|7※"})},
       {"test 13 with marks", 13, 1, t13,
-       J({"<size=50>※201|58※: ※201|49※</size><br>", "※200|35※: ", "no name", ".", "<br><br>",
+       J({"<size=50>※201|58※: ※201|49※</size><br>", "※200|35※: ", kNameCode, ".", "<br><br>",
           "※13|6※", ":", "<br>", "※13|9※ ", "※13|11※ ", "※13|13※ ", "※13|24※ ", "※13|29※ ",
           "※13|31※ ", "※13|36※ ", "<br><br>", "※201|59"})},
       {"test 13, no ring, one opportunity line", 13, 1, t13_opportunity,
-       J({"<size=50>※201|58※: ※201|49※</size><br>", "※200|35※: ", "no name", ".", "<br><br>",
+       J({"<size=50>※201|58※: ※201|49※</size><br>", "※200|35※: ", kNameCode, ".", "<br><br>",
           "※13|6※", ":", "<br>", "※13|34※ ", "<br><br>", "※201|59"})},
       {"test 15, two players", 15, 2, t15,
        J({"<size=50>※201|58※</size>", "<br><br>", "※15|8※", ":", "<br><br>", "※15|9※", ":",
@@ -163,7 +167,7 @@ std::vector<Example> examples() {
        J({"<size=50>※201|58※</size>", "<br><br>※4|3※:<br>", "※4|5※ ※4|9※",
           "<br><br>※4|12※:<br>", "※4|13※<br><br>", "※4|21※ "})},
       {"test 6 without the arc, players 0", 6, 0, t6_noarc,
-       J({"<size=50>※201|58※: ※201|35※</size><br>", "※200|35※: no name.", "<br><br>※6|3※:<br>",
+       J({"<size=50>※201|58※: ※201|35※</size><br>", "※200|35※: ", kNameCode, ".", "<br><br>※6|3※:<br>",
           "※6|5※ ※6|6※", "<br><br>※201|59"})},
       {"test 12 with no tick", 12, 2, t12_none,
        J({"<size=50>※201|58※</size>", "<br><br>※12|5※:<br>", "※12|6※ ",
@@ -187,9 +191,10 @@ TEST(ComposerCodes, OutOfRangeTestsAndValuesAddNothing) {
   EXPECT_EQ(functions_testing::compose(&odd, 7, 2, ""),
             J({"<size=50>※201|58※</size>", "<br><br>※7|4※:<br>", " ", "<br><br>※7|9※:<br>",
                "※7|13※"}));
-  // The name goes in unchanged.
+  // The name goes in as a literal part: shown unchanged, never looked up.
   Answers t14 = with({{138, 1}, {139, 1}, {140, 1}});
-  EXPECT_NE(functions_testing::compose(&t14, 14, 1, "A※1|2").find(": A※1|2."),
+  EXPECT_NE(vellmira::languageSet::Resolve(functions_testing::compose(&t14, 14, 1, "A※1|2"))
+                .find(": A※1|2."),
             std::string::npos);
 }
 

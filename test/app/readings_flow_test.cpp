@@ -65,7 +65,7 @@ TEST(ReadingFlow, SingleTestEndsOnItsReadingThenMoreTestsMarksIt) {
   EXPECT_EQ(s.h.text("outcome_nametag_text"), "Anna");
   const std::string reading =
       languageSet::Resolve(functions_testing::compose(&given, 11, 1, "Anna"));
-  EXPECT_EQ(card->ReturnBigText(), reading);
+  EXPECT_EQ(vellmira::mail_message(card->ReturnBigText()), reading);  // the label, markers aside
   EXPECT_NE(reading.find("Summary: Apollo"), std::string::npos);
   EXPECT_NE(reading.find("Player: Anna."), std::string::npos);
   // Only the test's own marks: Apollo is mark4 with text5.

@@ -48,7 +48,11 @@ class ResultsPanel : public ::testing::Test {
     h.run(1.5);
   }
 
-  std::string shown() const { return panel()->txt_big_text->text(); }
+  // The reading label's text, the markers around the literal parts (the name) taken out.
+  std::string shown() const {
+    return engine::map_plain_runs(panel()->txt_big_text->text(),
+                                  [](std::string_view s) { return std::string(s); });
+  }
 };
 
 TEST_F(ResultsPanel, ListsFinishedTestsAndSwapsInTheirReadings) {

@@ -8,6 +8,7 @@
 #include "engine/platform/platform.h"
 #include "engine/ui/event_system.h"
 #include "src/core/globals.h"
+#include "src/core/language.h"
 #include "src/readings/multiplayer.h"
 #include "src/readings/multiplayer_controller.h"
 #include "src/readings/outcome.h"
@@ -162,7 +163,7 @@ TEST_F(ReadingScreens, CardHandsItsTextsToTheExportAndCountsTheReading) {
   ASSERT_TRUE(h.touch("outcome_email"));
   h.run(0.3);
   EXPECT_EQ(subject, "Vellmira Conclusion Export. Anna: Hand Shapes.");
-  EXPECT_EQ(message, c->ReturnBigText() + "<i>footer</i>");
+  EXPECT_EQ(message, vellmira::mail_message(c->ReturnBigText()) + "<i>footer</i>");
   vellmira::open_input_email_hook = email_before;
   vellmira::reading_hooks::show_interstitial_ads = ads_before;
 }

@@ -169,3 +169,36 @@ TEST(StartScript, FirstTestByKeysFromAnEmptyDataFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stored name holding text-code characters: the scripted run's dump shows it on the main
+// menu's hanging card exactly as stored.
+TEST(StartScript, StoredNameShowsOnTheHangingCardAsStored) {
+  vmtest::Harness h;
+  const fs::path folder = empty_folder();
+  ASSERT_FALSE(folder.empty());
+  const std::string name = "Jo|hn \u203Bx\u203B";
+  {
+    nlohmann::json prefs = {{"GL_FIRST_SAVE", 1}, {"user_selected", 0}, {"user_name0", name}};
+    std::ofstream(folder / engine::FileStore::kFileName) << prefs.dump();
+  }
+  engine::set_prefs(std::make_unique<engine::FileStore>(folder));
+  ASSERT_TRUE(h.boot());
+  std::istringstream script("wait 7\ndump\n");
+  std::ostringstream out;
+  ASSERT_EQ(engine::run_script(script, out), 0) << out.str();
+  const auto d = dumps_of(out.str());
+  ASSERT_EQ(d.size(), 1u) << out.str();
+  ASSERT_FALSE(d[0].is_discarded());
+  EXPECT_EQ(d[0].value("scene", ""), "start");
+  std::string card;
+  for (const auto& t : d[0]["texts"])
+    if (t.value("name", "") == "CartaName") card = t.value("text", "");
+  EXPECT_EQ(card, name) << d[0].dump();
+
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+}
+
+}  // namespace

@@ -94,9 +94,10 @@ TEST_F(Board, ComesInWithGHighlightedAndTheLabel) {
   open("input_test", "ab");
   EXPECT_FALSE(kb->movingnow);
   EXPECT_EQ(globals::joystickno, 16);
-  EXPECT_EQ(kb->label_text->text(), "<color=#505050>Name:</color> ab");
+  // The title is the app's markup; the typed text is a plain run.
+  EXPECT_EQ(kb->label_text->text(), "<color=#505050>Name:</color> " + engine::plain_run("ab"));
   kb->theTitle = "E-mail: ";
-  EXPECT_EQ(kb->label_line(), "<color=#505050>E-mail: </color> ab");
+  EXPECT_EQ(kb->label_line(), "<color=#505050>E-mail: </color> " + engine::plain_run("ab"));
   EXPECT_EQ(kb->the_keyboard->rect().scale.x, 0.55f);
   EXPECT_EQ(kb->the_keyboard->rect().anchored_position, (engine::Vec2{-435, -800}));
 }
@@ -131,7 +132,7 @@ TEST_F(Board, TypingCapsPagesAndDelete) {
   globals::keyboard_input_string = "";
   press("back2");  // delete on an empty text
   EXPECT_EQ(globals::keyboard_input_string, "");
-  EXPECT_EQ(kb->label_text->text(), "<color=#505050>Name:</color> ");
+  EXPECT_EQ(kb->label_text->shown_text(), "Name: ");
 }
 
 TEST_F(Board, JoystickMovesAndPressesTheHighlightedKey) {
@@ -222,7 +223,8 @@ TEST(BoardOwner, AddressScreenTakesTheTypedAddress) {
     ASSERT_NE(kb, nullptr);
     EXPECT_EQ(globals::dialogue_open, 5000);
     EXPECT_EQ(globals::keyboard_input_string, "Enter email");
-    EXPECT_EQ(kb->label_line(), "<color=#505050>Enter email:</color> Enter email");
+    EXPECT_EQ(kb->label_line(),
+              "<color=#505050>Enter email:</color> " + engine::plain_run("Enter email"));
     globals::keyboard_input_string.clear();
     for (const char* k : {"a", "papaki", "b", "dot1", "i", "o", keep ? "return1" : "exit1"}) {
       kb->ClickButton(k);

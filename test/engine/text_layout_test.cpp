@@ -1,6 +1,7 @@
 // Rich-text parsing and line layout against the real DejaVu Sans metrics.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <random>
 #include <string>
@@ -261,6 +262,37 @@ TEST(RichTextTest, RunStylesNestAndClose) {
   EXPECT_TRUE(r[4].has_color);
   EXPECT_EQ(r[5].sprite, 7);
   EXPECT_FALSE(r[5].has_color);
+}
+
+TEST(RichTextTest, PlainRunsShowEveryTagAsTyped) {
+  struct Case {
+    std::string in, plain;
+  };
+  const std::string open(1, kPlainOpen), close(1, kPlainClose);
+  const Case cases[] = {
+      {plain_run("<b>Bo</b>"), "<b>Bo</b>"},
+      {plain_run("<size=99999>W"), "<size=99999>W"},
+      {"<b>a</b>" + plain_run("<br>") + "<br>c", "a<br>\nc"},
+      {plain_run("x" + close + "<b>y</b>"), "x<b>y</b>"},  // a marker inside cannot close it
+      {open + "<u>left open", "<u>left open"},
+      {close + "stray close", "stray close"},
+      {plain_run("line\nbreak"), "line\nbreak"},
+      {plain_run(""), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    const RichText rt = parse_rich_text(c.in);
+    EXPECT_EQ(rt.plain, c.plain);
+    for (const auto& r : rt.runs) EXPECT_TRUE(!r.bold && !r.underline && r.size == 0);
+  }
+  // Other markups: runs escaped their own way, the rest untouched, markers gone.
+  const auto upper = [](std::string_view v) {
+    std::string u(v);
+    for (char& ch : u) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return u;
+  };
+  EXPECT_EQ(map_plain_runs("<b>a</b>" + plain_run("<b>x</b>") + close + "z" + open + "y", upper),
+            "<b>a</b><B>X</B>zY");
 }
 
 TEST_F(TextLayoutTest, GreekAndCyrillicLayOut) {

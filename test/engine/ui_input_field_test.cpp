@@ -99,7 +99,7 @@ TEST_F(UiInputField, TypingBackspaceLimitsAndLabel) {
   EXPECT_EQ(field->text, "abc");
   auto* label = dynamic_cast<Text*>(field->text_label.get());
   ASSERT_NE(label, nullptr);
-  EXPECT_EQ(label->text(), "abc");
+  EXPECT_EQ(label->text(), plain_run("abc"));  // typed text shows as typed, tags unread
   EXPECT_FALSE(field->placeholder->object()->active_self());
 
   // Typing reaches only the focused field.
