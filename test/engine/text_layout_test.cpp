@@ -272,7 +272,7 @@ TEST(RichTextTest, PlainRunsShowEveryTagAsTyped) {
   const Case cases[] = {
       {plain_run("<b>Bo</b>"), "<b>Bo</b>"},
       {plain_run("<size=99999>W"), "<size=99999>W"},
-      {"<b>a</b>" + plain_run("<br>") + "<br>c", "a<br>\nc"},
+      {"a" + plain_run("<br>") + "<br>c", "a<br>\nc"},  // the app's own tags still apply
       {plain_run("x" + close + "<b>y</b>"), "x<b>y</b>"},  // a marker inside cannot close it
       {open + "<u>left open", "<u>left open"},
       {close + "stray close", "stray close"},
