@@ -185,9 +185,12 @@ bool Animator::conditions_met(const AnimTransition& t) const {
   return true;
 }
 
-void Animator::consume(const AnimTransition& t) {
-  for (auto& c : t.conditions)
-    if (c.kind == AnimCondition::Kind::Trigger) triggers_.erase(c.param);
+void Animator::reset_layer_triggers(const AnimLayer& l, const AnimTransition& taken) {
+  auto is_trigger = [](const AnimCondition& c) { return c.kind == AnimCondition::Kind::Trigger; };
+  if (std::none_of(taken.conditions.begin(), taken.conditions.end(), is_trigger)) return;
+  for (auto& t : l.transitions)
+    for (auto& c : t.conditions)
+      if (is_trigger(c)) triggers_.erase(c.param);
 }
 
 void Animator::apply(int layer, const AnimState& s, float t) {
@@ -254,7 +257,7 @@ void Animator::step(float dt) {
     // At most one transition per layer and step, so every state entered gets a step (its
     // events at 0, its first keys) before the next transition can leave it.
     if (const AnimTransition* chosen = pick(l, static_cast<int>(li))) {
-      consume(*chosen);
+      reset_layer_triggers(l, *chosen);
       enter(l, chosen->to);
     }
     auto& s = l.states[l.current];

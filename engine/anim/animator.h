@@ -63,7 +63,11 @@ struct AnimCondition {
 };
 
 // Transitions from any state are tried before those of the current state; within each
-// group, in the order added. A transition that fires consumes the triggers it tested.
+// group, in the order added. A trigger stays set until its layer takes a transition on a
+// trigger: that transition resets every trigger the layer's transitions test, its own and
+// any left over from earlier frames, so a stale trigger can never fire later and cut short
+// the state just entered (and its events). A transition on exit time or integers alone
+// resets nothing: a trigger set while a clip reaches its end still fires from the next state.
 struct AnimTransition {
   int from = -1;  // state index, -1 = any state
   int to = 0;
@@ -127,7 +131,8 @@ class Animator : public Behaviour {
  private:
   void enter(AnimLayer& l, int state);
   bool conditions_met(const AnimTransition& t) const;
-  void consume(const AnimTransition& t);
+  // The layer's triggers are reset when it takes a transition that tests a trigger.
+  void reset_layer_triggers(const AnimLayer& l, const AnimTransition& taken);
   void apply(int layer, const AnimState& s, float t);
   void fire_events(const AnimState& s, float t0, float t1, bool wrapped, bool from_start);
   const AnimTransition* pick(const AnimLayer& l, int li) const;

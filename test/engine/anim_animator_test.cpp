@@ -1,4 +1,4 @@
-// Animator: trigger latching, integer and exit-time transitions, any-state priority, tags per
+// Animator: trigger latching and reset, integer and exit-time transitions, any-state priority, tags per
 // layer, keyframe tracks on the subtree and events at clip times.
 #include <gtest/gtest.h>
 
@@ -59,7 +59,7 @@ Animator* card_animator(Object* card, std::shared_ptr<engine::AnimClip> comein =
   return a;
 }
 
-TEST_F(AnimAnimator, TriggersStayUntilATransitionConsumesThem) {
+TEST_F(AnimAnimator, TriggerWaitsUntilItsLayerTakesATriggerTransition) {
   auto* a = card_animator(card);
   a->set_trigger("leave");  // no transition from idle uses it: it waits
   h.frames(3);
@@ -68,10 +68,11 @@ TEST_F(AnimAnimator, TriggersStayUntilATransitionConsumesThem) {
   a->set_trigger("comein");
   h.frames(1);
   EXPECT_EQ(a->current_state(), "shown");
+  // The leftover "leave" was reset with "comein": it cannot cut the come-in short.
   EXPECT_FALSE(a->trigger_set("comein"));
-  h.frames(1);  // the latched "leave" fires on the next step
-  EXPECT_EQ(a->current_tag(), "Gone");
   EXPECT_FALSE(a->trigger_set("leave"));
+  h.frames(5);
+  EXPECT_EQ(a->current_tag(), "Shown");
 
   a->set_trigger("reset");
   a->set_trigger("comein");
@@ -87,14 +88,37 @@ TEST_F(AnimAnimator, AnyStateTransitionsComeFirst) {
   a->set_trigger("leave");
   a->set_trigger("reset");
   h.frames(1);
-  EXPECT_EQ(a->current_state(), "idle");  // reset (any state) won; leave stays set
+  EXPECT_EQ(a->current_state(), "idle");  // reset (any state) won and took "leave" with it
   EXPECT_FALSE(a->trigger_set("reset"));
-  EXPECT_TRUE(a->trigger_set("leave"));
+  EXPECT_FALSE(a->trigger_set("leave"));
   // An any-state transition does not re-enter its own target.
   a->set_trigger("reset");
   h.frames(1);
   EXPECT_EQ(a->current_state(), "idle");
   EXPECT_TRUE(a->trigger_set("reset"));
+}
+
+// coming --exit time--> in --leave--> leaving, and coming --leave--> leaving listed after the
+// exit: a "leave" set in the frame the come-in ends is not lost to the exit transition.
+TEST_F(AnimAnimator, TriggerSetAsAClipEndsFiresFromTheNextState) {
+  auto* a = card->add<Animator>();
+  auto& l = a->add_layer();
+  int coming = a->add_state(l, "coming", clip("coming", 0.5f));
+  int in = a->add_state(l, "in");
+  int leaving = a->add_state(l, "leaving", clip("leaving", 0.25f));
+  a->add_transition(l, coming, in, {}, true);
+  a->add_transition(l, coming, leaving, {trig("leave")});
+  a->add_transition(l, in, leaving, {trig("leave")});
+  a->play("coming");
+  h.frames(30);  // the clip has reached its end; its exit is due on the next step
+  ASSERT_EQ(a->current_state(), "coming");
+  a->set_trigger("leave");
+  h.frames(1);
+  EXPECT_EQ(a->current_state(), "in");
+  EXPECT_TRUE(a->trigger_set("leave"));
+  h.frames(1);
+  EXPECT_EQ(a->current_state(), "leaving");
+  EXPECT_FALSE(a->trigger_set("leave"));
 }
 
 TEST_F(AnimAnimator, IntegerConditionsExitTimeAndTagsPerLayer) {
