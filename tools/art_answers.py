@@ -14,7 +14,7 @@ import math
 import os
 
 from art_hand import FINGERS, Hand, finger_name
-from art_svg import (DIM, FAINT, GOLD, GOLD_LIGHT, INK, NIGHT, NIGHT3, RED, RED_LIGHT, WHITE, Svg,
+from art_svg import (DIM, FAINT, GOLD, GOLD_LIGHT, INK, NIGHT, NIGHT2, NIGHT3, RED, RED_LIGHT, WHITE, Svg,
                      add, arclen, at_fraction, at_length, bbox, dir_from_angle, dist, lerp, move,
                      mul, norm, offset_poly, perp, polyline, pts, rot, sample_curve, smooth, sub,
                      sub_poly)
@@ -27,8 +27,67 @@ LINE_NAMES = {"heart_line": "heart", "head_line": "head", "life_line": "life",
               "saturn_line": "saturn", "apollo_line": "apollo", "mercury_line": "mercury"}
 
 
+class Notes(dict):
+    """Drawing notes of one answer; remembers which keys the drawing asked for, so that a
+    note the generator does not use is found rather than silently dropped."""
+
+    def __init__(self, *a):
+        super().__init__(*a)
+        self.asked = set()
+
+    def get(self, k, default=None):
+        self.asked.add(k)
+        return super().get(k, default)
+
+    def __getitem__(self, k):
+        self.asked.add(k)
+        return super().__getitem__(k)
+
+    def __contains__(self, k):
+        self.asked.add(k)
+        return super().__contains__(k)
+
+    def unused(self):
+        return sorted(k for k in self.keys() if k not in self.asked)
+
+
+# The values a note may take where the drawing knows a fixed set; any other value is an error.
+KNOWN_VALUES = {
+    "view": {"palm", "hand", "hand_side", "hand_edge", "fingertips", "finger", "thumb", "thumb_side",
+             "nail", "button"},
+    "style": {"feathered", "wavy", "double", "chained", "single", "parallel", "mottled"},
+    "mark": {"none", "break", "island", "dot", "cross", "star", "square", "triangle", "bars", "chain",
+             "rising_branches", "vertical_lines", "horizontal_lines", "crease_lines"},
+    "start": {"fork", "trident"}, "end": {"fork", "trident"},
+    "emphasis": {"start", "end"}, "length": {"short", "long"},
+    "width": {"thin", "medium", "thick", "varying"}, "zone": {"upper", "middle", "lower"},
+    "gap": {"small", "wide"}, "join_length": {"short", "long"}, "fork_size": {"small"},
+    "set": {"low", "medium", "high"}, "spread": {"wide", "closed"}, "joints": {"knotty"},
+    "palm": {"square", "long"}, "fingers": {"short", "long"}, "pad": {"full"},
+    "tip": {"round", "square", "conic", "spatulate", "pointed", "clubbed"},
+    "proportion": {"longer", "equal", "shorter"}, "pose": {"along_index"},
+    "variant": {"via_lasciva", "bracelet"}, "symbol": {"none_badge"},
+}
+
+
+FINGER_SHAPES = {"curled", "twisted", "waisted", "full"}
+
+
+def note_problems(notes):
+    """Unknown values of the notes (the unused keys are known only after drawing)."""
+    out = []
+    for k, allowed in KNOWN_VALUES.items():
+        v = dict.get(notes, k)
+        if v is not None and v not in allowed:
+            out.append("%s=%s is not a value the drawing knows" % (k, v))
+    shape = dict.get(notes, "shape")
+    if shape is not None and shape not in SHAPES and shape not in FINGER_SHAPES and shape not in NAILS:
+        out.append("shape=%s is not a shape the drawing knows" % shape)
+    return out
+
+
 def parse_notes(text):
-    notes = {}
+    notes = Notes()
     for part in text.split(";"):
         part = part.strip()
         if not part:
@@ -80,9 +139,12 @@ class Scene:
         self.ops = []          # functions (svg, unit) drawing over the hand
         self.focus = []        # design points the crop must hold
         self.points = []       # arrow points (design space)
+        self.point_radius = []  # per point: how far from it the arrow's tip stays (a mark's edge)
+        self.feature = []      # design points of what the answer is about (arrows keep off them)
         self.view = notes.get("view", "palm")
         self.custom = None     # a drawing that replaces the hand (nail, button)
         self.context = []
+        self.problems = []     # notes that the drawing contradicts
         self.bright_lines = set()
 
     def op(self, fn):
@@ -294,9 +356,10 @@ SHAPES = {
 }
 
 
-def shaped_line(sc, p0, p1, shape, around=None):
+def shaped_line(sc, p0, p1, shape, around=None, toward=None):
+    """A line from p0 to p1 bowed as its shape says; toward names the point it bends to."""
     h = sc.hand
-    amount, side, peak = SHAPES.get(shape, (0.08, "center", 0.5))
+    amount, side, peak = SHAPES[shape]
     chord = sub(p1, p0)
     L = max(dist(p0, p1), 1.0)
     n = perp(norm(chord))
@@ -306,6 +369,8 @@ def shaped_line(sc, p0, p1, shape, around=None):
         ref = add(lerp(p0, p1, 0.5), (0, -100))
     else:
         ref = h.anchor("palm_center")
+    if toward is not None:
+        ref = toward
     mid = lerp(p0, p1, 0.5)
     if (ref[0] - mid[0]) * n[0] + (ref[1] - mid[1]) * n[1] < 0:
         n = mul(n, -1)
@@ -434,7 +499,13 @@ def build_line_feature(sc):
         poly = line_of(h, line_key, cache)
         p0, p1 = poly[0], poly[-1]
     if n.get("gap") in ("small", "wide"):
-        p0 = add(p0, (2, -(9 if n["gap"] == "small" else 20)))
+        # a line "apart from the life line" starts at least this far from the life line's
+        # start, moved up along the palm's edge when it is nearer
+        want = 12.0 if n["gap"] == "small" else 26.0
+        life0 = line_of(h, "life", cache)[0]
+        short = want - dist(p0, life0)
+        if short > 0:
+            p0 = add(p0, (1.0, -short))
     around = resolve(sc, n["around"], cache=cache) if "around" in n else None
     shape = n.get("shape", "straight" if feat in ("opportunity_line", "escape_line", "relationship_line")
                   else "curve")
@@ -444,7 +515,15 @@ def build_line_feature(sc):
         shape = "straight"
     if n.get("variant") == "bracelet":
         shape = "bracelet"
-    main = shaped_line(sc, p0, p1, shape, around)
+    toward = resolve(sc, n["lean"], cache=cache) if "lean" in n else None
+    main = shaped_line(sc, p0, p1, shape, around, toward)
+    if line_key and shape == "curve_out":
+        # a line that swings out of its usual course follows that course for its first part
+        usual = sub_poly(line_of(h, line_key, cache), 0.0, 0.4)
+        step = max(1, len(usual) // 4)
+        last, tangent = usual[-1], norm(sub(usual[-1], usual[-2]))
+        onward = add(last, mul(norm(add(mul(tangent, 2.0), norm(sub(p1, last)))), dist(last, p1) * 0.35))
+        main = sample_curve(usual[::step] + [last, onward, p1], 10)
     if n.get("join") == "life_line":
         life = line_of(h, "life", cache)
         share = 0.1 if n.get("join_length") == "short" else 0.3
@@ -459,6 +538,43 @@ def build_line_feature(sc):
     sc.context = ctx
     sc.skip_lines = skip
     sc.focus += main
+    sc.feature += main
+    if line_key and n.get("length") in ("short", "long"):
+        ratio = arclen(main) / arclen(line_of(h, line_key, cache))
+        if (n["length"] == "short" and ratio > 0.7) or (n["length"] == "long" and ratio < 0.85):
+            sc.problems.append("length=%s, but the line is drawn %.2f of its usual length"
+                               % (n["length"], ratio))
+    for crossed in [c.strip() for c in n.get("crosses", "").split(",") if c.strip()]:
+        if crossed not in LINE_NAMES or not crosses(main, line_of(h, LINE_NAMES[crossed], cache)):
+            sc.problems.append("crosses=%s, but the line does not cross it" % crossed)
+    # forks and tridents: the line stops at the branching point and the prongs leave from there
+    prongs = []
+    cut = [0.0, 1.0]
+    for which in ("start", "end"):
+        kind = n.get(which)
+        if kind not in ("fork", "trident"):
+            continue
+        targets = [n[k] for k in ("branch1", "branch2", "branch3") if k in n]
+        targets = targets[:2] if kind == "fork" else targets[:3]
+        small = n.get("fork_size") == "small"
+        back = (0.14 if small else 0.26) if kind == "fork" else 0.3
+        f = back if which == "start" else 1.0 - back
+        cut[0 if which == "start" else 1] = f
+        fp, tang = at_fraction(main, f)
+        end = main[0] if which == "start" else main[-1]
+        ahead = norm(sub(end, fp))
+        length = max(dist(fp, end), 14.0)
+        count = 2 if kind == "fork" else 3
+        dirs = []
+        for i in range(count):
+            tp = resolve(sc, targets[i], other=end) if i < len(targets) else None
+            if tp is None or dist(tp, fp) < 6:
+                dirs.append(None)
+            else:
+                dirs.append(norm(sub(tp, fp)))
+                length = max(length, min(dist(tp, fp), length * 1.6))
+        prongs += _fan(fp, ahead, dirs, 16.0 if small else length, 34.0 if small else 30.0)
+    sc.feature += [p for pr in prongs for p in pr]
 
     def draw(svg, u):
         w = u * 5.2
@@ -477,8 +593,8 @@ def build_line_feature(sc):
         elif feat == "relationship_line" and n.get("length") == "long":
             polys = [main]
         else:
-            polys = [main]
-        for poly in polys:
+            polys = [sub_poly(main, cut[0], cut[1]) if cut != [0.0, 1.0] else main]
+        for poly in polys + prongs:
             glow_poly(svg, poly, w)
         marks = n.get("mark")
         gaps = []
@@ -537,37 +653,8 @@ def build_line_feature(sc):
                     side = 1 if i % 2 else -1
                     d = rot(mul(perp(t), side * u * 11), 35 * side)
                     svg.line(p, add(p, d), stroke=GOLD, stroke_width=w * 0.45, stroke_linecap="round")
-        # ends: forks and tridents
-        for which in ("start", "end"):
-            kind = n.get(which)
-            if kind not in ("fork", "trident"):
-                continue
-            p = main[0] if which == "start" else main[-1]
-            targets = [n[k] for k in ("branch1", "branch2", "branch3") if k in n]
-            if kind == "fork":
-                targets = targets[:2]
-            small = n.get("fork_size") == "small"
-            back, tang = at_fraction(main, 0.12 if which == "start" else 0.82)
-            if not targets:
-                targets = [None, None] if kind == "fork" else [None, None, None]
-            for i, tname in enumerate(targets):
-                if tname is None:
-                    # no named branch ends: prongs spread from the line's end
-                    spread = 28.0 if kind == "fork" else 30.0
-                    k = len(targets)
-                    ang = -spread + 2 * spread * i / (k - 1)
-                    tp = add(p, mul(rot(norm(sub(p, back)), ang), max(u * 14, dist(p, back) * 0.45)))
-                    branch = sample_curve([back, lerp(back, tp, 0.5), tp], 8)
-                    stroke_poly(svg, branch, GOLD, w * 0.85)
-                    continue
-                tp = resolve(sc, tname, other=p)
-                if small or dist(tp, back) < u * 8:
-                    # both prongs to the same place: a small split just before it
-                    tp = add(p, mul(rot(norm(sub(p, back)), -35 + 70 * i), u * 16))
-                elif dist(tp, p) < u * 6:
-                    tp = add(p, mul(rot(norm(sub(p, back)), -30 + 60 * i), u * 22))
-                branch = sample_curve([back, lerp(back, tp, 0.5), tp], 8)
-                stroke_poly(svg, branch, GOLD, w * 0.85)
+        for pr in prongs:
+            stroke_poly(svg, pr, GOLD, w * 0.85)
         if "branch" in n:
             f = _num(n.get("branch_at"), 0.6)
             p, _ = at_fraction(main, f)
@@ -618,13 +705,57 @@ def build_line_feature(sc):
         sc.points.append(main[-1])
     elif mark and mark != "none" and n.get("mark_at") != "along":
         p = at_fraction(main, fraction_at(main, n.get("mark_at"), sc))[0]
-        sc.points.append(add(p, (0, -12)))
+        sc.points.append(p)
+        sc.point_radius.append(12.0)
     elif n.get("end") in ("fork", "trident"):
         sc.points.append(main[-1])
     elif n.get("start") in ("fork", "trident"):
         sc.points.append(main[0])
     else:
         sc.points.append(at_fraction(main, 0.5)[0])
+
+
+def crosses(a, b):
+    """Whether two polylines cross."""
+    def ccw(p, q, r):
+        return (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0])
+    for p, q in zip(a, a[1:]):
+        for r, t in zip(b, b[1:]):
+            if ccw(p, q, r) * ccw(p, q, t) < 0 and ccw(r, t, p) * ccw(r, t, q) < 0:
+                return True
+    return False
+
+
+def _fan(origin, ahead, dirs, length, min_gap):
+    """Prongs from one point: each toward its direction (None: spread around 'ahead'), at
+    least min_gap degrees apart so that two prongs never read as one."""
+    def angle(v):
+        return math.degrees(math.atan2(v[0], -v[1]))
+    base = angle(ahead)
+    k = len(dirs)
+    free = [base + min_gap * (i - (k - 1) / 2.0) for i in range(k)]
+    angs = []
+    for i, d in enumerate(dirs):
+        if d is None:
+            angs.append(free[i])
+        else:
+            a = angle(d)
+            angs.append(base + ((a - base + 180.0) % 360.0 - 180.0))
+    order = sorted(range(k), key=lambda i: angs[i])
+    srt = [angs[i] for i in order]
+    for _ in range(8):
+        for i in range(1, k):
+            gap = srt[i] - srt[i - 1]
+            if gap < min_gap:
+                push = (min_gap - gap) / 2.0
+                srt[i - 1] -= push
+                srt[i] += push
+    out = []
+    for a in srt:
+        tip = add(origin, mul(dir_from_angle(a), length))
+        mid = add(origin, mul(dir_from_angle((a + base) / 2.0), length * 0.5))
+        out.append(sample_curve([origin, mid, tip], 8))
+    return out
 
 
 def _shift(poly, off):
@@ -636,7 +767,9 @@ def build_mark_feature(sc):
     feat = n["feature"]
     p = resolve(sc, n.get("at", "palm_center"))
     sc.focus += [add(p, (-40, -40)), add(p, (40, 40))]
-    sc.points.append(add(p, (0, -27)))    # the arrow rests on the mark's top edge
+    sc.points.append(p)
+    sc.point_radius.append(27.0)          # the arrow rests on the mark's edge
+    sc.feature += [add(p, mul(dir_from_angle(a), 24)) for a in range(0, 360, 30)] + [p]
 
     def draw(svg, u):
         if feat == "grille":
@@ -710,7 +843,7 @@ def build_thumb(sc):
             c = add(c, (18, 0))
             r = 60
             a0 = math.degrees(math.atan2(h.fingers["jupiter"].dirs[0][0], -h.fingers["jupiter"].dirs[0][1]))
-            a1 = h.thumb_angle
+            a1 = a0 - thumb_opening(h)
             arc = [add(c, mul(dir_from_angle(a0 + (a1 - a0) * k / 12.0), r)) for k in range(13)]
             stroke_poly(svg, [add(c, mul(dir_from_angle(a0), r * 1.9)), c, add(c, mul(dir_from_angle(a1), r * 1.9))],
                         RED_LIGHT, u * 2.4)
@@ -722,14 +855,19 @@ def build_thumb(sc):
             svg.line((f.joints[0][0] - 30, y), (f.joints[1][0] + 34, y), stroke=RED_LIGHT,
                      stroke_width=u * 2.6, stroke_dasharray="%s,%s" % (u * 6, u * 5), stroke_linecap="round")
         if n.get("mark") == "crease_lines":
-            for j, dd in zip(t.joints, t.dirs[1:]):
+            k = max(1, int(_num(n.get("count"), 2)))
+            for j, dd in creased:
                 nn = perp(dd)
-                for off in (-4, 4):
+                for off in [(i - (k - 1) / 2.0) * 8 for i in range(k)]:
                     q = add(j, mul(dd, off))
                     a, b = add(q, mul(nn, t.W * 0.32)), add(q, mul(nn, -t.W * 0.32))
                     svg.line(a, b, stroke=RED_LIGHT, stroke_width=u * 3, stroke_linecap="round")
         if n.get("mark") == "vertical_lines":
             _zone_lines(svg, h, "thumb", "upper", int(_num(n.get("count"), 3)), True, u)
+    # the thumb's joints by name: its upper joint (below the tip zone) and its lower one
+    joints = {"joint_upper": (t.joints[1], t.dirs[1]), "joint_lower": (t.joints[0], t.dirs[1])}
+    creased = [joints[j.strip()] for j in n.get("mark_at", "joint_upper,joint_lower").split(",")
+               if j.strip() in joints]
     if n.get("zone") == "middle":
         # waisted or full second zone
         st = t.stations
@@ -741,7 +879,8 @@ def build_thumb(sc):
     elif n.get("zone") == "middle":
         sc.points.append(lerp(t.joints[0], t.joints[1], 0.5))
     elif n.get("mark") == "crease_lines":
-        sc.points += [t.joints[1], t.joints[0]]
+        at = [a.strip() for a in n.get("arrow_at", "").split(",") if a.strip() in joints]
+        sc.points += [joints[a][0] for a in at] or [j for j, _ in creased]
     elif "angle" in n:
         sc.points.append(lerp(t.joints[1], t.tip_point, 0.5))
     else:
@@ -753,8 +892,8 @@ def build_throat(sc):
     n = sc.notes
     h = sc.hand
     t = h.thumb
-    j = t.joints[1]
-    d = t.dirs[1]
+    j, d = {"joint_upper": (t.joints[1], t.dirs[1]),
+            "joint_lower": (t.joints[0], t.dirs[0])}[n.get("mark_at", "joint_upper")]
     nn = perp(d)
 
     def draw(svg, u):
@@ -818,9 +957,11 @@ def build_finger(sc):
         if n.get("mark") == "horizontal_lines":
             _zone_lines(svg, h, name, zone or "upper", int(_num(n.get("count"), 2)), False, u)
         if n.get("pad") == "full":
-            c = lerp(f.joints[2], f.tip_point, 0.55)
-            svg.ellipse(c, f.W * 0.36, f.W * 0.42, fill=RED_LIGHT, fill_opacity=0.45, stroke=RED_LIGHT,
-                        stroke_width=u * 2.4)
+            # the pad sits inside the tip zone, turned with the finger
+            c = lerp(f.joints[2], f.tip_point, 0.42)
+            svg.ellipse(c, f.W * 0.28, f.W * 0.33, fill=RED_LIGHT, fill_opacity=0.45, stroke=RED_LIGHT,
+                        stroke_width=u * 2.4,
+                        transform="rotate(%.1f %.1f %.1f)" % (_heading(f.dirs[2]), c[0], c[1]))
         comp = n.get("compare", "")
         for other in [c.strip() for c in comp.split(",") if c.strip().startswith("finger_")]:
             oname = finger_name(other[len("finger_"):])
@@ -888,6 +1029,17 @@ def build_palm(sc):
     sc.points.append(h.anchor("palm_center"))
 
 
+def _heading(v):
+    return math.degrees(math.atan2(v[0], -v[1]))
+
+
+def thumb_opening(h):
+    """Degrees between the index finger and the thumb's root-to-tip line."""
+    t = h.thumb
+    a = _heading(h.fingers["jupiter"].dirs[0]) - _heading(sub(t.tip_point, t.joints[0]))
+    return (a + 180.0) % 360.0 - 180.0
+
+
 def build(notes):
     """Scene of one answer: configured hand plus drawing operations."""
     sc = Scene(notes)
@@ -895,6 +1047,12 @@ def build(notes):
     h = sc.hand
     # finger geometry tweaks that need the laid-out hand
     h.layout()
+    if notes.get("feature") == "fingers" and "ratio" in notes:
+        # finger length against palm length, measured on the middle finger as the card's bars do
+        f = h.fingers["saturn"]
+        palm = h.top + h.height - f.joints[0][1]
+        h.finger_scale *= _num(notes["ratio"], 0.8) * palm / dist(f.tip_point, f.joints[0])
+        h.layout()
     for f in h.fingers.values():
         if getattr(f, "set_low", 0):
             f.base = (f.base[0] + 4, f.base[1] + f.set_low)
@@ -909,6 +1067,14 @@ def build(notes):
                 p, hw = st[3]
                 st[3] = (p, hw * (1 + (lw - 1) * 0.6))
     if getattr(h.fingers["mercury"], "set_low", 0):
+        h._anchors()
+    if notes.get("feature") == "thumb" and "angle" in notes:
+        # the angle asked is the one a user sees: between the index finger and the line from
+        # the thumb's root to its tip
+        want = _num(notes["angle"], 40)
+        for _ in range(4):
+            h.thumb_angle -= want - thumb_opening(h)
+            h._build_thumb()
         h._anchors()
     # along-index pose: scale the thumb so its tip reaches the asked height
     if notes.get("pose") == "along_index":
@@ -929,9 +1095,13 @@ def build(notes):
     view = sc.view
     if view == "button" or feat == "none":
         sc.custom = "button"
+        notes.get("symbol")    # the none badge is the one symbol a button carries
         return sc
     if view == "nail" or feat == "nail":
         sc.custom = "nail"
+        return sc
+    if view == "hand_side":
+        sc.custom = "hand_side"
         return sc
     if feat in LINE_NAMES or feat in ("intuition_arc", "ring_of_solomon", "girdle_of_venus",
                                       "girdle_of_saturn", "escape_line", "opportunity_line",
@@ -1023,7 +1193,13 @@ def draw_scene(sc, crop):
         return draw_none_button()
     if sc.custom == "nail":
         return draw_nail(sc.notes.get("shape", "oval"))
-    svg.begin(transform="matrix(-1 0 0 1 %s 0)" % DESIGN_W)
+    if sc.custom == "hand_side":
+        return draw_hand_side(sc.notes)
+    vx = DESIGN_W - x0 - s
+    mirror = "matrix(-1 0 0 1 %s 0)" % DESIGN_W
+    # the picture is a plate; where the crop cuts the hand, the hand fades into the plate
+    svg.rect(vx, y0, s, s, rx=s * PLATE_ROUND, fill=PLATE)
+    svg.begin(transform=mirror)
     h = sc.hand
     h.outline_width = 2.0 * u
     h.draw(svg, outline=INK if sc.notes.get("feature") != "palm" else INK, crease_color=FAINT)
@@ -1045,10 +1221,48 @@ def draw_scene(sc, crop):
         for name in sc.context:
             if name not in ("heart", "head", "life") and name not in getattr(sc, "skip_lines", set()):
                 stroke_poly(svg, line_of(h, name, cache), "#aab6dc", 3.0 * u)
+    svg.end()
+    fade_cut_edges(svg, h, vx, y0, s)
+    svg.begin(transform=mirror)
     for op in sc.ops:
         op(svg, u)
     svg.end()
+    svg.rect(vx + s * 0.012, y0 + s * 0.012, s * 0.976, s * 0.976, rx=s * (PLATE_ROUND - 0.01),
+             fill="none", stroke=PLATE_RIM, stroke_width=s * 0.008)
     return svg
+
+
+PLATE = NIGHT2          # behind every hand picture, darker than the hand
+PLATE_RIM = "#3a4a80"
+PLATE_ROUND = 0.08      # corner radius as a share of the side
+FADE = 0.16             # how far in from a cut edge the hand fades, as a share of the side
+
+
+def fade_cut_edges(svg, h, vx, vy, s):
+    """Covers each edge of the picture that cuts the hand with a band that goes from the
+    plate's colour at the edge to clear, so the cut fingers or thumb fade out."""
+    pts_ = [(DESIGN_W - x, y) for x, y in h.region_points()]
+    margin = s * 0.01
+    cut = {"top": any(y < vy + margin for _, y in pts_),
+           "bottom": any(y > vy + s - margin for _, y in pts_),
+           "left": any(x < vx + margin for x, _ in pts_),
+           "right": any(x > vx + s - margin for x, _ in pts_)}
+    band = s * FADE
+    for edge, on in cut.items():
+        if not on:
+            continue
+        if edge in ("top", "bottom"):
+            down = edge == "top"
+            g = svg.gradient_linear([(0, PLATE, 1.0 if down else 0.0), (1, PLATE, 0.0 if down else 1.0)],
+                                    0, 0, 0, 1)
+            y = vy if down else vy + s - band
+            svg.rect(vx, y, s, band, fill=g)
+        else:
+            right = edge == "left"
+            g = svg.gradient_linear([(0, PLATE, 1.0 if right else 0.0), (1, PLATE, 0.0 if right else 1.0)],
+                                    0, 0, 1, 0)
+            x = vx if right else vx + s - band
+            svg.rect(x, vy, band, s, fill=g)
 
 
 def draw_none_button():
@@ -1061,6 +1275,40 @@ def draw_none_button():
     svg.rect(32, 32, 192, 192, rx=30, fill="none", stroke=GOLD_LIGHT, stroke_width=2, stroke_opacity=0.45)
     svg.circle((128, 128), 62, fill="none", stroke=WHITE, stroke_width=14)
     svg.line((84, 172), (172, 84), stroke=GOLD_LIGHT, stroke_width=14, stroke_linecap="round")
+    return svg
+
+
+HAND_SIDE_POINT = (0.26, 0.3)   # where the side view's arrow points: the curled fingertips
+
+
+def draw_hand_side(notes):
+    """The hand seen from the little finger's side, palm to the left: the fingers rise from the
+    palm's edge and, when curled, bend over toward the palm."""
+    svg = Svg(SIZE, SIZE, (0, 0, 256, 256))
+    svg.rect(0, 0, 256, 256, rx=256 * PLATE_ROUND, fill=PLATE)
+    curled = notes.get("shape") == "curled"
+    palm = "M72,262 L70,150 C70,110 100,96 138,96 C176,96 196,110 196,150 L190,262 Z"
+    svg.path(palm, fill=INK, stroke=INK, stroke_width=6, stroke_linejoin="round")
+    svg.path(palm, fill=NIGHT3)
+    # the palm's crease seen edge-on and the wrist
+    svg.path("M80,206 Q96,212 110,206", stroke=FAINT, stroke_width=2.5, stroke_linecap="round")
+    # fingers from the farthest (index) to the nearest (little), each a tube of its own
+    for i, (x, rise, w) in enumerate(((92, 80, 24), (120, 90, 25), (148, 84, 24), (174, 68, 22))):
+        root = (x, 112)
+        if curled:
+            up = (x + 4, 112 - rise * 0.75)
+            over = (x - rise * 0.3, 112 - rise * 1.05)
+            tip = (x - rise * 0.6, 112 - rise * 0.6)
+            d = move(root) + "C" + pts([up, over, tip])
+        else:
+            d = move(root) + "L" + pts([(x + 4, 112 - rise * 1.05)])
+        svg.path(d, stroke=GOLD, stroke_width=w + 6, stroke_linecap="round")
+        svg.path(d, stroke=NIGHT3 if i % 2 else ZONE_FILL, stroke_width=w, stroke_linecap="round")
+    # the curl's direction: toward the palm
+    if curled:
+        svg.path("M226,160 C226,80 180,30 110,24", stroke=RED_LIGHT, stroke_width=4, stroke_linecap="round",
+                 stroke_dasharray="8,6")
+        svg.polygon([(100, 24), (114, 14), (114, 34)], fill=RED_LIGHT)
     return svg
 
 
@@ -1104,14 +1352,69 @@ def draw_nail(shape):
     return svg
 
 
-def build_all(rows, out_dir):
-    """Writes every answer picture; returns manifest rows."""
-    os.makedirs(out_dir, exist_ok=True)
+# Arrow bodies as fractions of the picture's side (the card draws a 54 x 72 arrow over a picture
+# of about 330 units) and the directions tried, in order of preference (degrees clockwise from
+# "the arrow stands above its point").
+ARROW_W, ARROW_L = 0.17, 0.22
+ARROW_DIRECTIONS = (0, 45, -45, 90, -90, 135, -135, 180)
+
+
+def _arrow_body(tip, phi):
+    """Corners of the arrow's body with its tip at tip (picture fractions, y down)."""
+    r = math.radians(phi)
+    d = (math.sin(r), -math.cos(r))          # from the tip toward the tail
+    n = (-d[1], d[0])
+    hw = ARROW_W / 2
+    a = add(tip, mul(d, 0.02))
+    b = add(tip, mul(d, ARROW_L))
+    return [add(a, mul(n, hw)), add(b, mul(n, hw)), add(b, mul(n, -hw)), add(a, mul(n, -hw))]
+
+
+def _inside_quad(p, q):
+    sign = None
+    for i in range(4):
+        a, b = q[i], q[(i + 1) % 4]
+        c = (b[0] - a[0]) * (p[1] - a[1]) - (b[1] - a[1]) * (p[0] - a[0])
+        if abs(c) < 1e-12:
+            continue
+        if sign is None:
+            sign = c > 0
+        elif (c > 0) != sign:
+            return False
+    return True
+
+
+def arrow_direction(point, radius, feature):
+    """The arrow's direction and tip for one point: the body goes where the feature is not (it
+    never covers what it points at) and stays on the picture where it can."""
+    best = None
+    for rank, phi in enumerate(ARROW_DIRECTIONS):
+        r = math.radians(phi)
+        tip = add(point, mul((math.sin(r), -math.cos(r)), radius))
+        body = _arrow_body(tip, phi)
+        covered = sum(1 for f in feature if _inside_quad(f, body))
+        outside = sum(1 for c in body if not (0.0 <= c[0] <= 1.0 and 0.0 <= c[1] <= 1.0))
+        score = (covered * 4 + outside * 3, rank)
+        if best is None or score < best[0]:
+            best = (score, phi, tip)
+    return best[1], best[2]
+
+
+def render_all(rows):
+    """Every answer picture drawn from its notes: ({name: svg}, manifest rows, problems).
+
+    A problem is a note the drawing does not know or did not use, or two rows of one picture
+    whose notes differ; the generator refuses to write pictures that leave a note out."""
     seen = {}
+    problems = []
     for r in rows:
         key = (r["test"], r["card"], r["answer"])
+        where = "answers.tsv %d.%d.%d" % (r["test"], r["question"], r["answer"])
+        problems += ["%s: %s" % (where, p) for p in note_problems(r["notes"])]
         if key not in seen:
             seen[key] = r
+        elif dict(seen[key]["notes"]) != dict(r["notes"]):
+            problems.append("%s: notes differ from the other question of the same picture" % where)
     scenes = {k: build(r["notes"]) for k, r in seen.items()}
     # one crop per card and view
     crops = {}
@@ -1121,6 +1424,7 @@ def build_all(rows, out_dir):
         ck = (k[0], k[1], sc.view)
         crops.setdefault(ck, []).append(natural_crop(sc))
     card_crop = {ck: square(union(b)) for ck, b in crops.items()}
+    pictures = {}
     manifest = []
     for k in sorted(scenes):
         sc = scenes[k]
@@ -1130,22 +1434,52 @@ def build_all(rows, out_dir):
             crop = (0, 0, 256)
             svg = draw_scene(sc, crop)
             # a nail's arrow rests on the nail's tip; the none plate is pointed at in its middle
-            points = [(0.5, 0.16)] if sc.custom == "nail" else [(0.5, 0.5)]
+            aims = {"nail": [((0.5, 0.16), 0.0)],
+                    "hand_side": [(HAND_SIDE_POINT, 0.0)]}.get(sc.custom, [((0.5, 0.5), 0.0)])
+            feature = []
         else:
             crop = card_crop[(k[0], k[1], sc.view)]
             svg = draw_scene(sc, crop)
             x0, y0, s = crop
-            points = []
-            for p in sc.points or [sc.hand.anchor("palm_center")]:
+
+            def frac(p):
                 # mirrored picture fractions
-                fx = (DESIGN_W - p[0] - (DESIGN_W - x0 - s)) / s
-                fy = (p[1] - y0) / s
-                points.append((min(1.0, max(0.0, fx)), min(1.0, max(0.0, fy))))
-        svg.save(os.path.join(out_dir, name + ".svg"))
+                return ((DESIGN_W - p[0] - (DESIGN_W - x0 - s)) / s, (p[1] - y0) / s)
+            radii = sc.point_radius + [0.0] * (len(sc.points) - len(sc.point_radius))
+            aims = [(frac(p), rad / s) for p, rad in zip(sc.points, radii)] or \
+                [(frac(sc.hand.anchor("palm_center")), 0.0)]
+            feature = [frac(p) for p in sc.feature]
+        pictures[name] = svg
         arrows = int(_num(r["notes"].get("arrows"), 1))
         if arrows > 1:
-            pts_ = points[:arrows] + [points[-1]] * max(0, arrows - len(points))
+            aims = aims[:arrows] + [aims[-1]] * max(0, arrows - len(aims))
         else:
-            pts_ = points[:1]
-        manifest.append((k[0], k[1], k[2], r["suffix"], name, arrows, pts_))
-    return manifest
+            aims = aims[:1]
+        points, dirs = [], []
+        for p, rad in aims:
+            if sc.custom:
+                phi, tip = 0, p
+            else:
+                phi, tip = arrow_direction(p, rad, feature)
+            points.append((min(1.0, max(0.0, tip[0])), min(1.0, max(0.0, tip[1]))))
+            dirs.append(phi)
+        problems += ["answers.tsv %d.%d.%d: %s" % (r["test"], r["question"], r["answer"], p)
+                     for p in sc.problems]
+        unused = r["notes"].unused()
+        if unused:
+            problems.append("answers.tsv %d.%d.%d: notes not used by the drawing: %s"
+                            % (r["test"], r["question"], r["answer"], ", ".join(unused)))
+        manifest.append((k[0], k[1], k[2], r["suffix"], name, arrows, points, dirs))
+    return pictures, manifest, problems
+
+
+def build_all(rows, out_dir):
+    """Writes every answer picture; returns (manifest rows, problems). Nothing is written when
+    a note is unknown or unused."""
+    pictures, manifest, problems = render_all(rows)
+    if problems:
+        return manifest, problems
+    os.makedirs(out_dir, exist_ok=True)
+    for name, svg in pictures.items():
+        svg.save(os.path.join(out_dir, name + ".svg"))
+    return manifest, problems

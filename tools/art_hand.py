@@ -172,7 +172,6 @@ class Hand:
             a["tip_" + n] = f.tip_point
             a["joint1_" + n] = f.joints[1]
             a["joint2_" + n] = f.joints[2]
-            a["mount_" + n] = (f.base[0] + (4 if n == "jupiter" else 0), f.base[1] + 42)
         a["base_thumb"] = self.thumb.joints[0]
         a["joint1_thumb"] = self.thumb.joints[1]
         a["tip_thumb"] = self.thumb.tip_point
@@ -180,19 +179,35 @@ class Hand:
         a["gap_saturn_apollo"] = lerp(fs.base, fa.base, 0.5)
         a["gap_apollo_mercury"] = lerp(fa.base, fm.base, 0.5)
         a["web"] = (A[0] + 2, A[1] + 58)                  # between thumb and index
-        a["mount_venus"] = (cx - 52, yt + h * 0.76)
+        self.anchors = a
+        # The mounts and the palm's middle are placed from the lines around them, so that
+        # whatever the palm's shape they sit where a chart puts them: the finger mounts between
+        # the finger's root and the heart line, the ball of the thumb and lower Mars inside the
+        # life line's curve, the palm's middle and the plain of Mars below the head line.
+        heart = sample_curve(self.line_points("heart"), 16)
+        head = sample_curve(self.line_points("head"), 16)
+        life = sample_curve(self.line_points("life"), 16)
+        for n in FINGERS:
+            b = self.fingers[n].base
+            x = b[0] + (4 if n == "jupiter" else 0)
+            y = b[1] + 22
+            y_heart = _y_at_x(heart, x)
+            if y_heart is not None:
+                y = min(y, y_heart - 16)
+            a["mount_" + n] = (x, y)
+        a["mount_venus"] = _inside(life, yt + h * 0.74, -26)
+        a["mount_mars_lower"] = _inside(life, yt + 112, -14)
         a["mount_moon"] = (cx + 62, yt + h * 0.80)
         a["mount_mars_upper"] = (cx + 78, yt + h * 0.42)
-        a["mount_mars_lower"] = (A[0] + 22, yt + 96)
-        a["plain_mars"] = (cx + 8, yt + h * 0.50)
+        y_head = _y_at_x(head, cx + 8)
+        a["plain_mars"] = (cx + 8, y_head + 26)
         a["percussion_top"] = (B[0] + 4, yt + 60)
         a["percussion_mid"] = (self.C[0] - 1, yt + h * 0.48)
         a["percussion_low"] = (self.D[0], yt + h * 0.78)
         a["wrist"] = (cx + 8, yt + h - 2)
         a["wrist_left"] = lerp(self.F, self.E, 0.2)
         a["wrist_right"] = lerp(self.F, self.E, 0.85)
-        a["palm_center"] = (cx + 5, yt + h * 0.48)
-        self.anchors = a
+        a["palm_center"] = (cx + 5, _y_at_x(head, cx + 5) + 24)
 
     def anchor(self, name):
         return self.anchors[name]
@@ -389,6 +404,23 @@ class Hand:
 
     def line_poly(self, pts_list, steps=14):
         return sample_curve(pts_list, steps)
+
+
+def _y_at_x(poly, x):
+    """Height of a polyline where it passes x (None where it does not reach x)."""
+    for p, q in zip(poly, poly[1:]):
+        if min(p[0], q[0]) <= x <= max(p[0], q[0]) and p[0] != q[0]:
+            t = (x - p[0]) / (q[0] - p[0])
+            return p[1] + (q[1] - p[1]) * t
+    return None
+
+
+def _inside(poly, y, dx):
+    """The point dx across a (mostly vertical) polyline at height y."""
+    best = min(zip(poly, poly[1:]), key=lambda pq: abs((pq[0][1] + pq[1][1]) / 2 - y))
+    p, q = best
+    t = 0.0 if q[1] == p[1] else min(1.0, max(0.0, (y - p[1]) / (q[1] - p[1])))
+    return (p[0] + (q[0] - p[0]) * t + dx, y)
 
 
 def _segs(points):

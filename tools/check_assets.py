@@ -6,8 +6,9 @@
 Without a names file (or with --self) it checks the set itself: every file
 that data/art/sprites.txt and data/sounds/sounds.txt list exists, every SVG is
 well-formed and uses only what the rasteriser draws (no text, filters, CSS or
-images), every WAV is 16-bit PCM with no clipped samples, and the whole set
-stays under 20 MB.
+images), every WAV is 16-bit PCM with no clipped samples, every drawing note
+of data/answers.tsv is known to and used by the picture generator, and the
+whole set stays under 20 MB.
 
 With names files (or '-' for standard input) it checks that every sprite and
 sound they name exists. One name per line: 'sprite NAME', 'sound NAME' (also
@@ -122,12 +123,28 @@ def check_self(root):
             err = check_wav(path)
             if err:
                 problems.append("sound %s: %s" % (cols[0], err))
+    problems += check_answer_notes(root)
     total = 0
     for folder in (art, snd):
         for base, _, files in os.walk(folder):
             total += sum(os.path.getsize(os.path.join(base, f)) for f in files)
     if total >= LIMIT_BYTES:
         problems.append("art and sound set is %.1f MB, over the 20 MB limit" % (total / 1048576.0))
+    return problems
+
+
+def check_answer_notes(root):
+    """Every drawing note of data/answers.tsv is one the picture generator knows and uses."""
+    answers = os.path.join(root, "data", "answers.tsv")
+    tools = os.path.join(root, "tools")
+    if not os.path.isfile(answers) or not os.path.isfile(os.path.join(tools, "art_answers.py")):
+        return []
+    sys.path.insert(0, tools)
+    try:
+        import art_answers
+    finally:
+        sys.path.pop(0)
+    _, _, problems = art_answers.render_all(art_answers.read_answers(answers))
     return problems
 
 

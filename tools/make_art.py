@@ -59,14 +59,20 @@ def main(argv):
 
     answers_tsv = os.path.join(root, "data", "answers.tsv")
     rows = art_answers.read_answers(answers_tsv)
-    manifest = art_answers.build_all(rows, ans_dir)
-    lines = ["# answer pictures: test, card, answer, suffix, sprite, arrows, arrow points",
+    manifest, problems = art_answers.build_all(rows, ans_dir)
+    if problems:
+        for p in problems:
+            print("make_art: " + p, file=sys.stderr)
+        return 1
+    lines = ["# answer pictures: test, card, answer, suffix, sprite, arrows, arrow points, arrow directions",
              "# points: x,y fractions of the picture (0,0 top left) where each arrow image points,",
-             "# one per arrow image in order (arrow<test>_<card><suffix><k> for several); written by tools/make_art.py",
-             "test\tcard\tanswer\tsuffix\tsprite\tarrows\tpoints"]
-    for test, card, answer, suffix, name, arrows, points in manifest:
+             "# one per arrow image in order (arrow<test>_<card><suffix><k> for several); directions: per",
+             "# arrow, degrees clockwise from standing above its point; written by tools/make_art.py",
+             "test\tcard\tanswer\tsuffix\tsprite\tarrows\tpoints\tdirections"]
+    for test, card, answer, suffix, name, arrows, points, dirs in manifest:
         ps = " ".join("%.3f,%.3f" % p for p in points)
-        lines.append("%d\t%d\t%d\t%s\t%s\t%d\t%s" % (test, card, answer, suffix, name, arrows, ps))
+        ds = " ".join("%d" % d for d in dirs)
+        lines.append("%d\t%d\t%d\t%s\t%s\t%d\t%s\t%s" % (test, card, answer, suffix, name, arrows, ps, ds))
         sprites.append((name, "answers/" + name + ".svg", "answer %s of card %d.%d" % (suffix, test, card)))
     write_text(os.path.join(ans_dir, "pictures.tsv"), "\n".join(lines) + "\n")
 

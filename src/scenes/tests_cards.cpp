@@ -25,33 +25,41 @@ namespace {
 constexpr Vec2 kCardArea{1500, 700};  // where the pictures go (centred under the prompt)
 constexpr float kCardY = -70;
 
-// Where each arrow image of an answer points inside its picture (fractions, top left 0,0),
-// from the art's list; a missing list or row points at the picture's centre.
-using Points = std::vector<Vec2>;
-const std::map<std::string, Points>& arrow_points() {
-  static const std::map<std::string, Points> points = [] {
-    std::map<std::string, Points> m;
+// Where each arrow image of an answer points inside its picture (fractions, top left 0,0) and
+// from which side (degrees clockwise from standing above the point), from the art's list; a
+// missing list or row points at the picture's centre from above.
+struct Aim {
+  Vec2 at{0.5f, 0.5f};
+  float direction = 0;
+};
+using Aims = std::vector<Aim>;
+const std::map<std::string, Aims>& arrow_aims() {
+  static const std::map<std::string, Aims> aims = [] {
+    std::map<std::string, Aims> m;
     std::ifstream in(engine::data_root() / "data" / "art" / "answers" / "pictures.tsv");
     std::string line;
     while (std::getline(in, line)) {
       if (line.empty() || line[0] == '#' || line.rfind("test\t", 0) == 0) continue;
       std::istringstream s(line);
-      std::string t, c, a, suffix, sprite, arrows, pts;
+      std::string t, c, a, suffix, sprite, arrows, pts, dirs;
       std::getline(s, t, '\t'), std::getline(s, c, '\t'), std::getline(s, a, '\t');
       std::getline(s, suffix, '\t'), std::getline(s, sprite, '\t'), std::getline(s, arrows, '\t');
-      std::getline(s, pts);
-      Points p;
-      std::istringstream ps(pts);
+      std::getline(s, pts, '\t'), std::getline(s, dirs);
+      Aims list;
+      std::istringstream ps(pts), ds(dirs);
       std::string xy;
       while (ps >> xy) {
-        float x = 0.5f, y = 0.5f;
-        if (std::sscanf(xy.c_str(), "%f,%f", &x, &y) == 2) p.push_back({x, y});
+        Aim aim;
+        if (std::sscanf(xy.c_str(), "%f,%f", &aim.at.x, &aim.at.y) != 2) continue;
+        float d = 0;
+        if (ds >> d && std::isfinite(d)) aim.direction = d;
+        list.push_back(aim);
       }
-      m[sprite] = p;
+      m[sprite] = list;
     }
     return m;
   }();
-  return points;
+  return aims;
 }
 
 std::string picture_sprite(const cards::Card& c, int answer) {
@@ -98,18 +106,25 @@ void build_card(Object& test_obj, const cards::Card& c, int card_index, app_2_te
                               kit::kButtonNormal, sprite);
       pic->get<engine::Image>()->preserve_aspect = true;
       add_mark(pic);
-      auto it = arrow_points().find(sprite);
-      Points pts = it != arrow_points().end() ? it->second : Points{};
-      pts.resize(ans.arrows, {0.5f, 0.5f});
+      auto it = arrow_aims().find(sprite);
+      Aims aims = it != arrow_aims().end() ? it->second : Aims{};
+      aims.resize(ans.arrows);
+      // An arrow's tip is its pivot; it is turned about its tip to come from the side of the
+      // point that the picture's feature leaves free. The cursor spot sits on its body.
+      auto tip_of = [&](const Aim& aim) {
+        return Vec2{centre.x + (aim.at.x - 0.5f) * side, centre.y + (0.5f - aim.at.y) * side};
+      };
+      auto body_of = [](const Aim& aim) {
+        const float rad = aim.direction * 3.14159265f / 180.f;
+        return Vec2{std::sin(rad), std::cos(rad)};
+      };
       for (int k = 0; k < ans.arrows; ++k) {
-        const Vec2 at{centre.x + (pts[k].x - 0.5f) * side, centre.y + (0.5f - pts[k].y) * side};
-        Object* arrow = kit::node(*card, cards::arrow_name(c, a, k), at, {54, 72});
+        Object* arrow = kit::node(*card, cards::arrow_name(c, a, k), tip_of(aims[k]), {54, 72});
         arrow->rect().pivot = {0.5f, 0};
+        arrow->rect().rotation = -aims[k].direction;
         kit::image(*arrow, kit::kButtonNormal, "arrow_gray", false);
       }
-      const Vec2 spot_at = ans.arrows > 1 ? centre
-                                          : Vec2{centre.x + (pts[0].x - 0.5f) * side,
-                                                 centre.y + (0.5f - pts[0].y) * side + 36};
+      const Vec2 spot_at = ans.arrows > 1 ? centre : tip_of(aims[0]) + body_of(aims[0]) * 36.f;
       kit::node(*card, cards::spot_name(c, a), spot_at, {10, 10});
     }
     auto* relay = pic->add<image_collider>();

@@ -98,6 +98,29 @@ class SdlRenderTest : public ::testing::Test {
   Object root{"scene root"};
 };
 
+// A picture turned a quarter or a half turn turns its texture with it (the question cards turn
+// their arrows so they come from the side a feature leaves free).
+TEST_F(SdlRenderTest, TexturedImagesTurnWithTheirRect) {
+  std::ofstream(art / "two_tone.svg")
+      << "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect width='10' height='5' "
+         "fill='#ff0000'/><rect y='5' width='10' height='5' fill='#00ff00'/></svg>";
+  struct Case {
+    float rotation;
+    Vec2 red, green;  // canvas offsets from the image's centre where each half lands
+  };
+  for (const Case& c : {Case{0, {0, 50}, {0, -50}}, Case{90, {-50, 0}, {50, 0}}, Case{-90, {50, 0}, {-50, 0}},
+                        Case{180, {0, -50}, {0, 50}}}) {
+    Object scene{"scene"};
+    Object* o = box(&scene, Color(1, 1, 1), {0, 0}, {200, 200});
+    o->get<Image>()->sprite = "two_tone";
+    o->rect().rotation = c.rotation;
+    renderer->draw_tree(scene);
+    renderer->draw_tree(scene);
+    EXPECT_TRUE(near(at(960 + c.red.x, 540 + c.red.y), {255, 0, 0, 255})) << "rotation " << c.rotation;
+    EXPECT_TRUE(near(at(960 + c.green.x, 540 + c.green.y), {0, 255, 0, 255})) << "rotation " << c.rotation;
+  }
+}
+
 TEST_F(SdlRenderTest, ImagesDrawWithColourRotationScaleAlphaAndFill) {
   Object* bg = box(&root, Color(0, 0, 1), {0, 0}, {0, 0});
   bg->rect().stretch();

@@ -149,6 +149,23 @@ std::vector<Shot> shots() {
                    open_test(s, test);
                    snap("card_t" + std::to_string(test));
                  }});
+  // Every question card of every test ("qcard_t<test>_<question>"), reached by answering the
+  // cards before it.
+  for (int test = 1; test <= 15; ++test)
+    for (int q = 1; q <= cards::questions_of(test); ++q) {
+      const std::string name = "qcard_t" + std::to_string(test) + "_" + std::to_string(q);
+      v.push_back({name, [test, q, name] {
+                     Scene s;
+                     open_test(s, test);
+                     for (int k = 1; k < q; ++k) {
+                       const cards::Card& c = cards::card_table()[cards::card_of(test, k)];
+                       s.answer(Way::keys, c.multiple && c.none == 1 ? 2 : 1);
+                       s.next(Way::keys);
+                     }
+                     s.h.run(0.6);
+                     snap(name);
+                   }});
+    }
   v.push_back({"card_highlight", [] {
                  Scene s;
                  open_test(s, 4);

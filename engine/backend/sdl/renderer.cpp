@@ -603,6 +603,33 @@ void Renderer::execute(const SDL_Rect& region, bool whole) {
   SDL_RenderSetClipRect(r_, nullptr);
 }
 
+// A textured rectangle that is only turned (no skew, no mirror) is drawn as a turned copy:
+// SDL's software path takes a four-corner mesh that lines up with the axes for a plain copy
+// and loses a quarter turn of the texture.
+bool Renderer::draw_turned(const Quad& q) {
+  const SDL_FPoint* p = q.p;  // bottom-left, top-left, top-right, bottom-right on screen
+  const float ux = p[2].x - p[1].x, uy = p[2].y - p[1].y;  // along the top edge
+  const float vx = p[0].x - p[1].x, vy = p[0].y - p[1].y;  // down the left edge
+  const float w = std::sqrt(ux * ux + uy * uy), h = std::sqrt(vx * vx + vy * vy);
+  if (!(w > 0) || !(h > 0)) return false;
+  const float cross = ux * vy - uy * vx, dot = ux * vx + uy * vy;
+  if (cross <= 0 || std::fabs(dot) > 1e-3f * w * h) return false;
+  if (std::fabs(p[3].x - (p[2].x + vx)) > 0.01f || std::fabs(p[3].y - (p[2].y + vy)) > 0.01f) return false;
+  int tw = 0, th = 0;
+  if (SDL_QueryTexture(q.tex, nullptr, nullptr, &tw, &th) != 0) return false;
+  SDL_Rect src{static_cast<int>(std::lround(q.uv[0] * static_cast<float>(tw))),
+               static_cast<int>(std::lround(q.uv[1] * static_cast<float>(th))), 0, 0};
+  src.w = static_cast<int>(std::lround(q.uv[2] * static_cast<float>(tw))) - src.x;
+  src.h = static_cast<int>(std::lround(q.uv[3] * static_cast<float>(th))) - src.y;
+  if (src.w <= 0 || src.h <= 0) return false;
+  const float cx = (p[0].x + p[2].x) * 0.5f, cy = (p[0].y + p[2].y) * 0.5f;
+  const SDL_FRect dst{cx - w * 0.5f, cy - h * 0.5f, w, h};
+  const double angle = std::atan2(uy, ux) * 180.0 / 3.14159265358979;
+  SDL_SetTextureColorMod(q.tex, q.color.r, q.color.g, q.color.b);
+  SDL_SetTextureAlphaMod(q.tex, q.color.a);
+  return SDL_RenderCopyExF(r_, q.tex, &src, &dst, angle, nullptr, SDL_FLIP_NONE) == 0;
+}
+
 void Renderer::draw(const Quad& q) {
   if (q.upright) {
     SDL_FRect dst{q.p[1].x, q.p[1].y, q.p[2].x - q.p[1].x, q.p[0].y - q.p[1].y};
@@ -624,6 +651,7 @@ void Renderer::draw(const Quad& q) {
     SDL_RenderCopyF(r_, q.tex, &src, &dst);
     return;
   }
+  if (q.tex && draw_turned(q)) return;
   SDL_Vertex v[4];
   // Texture v grows downward: bottom corners take v1.
   const float tu[4] = {q.uv[0], q.uv[0], q.uv[2], q.uv[2]};

@@ -119,6 +119,7 @@ class Renderer {
   SDL_Rect changed_region(int out_w, int out_h) const;
   void execute(const SDL_Rect& region, bool whole);
   void draw(const Quad& q);
+  bool draw_turned(const Quad& q);
 
   SDL_Renderer* r_;
   SpriteStore sprites_;
