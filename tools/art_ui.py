@@ -304,58 +304,61 @@ def arrow(color, glow):
 
 # --- icons (white line art) ------------------------------------------------------
 
+ICON_W = 10   # the one stroke weight of every interface icon (on its 128 box)
+
+
 def icon(kind):
     svg = icon_svg()
     W = WHITE
     if kind == "ok":
-        stroke(svg, "M26,66 L52,92 L104,36", W, 14)
+        stroke(svg, "M26,66 L52,92 L104,36", W, ICON_W)
     elif kind == "close":
-        stroke(svg, "M34,34 L94,94 M94,34 L34,94", W, 14)
+        stroke(svg, "M34,34 L94,94 M94,34 L34,94", W, ICON_W)
     elif kind == "left":
-        stroke(svg, "M80,24 L40,64 L80,104", W, 14)
+        stroke(svg, "M80,24 L40,64 L80,104", W, ICON_W)
     elif kind == "right":
-        stroke(svg, "M48,24 L88,64 L48,104", W, 14)
+        stroke(svg, "M48,24 L88,64 L48,104", W, ICON_W)
     elif kind == "up":
-        stroke(svg, "M24,80 L64,40 L104,80", W, 14)
+        stroke(svg, "M24,80 L64,40 L104,80", W, ICON_W)
     elif kind == "down":
-        stroke(svg, "M24,48 L64,88 L104,48", W, 14)
+        stroke(svg, "M24,48 L64,88 L104,48", W, ICON_W)
     elif kind == "exit":
-        stroke(svg, "M56,20 L24,20 L24,108 L56,108", W, 10)
-        stroke(svg, "M50,64 L108,64 M86,42 L108,64 L86,86", W, 10)
+        stroke(svg, "M56,20 L24,20 L24,108 L56,108", W, ICON_W)
+        stroke(svg, "M50,64 L108,64 M86,42 L108,64 L86,86", W, ICON_W)
     elif kind == "settings":
         for k in range(8):
             a = dir_from_angle(k * 45)
-            stroke(svg, move(add((64, 64), mul(a, 34))) + "L" + pts([add((64, 64), mul(a, 52))]), W, 16)
-        svg.circle((64, 64), 34, fill="none", stroke=W, stroke_width=12)
+            stroke(svg, move(add((64, 64), mul(a, 34))) + "L" + pts([add((64, 64), mul(a, 52))]), W, ICON_W)
+        svg.circle((64, 64), 34, fill="none", stroke=W, stroke_width=ICON_W)
         svg.circle((64, 64), 12, fill=W)
     elif kind == "trophies":
         trophy_shape(svg, W)
     elif kind == "info":
-        svg.circle((64, 64), 52, fill="none", stroke=W, stroke_width=9)
+        svg.circle((64, 64), 52, fill="none", stroke=W, stroke_width=ICON_W)
         svg.circle((64, 38), 8, fill=W)
-        stroke(svg, "M64,58 L64,96", W, 12)
+        stroke(svg, "M64,58 L64,96", W, ICON_W)
     elif kind == "help":
-        svg.circle((64, 64), 52, fill="none", stroke=W, stroke_width=9)
-        stroke(svg, "M46,48 Q46,30 64,30 Q82,30 82,48 Q82,60 64,66 L64,76", W, 10)
+        svg.circle((64, 64), 52, fill="none", stroke=W, stroke_width=ICON_W)
+        stroke(svg, "M46,48 Q46,30 64,30 Q82,30 82,48 Q82,60 64,66 L64,76", W, ICON_W)
         svg.circle((64, 94), 7, fill=W)
     elif kind == "consent":
-        stroke(svg, "M64,12 L106,28 L106,62 Q106,98 64,116 Q22,98 22,62 L22,28 Z", W, 9)
-        stroke(svg, "M44,64 L58,78 L86,48", W, 10)
+        stroke(svg, "M64,12 L106,28 L106,62 Q106,98 64,116 Q22,98 22,62 L22,28 Z", W, ICON_W)
+        stroke(svg, "M44,64 L58,78 L86,48", W, ICON_W)
     elif kind == "language":
-        svg.circle((64, 64), 50, fill="none", stroke=W, stroke_width=8)
-        svg.ellipse((64, 64), 22, 50, fill="none", stroke=W, stroke_width=6)
-        stroke(svg, "M14,64 L114,64 M22,40 L106,40 M22,88 L106,88", W, 6)
+        svg.circle((64, 64), 50, fill="none", stroke=W, stroke_width=ICON_W)
+        svg.ellipse((64, 64), 22, 50, fill="none", stroke=W, stroke_width=ICON_W)
+        stroke(svg, "M14,64 L114,64 M22,40 L106,40 M22,88 L106,88", W, ICON_W)
     elif kind == "email":
-        svg.rect(14, 30, 100, 70, rx=10, fill="none", stroke=W, stroke_width=9)
-        stroke(svg, "M18,36 L64,72 L110,36", W, 9)
+        svg.rect(14, 30, 100, 70, rx=10, fill="none", stroke=W, stroke_width=ICON_W)
+        stroke(svg, "M18,36 L64,72 L110,36", W, ICON_W)
     elif kind == "more":
         for i, y in enumerate((34, 64, 94)):
             svg.circle((28, y), 8, fill=W)
-            stroke(svg, "M48,%d L108,%d" % (y, y), W, 10)
+            stroke(svg, "M48,%d L108,%d" % (y, y), W, ICON_W)
     elif kind == "players":
         for x, s in ((44, 0.85), (84, 1.0)):
-            svg.circle((x, 44 * s + 4), 17 * s, fill="none", stroke=W, stroke_width=8)
-            stroke(svg, "M%s,108 Q%s,%s %s,108" % (x - 30 * s, x, 50 + 20 * s, x + 30 * s), W, 8)
+            svg.circle((x, 44 * s + 4), 17 * s, fill="none", stroke=W, stroke_width=ICON_W)
+            stroke(svg, "M%s,108 Q%s,%s %s,108" % (x - 30 * s, x, 50 + 20 * s, x + 30 * s), W, ICON_W)
     elif kind == "lines":
         palm_icon(svg, W, "lines")
     elif kind == "fingers":
@@ -364,62 +367,62 @@ def icon(kind):
         palm_icon(svg, W, "extras")
     elif kind == "results":
         for i, hgt in enumerate((36, 60, 84)):
-            svg.rect(20 + i * 34, 108 - hgt, 22, hgt, rx=6, fill=W)
-        stroke(svg, "M16,112 L112,112", W, 6)
+            svg.rect(24 + i * 32, 104 - hgt, 16, hgt, rx=4, fill="none", stroke=W, stroke_width=ICON_W,
+                     stroke_linejoin="round")
+        stroke(svg, "M16,112 L112,112", W, ICON_W)
     elif kind == "history":
-        svg.circle((64, 64), 48, fill="none", stroke=W, stroke_width=9)
-        stroke(svg, "M64,36 L64,66 L86,78", W, 9)
+        svg.circle((64, 64), 48, fill="none", stroke=W, stroke_width=ICON_W)
+        stroke(svg, "M64,36 L64,66 L86,78", W, ICON_W)
     elif kind == "key_back":
-        stroke(svg, "M44,30 L112,30 L112,98 L44,98 L12,64 Z", W, 8)
-        stroke(svg, "M60,48 L92,80 M92,48 L60,80", W, 8)
+        stroke(svg, "M44,30 L112,30 L112,98 L44,98 L12,64 Z", W, ICON_W)
+        stroke(svg, "M60,48 L92,80 M92,48 L60,80", W, ICON_W)
     elif kind == "key_return":
-        stroke(svg, "M104,24 L104,76 L28,76", W, 10)
-        stroke(svg, "M48,54 L26,76 L48,98", W, 10)
+        stroke(svg, "M104,24 L104,76 L28,76", W, ICON_W)
+        stroke(svg, "M48,54 L26,76 L48,98", W, ICON_W)
     elif kind == "key_caps":
-        stroke(svg, "M64,14 L110,62 L86,62 L86,108 L42,108 L42,62 L18,62 Z", W, 8)
+        stroke(svg, "M64,14 L110,62 L86,62 L86,108 L42,108 L42,62 L18,62 Z", W, ICON_W)
     elif kind == "key_exit":
-        stroke(svg, "M32,32 L96,96 M96,32 L32,96", W, 12)
+        stroke(svg, "M32,32 L96,96 M96,32 L32,96", W, ICON_W)
     elif kind == "key_page":
         for r in range(3):
             for c in range(3):
-                svg.rect(24 + c * 30, 24 + r * 30, 20, 20, rx=4, fill=W)
+                svg.circle((34 + c * 30, 34 + r * 30), 8, fill=W)
     elif kind == "sound_on":
         speaker(svg, W)
-        stroke(svg, "M80,44 Q92,64 80,84", W, 8)
-        stroke(svg, "M94,32 Q114,64 94,96", W, 8)
+        stroke(svg, "M80,44 Q92,64 80,84", W, ICON_W)
+        stroke(svg, "M94,32 Q114,64 94,96", W, ICON_W)
     elif kind == "sound_off":
         speaker(svg, W)
-        stroke(svg, "M84,48 L112,80 M112,48 L84,80", W, 9)
+        stroke(svg, "M84,48 L112,80 M112,48 L84,80", W, ICON_W)
     elif kind == "music_on":
         note_shape(svg, W)
     elif kind == "music_off":
         note_shape(svg, W)
-        stroke(svg, "M18,18 L110,110", W, 10)
-        stroke(svg, "M18,18 L110,110", NIGHT, 3)
+        stroke(svg, "M18,18 L110,110", W, ICON_W)
     elif kind == "date":
-        svg.rect(16, 24, 96, 88, rx=12, fill="none", stroke=W, stroke_width=8)
-        stroke(svg, "M16,50 L112,50 M40,14 L40,34 M88,14 L88,34", W, 8)
+        svg.rect(16, 24, 96, 88, rx=12, fill="none", stroke=W, stroke_width=ICON_W)
+        stroke(svg, "M16,50 L112,50 M40,14 L40,34 M88,14 L88,34", W, ICON_W)
         for r in range(2):
             for c in range(3):
                 svg.rect(32 + c * 24, 64 + r * 22, 14, 12, rx=3, fill=W)
     elif kind == "star":
-        star_path(svg, (64, 66), 54, 22, W)
+        star_path(svg, (64, 66), 50, 21, "none", stroke=W, stroke_width=ICON_W, stroke_linejoin="round")
     elif kind == "envelope":
-        svg.rect(10, 26, 108, 76, rx=10, fill=W)
-        stroke(svg, "M14,32 L64,72 L114,32", NIGHT, 7)
+        svg.rect(14, 30, 100, 70, rx=10, fill="none", stroke=W, stroke_width=ICON_W)
+        stroke(svg, "M18,36 L64,72 L110,36", W, ICON_W)
     return svg
 
 
 def speaker(svg, c):
-    svg.path("M18,50 L38,50 L64,26 L64,102 L38,78 L18,78 Z", fill=c, stroke=c, stroke_width=4,
+    svg.path("M18,50 L38,50 L64,26 L64,102 L38,78 L18,78 Z", fill="none", stroke=c, stroke_width=ICON_W,
              stroke_linejoin="round")
 
 
 def note_shape(svg, c):
     svg.ellipse((42, 96), 18, 13, fill=c)
     svg.ellipse((96, 84), 18, 13, fill=c)
-    stroke(svg, "M58,96 L58,24 L112,14 L112,84", c, 8)
-    stroke(svg, "M58,40 L112,30", c, 8)
+    stroke(svg, "M58,96 L58,24 L112,14 L112,84", c, ICON_W)
+    stroke(svg, "M58,40 L112,30", c, ICON_W)
 
 
 def star_path(svg, c, r1, r2, color, **kw):
@@ -430,30 +433,32 @@ def star_path(svg, c, r1, r2, color, **kw):
     svg.polygon(p, fill=color, **kw)
 
 
-def trophy_shape(svg, c, w=9):
+def trophy_shape(svg, c, w=None):
+    w = w or ICON_W
     stroke(svg, "M36,18 L92,18 L92,46 Q92,82 64,84 Q36,82 36,46 Z", c, w)
     stroke(svg, "M36,28 Q14,28 16,46 Q18,62 38,62 M92,28 Q114,28 112,46 Q110,62 90,62", c, w * 0.75)
     stroke(svg, "M64,84 L64,100 M42,110 L86,110 L80,100 L48,100 Z", c, w)
 
 
-def palm_icon(svg, c, kind):
+def palm_icon(svg, c, kind, accent=GOLD):
     h = Hand().layout()
     s = 120.0 / 480.0
     svg.begin(transform="translate(64 66) scale(%s) translate(-215 -300)" % s)
     parts = h.parts()
+    w = ICON_W / s   # the icons' one stroke weight, in the hand's units
     for d in parts:
-        svg.path(d, fill=c, stroke=c, stroke_width=28, stroke_linejoin="round")
+        svg.path(d, fill=c, stroke=c, stroke_width=w, stroke_linejoin="round")
     for d in parts:
         svg.path(d, fill=NIGHT2)
     if kind == "lines":
         for n in ("heart", "head", "life"):
-            svg.path(smooth(h.line_points(n)), stroke=c, stroke_width=16, stroke_linecap="round")
+            svg.path(smooth(h.line_points(n)), stroke=c, stroke_width=w * 0.8, stroke_linecap="round")
     elif kind == "fingers":
         for n in FINGERS:
-            svg.path(h.finger_open_path(n), stroke=GOLD, stroke_width=18, stroke_linejoin="round")
+            svg.path(h.finger_open_path(n), stroke=accent, stroke_width=w * 0.8, stroke_linejoin="round")
     else:
         a = h.anchor("mount_apollo")
-        star_path(svg, add(a, (0, 20)), 44, 18, GOLD)
+        star_path(svg, add(a, (0, 20)), 44, 18, accent)
         svg.circle(h.anchor("mount_venus"), 18, fill=c)
     svg.end()
 
@@ -691,11 +696,13 @@ def flag(code):
 INLINE = ["players", "lines", "fingers", "extras", "results", "trophies", "email", "star"]
 
 
+INLINE_INK = "#8a5a00"   # a deep amber: above 5:1 against the white menu buttons they sit on
+
+
 def inline(n):
-    """Inline icons drawn in gold so they read inside white and coloured text."""
+    """Inline icons in a deep amber, so they stand out on the white buttons that show them."""
     svg = icon(INLINE[n])
-    text = svg.text().replace('"#ffffff"', '"%s"' % GOLD)
-    return text
+    return svg.text().replace('"#ffffff"', '"%s"' % INLINE_INK).replace('"%s"' % GOLD, '"%s"' % INLINE_INK)
 
 
 # --- the reading card's hand and its marks ------------------------------------------------
@@ -782,26 +789,26 @@ def test_icon(t):
     h = reading_base()
     svg = Svg(160, 204, (0, 0, READ_W, READ_H))
     svg.begin(transform="matrix(-1 0 0 1 %s 0)" % READ_W)
-    h.outline_width = 7.0
+    h.outline_width = 12.0   # the list shows these at about 88 pixels
     h.draw(svg, creases=False)
     if 1 <= t <= 6:
-        svg.path(smooth(h.line_points(READING_LINES[t - 1])), stroke=GOLD, stroke_width=16, stroke_linecap="round")
+        svg.path(smooth(h.line_points(READING_LINES[t - 1])), stroke=GOLD, stroke_width=26, stroke_linecap="round")
     elif t == 7:
         for n in FINGERS:
-            svg.path(h.finger_open_path(n), stroke=GOLD, stroke_width=12, stroke_linejoin="round")
+            svg.path(h.finger_open_path(n), stroke=GOLD, stroke_width=19, stroke_linejoin="round")
     elif 8 <= t <= 12:
-        svg.path(h.finger_open_path(READING_MARKS[t - 8]), stroke=GOLD, stroke_width=13, stroke_linejoin="round")
+        svg.path(h.finger_open_path(READING_MARKS[t - 8]), stroke=GOLD, stroke_width=21, stroke_linejoin="round")
     elif t == 13:
         for a in ("mount_jupiter", "mount_moon"):
             c = h.anchor(a)
             for k in range(4):
                 dd = rot((0, -28), 45 * k)
-                svg.line(add(c, dd), add(c, mul(dd, -1)), stroke=GOLD, stroke_width=11, stroke_linecap="round")
+                svg.line(add(c, dd), add(c, mul(dd, -1)), stroke=GOLD, stroke_width=18, stroke_linecap="round")
     elif t == 14:
-        svg.path(smooth([h.B, h.C, h.D, h.E, h.F, h.G]), stroke=GOLD, stroke_width=13, stroke_linecap="round")
+        svg.path(smooth([h.B, h.C, h.D, h.E, h.F, h.G]), stroke=GOLD, stroke_width=21, stroke_linecap="round")
     elif t == 15:
-        svg.path(smooth(h.line_points("heart")), stroke=GOLD, stroke_width=14, stroke_linecap="round")
-        svg.path(h.finger_open_path("thumb"), stroke=RED_LIGHT, stroke_width=12, stroke_linejoin="round")
+        svg.path(smooth(h.line_points("heart")), stroke=GOLD, stroke_width=22, stroke_linecap="round")
+        svg.path(h.finger_open_path("thumb"), stroke=RED_LIGHT, stroke_width=19, stroke_linejoin="round")
     svg.end()
     return svg
 

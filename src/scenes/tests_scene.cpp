@@ -150,7 +150,7 @@ void help_button(Object& parent, const std::string& letter, int k, HelpPlace pla
 
 // One page's group of test buttons in the button column.
 Object* page_group(Object& parent, const std::string& name, const std::string& letter, int count,
-                   int first_test, const std::string& title_code, const std::string& icon, app_1_tests& list,
+                   int first_test, const std::string& title_code, app_1_tests& list,
                    PageRefs refs) {
   Object* g = kit::stretched(parent, name);
   kit::code_label(*g, name + "_title", {380, 430}, {740, 70}, title_code, 48, kit::kGold);
@@ -163,9 +163,11 @@ Object* page_group(Object& parent, const std::string& name, const std::string& l
                            .exit = [h, k] { if (h) h->Event_Button_Exit(k); },
                            .click = [h, k] { if (h) h->Touch_ClickTextButton(k); },
                            .down = [h, k] { if (h) h->Event_Button_click(k); }});
+    // Each row shows its own test's picture.
     Object* icon_obj = kit::image_object(*row, "img_button" + letter + std::to_string(k), {-300, 0}, {88, 88},
-                                         kit::kButtonNormal, icon);
+                                         kit::kButtonNormal, "test_icon" + std::to_string(first_test + k - 1));
     icon_obj->get<engine::Image>()->raycast_target = false;
+    icon_obj->get<engine::Image>()->preserve_aspect = true;
     (*refs.img)[k - 1] = icon_obj->get<engine::Image>();
     Object* label = kit::code_label(*row, "text" + letter + std::to_string(k), {50, 0}, {560, 90},
                                     "201|" + std::to_string(2 * (first_test + k - 1) + 23), 44, kit::kCream,
@@ -227,16 +229,16 @@ void build_test_list(Object& canvas, app_1_tests& list) {
   Object* menu = kit::node(*buttons, "obj_menu_buttons", {0, 0}, {760, 1000});
   menu->rect().anchor_min = menu->rect().anchor_max = {0, 0.5f};
   list.obj_menu_buttons = menu;
-  Object* lines = page_group(*menu, "obj_menu_buttons_lines", "A", 6, 1, "200|5", "icon_lines", list,
+  Object* lines = page_group(*menu, "obj_menu_buttons_lines", "A", 6, 1, "200|5", list,
                              {&list.img_buttonA, &list.img_buttonInfoA, &list.cursor_buttonA,
                               &list.cursor_buttonInfoA, &list.textA, &list.lineCable});
-  Object* fingers = page_group(*menu, "obj_menu_buttons_fingers", "B", 6, 7, "200|6", "icon_fingers", list,
+  Object* fingers = page_group(*menu, "obj_menu_buttons_fingers", "B", 6, 7, "200|6", list,
                                {&list.img_buttonB, &list.img_buttonInfoB, &list.cursor_buttonB,
                                 &list.cursor_buttonInfoB, &list.textB, &list.fingerCable});
   std::array<engine::Handle<engine::Image>, 6> img_c{}, info_c{}, cable_c{};
   std::array<engine::Handle<Object>, 6> spot_c{}, info_spot_c{};
   std::array<engine::Handle<engine::Text>, 6> text_c{};
-  Object* extras = page_group(*menu, "obj_menu_buttons_extras", "C", 3, 13, "200|7", "icon_extras", list,
+  Object* extras = page_group(*menu, "obj_menu_buttons_extras", "C", 3, 13, "200|7", list,
                               {&img_c, &info_c, &spot_c, &info_spot_c, &text_c, &cable_c});
   for (int k = 0; k < 3; ++k) list.img_buttonC[k] = img_c[k], list.cursor_buttonC[k] = spot_c[k], list.textC[k] = text_c[k];
   list.obj_menu_buttons_lines = lines;
