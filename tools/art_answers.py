@@ -311,9 +311,10 @@ def resolve(sc, name, line_poly=None, other=None, cache=None):
     yt, hh, cx = h.top, h.height, h.cx
     A, B = h.A, h.B
     table = {
-        "between_index_middle": add(a["gap_jupiter_saturn"], (0, 30)),
-        "between_middle_ring": add(a["gap_saturn_apollo"], (0, 30)),
-        "between_ring_little": add(a["gap_apollo_mercury"], (0, 26)),
+        # just below the gap between two fingers, above the mounts beside it
+        "between_index_middle": add(a["gap_jupiter_saturn"], (0, 14)),
+        "between_middle_ring": add(a["gap_saturn_apollo"], (0, 14)),
+        "between_ring_little": add(a["gap_apollo_mercury"], (0, 14)),
         "mount_jupiter": a["mount_jupiter"], "mount_saturn": a["mount_saturn"],
         "mount_apollo": a["mount_apollo"], "mount_mercury": a["mount_mercury"],
         "mount_venus": a["mount_venus"], "mount_moon": a["mount_moon"],
@@ -453,6 +454,9 @@ def mark_grille(svg, c, r, color, w):
         half = math.sqrt(max(0.0, r * r - off * off))
         svg.line((c[0] + off, c[1] - half), (c[0] + off, c[1] + half), stroke=color, stroke_width=w, stroke_linecap="round")
         svg.line((c[0] - half, c[1] + off), (c[0] + half, c[1] + off), stroke=color, stroke_width=w, stroke_linecap="round")
+
+
+ISLAND = 20.0   # half the length of an island, in line-width units
 
 
 def mark_island(svg, poly, f, color, w, size):
@@ -617,14 +621,20 @@ def build_line_feature(sc):
                 stroke_poly(svg, wav, GOLD, w)
             elif n.get("mark") == "chain" or n.get("style") == "chained":
                 f = fraction_at(poly, n.get("mark_at"), sc) if n.get("mark_at") else 0.5
-                span = 0.3
+                span = 0.42
                 a0, a1 = max(0.0, f - span / 2), min(1.0, f + span / 2)
                 stroke_poly(svg, sub_poly(poly, 0, a0), GOLD, w)
                 stroke_poly(svg, sub_poly(poly, a1, 1), GOLD, w)
                 seg = sub_poly(poly, a0, a1)
-                k = 5
+                k = 4
                 for i in range(k):
-                    mark_island(svg, seg, (i + 0.5) / k, GOLD, w * 0.55, arclen(seg) / k / 2)
+                    mark_island(svg, seg, (i + 0.5) / k, GOLD, w * 0.7, arclen(seg) / k / 2)
+            elif n.get("mark") == "island":
+                # the line splits round the island: no stroke through its middle
+                f = fraction_at(poly, n.get("mark_at"), sc)
+                half = u * ISLAND / max(arclen(poly), 1e-6)
+                stroke_poly(svg, sub_poly(poly, 0, max(0.0, f - half)), GOLD, w)
+                stroke_poly(svg, sub_poly(poly, min(1.0, f + half), 1), GOLD, w)
             elif gaps:
                 edges = [0.0]
                 for g in gaps:
@@ -666,8 +676,7 @@ def build_line_feature(sc):
             p, t = at_fraction(main, f)
             r = u * 10
             if marks == "island":
-                mark_island(svg, main, f, GOLD, w * 0.75, u * 16)
-                svg.circle(p, u * 3, fill=NIGHT3)
+                mark_island(svg, main, f, GOLD, w * 0.8, u * ISLAND)
             elif marks == "dot":
                 svg.circle(p, u * 6.5, fill=RED_LIGHT)
             elif marks == "cross":

@@ -189,7 +189,7 @@ class Hand:
         life = sample_curve(self.line_points("life"), 16)
         for n in FINGERS:
             b = self.fingers[n].base
-            x = b[0] + (4 if n == "jupiter" else 0)
+            x = b[0]
             y = b[1] + 22
             y_heart = _y_at_x(heart, x)
             if y_heart is not None:
