@@ -138,8 +138,8 @@ class Scene:
         self.hand = Hand()
         self.ops = []          # functions (svg, unit) drawing over the hand
         self.focus = []        # design points the crop must hold
-        self.points = []       # arrow points (design space)
-        self.point_radius = []  # per point: how far from it the arrow's tip stays (a mark's edge)
+        self.points = []       # arrow points (design space), each with how far from it the
+        self.point_radius = []  # arrow's tip stays (a mark's or a zone's edge)
         self.feature = []      # design points of what the answer is about (arrows keep off them)
         self.view = notes.get("view", "palm")
         self.custom = None     # a drawing that replaces the hand (nail, button)
@@ -149,6 +149,11 @@ class Scene:
 
     def op(self, fn):
         self.ops.append(fn)
+
+    def aim(self, p, radius=0.0):
+        """An arrow points at p from radius away."""
+        self.points.append(p)
+        self.point_radius.append(radius)
 
 
 def _num(v, default):
@@ -709,19 +714,18 @@ def build_line_feature(sc):
     e = n.get("emphasis")
     mark = n.get("mark")
     if e == "start":
-        sc.points.append(main[0])
+        sc.aim(main[0])
     elif e == "end":
-        sc.points.append(main[-1])
+        sc.aim(main[-1])
     elif mark and mark != "none" and n.get("mark_at") != "along":
         p = at_fraction(main, fraction_at(main, n.get("mark_at"), sc))[0]
-        sc.points.append(p)
-        sc.point_radius.append(12.0)
+        sc.aim(p, 12.0)
     elif n.get("end") in ("fork", "trident"):
-        sc.points.append(main[-1])
+        sc.aim(main[-1])
     elif n.get("start") in ("fork", "trident"):
-        sc.points.append(main[0])
+        sc.aim(main[0])
     else:
-        sc.points.append(at_fraction(main, 0.5)[0])
+        sc.aim(at_fraction(main, 0.5)[0])
 
 
 def crosses(a, b):
@@ -776,8 +780,7 @@ def build_mark_feature(sc):
     feat = n["feature"]
     p = resolve(sc, n.get("at", "palm_center"))
     sc.focus += [add(p, (-40, -40)), add(p, (40, 40))]
-    sc.points.append(p)
-    sc.point_radius.append(27.0)          # the arrow rests on the mark's edge
+    sc.aim(p, 27.0)          # the arrow rests on the mark's edge
     sc.feature += [add(p, mul(dir_from_angle(a), 24)) for a in range(0, 360, 30)] + [p]
 
     def draw(svg, u):
@@ -824,11 +827,12 @@ def build_fingers(sc):
                         "between_ring_little": ("apollo", "mercury")}.get(a)
                 if pair:
                     f1, f2 = h.fingers[pair[0]], h.fingers[pair[1]]
-                    sc.points.append(lerp(f1.joints[1], f2.joints[1], 0.5))
+                    sc.aim(lerp(f1.joints[1], f2.joints[1], 0.5))
                     continue
-            sc.points.append(resolve(sc, a))
+            sc.aim(resolve(sc, a))
     else:
-        sc.points.append(h.fingers["saturn"].tip_point)
+        sc.aim(h.fingers["saturn"].tip_point)
+    sc.feature += [p for name in FINGERS for p, _ in h.fingers[name].stations]
 
 
 def build_thumb(sc):
@@ -884,17 +888,19 @@ def build_thumb(sc):
         st[3] = (p, hw * (0.7 if n.get("shape") == "waisted" else 1.08))
     sc.op(draw)
     if n.get("zone") == "upper":
-        sc.points.append(lerp(t.joints[1], t.tip_point, 0.5))
+        sc.aim(lerp(t.joints[1], t.tip_point, 0.5), t.W * 0.5)
     elif n.get("zone") == "middle":
-        sc.points.append(lerp(t.joints[0], t.joints[1], 0.5))
+        sc.aim(lerp(t.joints[0], t.joints[1], 0.5), t.W * 0.5)
     elif n.get("mark") == "crease_lines":
         at = [a.strip() for a in n.get("arrow_at", "").split(",") if a.strip() in joints]
-        sc.points += [joints[a][0] for a in at] or [j for j, _ in creased]
+        for j in [joints[a][0] for a in at] or [j for j, _ in creased]:
+            sc.aim(j, t.W * 0.4)
     elif "angle" in n:
-        sc.points.append(lerp(t.joints[1], t.tip_point, 0.5))
+        sc.aim(lerp(t.joints[1], t.tip_point, 0.5))
     else:
-        sc.points.append(t.tip_point)
+        sc.aim(t.tip_point)
     sc.focus += [t.tip_point, t.joints[0], t.joints[1]]
+    sc.feature += [p for p, _ in t.stations] + [t.tip_point]
 
 
 def build_throat(sc):
@@ -919,8 +925,9 @@ def build_throat(sc):
         else:
             stroke_poly(svg, [a, b], GOLD, w)
     sc.op(draw)
-    sc.points.append(j)
+    sc.aim(j, t.W * 0.45)
     sc.focus += [t.tip_point, t.joints[0]]
+    sc.feature += [p for p, _ in t.stations] + [t.tip_point]
 
 
 def _zone_lines(svg, h, name, zone, count, vertical, u):
@@ -1002,10 +1009,12 @@ def build_finger(sc):
     if zone:
         i = {"lower": 0, "middle": 1, "upper": 2}[zone]
         pts_ = f.joints + [f.tip_point]
-        sc.points.append(lerp(pts_[i], pts_[i + 1], 0.5))
+        sc.aim(lerp(pts_[i], pts_[i + 1], 0.5), f.W * 0.5)
+        sc.feature += h.zone_path(name, zone)[1]
     else:
-        sc.points.append(f.tip_point)
+        sc.aim(f.tip_point)
     sc.focus += [f.tip_point, f.joints[0]]
+    sc.feature += [p for p, _ in f.stations] + [f.tip_point]
 
 
 def build_palm(sc):
@@ -1035,7 +1044,7 @@ def build_palm(sc):
             x0, x1 = h.A[0], h.C[0]
             svg.line((x0, bot + 22), (x1, bot + 22), stroke=GOLD, stroke_width=u * 4, stroke_linecap="round")
     sc.op(draw)
-    sc.points.append(h.anchor("palm_center"))
+    sc.aim(h.anchor("palm_center"))
 
 
 def _heading(v):
@@ -1236,9 +1245,13 @@ def draw_scene(sc, crop):
     for op in sc.ops:
         op(svg, u)
     svg.end()
-    svg.rect(vx + s * 0.012, y0 + s * 0.012, s * 0.976, s * 0.976, rx=s * (PLATE_ROUND - 0.01),
-             fill="none", stroke=PLATE_RIM, stroke_width=s * 0.008)
+    plate_rim(svg, vx, y0, s)
     return svg
+
+
+def plate_rim(svg, x, y, s):
+    svg.rect(x + s * 0.012, y + s * 0.012, s * 0.976, s * 0.976, rx=s * (PLATE_ROUND - 0.01),
+             fill="none", stroke=PLATE_RIM, stroke_width=s * 0.008)
 
 
 PLATE = NIGHT2          # behind every hand picture, darker than the hand
@@ -1318,6 +1331,7 @@ def draw_hand_side(notes):
         svg.path("M226,160 C226,80 180,30 110,24", stroke=RED_LIGHT, stroke_width=4, stroke_linecap="round",
                  stroke_dasharray="8,6")
         svg.polygon([(100, 24), (114, 14), (114, 34)], fill=RED_LIGHT)
+    plate_rim(svg, 0, 0, 256)
     return svg
 
 
@@ -1454,8 +1468,7 @@ def render_all(rows):
             def frac(p):
                 # mirrored picture fractions
                 return ((DESIGN_W - p[0] - (DESIGN_W - x0 - s)) / s, (p[1] - y0) / s)
-            radii = sc.point_radius + [0.0] * (len(sc.points) - len(sc.point_radius))
-            aims = [(frac(p), rad / s) for p, rad in zip(sc.points, radii)] or \
+            aims = [(frac(p), rad / s) for p, rad in zip(sc.points, sc.point_radius)] or \
                 [(frac(sc.hand.anchor("palm_center")), 0.0)]
             feature = [frac(p) for p in sc.feature]
         pictures[name] = svg
