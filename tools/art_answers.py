@@ -779,16 +779,21 @@ def build_mark_feature(sc):
     n = sc.notes
     feat = n["feature"]
     p = resolve(sc, n.get("at", "palm_center"))
+    # a mark on a mount stays clear of the main lines around it (smaller where the mount is)
+    h = sc.hand
+    cache = {}
+    room = min(dist(p, q) for name in ("heart", "head", "life") for q in line_of(h, name, cache))
+    k = min(1.0, max(0.6, (room - 3.0) / 26.0))
     sc.focus += [add(p, (-40, -40)), add(p, (40, 40))]
-    sc.aim(p, 27.0)          # the arrow rests on the mark's edge
-    sc.feature += [add(p, mul(dir_from_angle(a), 24)) for a in range(0, 360, 30)] + [p]
+    sc.aim(p, 27.0 * k)      # the arrow rests on the mark's edge
+    sc.feature += [add(p, mul(dir_from_angle(a), 24 * k)) for a in range(0, 360, 30)] + [p]
 
     def draw(svg, u):
         if feat == "grille":
-            mark_grille(svg, p, u * 23, GOLD, u * 3.4)
+            mark_grille(svg, p, u * 23 * k, GOLD, u * 3.4)
         else:
-            svg.circle(p, u * 26, fill=GOLD, fill_opacity=0.16)
-            mark_star(svg, p, u * 21, GOLD, u * 4.6)
+            svg.circle(p, u * 26 * k, fill=GOLD, fill_opacity=0.16)
+            mark_star(svg, p, u * 21 * k, GOLD, u * 4.6)
     sc.op(draw)
 
 
