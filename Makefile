@@ -24,7 +24,8 @@ sanitize:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DVM_SANITIZE=ON -DVM_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug"
 
 bench: build
-	@for b in $(BUILD)/*_bench; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
+	@if [ -z "$$DISPLAY" ]; then export SDL_VIDEODRIVER=dummy; fi; \
+	for b in $(BUILD)/*_bench; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
 
 clean:
 	rm -rf $(BUILD) build-asan

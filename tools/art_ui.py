@@ -232,6 +232,13 @@ def scroll_track():
     return svg
 
 
+def scroll_track_wide():
+    # The long horizontal track of the group results, drawn at its own shape (1800 x 16).
+    svg = Svg(1800, 16)
+    svg.rect(2, 3, 1796, 10, rx=5, fill=WHITE, fill_opacity=0.35)
+    return svg
+
+
 def scroll_handle():
     svg = Svg(32, 128)
     svg.rect(4, 4, 24, 120, rx=12, fill=WHITE)
@@ -843,6 +850,7 @@ def catalogue():
     add_("solid", solid, "plain white: covers, shadows, fades")
     add_("shadow", shadow, "soft round shadow")
     add_("scroll_track", scroll_track, "scroll bar track")
+    add_("scroll_track_wide", scroll_track_wide, "long horizontal scroll bar track, 1800 x 16")
     add_("scroll_handle", scroll_handle, "scroll bar handle")
     add_("arrow_gray", lambda: arrow("#9aa6c8", False), "answer pointer, not highlighted (tip at bottom centre)")
     add_("arrow_red", lambda: arrow(RED, True), "answer pointer, highlighted")

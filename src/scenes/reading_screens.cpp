@@ -344,7 +344,7 @@ multiplayer_controller* build_group_results(Object& canvas, functions_testing& c
   auto* vbar = vbar_obj->add<engine::Scrollbar>();
   vbar->view = view;
   view->vertical_bar = vbar;
-  Object* hbar_obj = kit::image_object(*scroller, "multi_hbar", {0, -530}, {1800, 16}, kit::kNightLight, "scroll_track");
+  Object* hbar_obj = kit::image_object(*scroller, "multi_hbar", {0, -530}, {1800, 16}, kit::kNightLight, "scroll_track_wide");
   auto* hbar = hbar_obj->add<engine::Scrollbar>();
   hbar->view = view;
   hbar->value = 0;

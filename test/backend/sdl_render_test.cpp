@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -388,6 +389,154 @@ TEST_F(SdlRenderTest, RedrawingOnlyTheChangedRegionMatchesAWholeRedraw) {
   }
   SDL_DestroyRenderer(whole_sdl);
   SDL_FreeSurface(whole_surface);
+}
+
+}  // namespace
+
+namespace {
+
+// Art whose shape differs from the box it is drawn in: a tall rounded track.
+constexpr const char* kTrack =
+    "<svg xmlns='http://www.w3.org/2000/svg' width='32' height='256' viewBox='0 0 32 256'>"
+    "<rect x='6' y='4' width='20' height='248' rx='10' fill='#ffffff'/></svg>";
+
+TEST_F(SdlRenderTest, SvgArtIsRasterisedAtEachSizeItIsDrawnAndReleasedWhenUnused) {
+  std::ofstream(art / "track.svg") << kTrack;
+  Object* o = box(&root, Color(1, 1, 1), {0, 0}, {1800, 16});
+  o->get<Image>()->sprite = "track";
+  auto& sprites = renderer->sprites();
+  // Canvas units are half a pixel here. Each row: the drawn canvas size, and the rasters the
+  // store then holds (pixels of each, in the order made).
+  struct Case {
+    Vec2 size;
+    std::vector<std::pair<int, int>> held;
+  } cases[] = {
+      {{1800, 16}, {{900, 8}}},              // both sides as drawn, not the art's own shape
+      {{1810, 16}, {{900, 8}}},              // within a few percent: the same raster serves
+      {{1600, 16}, {{900, 8}, {800, 8}}},    // smaller by more: made again at the new size
+      {{1600, 400}, {{900, 8}, {800, 8}, {800, 200}}},
+  };
+  for (const Case& c : cases) {
+    o->rect().set_size(c.size.x, c.size.y);
+    draw();
+    size_t want = 0;
+    for (auto [w, h] : c.held) want += static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+    EXPECT_EQ(sprites.raster_bytes(), want) << c.size.x << " x " << c.size.y;
+  }
+  // The copy is 1:1: the track's white shows, centred, with transparent sides.
+  EXPECT_TRUE(near(at(960, 540), {255, 255, 255, 255}));
+  EXPECT_TRUE(near(at(960, 735), {0, 0, 0, 255}));
+  // Rasters nothing draws go after a while; the one drawn stays.
+  for (int i = 0; i < 70; ++i) draw();
+  EXPECT_EQ(sprites.raster_bytes(), 800u * 200u * 4u);
+  o->set_active(false);
+  for (int i = 0; i < 70; ++i) draw();
+  EXPECT_EQ(sprites.raster_bytes(), 0u);
+}
+
+TEST_F(SdlRenderTest, PlainColourArtIsDrawnAsAFillWithoutARaster) {
+  Object* o = box(&root, Color(1, 1, 1, 1), {0, 0}, {1920, 1080});
+  o->get<Image>()->sprite = "green_leaf";
+  box(&root, Color(1, 0, 0, 0.5f), {0, 0}, {200, 200})->get<Image>()->sprite = "green_leaf";
+  draw();
+  EXPECT_EQ(renderer->sprites().raster_bytes(), 0u);
+  EXPECT_TRUE(near(at(360, 840), {0, 255, 0, 255}));
+  EXPECT_TRUE(near(at(960, 540), {0, 128, 0, 255}, 8));  // tint times the art's colour, blended
+}
+
+TEST_F(SdlRenderTest, ChangesFarApartRedrawSmallRegionsAndOverlappingOnesJoin) {
+  box(&root, Color(0.2f, 0.2f, 0.3f), {0, 0}, {1920, 1080});
+  Object* a = box(&root, Color(1, 0, 0), {-900, 500}, {40, 40});
+  Object* b = box(&root, Color(0, 1, 0), {900, -500}, {40, 40});
+  renderer->set_retained(true);
+  draw();
+  struct Case {
+    Vec2 move_a, move_b;
+    size_t regions;
+  } cases[] = {
+      {{10, 0}, {-10, 0}, 2},  // opposite corners: two small rectangles, not the screen between
+      {{0, 0}, {10, 0}, 1},      // b moves a little: its old and new places overlap, one rectangle
+  };
+  for (const Case& c : cases) {
+    a->rect().anchored_position = a->rect().anchored_position + c.move_a;
+    b->rect().anchored_position = b->rect().anchored_position + c.move_b;
+    draw();
+    const auto& regions = renderer->stats().regions;
+    EXPECT_EQ(regions.size(), c.regions);
+    long px = 0;
+    for (const SDL_Rect& r : regions) px += static_cast<long>(r.w) * r.h;
+    if (c.regions == 2) EXPECT_LT(px, kW * kH / 100);
+    for (size_t i = 0; i < regions.size(); ++i)
+      for (size_t j = i + 1; j < regions.size(); ++j) EXPECT_FALSE(SDL_HasIntersection(&regions[i], &regions[j]));
+  }
+}
+
+TEST_F(SdlRenderTest, RastersKeptOnDiskServeTheNextRunAndDamagedOnesAreMadeAgain) {
+  std::ofstream(art / "track.svg") << kTrack;
+  const fs::path cache = art / "cache";
+  Object* o = box(&root, Color(1, 1, 1), {0, 0}, {400, 200});
+  o->get<Image>()->sprite = "track";
+  auto run = [&] {
+    sdl::Renderer r(sdl, art, cache);
+    r.draw_tree(root);
+    return r.sprites().svg_rasterisations();
+  };
+  EXPECT_EQ(run(), 1);
+  ASSERT_EQ(std::distance(fs::directory_iterator(cache), fs::directory_iterator()), 1);
+  const fs::path file = fs::directory_iterator(cache)->path();
+  EXPECT_EQ(run(), 0);  // the second run does no SVG work
+  const Rgba kept = at(960, 540);
+  // Each kind of damage is noticed, the raster made again and the file mended.
+  const std::vector<std::function<void()>> damage = {
+      [&] { fs::resize_file(file, fs::file_size(file) / 2); },
+      [&] {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(-7, std::ios::end);
+        f.put('\x5a');
+      },
+      [&] {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.put('X');
+      },
+      [&] { std::ofstream(file, std::ios::app) << "tail"; },
+  };
+  for (size_t i = 0; i < damage.size(); ++i) {
+    damage[i]();
+    EXPECT_EQ(run(), 1) << "damage " << i;
+    EXPECT_EQ(run(), 0) << "damage " << i;
+    EXPECT_TRUE(near(at(960, 540), kept));
+  }
+  // Other art, or the same art edited, has a key of its own.
+  std::ofstream(art / "track.svg") << std::string(kTrack).replace(std::string(kTrack).find("#ffffff"), 7, "#ff0000");
+  EXPECT_EQ(run(), 1);
+}
+
+TEST_F(SdlRenderTest, BackgroundRastersArriveInALaterFrameAndPrefetchFillsTheDiskCache) {
+  std::ofstream(art / "track.svg") << kTrack;
+  sdl::Renderer r(sdl, art, art / "cache");
+  r.sprites().set_background(true);
+  Object* shown = box(&root, Color(1, 1, 1), {0, 0}, {400, 200});
+  shown->get<Image>()->sprite = "track";
+  Object* later = box(&root, Color(1, 1, 1), {0, 0}, {300, 300});
+  later->get<Image>()->sprite = "track";
+  later->set_active(false);
+  r.prefetch_tree(root);
+  r.sprites().finish();
+  // The active one is in memory, the inactive one on disk only.
+  EXPECT_EQ(r.sprites().raster_bytes(), 200u * 100u * 4u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(art / "cache"), fs::directory_iterator()), 2);
+  r.draw_tree(root);
+  EXPECT_EQ(r.stats().pending, 0);
+  EXPECT_TRUE(near(at(960, 540), {255, 255, 255, 255}));
+
+  // A size never asked for is left out of the frame until its raster arrives.
+  shown->rect().set_size(800, 500);
+  r.draw_tree(root);
+  r.sprites().finish();
+  r.draw_tree(root);
+  EXPECT_EQ(r.stats().pending, 0);
+  EXPECT_EQ(r.sprites().svg_rasterisations(), 3);
+  EXPECT_TRUE(near(at(960, 780), {255, 255, 255, 255}));
 }
 
 }  // namespace

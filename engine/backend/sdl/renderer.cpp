@@ -69,8 +69,8 @@ void fill(SDL_Surface* dst, int x, int y, int w, int h, SDL_Color c) {
 
 }  // namespace
 
-Renderer::Renderer(SDL_Renderer* renderer, std::filesystem::path art_dir)
-    : r_(renderer), sprites_(renderer, std::move(art_dir)) {
+Renderer::Renderer(SDL_Renderer* renderer, std::filesystem::path art_dir, std::filesystem::path cache_dir)
+    : r_(renderer), sprites_(renderer, std::move(art_dir), std::move(cache_dir)) {
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(r_, &info) == 0) retained_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
@@ -104,6 +104,7 @@ void Renderer::draw_frame() {
 void Renderer::draw_tree(const Object& root) {
   ++frame_;
   stats_ = {};
+  sprites_.begin_frame();
   collect(root);
   // Screen-wide overlays, over the whole tree.
   for (const ScreenWipe* w : wipes_) add_wipe(*w);
@@ -113,9 +114,12 @@ void Renderer::draw_tree(const Object& root) {
     w = static_cast<int>(ui::canvas().screen_w), h = static_cast<int>(ui::canvas().screen_h);
   }
   bool whole = full_ || !retained_ || w != last_w_ || h != last_h_;
-  SDL_Rect region = whole ? SDL_Rect{0, 0, w, h} : changed_region(w, h);
-  if (region.w > 0 && region.h > 0) execute(region, whole);
-  stats_.redrawn = region;
+  stats_.regions = whole ? std::vector<SDL_Rect>{SDL_Rect{0, 0, w, h}} : changed_regions(w, h);
+  for (const SDL_Rect& region : stats_.regions) {
+    execute(region, whole);
+    if (stats_.redrawn.w <= 0) stats_.redrawn = region;
+    else SDL_UnionRect(&stats_.redrawn, &region, &stats_.redrawn);
+  }
   stats_.quads = static_cast<int>(quads_.size());
   full_ = false;
   last_w_ = w, last_h_ = h;
@@ -188,10 +192,10 @@ void Renderer::add_quad(const std::array<Vec2, 4>& cc, SDL_Texture* tex, unsigne
     q.p[i] = {p.x, p.y};
     x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
   }
-  // A pixel of margin: edges are rounded and filtered.
-  q.bounds = {static_cast<int>(std::floor(x0)) - 1, static_cast<int>(std::floor(y0)) - 1, 0, 0};
-  q.bounds.w = static_cast<int>(std::ceil(x1)) + 1 - q.bounds.x;
-  q.bounds.h = static_cast<int>(std::ceil(y1)) + 1 - q.bounds.y;
+  // Two pixels of margin: edges are filtered, and upright copies snap to whole pixels.
+  q.bounds = {static_cast<int>(std::floor(x0)) - 2, static_cast<int>(std::floor(y0)) - 2, 0, 0};
+  q.bounds.w = static_cast<int>(std::ceil(x1)) + 2 - q.bounds.x;
+  q.bounds.h = static_cast<int>(std::ceil(y1)) + 2 - q.bounds.y;
   q.clip = clip_stack_.empty() ? -1 : clip_stack_.back();
   if (q.clip >= 0) {
     SDL_Rect out;
@@ -207,6 +211,56 @@ void Renderer::add_quad(const std::array<Vec2, 4>& cc, SDL_Texture* tex, unsigne
   quads_.push_back(q);
 }
 
+bool Renderer::sprite_look(const std::string& name, float px_w, float px_h, SpriteStore::Fit fit, Color& tint,
+                           SDL_Texture*& tex, unsigned& serial) {
+  tex = nullptr, serial = 0;
+  const SpriteStore::Sprite* s = sprites_.get(name, px_w, px_h, fit);
+  if (!s) {
+    // A visible placeholder for art that is missing: a magenta box.
+    ++stats_.placeholders;
+    tint = Color(1, 0, 1, tint.a);
+  } else if (s->flat) {
+    tint = Color(tint.r * s->color.r / 255.f, tint.g * s->color.g / 255.f, tint.b * s->color.b / 255.f,
+                 tint.a * s->color.a / 255.f);
+  } else if (s->pending()) {
+    ++stats_.pending;
+    return false;
+  } else {
+    tex = s->texture, serial = s->serial;
+  }
+  return true;
+}
+
+namespace {
+// The box of that aspect centred in the rect (x0, y0, w, h), as a preserve-aspect image draws.
+void fit_aspect(float aspect, float& x0, float& y0, float& w, float& h) {
+  if (!(aspect > 0)) return;
+  if (w / h > aspect) {
+    float nw = h * aspect;
+    x0 += (w - nw) * 0.5f;
+    w = nw;
+  } else {
+    float nh = w / aspect;
+    y0 += (h - nh) * 0.5f;
+    h = nh;
+  }
+}
+
+// Pixel size of the box with those canvas corners (bottom-left, top-left, top-right): whole
+// pixels when it is upright on screen, as its copy is drawn.
+void pixel_size(Vec2 bl, Vec2 tl, Vec2 tr, float& w, float& h, bool& upright) {
+  Vec2 a = ui::canvas_to_screen(tl), b = ui::canvas_to_screen(tr), c = ui::canvas_to_screen(bl);
+  upright = a.y == b.y && a.x == c.x && b.x > a.x && c.y > a.y;
+  if (upright) {
+    w = static_cast<float>(std::lround(b.x) - std::lround(a.x));
+    h = static_cast<float>(std::lround(c.y) - std::lround(a.y));
+  } else {
+    w = std::hypot(b.x - a.x, b.y - a.y);
+    h = std::hypot(c.x - a.x, c.y - a.y);
+  }
+}
+}  // namespace
+
 void Renderer::add_image(const Object& o, const Image& img, float alpha) {
   auto lr = ui::local_rect(o);
   if (!(lr[2] > 0) || !(lr[3] > 0)) return;
@@ -216,33 +270,17 @@ void Renderer::add_image(const Object& o, const Image& img, float alpha) {
   tint.a *= alpha;
   if (!(tint.a > 0)) return;
   ui::Affine m = ui::local_to_canvas(o);
-  const float px_scale = ui::canvas().scale * quantised_scale(m);
 
   SDL_Texture* tex = nullptr;
   unsigned serial = 0;
   float x0 = lr[0], y0 = lr[1], w = lr[2], h = lr[3];
   if (!img.sprite.empty()) {
-    const SpriteStore::Sprite* s = sprites_.get(img.sprite, w * px_scale, h * px_scale);
-    if (!s) {
-      // A visible placeholder for art that is missing: a magenta box.
-      ++stats_.placeholders;
-      tint = Color(1, 0, 1, alpha);
-    } else {
-      tex = s->texture;
-      serial = s->serial;
-      if (img.preserve_aspect && s->aspect > 0) {
-        float rect_aspect = w / h;
-        if (rect_aspect > s->aspect) {
-          float nw = h * s->aspect;
-          x0 += (w - nw) * 0.5f;
-          w = nw;
-        } else {
-          float nh = w / s->aspect;
-          y0 += (h - nh) * 0.5f;
-          h = nh;
-        }
-      }
-    }
+    if (img.preserve_aspect && sprites_.known(img.sprite)) fit_aspect(sprites_.aspect(img.sprite), x0, y0, w, h);
+    float pw = 0, ph = 0;
+    bool upright = false;
+    pixel_size(m.apply({x0, y0}), m.apply({x0, y0 + h}), m.apply({x0 + w, y0 + h}), pw, ph, upright);
+    if (!sprite_look(img.sprite, pw, ph, upright ? SpriteStore::Fit::exact : SpriteStore::Fit::step, tint, tex, serial))
+      return;
   }
   float uv[4] = {0, 0, fill, 1};
   float fw = w * fill;
@@ -250,6 +288,41 @@ void Renderer::add_image(const Object& o, const Image& img, float alpha) {
                             m.apply({x0 + fw, y0})};
   add_quad(cc, tex, serial, tint, uv);
   ++stats_.images;
+}
+
+void Renderer::prefetch_tree(const Object& root) {
+  if (!sprites_.background()) return;
+  // Active objects first: they are the ones the next frames show.
+  std::vector<std::pair<const Object*, bool>> stack;
+  for (auto it = root.children().rbegin(); it != root.children().rend(); ++it) stack.push_back({it->get(), (*it)->active_self()});
+  std::vector<std::pair<const Object*, bool>> later;
+  auto visit = [&](std::vector<std::pair<const Object*, bool>>& st, bool second) {
+    while (!st.empty()) {
+      auto [o, active] = st.back();
+      st.pop_back();
+      if (!active && !second) {
+        later.push_back({o, false});
+        continue;
+      }
+      for (auto& comp : o->components()) {
+        auto* img = dynamic_cast<const Image*>(comp.get());
+        if (!img || img->sprite.empty() || !sprites_.known(img->sprite)) continue;
+        auto lr = ui::local_rect(*o);
+        if (!(lr[2] > 0) || !(lr[3] > 0)) continue;
+        float x0 = lr[0], y0 = lr[1], w = lr[2], h = lr[3];
+        if (img->preserve_aspect) fit_aspect(sprites_.aspect(img->sprite), x0, y0, w, h);
+        ui::Affine m = ui::local_to_canvas(*o);
+        float pw = 0, ph = 0;
+        bool upright = false;
+        pixel_size(m.apply({x0, y0}), m.apply({x0, y0 + h}), m.apply({x0 + w, y0 + h}), pw, ph, upright);
+        sprites_.prefetch(img->sprite, pw, ph, active, upright ? SpriteStore::Fit::exact : SpriteStore::Fit::step);
+      }
+      for (auto it = o->children().rbegin(); it != o->children().rend(); ++it)
+        st.push_back({it->get(), active && (*it)->active_self()});
+    }
+  };
+  visit(stack, false);
+  visit(later, true);
 }
 
 bool Renderer::render_label(const Text& text, float ps, LabelTexture& out) {
@@ -383,11 +456,16 @@ void Renderer::add_text(const Object& o, const Text& text, float alpha) {
     float em = run.font_size;
     if (!(em > 0)) continue;
     float x0 = run.x, x1 = run.x + em, y1 = run.baseline, y0 = run.baseline - em;
-    const SpriteStore::Sprite* s = sprites_.get(text.sprite_image(run.sprite), em * ps, em * ps);
-    Color tint = s ? Color(1, 1, 1, label_alpha) : Color(1, 0, 1, label_alpha);
-    if (!s) ++stats_.placeholders;
-    add_quad({local(x0, y1), local(x0, y0), local(x1, y0), local(x1, y1)}, s ? s->texture : nullptr,
-             s ? s->serial : 0, tint);
+    const std::array<Vec2, 4> cc = {local(x0, y1), local(x0, y0), local(x1, y0), local(x1, y1)};
+    float pw = 0, ph = 0;
+    bool upright = false;
+    pixel_size(cc[0], cc[1], cc[2], pw, ph, upright);
+    Color tint(1, 1, 1, label_alpha);
+    SDL_Texture* tex = nullptr;
+    unsigned serial = 0;
+    if (sprite_look(text.sprite_image(run.sprite), pw, ph, upright ? SpriteStore::Fit::exact : SpriteStore::Fit::step,
+                    tint, tex, serial))
+      add_quad(cc, tex, serial, tint);
   }
 }
 
@@ -426,13 +504,7 @@ void Renderer::add_particles(const ParticleSystem& ps, float alpha) {
     SDL_Texture* tex = nullptr;
     unsigned serial = 0;
     if (!ps.sprite.empty()) {
-      if (const SpriteStore::Sprite* s = sprites_.get(ps.sprite, p.size * scale, p.size * scale)) {
-        tex = s->texture;
-        serial = s->serial;
-      } else {
-        tint = Color(1, 0, 1, tint.a);
-        ++stats_.placeholders;
-      }
+      if (!sprite_look(ps.sprite, p.size * scale, p.size * scale, SpriteStore::Fit::step, tint, tex, serial)) continue;
     } else {
       tex = soft_dot();
       serial = dot_serial_;
@@ -528,15 +600,44 @@ int Renderer::push_clip(const Object& o) {
 }
 
 namespace {
+constexpr size_t kMaxRegions = 8;  // the dirty set never holds more rectangles than this
+
 bool same_rect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
-void grow_rect(SDL_Rect& acc, const SDL_Rect& r) {
+long area(const SDL_Rect& r) { return static_cast<long>(r.w) * r.h; }
+
+// Adds r to the set: joined with every rectangle it overlaps (again, as the joined one grows),
+// and, when the set is full, with the one whose join adds the fewest pixels.
+void add_region(std::vector<SDL_Rect>& set, SDL_Rect r) {
   if (r.w <= 0 || r.h <= 0) return;
-  if (acc.w <= 0 || acc.h <= 0) acc = r;
-  else SDL_UnionRect(&acc, &r, &acc);
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (size_t i = 0; i < set.size(); ++i)
+      if (SDL_HasIntersection(&set[i], &r)) {
+        SDL_UnionRect(&set[i], &r, &r);
+        set.erase(set.begin() + static_cast<long>(i));
+        joined = true;
+        break;
+      }
+  }
+  if (set.size() < kMaxRegions) {
+    set.push_back(r);
+    return;
+  }
+  size_t best = 0;
+  long best_cost = -1;
+  for (size_t i = 0; i < set.size(); ++i) {
+    SDL_Rect u;
+    SDL_UnionRect(&set[i], &r, &u);
+    long cost = area(u) - area(set[i]);
+    if (best_cost < 0 || cost < best_cost) best = i, best_cost = cost;
+  }
+  SDL_UnionRect(&set[best], &r, &r);
+  set.erase(set.begin() + static_cast<long>(best));
+  add_region(set, r);  // the join may now overlap others
 }
 }  // namespace
 
-SDL_Rect Renderer::changed_region(int out_w, int out_h) const {
+std::vector<SDL_Rect> Renderer::changed_regions(int out_w, int out_h) const {
   auto clip_of = [](const std::vector<SDL_Rect>& clips, int i) { return i < 0 ? SDL_Rect{0, 0, -1, -1} : clips[static_cast<size_t>(i)]; };
   auto same = [&](const Quad& a, const Quad& b) {
     if (a.tex != b.tex || a.serial != b.serial || a.upright != b.upright || a.shaded != b.shaded) return false;
@@ -546,24 +647,27 @@ SDL_Rect Renderer::changed_region(int out_w, int out_h) const {
       if (a.p[i].x != b.p[i].x || a.p[i].y != b.p[i].y || a.uv[i] != b.uv[i]) return false;
     return same_rect(a.bounds, b.bounds) && same_rect(clip_of(clips_, a.clip), clip_of(last_clips_, b.clip));
   };
+  const SDL_Rect screen{0, 0, out_w, out_h};
+  std::vector<SDL_Rect> set;
+  auto add = [&](const SDL_Rect& r) {
+    SDL_Rect on;
+    if (SDL_IntersectRect(&r, &screen, &on)) add_region(set, on);
+  };
   const std::vector<Quad>& now = quads_;
   const std::vector<Quad>& before = last_quads_;
-  SDL_Rect acc{0, 0, 0, 0};
   if (now.size() == before.size()) {
     for (size_t i = 0; i < now.size(); ++i)
-      if (!same(now[i], before[i])) grow_rect(acc, now[i].bounds), grow_rect(acc, before[i].bounds);
+      if (!same(now[i], before[i])) add(now[i].bounds), add(before[i].bounds);
   } else {
     // Something came or went: what lies between the common head and the common tail changed.
     size_t head = 0, n = std::min(now.size(), before.size());
     while (head < n && same(now[head], before[head])) ++head;
     size_t tail = 0;
     while (tail < n - head && same(now[now.size() - 1 - tail], before[before.size() - 1 - tail])) ++tail;
-    for (size_t i = head; i < now.size() - tail; ++i) grow_rect(acc, now[i].bounds);
-    for (size_t i = head; i < before.size() - tail; ++i) grow_rect(acc, before[i].bounds);
+    for (size_t i = head; i < now.size() - tail; ++i) add(now[i].bounds);
+    for (size_t i = head; i < before.size() - tail; ++i) add(before[i].bounds);
   }
-  SDL_Rect screen{0, 0, out_w, out_h}, out{0, 0, 0, 0};
-  if (acc.w > 0 && acc.h > 0 && SDL_IntersectRect(&acc, &screen, &out)) return out;
-  return {0, 0, 0, 0};
+  return set;
 }
 
 void Renderer::execute(const SDL_Rect& region, bool whole) {
@@ -646,9 +750,16 @@ void Renderer::draw(const Quad& q) {
     src.w = static_cast<int>(std::lround(q.uv[2] * static_cast<float>(tw))) - src.x;
     src.h = static_cast<int>(std::lround(q.uv[3] * static_cast<float>(th))) - src.y;
     if (src.w <= 0 || src.h <= 0) return;
+    // On whole pixels; a raster within a pixel of the drawn size is copied 1:1.
+    SDL_Rect at{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)), 0, 0};
+    at.w = static_cast<int>(std::lround(dst.x + dst.w)) - at.x;
+    at.h = static_cast<int>(std::lround(dst.y + dst.h)) - at.y;
+    if (std::abs(at.w - src.w) <= 1) at.w = src.w;
+    if (std::abs(at.h - src.h) <= 1) at.h = src.h;
+    if (at.w <= 0 || at.h <= 0) return;
     SDL_SetTextureColorMod(q.tex, q.color.r, q.color.g, q.color.b);
     SDL_SetTextureAlphaMod(q.tex, q.color.a);
-    SDL_RenderCopyF(r_, q.tex, &src, &dst);
+    SDL_RenderCopy(r_, q.tex, &src, &at);
     return;
   }
   if (q.tex && draw_turned(q)) return;

@@ -12,9 +12,11 @@
 //
 // A frame is first collected as a list of quads, then drawn. Upright quads go through the
 // renderer's rectangle fill and copy (fast in software), others through SDL_RenderGeometry.
-// On a target that keeps its pixels between frames (the software renderer), only the region
-// where this frame's list differs from the last one is drawn again; an unchanged frame draws
-// nothing.
+// On a target that keeps its pixels between frames (the software renderer), only the regions
+// where this frame's list differs from the last one are drawn again: a few rectangles, joined
+// only where they overlap or when there are too many; an unchanged frame draws nothing.
+// Upright sprite copies land on whole pixels, so a raster made at the drawn size is copied
+// 1:1.
 #include <SDL2/SDL.h>
 
 #include <array>
@@ -40,8 +42,9 @@ namespace engine::sdl {
 
 class Renderer {
  public:
-  // art_dir empty: <data_root>/data/art. The SDL_Renderer stays the caller's.
-  explicit Renderer(SDL_Renderer* renderer, std::filesystem::path art_dir = {});
+  // art_dir empty: <data_root>/data/art; cache_dir empty: no rasters kept on disk. The
+  // SDL_Renderer stays the caller's.
+  explicit Renderer(SDL_Renderer* renderer, std::filesystem::path art_dir = {}, std::filesystem::path cache_dir = {});
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
@@ -52,6 +55,9 @@ class Renderer {
   // A frame of the children of root (root itself is the scene's holder and has no rect),
   // over black, on the current canvas.
   void draw_tree(const Object& root);
+  // Asks the sprite store for the art of every image under root, active or not, at the size
+  // the current layout draws it (held in memory for active ones, on disk for the others).
+  void prefetch_tree(const Object& root);
 
   // Whether the target keeps its pixels from one frame to the next, so unchanged regions
   // need no drawing. On by default for software renderers.
@@ -65,9 +71,11 @@ class Renderer {
     int labels = 0;         // labels listed
     int label_renders = 0;  // labels whose texture had to be made this frame
     int placeholders = 0;   // images listed as the missing-sprite box
+    int pending = 0;        // sprites left out while their raster is being made
     int quads = 0;          // quads in the frame's list
     int drawn = 0;          // quads actually drawn (fewer when only a region changed)
-    SDL_Rect redrawn{};     // pixels drawn again (empty: nothing changed)
+    SDL_Rect redrawn{};     // bounds of the pixels drawn again (empty: nothing changed)
+    std::vector<SDL_Rect> regions;  // the rectangles drawn again
   };
   const Stats& stats() const { return stats_; }  // of the last frame
   SpriteStore& sprites() { return sprites_; }
@@ -116,7 +124,12 @@ class Renderer {
   void drop_stale_labels();
   int push_clip(const Object& o);
 
-  SDL_Rect changed_region(int out_w, int out_h) const;
+  // Image, inline-sprite and particle quads: the texture and tint for sprite `name` at that
+  // pixel size (a plain fill for flat art, the magenta box for missing art); false while its
+  // raster is being made.
+  bool sprite_look(const std::string& name, float px_w, float px_h, SpriteStore::Fit fit, Color& tint,
+                   SDL_Texture*& tex, unsigned& serial);
+  std::vector<SDL_Rect> changed_regions(int out_w, int out_h) const;
   void execute(const SDL_Rect& region, bool whole);
   void draw(const Quad& q);
   bool draw_turned(const Quad& q);

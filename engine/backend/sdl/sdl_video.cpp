@@ -4,12 +4,17 @@
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <cstdio>
 #include <memory>
 
 #include "engine/backend/sdl/devices.h"
 #include "engine/backend/sdl/renderer.h"
 #include "engine/backend/sdl/sound.h"
 #include "engine/log/log.h"
+#include "engine/object/world.h"
+#include "engine/scene/scene.h"
 #include "engine/platform/platform.h"
 #include "engine/text/font.h"
 #include "engine/ui/layout.h"
@@ -60,11 +65,17 @@ class SdlVideo : public VideoBackend {
       vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
       log(std::string("video: renderer ") + (info.name ? info.name : "?") + (vsync_ ? " with vsync" : ""));
     }
-    renderer_ = std::make_unique<Renderer>(sdl_renderer_);
+    renderer_ = std::make_unique<Renderer>(sdl_renderer_, std::filesystem::path{}, default_raster_cache_dir());
+    // Art is rasterised on worker threads, ahead of the frames that show it where it can be:
+    // a scene that loads in steps has its art asked for while it loads.
+    renderer_->sprites().set_background(true);
+    set_asset_stepper([this](Object& staging, int step) {
+      if (step == 0 && renderer_) renderer_->prefetch_tree(staging);
+      return 0;
+    });
     screenshot_run_ = !opts.screenshot.empty();
     report_display();
     update_geometry();
-    sound_ = install_mixer_sound();
     start_ = SDL_GetPerformanceCounter();
     last_present_ = seconds();
     return true;
@@ -105,14 +116,19 @@ class SdlVideo : public VideoBackend {
   }
 
   void render() override {
+    take_sound();
+    prefetch_new_scene();
     renderer_->draw_frame();
     pace();
     SDL_RenderPresent(sdl_renderer_);
     last_present_ = seconds();
+    if (!presented_) first_present();
   }
 
   bool save_screenshot(const std::string& png_path) override {
-    // Drawn again and read before presenting: after a present the back buffer is undefined.
+    // Drawn again, with all its art, and read before presenting: after a present the back
+    // buffer is undefined.
+    renderer_->sprites().finish();
     renderer_->draw_frame();
     int w = 0, h = 0;
     bool ok = false;
@@ -136,6 +152,39 @@ class SdlVideo : public VideoBackend {
   }
 
  private:
+  void take_sound() {
+    if (!sound_open_.valid() || sound_open_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    if (auto m = sound_open_.get()) {
+      audio::set_backend(std::move(m));
+      sound_ = true;
+    }
+  }
+
+  // A scene loaded at once gets all its art asked for in its first frame (the wipe still covers
+  // it), the screens shown later included.
+  void prefetch_new_scene() {
+    const auto& top = world().root().children();
+    const Object* first = top.empty() ? nullptr : top.front().get();
+    if (first == scene_first_ && (!first || !scene_life_.expired())) return;
+    scene_first_ = first;
+    scene_life_ = first ? first->life() : LifeWatch{};
+    renderer_->prefetch_tree(world().root());
+  }
+
+  // The start-up measurement (bench/startup_bench) asks for a line at the first present and
+  // for the program to end there.
+  // Sound opens on its own thread once the first frame is on screen, so a slow or failing
+  // audio device never holds a frame back; the app plays through the null backend until then.
+  void first_present() {
+    presented_ = true;
+    sound_open_ = std::async(std::launch::async, [] { return MixerSound::open(); });
+    if (const char* v = SDL_getenv("VELLMIRA_QUIT_AT_FIRST_PRESENT"); v && *v == '1') {
+      std::printf("first present\n");
+      std::fflush(stdout);
+      platform().quit();
+    }
+  }
+
   // The display the window is on, as the platform layer reports it (command-line values win).
   void report_display() {
     int d = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
@@ -170,6 +219,8 @@ class SdlVideo : public VideoBackend {
   }
 
   void close() {
+    set_asset_stepper(nullptr);
+    if (sound_open_.valid()) sound_open_.get();  // an open still under way ends; its device goes
     if (sound_) audio::set_backend(nullptr);  // back to the null backend before the device goes
     sound_ = false;
     devices_.release();
@@ -191,8 +242,12 @@ class SdlVideo : public VideoBackend {
   Devices devices_;
   bool sdl_up_ = false;
   bool sound_ = false;
+  std::future<std::unique_ptr<MixerSound>> sound_open_;
   bool vsync_ = false;
   bool screenshot_run_ = false;
+  bool presented_ = false;
+  const Object* scene_first_ = nullptr;  // first top-level object of the scene last prefetched
+  LifeWatch scene_life_;
   Uint64 start_ = 0;
   double last_present_ = 0;
 };

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 #include <vector>
 
@@ -17,8 +19,12 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr int kMaxRaster = 4096;
-// An SVG drawn this much larger than its raster is rasterised again.
-constexpr float kRegrow = 1.5f;
+// A raster serves a drawn size that differs from its own by up to this much (and a pixel).
+constexpr float kTolerance = 0.03f;
+// Rasters nothing drew for this many frames are released.
+constexpr long kKeepFrames = 60;
+// Art in a file this small is looked at once for being one plain colour.
+constexpr size_t kFlatProbeBytes = 1024;
 
 std::string lower(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -27,7 +33,26 @@ std::string lower(std::string s) {
 
 int clamp_px(float v) {
   if (!(v >= 1)) return 1;
-  return std::min(kMaxRaster, static_cast<int>(std::ceil(v)));
+  return std::min(kMaxRaster, static_cast<int>(std::lround(v)));
+}
+
+bool near_size(int have, int want) {
+  return std::abs(have - want) <= std::max(1, static_cast<int>(static_cast<float>(want) * kTolerance));
+}
+
+uint64_t size_key(int w, int h) { return (static_cast<uint64_t>(static_cast<uint32_t>(w)) << 32) | static_cast<uint32_t>(h); }
+
+// Whether every pixel of the surface is the same; its colour in `c`.
+bool uniform(SDL_Surface* s, SDL_Color& c) {
+  if (!s || s->format->format != SDL_PIXELFORMAT_ARGB8888 || s->w <= 0 || s->h <= 0) return false;
+  const Uint32 first = *static_cast<const Uint32*>(s->pixels);
+  for (int y = 0; y < s->h; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; ++x)
+      if (row[x] != first) return false;
+  }
+  c = {static_cast<Uint8>(first >> 16), static_cast<Uint8>(first >> 8), static_cast<Uint8>(first), static_cast<Uint8>(first >> 24)};
+  return true;
 }
 }  // namespace
 
@@ -36,27 +61,140 @@ unsigned new_texture_serial() {
   return ++serial;
 }
 
-SpriteStore::SpriteStore(SDL_Renderer* renderer, fs::path art_dir)
-    : renderer_(renderer), art_dir_(std::move(art_dir)) {}
+SpriteStore::SpriteStore(SDL_Renderer* renderer, fs::path art_dir, fs::path cache_dir)
+    : renderer_(renderer), art_dir_(std::move(art_dir)), cache_(std::move(cache_dir)) {}
 
 SpriteStore::~SpriteStore() {
-  end_frame();
+  stop_workers();
   for (auto& [name, e] : entries_)
-    if (e.sprite.texture) SDL_DestroyTexture(e.sprite.texture);
+    for (auto& r : e.rasters) SDL_DestroyTexture(r->sprite.texture);
+}
+
+void SpriteStore::set_background(bool on) {
+  if (!on) {
+    stop_workers();
+    return;
+  }
+  if (!workers_.empty()) return;
+  stopping_ = false;
+  unsigned n = std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1;
+  for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
+}
+
+void SpriteStore::stop_workers() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stopping_ = true;
+    jobs_.clear();
+  }
+  wake_.notify_all();
+  for (auto& t : workers_) t.join();
+  workers_.clear();
+  std::lock_guard<std::mutex> lock(mu_);
+  for (auto& d : done_) SDL_FreeSurface(d.surface);
+  done_.clear();
+  busy_ = 0;
+  for (auto& [name, e] : entries_) e.asked.clear();
+}
+
+void SpriteStore::work() {
+  std::unique_lock<std::mutex> lock(mu_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+    if (stopping_) return;
+    Job job = std::move(jobs_.front());
+    jobs_.pop_front();
+    ++busy_;
+    lock.unlock();
+    SDL_Surface* s = nullptr;
+    bool made = false;
+    if (job.keep) s = cache_.load(job.hash, job.w, job.h);
+    if (!s && !(!job.keep && cache_.has(job.hash, job.w, job.h))) {
+      s = rasterise_svg(*job.text, job.w, job.h);
+      made = true;
+      cache_.store(job.hash, s);
+    }
+    bool ok = s || !made;
+    if (!job.keep && s) SDL_FreeSurface(s), s = nullptr;
+    lock.lock();
+    if (made) ++rasterisations_;
+    --busy_;
+    done_.push_back({std::move(job.name), s, job.w, job.h, ok});
+    idle_.notify_all();
+  }
+}
+
+long SpriteStore::svg_rasterisations() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return rasterisations_;
+}
+
+bool SpriteStore::begin_frame() {
+  std::vector<Done> done;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    done.swap(done_);
+  }
+  bool any = false;
+  for (Done& d : done) {
+    auto it = entries_.find(d.name);
+    if (it == entries_.end()) {
+      SDL_FreeSurface(d.surface);
+      continue;
+    }
+    Entry& e = it->second;
+    e.asked.erase(size_key(d.w, d.h));
+    if (!d.ok) {
+      e.failed = true;
+      note_missing(d.name, "cannot rasterise " + e.path);
+    } else if (d.surface && !fitting(e, d.w, d.h, Fit::exact)) {
+      any = adopt(e, d.surface) != nullptr || any;
+      continue;
+    }
+    SDL_FreeSurface(d.surface);
+  }
+  return any;
+}
+
+void SpriteStore::finish() {
+  if (workers_.empty()) return;
+  {
+    std::unique_lock<std::mutex> lock(mu_);
+    idle_.wait(lock, [this] { return jobs_.empty() && busy_ == 0; });
+  }
+  begin_frame();
 }
 
 void SpriteStore::end_frame() {
-  for (SDL_Texture* t : retired_) SDL_DestroyTexture(t);
-  retired_.clear();
+  for (auto& [name, e] : entries_) {
+    if (!e.svg) continue;
+    auto& rs = e.rasters;
+    for (auto& r : rs)
+      if (frame_ - r->used > kKeepFrames) {
+        SDL_DestroyTexture(r->sprite.texture);
+        r.reset();
+      }
+    rs.erase(std::remove(rs.begin(), rs.end(), nullptr), rs.end());
+  }
+  ++frame_;
+}
+
+size_t SpriteStore::raster_bytes() const {
+  size_t n = 0;
+  for (auto& [name, e] : entries_)
+    for (auto& r : e.rasters) n += static_cast<size_t>(r->sprite.w) * static_cast<size_t>(r->sprite.h) * 4;
+  return n;
 }
 
 void SpriteStore::reload() {
-  end_frame();
+  const bool bg = background();
+  stop_workers();
   for (auto& [name, e] : entries_)
-    if (e.sprite.texture) SDL_DestroyTexture(e.sprite.texture);
+    for (auto& r : e.rasters) SDL_DestroyTexture(r->sprite.texture);
   entries_.clear();
   index_.clear();
   indexed_ = false;
+  set_background(bg);
 }
 
 void SpriteStore::build_index() {
@@ -90,59 +228,188 @@ void SpriteStore::note_missing(const std::string& name, const std::string& why) 
   log("sprites: cannot draw '" + name + "': " + why);
 }
 
-bool SpriteStore::load(Entry& e, float want_w, float want_h) {
-  SDL_Surface* surf = nullptr;
-  if (e.svg) {
-    // Rasterise with the width that covers the wanted size at the art's own aspect.
-    int w = clamp_px(std::max(want_w, want_h * e.sprite.aspect));
-    if (SDL_RWops* rw = SDL_RWFromFile(e.path.c_str(), "rb")) {
-      surf = IMG_LoadSizedSVG_RW(rw, w, 0);
-      SDL_RWclose(rw);
-    }
-  } else {
-    surf = IMG_Load(e.path.c_str());
+bool SpriteStore::open_entry(Entry& e) {
+  if (!e.svg) {
+    SDL_Surface* surf = IMG_Load(e.path.c_str());
+    if (!surf) return false;
+    e.base.aspect = surf->h > 0 ? static_cast<float>(surf->w) / static_cast<float>(surf->h) : 1.f;
+    return adopt(e, surf) != nullptr;
   }
-  if (!surf) return false;
-  SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, surf);
-  int sw = surf->w, sh = surf->h;
-  SDL_FreeSurface(surf);
-  if (!tex) return false;
-  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-  if (e.sprite.texture) retired_.push_back(e.sprite.texture);
-  e.sprite.texture = tex;
-  e.sprite.serial = new_texture_serial();
-  e.sprite.w = sw;
-  e.sprite.h = sh;
-  e.sprite.aspect = sh > 0 ? static_cast<float>(sw) / static_cast<float>(sh) : 1.f;
+  std::ifstream f(e.path, std::ios::binary);
+  if (!f) return false;
+  std::ostringstream ss;
+  ss << f.rdbuf();
+  auto text = std::make_shared<const std::string>(ss.str());
+  float w = 0, h = 0;
+  if (!svg_natural_size(*text, w, h)) return false;
+  e.base.aspect = w / h;
+  e.hash = content_hash(*text);
+  e.text = std::move(text);
+  if (e.text->size() <= kFlatProbeBytes) {
+    SDL_Surface* probe = rasterise_svg(*e.text, 16, 16);
+    if (!probe) return false;
+    e.base.flat = uniform(probe, e.base.color);
+    SDL_FreeSurface(probe);
+  }
   return true;
 }
 
-const SpriteStore::Sprite* SpriteStore::get(const std::string& name, float want_w, float want_h) {
+SpriteStore::Entry* SpriteStore::entry(const std::string& name) {
   if (name.empty()) return nullptr;
   auto it = entries_.find(name);
-  if (it == entries_.end()) {
-    if (!indexed_) build_index();
-    Entry e;
-    auto f = index_.find(name);
-    if (f == index_.end()) {
+  if (it != entries_.end()) return &it->second;
+  if (!indexed_) build_index();
+  Entry e;
+  auto f = index_.find(name);
+  if (f == index_.end()) {
+    e.failed = true;
+    note_missing(name, "no PNG or SVG of that name under the art folder");
+  } else {
+    e.path = f->second;
+    e.svg = lower(fs::path(e.path).extension().string()) == ".svg";
+    if (!open_entry(e)) {
       e.failed = true;
-      note_missing(name, "no PNG or SVG of that name under the art folder");
-    } else {
-      e.path = f->second;
-      e.svg = lower(fs::path(e.path).extension().string()) == ".svg";
-      if (!load(e, want_w, want_h)) {
-        e.failed = true;
-        note_missing(name, std::string("cannot load ") + e.path + ": " + IMG_GetError());
-      }
+      note_missing(name, std::string("cannot load ") + e.path + (e.svg ? "" : std::string(": ") + IMG_GetError()));
     }
-    it = entries_.emplace(name, std::move(e)).first;
-  } else if (!it->second.failed && it->second.svg) {
-    Entry& e = it->second;
-    float need = std::min<float>(kMaxRaster, std::max(want_w, want_h * e.sprite.aspect));
-    if (need > static_cast<float>(e.sprite.w) * kRegrow) load(e, need, 0);
   }
-  return it->second.failed ? nullptr : &it->second.sprite;
+  return &entries_.emplace(name, std::move(e)).first->second;
+}
+
+float SpriteStore::aspect(const std::string& name) {
+  Entry* e = entry(name);
+  return e && !e->failed ? e->base.aspect : 1.f;
+}
+
+void SpriteStore::target_size(float want_w, float want_h, Fit fit, int& w, int& h) const {
+  if (!(want_w >= 1)) want_w = 1;
+  if (!(want_h >= 1)) want_h = 1;
+  if (fit == Fit::step) {
+    // Up to the next step of a half power of two on the longer side, the shape kept.
+    float side = std::min(std::max(want_w, want_h), static_cast<float>(kMaxRaster));
+    float step = std::pow(2.f, std::ceil(2.f * std::log2(side)) / 2.f);
+    float k = step / std::max(want_w, want_h);
+    want_w = std::ceil(want_w * k), want_h = std::ceil(want_h * k);
+  }
+  w = clamp_px(want_w), h = clamp_px(want_h);
+}
+
+SpriteStore::Raster* SpriteStore::fitting(Entry& e, int w, int h, Fit fit) {
+  for (auto& r : e.rasters) {
+    const Sprite& s = r->sprite;
+    if (fit == Fit::step ? s.w == w && s.h == h : near_size(s.w, w) && near_size(s.h, h)) return r.get();
+  }
+  return nullptr;
+}
+
+SpriteStore::Raster* SpriteStore::nearest(Entry& e, int w, int h) {
+  Raster* best = nullptr;
+  float best_d = 0;
+  for (auto& r : e.rasters) {
+    float d = std::fabs(std::log(static_cast<float>(r->sprite.w) / static_cast<float>(w))) +
+              std::fabs(std::log(static_cast<float>(r->sprite.h) / static_cast<float>(h)));
+    if (!best || d < best_d) best = r.get(), best_d = d;
+  }
+  return best;
+}
+
+SpriteStore::Raster* SpriteStore::adopt(Entry& e, SDL_Surface* surf) {
+  SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, surf);
+  const int sw = surf->w, sh = surf->h;
+  SDL_FreeSurface(surf);
+  if (!tex) return nullptr;
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+  auto r = std::make_unique<Raster>();
+  r->sprite.texture = tex;
+  r->sprite.serial = new_texture_serial();
+  r->sprite.w = sw;
+  r->sprite.h = sh;
+  r->sprite.aspect = e.base.aspect;
+  r->used = frame_;
+  e.rasters.push_back(std::move(r));
+  return e.rasters.back().get();
+}
+
+void SpriteStore::ask(const std::string& name, Entry& e, int w, int h, bool keep) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (!e.asked.insert(size_key(w, h)).second) {
+    // Already queued: art that is to be shown now goes to the front, kept.
+    if (!keep) return;
+    for (auto it = jobs_.begin(); it != jobs_.end(); ++it)
+      if (it->name == name && it->w == w && it->h == h) {
+        Job j = std::move(*it);
+        jobs_.erase(it);
+        j.keep = true;
+        jobs_.push_front(std::move(j));
+        break;
+      }
+    return;
+  }
+  Job j{name, e.text, e.hash, w, h, keep};
+  if (keep) jobs_.push_front(std::move(j));
+  else jobs_.push_back(std::move(j));
+  wake_.notify_one();
+}
+
+SDL_Surface* SpriteStore::make_raster(const Entry& e, int w, int h) {
+  if (SDL_Surface* s = cache_.load(e.hash, w, h)) return s;
+  SDL_Surface* s = rasterise_svg(*e.text, w, h);
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    ++rasterisations_;
+  }
+  cache_.store(e.hash, s);
+  return s;
+}
+
+void SpriteStore::prefetch(const std::string& name, float want_w, float want_h, bool keep, Fit fit) {
+  if (workers_.empty() || (!keep && !cache_.enabled())) return;
+  Entry* e = entry(name);
+  if (!e || e->failed || !e->svg || e->base.flat) return;
+  int w = 0, h = 0;
+  target_size(want_w, want_h, fit, w, h);
+  if (Raster* r = fitting(*e, w, h, fit)) {
+    r->used = frame_;
+    return;
+  }
+  ask(name, *e, w, h, keep);
+}
+
+const SpriteStore::Sprite* SpriteStore::get(const std::string& name, float want_w, float want_h, Fit fit) {
+  Entry* e = entry(name);
+  if (!e || e->failed) return nullptr;
+  if (e->base.flat) return &e->base;
+  if (!e->svg) {
+    if (e->rasters.empty()) return nullptr;
+    e->rasters.front()->used = frame_;
+    return &e->rasters.front()->sprite;
+  }
+  int w = 0, h = 0;
+  target_size(want_w, want_h, fit, w, h);
+  Raster* r = fitting(*e, w, h, fit);
+  if (!r) {
+    if (SDL_Surface* kept = cache_.load(e->hash, w, h)) {
+      r = adopt(*e, kept);
+    } else if (!workers_.empty()) {
+      ask(name, *e, w, h, true);
+      r = nearest(*e, w, h);
+      if (!r) {
+        pending_.aspect = e->base.aspect;
+        return &pending_;
+      }
+    } else if (SDL_Surface* made = make_raster(*e, w, h)) {
+      r = adopt(*e, made);
+    } else {
+      r = nearest(*e, w, h);
+    }
+  }
+  if (!r) {
+    e->failed = true;
+    note_missing(name, "cannot rasterise " + e->path);
+    return nullptr;
+  }
+  r->used = frame_;
+  return &r->sprite;
 }
 
 }  // namespace engine::sdl

@@ -1,14 +1,30 @@
 #pragma once
 // Sprite textures for one SDL_Renderer: names are file stems found anywhere under the art
-// folder (data/art/ by default), PNG or SVG, each loaded once. SVG art is rasterised at the
-// size it is drawn at (and again, larger, only when it is later drawn much larger).
+// folder (data/art/ by default), PNG or SVG. A PNG is loaded once at its own size. An SVG is
+// rasterised at the pixel size it is drawn at, in both dimensions, so drawing it is a 1:1
+// copy; it is rasterised again when drawn more than a few percent larger or smaller, and a
+// raster that nothing drew for a second is released. Art that is one plain colour over its
+// whole box is drawn as a fill and never rasterised.
+//
+// With background rasterising on, rasters are made on worker threads: a size not yet made is
+// drawn meanwhile from the nearest raster the art has, or not at all while it has none, and
+// prefetch() asks for art ahead of the frame that shows it. With a cache folder, rasters are
+// kept on disk between runs (see raster_cache.h).
 #include <SDL2/SDL.h>
 
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include "engine/backend/sdl/raster_cache.h"
 
 namespace engine::sdl {
 
@@ -18,51 +34,118 @@ unsigned new_texture_serial();
 
 class SpriteStore {
  public:
-  // art_dir empty: <data_root>/data/art.
-  explicit SpriteStore(SDL_Renderer* renderer, std::filesystem::path art_dir = {});
+  // art_dir empty: <data_root>/data/art. cache_dir empty: no rasters kept on disk.
+  explicit SpriteStore(SDL_Renderer* renderer, std::filesystem::path art_dir = {},
+                       std::filesystem::path cache_dir = {});
   ~SpriteStore();
   SpriteStore(const SpriteStore&) = delete;
   SpriteStore& operator=(const SpriteStore&) = delete;
 
   struct Sprite {
-    SDL_Texture* texture = nullptr;
-    int w = 0, h = 0;      // texture pixels
-    float aspect = 1;      // natural width / height
-    unsigned serial = 0;   // new for every texture made, so a redrawn raster reads as changed
+    SDL_Texture* texture = nullptr;  // null: a plain fill (flat) or not ready yet (pending)
+    int w = 0, h = 0;                // texture pixels
+    float aspect = 1;                // natural width / height of the art
+    unsigned serial = 0;             // new for every texture made, so a redrawn raster reads as changed
+    bool flat = false;               // one colour over the whole box: drawn as a fill of `color`
+    SDL_Color color{255, 255, 255, 255};
+    bool pending() const { return !texture && !flat; }
   };
 
-  // The sprite for drawing at about want_w x want_h pixels, or null when the name has no
-  // file or the file cannot be read (logged once per name).
-  const Sprite* get(const std::string& name, float want_w, float want_h);
+  // How closely a raster must match the drawn size: exactly (upright copies), or to within a
+  // size step (rotated and particle quads, which are filtered anyway).
+  enum class Fit { exact, step };
+
+  // The sprite for drawing at want_w x want_h pixels, or null when the name has no file or the
+  // file cannot be read (logged once per name).
+  const Sprite* get(const std::string& name, float want_w, float want_h, Fit fit = Fit::exact);
+  // Natural width / height of the art (1 when unknown).
+  float aspect(const std::string& name);
+  // Asks for the art at that drawn size ahead of its first frame: held in memory when `keep`,
+  // else only made into the disk cache. Does nothing without background rasterising.
+  void prefetch(const std::string& name, float want_w, float want_h, bool keep, Fit fit = Fit::exact);
   // Whether a file of that stem exists under the art folder.
   bool known(const std::string& name);
   // Names that were asked for and could not be drawn, in the order first asked.
   const std::vector<std::string>& missing() const { return missing_order_; }
   // Drops every texture and rebuilds the name index on next use (art changed on disk).
   void reload();
-  // Frees the textures replaced by larger rasters during the frame just drawn (items listed
-  // earlier in that frame still drew with them).
+  // Takes in the rasters the workers finished; true when any arrived (call before a frame).
+  bool begin_frame();
+  // Releases rasters nothing drew for a while (after the frame is drawn).
   void end_frame();
+  // Waits until every raster asked for is made and taken in (a screenshot wants the whole
+  // picture).
+  void finish();
+  // Rasters made on worker threads from now on (on by default in the window).
+  void set_background(bool on);
+  bool background() const { return !workers_.empty(); }
+  // Pixel memory of the rasters held, in bytes.
+  size_t raster_bytes() const;
+  // SVG rasterisations done (not read back from the cache), on any thread.
+  long svg_rasterisations() const;
 
  private:
-  struct Entry {
+  struct Raster {
     Sprite sprite;
+    long used = 0;
+  };
+  struct Entry {
     bool svg = false;
     bool failed = false;
     std::string path;
+    std::shared_ptr<const std::string> text;  // SVG source
+    uint64_t hash = 0;
+    Sprite base;  // aspect; flat colour for plain art
+    std::vector<std::unique_ptr<Raster>> rasters;
+    std::unordered_set<uint64_t> asked;  // sizes queued for the workers
   };
+  struct Job {
+    std::string name;
+    std::shared_ptr<const std::string> text;
+    uint64_t hash = 0;
+    int w = 0, h = 0;
+    bool keep = true;
+  };
+  struct Done {
+    std::string name;
+    SDL_Surface* surface = nullptr;
+    int w = 0, h = 0;
+    bool ok = true;  // false: the SVG could not be rasterised
+  };
+
   void build_index();
-  bool load(Entry& e, float want_w, float want_h);
+  Entry* entry(const std::string& name);
+  bool open_entry(Entry& e);
+  void target_size(float want_w, float want_h, Fit fit, int& w, int& h) const;
+  Raster* fitting(Entry& e, int w, int h, Fit fit);
+  Raster* nearest(Entry& e, int w, int h);
+  Raster* adopt(Entry& e, SDL_Surface* surface);
+  void ask(const std::string& name, Entry& e, int w, int h, bool keep);
+  SDL_Surface* make_raster(const Entry& e, int w, int h);
+  void work();
+  void stop_workers();
   void note_missing(const std::string& name, const std::string& why);
 
   SDL_Renderer* renderer_;
   std::filesystem::path art_dir_;
+  RasterCache cache_;
   bool indexed_ = false;
+  long frame_ = 0;
   std::unordered_map<std::string, std::string> index_;  // stem -> path
   std::unordered_map<std::string, Entry> entries_;
   std::unordered_set<std::string> logged_;
-  std::vector<SDL_Texture*> retired_;
   std::vector<std::string> missing_order_;
+  Sprite pending_;
+
+  // Workers: jobs in, rasters out.
+  std::vector<std::thread> workers_;
+  mutable std::mutex mu_;
+  std::condition_variable wake_, idle_;
+  std::deque<Job> jobs_;
+  std::vector<Done> done_;
+  int busy_ = 0;
+  bool stopping_ = false;
+  long rasterisations_ = 0;
 };
 
 }  // namespace engine::sdl

@@ -1,0 +1,204 @@
+#include "engine/backend/sdl/raster_cache.h"
+
+#include <SDL2/SDL_image.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace engine::sdl {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kMagic[8] = {'V', 'M', 'R', 'A', 'S', 'T', '0', '1'};
+
+struct Header {
+  char magic[8];
+  uint64_t hash;
+  uint32_t w, h;
+  uint64_t checksum;  // of the pixels
+};
+
+uint64_t fnv(const void* data, size_t n, uint64_t h = 1469598103934665603ull) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
+// Where attribute `name` starts in the tag (at the white space before it), and where its
+// quoted value begins and ends; false when the tag has none.
+bool find_attribute(const std::string& tag, const char* name, size_t& at, size_t& v0, size_t& v1) {
+  const std::string key = std::string(name) + "=";
+  for (size_t p = tag.find(key); p != std::string::npos; p = tag.find(key, p + 1)) {
+    if (p == 0 || !std::isspace(static_cast<unsigned char>(tag[p - 1]))) continue;
+    size_t q = p + key.size();
+    if (q >= tag.size() || (tag[q] != '"' && tag[q] != '\'')) return false;
+    size_t end = tag.find(tag[q], q + 1);
+    if (end == std::string::npos) return false;
+    at = p - 1, v0 = q + 1, v1 = end;
+    return true;
+  }
+  return false;
+}
+
+std::string attribute(const std::string& tag, const char* name) {
+  size_t at = 0, v0 = 0, v1 = 0;
+  return find_attribute(tag, name, at, v0, v1) ? tag.substr(v0, v1 - v0) : "";
+}
+
+void drop_attribute(std::string& tag, const char* name) {
+  size_t at = 0, v0 = 0, v1 = 0;
+  if (find_attribute(tag, name, at, v0, v1)) tag.erase(at, v1 + 1 - at);
+}
+
+// The root element's opening tag: [begin, end) of "<svg ... >".
+bool root_tag(const std::string& svg, size_t& begin, size_t& end) {
+  begin = svg.find("<svg");
+  if (begin == std::string::npos) return false;
+  end = svg.find('>', begin);
+  if (end == std::string::npos) return false;
+  if (svg[end - 1] == '/') --end;  // an empty picture "<svg .../>"
+  return true;
+}
+
+bool number(const std::string& s, float& out) {
+  if (s.empty() || s.find('%') != std::string::npos) return false;
+  char* e = nullptr;
+  out = std::strtof(s.c_str(), &e);
+  return e != s.c_str() && std::isfinite(out) && out > 0;
+}
+
+}  // namespace
+
+uint64_t content_hash(const std::string& bytes) { return fnv(bytes.data(), bytes.size()); }
+
+bool svg_natural_size(const std::string& svg, float& w, float& h) {
+  size_t b = 0, e = 0;
+  if (!root_tag(svg, b, e)) return false;
+  const std::string tag = svg.substr(b, e - b);
+  std::string sw = attribute(tag, "width"), sh = attribute(tag, "height");
+  for (std::string* s : {&sw, &sh})
+    if (s->size() > 2 && s->compare(s->size() - 2, 2, "px") == 0) s->resize(s->size() - 2);
+  if (number(sw, w) && number(sh, h)) return true;
+  float vx = 0, vy = 0;
+  std::string vb = attribute(tag, "viewBox");
+  return std::sscanf(vb.c_str(), "%f%*[ ,]%f%*[ ,]%f%*[ ,]%f", &vx, &vy, &w, &h) == 4 && w > 0 && h > 0 &&
+         std::isfinite(w) && std::isfinite(h);
+}
+
+SDL_Surface* rasterise_svg(const std::string& svg, int w, int h) {
+  if (w <= 0 || h <= 0) return nullptr;
+  size_t b = 0, e = 0;
+  float nw = 0, nh = 0;
+  if (!root_tag(svg, b, e) || !svg_natural_size(svg, nw, nh)) return nullptr;
+  // The root's own size becomes the wanted pixel size, and its picture stretches to it.
+  std::string tag = svg.substr(b, e - b);
+  const bool has_view_box = !attribute(tag, "viewBox").empty();
+  for (const char* a : {"width", "height", "preserveAspectRatio"}) drop_attribute(tag, a);
+  char extra[160];
+  std::snprintf(extra, sizeof extra, " width=\"%d\" height=\"%d\" preserveAspectRatio=\"none\"", w, h);
+  tag += extra;
+  if (!has_view_box) {
+    std::snprintf(extra, sizeof extra, " viewBox=\"0 0 %g %g\"", static_cast<double>(nw), static_cast<double>(nh));
+    tag += extra;
+  }
+  std::string text = svg.substr(0, b) + tag + svg.substr(e);
+  SDL_RWops* rw = SDL_RWFromConstMem(text.data(), static_cast<int>(text.size()));
+  if (!rw) return nullptr;
+  SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, w, h);
+  SDL_RWclose(rw);
+  if (!s) return nullptr;
+  if (s->format->format != SDL_PIXELFORMAT_ARGB8888) {
+    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(s);
+    s = c;
+  }
+  return s;
+}
+
+fs::path default_raster_cache_dir() {
+  if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x == '/') return fs::path(x) / "vellmira";
+  if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".cache" / "vellmira";
+  return {};
+}
+
+fs::path RasterCache::file_of(uint64_t hash, int w, int h) const {
+  char name[64];
+  std::snprintf(name, sizeof name, "%016llx-%dx%d.raster", static_cast<unsigned long long>(hash), w, h);
+  return dir_ / name;
+}
+
+bool RasterCache::has(uint64_t hash, int w, int h) const {
+  if (!enabled()) return false;
+  std::error_code ec;
+  auto size = fs::file_size(file_of(hash, w, h), ec);
+  return !ec && size == sizeof(Header) + static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 4;
+}
+
+SDL_Surface* RasterCache::load(uint64_t hash, int w, int h) const {
+  if (!enabled() || w <= 0 || h <= 0) return nullptr;
+  std::ifstream f(file_of(hash, w, h), std::ios::binary);
+  if (!f) return nullptr;
+  Header hd{};
+  if (!f.read(reinterpret_cast<char*>(&hd), sizeof hd)) return nullptr;
+  if (std::memcmp(hd.magic, kMagic, sizeof kMagic) != 0 || hd.hash != hash || hd.w != static_cast<uint32_t>(w) ||
+      hd.h != static_cast<uint32_t>(h))
+    return nullptr;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return nullptr;
+  uint64_t sum = 1469598103934665603ull;
+  const size_t row = static_cast<size_t>(w) * 4;
+  bool ok = true;
+  for (int y = 0; y < h && ok; ++y) {
+    char* p = static_cast<char*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch;
+    ok = static_cast<bool>(f.read(p, static_cast<std::streamsize>(row)));
+    if (ok) sum = fnv(p, row, sum);
+  }
+  if (!ok || sum != hd.checksum || f.peek() != std::char_traits<char>::eof()) {
+    SDL_FreeSurface(s);
+    return nullptr;
+  }
+  return s;
+}
+
+void RasterCache::store(uint64_t hash, SDL_Surface* s) const {
+  if (!enabled() || !s || s->format->format != SDL_PIXELFORMAT_ARGB8888) return;
+  std::error_code ec;
+  fs::create_directories(dir_, ec);
+  Header hd{};
+  std::memcpy(hd.magic, kMagic, sizeof kMagic);
+  hd.hash = hash;
+  hd.w = static_cast<uint32_t>(s->w), hd.h = static_cast<uint32_t>(s->h);
+  const size_t row = static_cast<size_t>(s->w) * 4;
+  uint64_t sum = 1469598103934665603ull;
+  for (int y = 0; y < s->h; ++y) sum = fnv(static_cast<const char*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch, row, sum);
+  hd.checksum = sum;
+  const fs::path final_path = file_of(hash, s->w, s->h);
+  // A name of this thread's own, so two writers of one raster never share a half-written file.
+  fs::path tmp = final_path;
+  tmp += ".tmp" + std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()));
+  {
+    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    if (!f) return;
+    f.write(reinterpret_cast<const char*>(&hd), sizeof hd);
+    for (int y = 0; y < s->h; ++y)
+      f.write(static_cast<const char*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch, static_cast<std::streamsize>(row));
+    if (!f.flush()) {
+      f.close();
+      fs::remove(tmp, ec);
+      return;
+    }
+  }
+  fs::rename(tmp, final_path, ec);
+  if (ec) fs::remove(tmp, ec);
+}
+
+}  // namespace engine::sdl

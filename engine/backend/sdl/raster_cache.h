@@ -1,0 +1,47 @@
+#pragma once
+// Rasters of SVG art and the folder that keeps them between runs.
+//
+// An SVG is rasterised at exactly the pixel size it is drawn at, stretched to it when the
+// drawn box has another shape than the art. The cache folder holds one file per raster,
+// named by the hash of the SVG file's bytes and the pixel size; a file that does not read
+// back whole (short, wrong header, wrong checksum) counts as absent and is written again.
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace engine::sdl {
+
+// FNV-1a, 64 bits.
+uint64_t content_hash(const std::string& bytes);
+
+// The size an SVG gives itself (width and height, else its view box); false when it gives
+// none.
+bool svg_natural_size(const std::string& svg, float& w, float& h);
+
+// The SVG drawn into a new w x h ARGB8888 surface, its picture stretched to fill it; null when
+// it cannot be parsed. Safe to call from any thread.
+SDL_Surface* rasterise_svg(const std::string& svg, int w, int h);
+
+// $XDG_CACHE_HOME/vellmira, else $HOME/.cache/vellmira; empty when neither is set.
+std::filesystem::path default_raster_cache_dir();
+
+class RasterCache {
+ public:
+  explicit RasterCache(std::filesystem::path dir = {}) : dir_(std::move(dir)) {}
+  bool enabled() const { return !dir_.empty(); }
+  const std::filesystem::path& dir() const { return dir_; }
+
+  // The kept raster, or null (absent, damaged or the cache is off). Any thread.
+  SDL_Surface* load(uint64_t hash, int w, int h) const;
+  bool has(uint64_t hash, int w, int h) const;
+  // Writes the raster (a new file renamed over the old one). Any thread.
+  void store(uint64_t hash, SDL_Surface* surface) const;
+  std::filesystem::path file_of(uint64_t hash, int w, int h) const;
+
+ private:
+  std::filesystem::path dir_;
+};
+
+}  // namespace engine::sdl
