@@ -72,6 +72,11 @@ struct ClassLook {
 constexpr ClassLook kLooks[3] = {{0, 1}, {42, 0.6f}, {50, 0.7f}};
 }  // namespace
 
+float popup::box_height(int lines, float text_height) {
+  const float by_lines = kLineHeight + kExtraLine * static_cast<float>(std::max(lines, 1) - 1);
+  return std::max(by_lines, std::ceil(text_height) + kTextMargin);
+}
+
 void popup::awake() {
   movingnow = true;
   globals::dialogue_open = 1;
@@ -102,10 +107,8 @@ void popup::start() {
     ClanguageSet->code = code;
     ClanguageSet->SetText();
   }
-  if (thetext && thebox) {
-    int n = thetext->line_count();
-    if (n > 1) thebox->rect().set_size(width, kLineHeight + kExtraLine * static_cast<float>(n - 1));
-  }
+  if (thetext && thebox)
+    thebox->rect().set_size(width, box_height(thetext->line_count(), thetext->preferred_height()));
   play(sound_slide);
 
   if (cgroup) {

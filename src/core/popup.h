@@ -107,10 +107,14 @@ class popup : public engine::Behaviour {
   void start() override;
   void update() override;
 
-  // Box sizes by size class (width; height for one line; extra per further line).
+  // Box sizes by size class (width; height for one line; extra per further line). The box
+  // is never lower than its message needs: the message rect is the box less kTextMargin.
   static constexpr float kWidths[3] = {600, 900, 1000};
   static constexpr float kLineHeight = 190;
   static constexpr float kExtraLine = 42;
+  static constexpr float kTextMargin = 100;
+  // Box height for a message of `lines` lines that is `text_height` high.
+  static float box_height(int lines, float text_height);
 
  private:
   void PopupShown();

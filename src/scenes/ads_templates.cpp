@@ -111,8 +111,9 @@ void build_gdpr_template(Object& root) {
   g->que_cgroup = group;
   g->que_title = top_label(*que, "que_title", "204|22", 46, 40, 80);
   g->que_text = body_label(*que, "que_text", "204|23", 34, 140, 200);
-  Object* agree = bottom_button(*que, "button_box1", -220, 100, {760, 150});
-  Object* decline = bottom_button(*que, "button_box2", 220, 100, {760, 150});
+  // 600 wide at half scale: at the classes' 0.6 and 0.7 they keep apart at x -220 and 220.
+  Object* agree = bottom_button(*que, "button_box1", -220, 100, {600, 150});
+  Object* decline = bottom_button(*que, "button_box2", 220, 100, {600, 150});
   for (Object* b : {agree, decline}) b->rect().scale = {0.5f, 0.5f, 1};
   g->button_box1 = agree;
   g->button_box2 = decline;

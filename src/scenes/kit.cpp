@@ -1,5 +1,6 @@
 #include "src/scenes/kit.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace vellmira::scenes::kit {
@@ -131,6 +132,32 @@ engine::Object* button(engine::Object& parent, std::string name, Vec2 pos, Vec2 
     text_code(*t, std::move(code));
   }
   if (fns.enter || fns.exit || fns.click || fns.down) on_pointer(*o, std::move(fns));
+  return o;
+}
+
+engine::Object* icon_button(engine::Object& parent, std::string name, Vec2 size, std::string code,
+                            std::string icon, PointerFns fns, ScaledLook look) {
+  engine::Object* o = button(parent, name, {}, size, std::move(code), look.font, std::move(fns), "button");
+  o->rect().scale = {look.scale, look.scale, 1};
+  const float icon_size = std::min(size.y * 0.46f, 110.0f);
+  Vec2 icon_pos{40 + icon_size / 2 - size.x / 2, 0};
+  if (engine::Object* t = o->child("Text")) {
+    if (look.icon_above) {
+      t->rect().set_anchors({0, 0}, {1, 0.45f});
+      t->rect().size_delta = {-16, 0};
+    } else {
+      t->rect().size_delta = {-(icon_size + 60), -20};
+      t->rect().anchored_position = {(icon_size + 20) / 2, 0};
+    }
+    if (auto* l = t->get<engine::Text>()) {
+      l->set_auto_size(true);
+      l->set_min_font_size(look.font * 0.6f);
+      l->set_max_font_size(look.font);
+    }
+  }
+  if (look.icon_above) icon_pos = {0, size.y * 0.2f};
+  engine::Object* i = image_object(*o, name + "_icon", icon_pos, {icon_size, icon_size}, kInk, std::move(icon));
+  i->get<engine::Image>()->raycast_target = false;
   return o;
 }
 

@@ -76,6 +76,13 @@ engine::AudioSource* sound(engine::Object& parent, std::string name, std::string
 music* scene_music(engine::Object& root, std::string clip);
 
 // ---- Combined ----
+// A button drawn at a scale below 1 (so that the larger size classes can enlarge it), with an
+// icon beside (or above) its label; the label shrinks to fit down to 0.6 of its font.
+struct ScaledLook {
+  float scale = 0.35f;
+  float font = 80;
+  bool icon_above = false;
+};
 engine::Object* image_object(engine::Object& parent, std::string name, Vec2 pos, Vec2 size,
                              Color c = kButtonNormal, std::string sprite = "");
 // A full-parent, raycast-blocking image (background or modal dim).
@@ -93,6 +100,8 @@ engine::Object* code_label(engine::Object& parent, std::string name, Vec2 pos, V
                            engine::TextAlignment align = engine::TextAlignment::middle_center);
 // A button: image (colour kButtonNormal, sprite optional), Button component, a child label
 // "Text" with the code (none when the code is empty) and, when given, pointer handlers.
+engine::Object* icon_button(engine::Object& parent, std::string name, Vec2 size, std::string code,
+                            std::string icon, PointerFns fns, ScaledLook look = {});
 engine::Object* button(engine::Object& parent, std::string name, Vec2 pos, Vec2 size,
                        std::string code = "", float font_size = 36, PointerFns fns = {},
                        std::string sprite = "");

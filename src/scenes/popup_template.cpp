@@ -30,30 +30,32 @@ void build_popup_template(engine::Object& root) {
   engine::Object* msg = kit::node(*box, "thetext");
   msg->rect().set_anchors({0, 0}, {1, 1});
   msg->rect().pivot = {0.5f, 1};
-  msg->rect().size_delta = {-60, -100};
+  msg->rect().size_delta = {-60, -popup::kTextMargin};
   msg->rect().anchored_position = {0, -16};
   p->thetext = kit::label(*msg, "", 32, kit::kCream, engine::TextAlignment::middle_center);
   p->ClanguageSet = kit::text_code(*msg, "");
 
+  // Buttons drawn at half scale, so that the size classes' factors (0.6, 0.7) enlarge them.
   auto place_bottom = [](engine::Object* b, float x) {
     b->rect().set_anchors({0.5f, 0}, {0.5f, 0});
     b->rect().anchored_position = {x, 48};
+    b->rect().scale = {0.5f, 0.5f, 1};
   };
-  engine::Object* yes = kit::button(*box, "button_yes", {}, {180, 64}, "\u2713", 40,
+  engine::Object* yes = kit::button(*box, "button_yes", {}, {360, 128}, "\u2713", 80,
                                     {.enter = [p] { p->Event_Yes_Enter(); },
                                      .exit = [p] { p->Event_Yes_Exit(); },
                                      .click = [p] { p->Touch_ClickOk(); },
                                      .down = [p] { p->Event_Yes_click(); }},
                                     "button");
-  place_bottom(yes, -120);
-  engine::Object* no = kit::button(*box, "button_no", {}, {180, 64}, "\u2715", 40,
+  place_bottom(yes, -140);
+  engine::Object* no = kit::button(*box, "button_no", {}, {360, 128}, "\u2715", 80,
                                    {.enter = [p] { p->Event_No_Enter(); },
                                     .exit = [p] { p->Event_No_Exit(); },
                                     .click = [p] { p->Touch_ClickBack(); },
                                     .down = [p] { p->Event_No_click(); }},
                                    "button");
-  place_bottom(no, 120);
-  engine::Object* single = kit::button(*box, "button_yes_only", {}, {180, 64}, "\u2713", 40,
+  place_bottom(no, 140);
+  engine::Object* single = kit::button(*box, "button_yes_only", {}, {360, 128}, "\u2713", 80,
                                        {.enter = [p] { p->Event_YesNo_Enter(); },
                                         .exit = [p] { p->Event_YesNo_Exit(); },
                                         .click = [p] { p->Touch_ClickBack(); },

@@ -26,18 +26,7 @@ namespace {
 
 constexpr const char* kEmptyCode = "\u203B\u203B";  // resolves to nothing, quietly
 
-// Keeps a scrolled content as tall as the label it holds (never below its viewport).
-class fit_text_height : public engine::Behaviour {
- public:
-  engine::Handle<engine::Text> label;
-  float min_height = 0;
-  float padding = 40;
-  void update() override {
-    if (!label) return;
-    const float h = std::max(min_height, label->preferred_height() + padding);
-    if (object()->rect().size_delta.y != h) object()->rect().size_delta.y = h;
-  }
-};
+using ts::fit_text_height;
 
 engine::Image* img(Object* o) { return o ? o->get<engine::Image>() : nullptr; }
 void no_hits(Object* o) {
@@ -230,32 +219,35 @@ outcome* build_single_card(Object& canvas, functions_testing& composer) {
   build_hand(*hand_holder, "outcome", {0, 0}, 1, *o);
   Object* hand = hand_holder->child("outcome_hand");
 
-  TextArea a = text_area(*card, "outcome_reading", {250, 60}, {1080, 760}, 34);
+  TextArea a = text_area(*card, "outcome_reading", {250, 80}, {1080, 720}, 34);
   o->lng_big_text = a.label->get<languageSet>();
   o->txt_big_text = a.label->get<engine::Text>();
   o->scr_big_text = a.bar;
   o->rct_big_text_content = a.content;
   o->img_big_text = a.indicator;
 
+  // The buttons stand in a row at the card's bottom right, each placed by its bottom-right
+  // corner and drawn at 0.35, so that the classes' 0.4 and 0.45 enlarge them (outcome::awake).
   Object* buttons = kit::node(*box, "outcome_buttons", {0, -640}, {1760, 160});
   engine::Handle<outcome> h = o;
-  auto make = [&](const char* name, Vec2 pos, const char* code, const char* icon, kit::PointerFns fns) {
-    Object* b = kit::button(*buttons, name, pos, {360, 110}, code, 32, std::move(fns), "button");
-    if (Object* t = b->child("Text")) t->rect().anchored_position = {30, 0};
-    no_hits(kit::image_object(*b, std::string(name) + "_icon", {-130, 0}, {50, 50}, kit::kInk, icon));
+  auto make = [&](const char* name, Vec2 pos, Vec2 size, const char* code, const char* icon, kit::PointerFns fns) {
+    Object* b = kit::icon_button(*buttons, name, size, code, icon, std::move(fns));
+    b->rect().set_anchors({1, 0}, {1, 0});
+    b->rect().pivot = {1, 0};
+    b->rect().anchored_position = pos;
     return b;
   };
-  Object* email = make("outcome_email", {-420, 0}, "201|18", "icon_email",
+  Object* email = make("outcome_email", {-609, 72}, {790, 240}, "201|18", "icon_email",
                        {.enter = [h] { if (h) h->Event_Export_Enter(); },
                         .exit = [h] { if (h) h->Event_Export_Exit(); },
                         .click = [h] { if (h) h->Touch_ClickExportEmail(); },
                         .down = [h] { if (h) h->Event_Export_click(); }});
-  Object* again = make("outcome_again", {0, 0}, "201|19", "icon_more",
+  Object* again = make("outcome_again", {-300, 72}, {790, 240}, "201|19", "icon_more",
                        {.enter = [h] { if (h) h->Event_Again_Enter(); },
                         .exit = [h] { if (h) h->Event_Again_Exit(); },
                         .click = [h] { if (h) h->Touch_ClickMoreTests(); },
                         .down = [h] { if (h) h->Event_Again_click(); }});
-  Object* exit = make("outcome_exit", {420, 0}, "201|16", "icon_exit",
+  Object* exit = make("outcome_exit", {-40, 72}, {500, 240}, "201|16", "icon_exit",
                       {.enter = [h] { if (h) h->Event_Exit_Enter(); },
                        .exit = [h] { if (h) h->Event_Exit_Exit(); },
                        .click = [h] { if (h) h->Touch_ClickExit(); },
@@ -367,24 +359,25 @@ multiplayer_controller* build_group_results(Object& canvas, functions_testing& c
 
   // The button panel: away below the screen, peeking, fully in.
   // An opaque card: it comes in over the readings.
-  Object* panel = kit::image_object(*root, "multi_panel", {0, -800}, {1000, 450}, kit::kArt, "card");
+  Object* panel = kit::image_object(*root, "multi_panel", {0, -860}, {1000, 450}, kit::kArt, "card");
   mc->card_box = panel;
   Object* msg = kit::code_label(*panel, "multi_message", {0, 90}, {920, 160}, "201|24", 36);
   mc->text_message = msg->get<engine::Text>();
   mc->lng_message = msg->get<languageSet>();
   engine::Handle<multiplayer_controller> h = mc;
-  Object* email = kit::button(*panel, "multi_email", {-170, -113}, {300, 110}, "201|18", 32,
-                              {.enter = [h] { if (h) h->Event_Export_Enter(); },
-                               .exit = [h] { if (h) h->Event_Export_Exit(); },
-                               .click = [h] { if (h) h->Touch_ClickExportEmail(); },
-                               .down = [h] { if (h) h->Event_Export_click(); }},
-                              "button");
-  Object* exit = kit::button(*panel, "multi_exit", {170, -113}, {300, 110}, "201|16", 32,
-                             {.enter = [h] { if (h) h->Event_Leave_Enter(); },
-                              .exit = [h] { if (h) h->Event_Leave_Exit(); },
-                              .click = [h] { if (h) h->Touch_ClickExit(); },
-                              .down = [h] { if (h) h->Event_Leave_click(); }},
-                             "button");
+  // Drawn at 0.35, so that the classes' 0.4 and 0.45 enlarge them (multiplayer_controller).
+  Object* email = kit::icon_button(*panel, "multi_email", {560, 240}, "201|18", "icon_email",
+                                   {.enter = [h] { if (h) h->Event_Export_Enter(); },
+                                    .exit = [h] { if (h) h->Event_Export_Exit(); },
+                                    .click = [h] { if (h) h->Touch_ClickExportEmail(); },
+                                    .down = [h] { if (h) h->Event_Export_click(); }});
+  email->rect().anchored_position = {-60, -113};
+  Object* exit = kit::icon_button(*panel, "multi_exit", {560, 240}, "201|16", "icon_exit",
+                                  {.enter = [h] { if (h) h->Event_Leave_Enter(); },
+                                   .exit = [h] { if (h) h->Event_Leave_Exit(); },
+                                   .click = [h] { if (h) h->Touch_ClickExit(); },
+                                   .down = [h] { if (h) h->Event_Leave_click(); }});
+  exit->rect().anchored_position = {150, -113};
   mc->rct_email = email, mc->rct_exit = exit;
   mc->img_email = img(email), mc->img_exit = img(exit);
   Object* arrow = kit::button(*panel, "multi_arrow", {0, 260}, {110, 70}, "", 0,
@@ -399,7 +392,8 @@ multiplayer_controller* build_group_results(Object& canvas, functions_testing& c
   auto y = [&](float a, float b, float d) {
     return std::vector<engine::AnimTrack>{engine::track_pos_y(p, {{0, a}, {d, b}})};
   };
-  const float out_y = -800, peek_y = -640, in_y = -300;
+  // Out: the arrow on top of the panel is below the screen's edge too.
+  const float out_y = -860, peek_y = -640, in_y = -300;
   int out = an->add_state(l, "out", ts::clip("out", 0, y(out_y, out_y, 0)), "out");
   int peek = an->add_state(l, "peek", ts::clip("peek", 0.3f, y(out_y, peek_y, 0.3f), {AnimEvent{0, "PlaySlide"}}), "playing");
   int coming = an->add_state(l, "comein", ts::clip("comein", 0.35f, y(peek_y, in_y, 0.35f), {AnimEvent{0, "PlaySlide"}}), "in");
@@ -587,9 +581,9 @@ void build_results_panel(Object& canvas) {
   back->set_active(false);
   r->back_button = back;
 
-  Object* text_group = kit::node(*card, "results_text_group", {300, 60}, {1100, 760});
+  Object* text_group = kit::node(*card, "results_text_group", {300, 100}, {1100, 680});
   r->canvas_text = text_group->add<engine::CanvasGroup>();
-  TextArea a = text_area(*text_group, "results_reading", {0, 0}, {1060, 740}, 34);
+  TextArea a = text_area(*text_group, "results_reading", {0, 0}, {1060, 660}, 34);
   r->lng_big_text = a.label->get<languageSet>();
   r->txt_big_text = a.label->get<engine::Text>();
   r->scroller_intext = r->txt_big_text;
@@ -597,18 +591,25 @@ void build_results_panel(Object& canvas) {
   r->rct_big_text_content = a.content;
   r->img_big_text = a.indicator;
 
-  Object* email = kit::button(*card, "results_email", {100, -400}, {360, 110}, "201|18", 32,
-                              {.enter = [h] { if (h) h->Event_Export_Enter(); },
-                               .exit = [h] { if (h) h->Event_Export_Exit(); },
-                               .click = [h] { if (h) h->Touch_ClickExportEmail(); },
-                               .down = [h] { if (h) h->Event_Export_click(); }},
-                              "button");
-  Object* exit = kit::button(*card, "results_exit", {520, -400}, {360, 110}, "201|16", 32,
-                             {.enter = [h] { if (h) h->Event_Exit_Enter(); },
-                              .exit = [h] { if (h) h->Event_Exit_Exit(); },
-                              .click = [h] { if (h) h->Touch_ClickExit(); },
-                              .down = [h] { if (h) h->Event_Exit_click(); }},
-                             "button");
+  // The buttons under the text, placed from the card's bottom edge and drawn at 0.35, so that
+  // the classes' 0.4 and 0.45 enlarge them (hand_outcome::awake).
+  auto bottom = [](Object* b, Vec2 pos) {
+    b->rect().set_anchors({0.5f, 0}, {0.5f, 0});
+    b->rect().anchored_position = pos;
+    return b;
+  };
+  Object* email = bottom(kit::icon_button(*card, "results_email", {600, 240}, "201|18", "icon_email",
+                                          {.enter = [h] { if (h) h->Event_Export_Enter(); },
+                                           .exit = [h] { if (h) h->Event_Export_Exit(); },
+                                           .click = [h] { if (h) h->Touch_ClickExportEmail(); },
+                                           .down = [h] { if (h) h->Event_Export_click(); }}),
+                         {-40, 180});
+  Object* exit = bottom(kit::icon_button(*card, "results_exit", {600, 240}, "201|16", "icon_exit",
+                                         {.enter = [h] { if (h) h->Event_Exit_Enter(); },
+                                          .exit = [h] { if (h) h->Event_Exit_Exit(); },
+                                          .click = [h] { if (h) h->Touch_ClickExit(); },
+                                          .down = [h] { if (h) h->Event_Exit_click(); }}),
+                        {230, 180});
   r->img_button_email = img(email), r->img_button_exit = img(exit);
   r->main_email_butt = email, r->main_exit_butt = exit;
   r->spot_button_email = kit::node(*email, "results_email_spot", {0, -30}, {10, 10});

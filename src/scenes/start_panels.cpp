@@ -55,7 +55,9 @@ constexpr std::array<const char*, settings::kLanguages> kLanguageRows = {
 // through the button's click (which a button that is not interactable does not give).
 Object* settings_button(Object& panel, const std::string& name, float x, const char* sprite,
                         kit::PointerFns fns, std::function<void()> touch) {
-  Object* b = kit::button(panel, name, {x, 60}, {96, 96}, "", 0, std::move(fns), sprite);
+  // 72 units: the open panel shows 120 units of itself, which the row fills in size class 2
+  // (scale 1.5) without leaving the screen's top edge.
+  Object* b = kit::button(panel, name, {x, 60}, {72, 72}, "", 0, std::move(fns), sprite);
   anchor_bottom(b);
   b->get<engine::Button>()->on_click.push_back(std::move(touch));
   return b;

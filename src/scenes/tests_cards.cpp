@@ -201,9 +201,11 @@ Object* screen_button(Object& parent, const std::string& name, Vec2 pos, const s
                       void (app_2_testing::*touch)(), engine::Handle<engine::Image>& img,
                       engine::Handle<Object>& spot) {
   Object* part = kit::node(parent, "obj_" + name, pos, {200, 170});
-  Object* b = kit::image_object(*part, name, {0, 20}, {130, 130}, kit::kButtonNormal, "button_round");
+  // The circle grows about its centre in the larger size classes (up to 1.5): its label keeps
+  // clear of it below.
+  Object* b = kit::image_object(*part, name, {0, 35}, {130, 130}, kit::kButtonNormal, "button_round");
   kit::image_object(*b, name + "_icon", {0, 0}, {70, 70}, kit::kInk, icon)->get<engine::Image>()->raycast_target = false;
-  if (!code.empty()) kit::code_label(*part, name + "_text", {0, -70}, {220, 40}, code, 28);
+  if (!code.empty()) kit::code_label(*part, name + "_text", {0, -85}, {220, 36}, code, 28);
   Object* sp = kit::node(*part, name + "_spot", {0, -10}, {10, 10});
   engine::Handle<app_2_testing> h = &s;
   kit::on_pointer(*b, {.enter = [h, enter] { if (h) (h.get()->*enter)(); },
@@ -251,7 +253,7 @@ app_2_testing* build_question_screen(Object& canvas) {
   s->question_main_txt = prompt->get<engine::Text>();
 
   // Exit top left, previous bottom left, next bottom right: in reach of both thumbs.
-  s->obj_exit = screen_button(*root, "exit_btn", {-840, 430}, "icon_exit", "201|16", *s,
+  s->obj_exit = screen_button(*root, "exit_btn", {-840, 390}, "icon_exit", "201|16", *s,
                               &app_2_testing::Event_Leave_Enter, &app_2_testing::Event_Leave_Exit,
                               &app_2_testing::Event_Leave_click, &app_2_testing::Touch_ClickExit,
                               s->exit_btn_img, s->exit_spot);

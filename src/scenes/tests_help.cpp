@@ -7,23 +7,26 @@
 namespace vellmira::scenes::tests_scene {
 
 using engine::Object;
+using engine::Vec2;
 
 info_box* build_help_card(Object& canvas) {
   Object* root = kit::stretched(canvas, "info_box");
   auto* box = root->add<info_box>();
   kit::backdrop(*root, "info_dim", kit::kDim);
 
-  Object* card = kit::image_object(*root, "info_card", {0, 0}, {1000, 900}, kit::kArt, "card");
+  // Size class 0; the larger classes widen the card and the text area and move the buttons
+  // along its bottom edge (info_box::awake).
+  Object* card = kit::image_object(*root, "info_card", {0, 0}, {760, 860}, kit::kArt, "card");
   box->rect_card = card;
 
-  Object* area = kit::node(*card, "info_text_area", {0, 40}, {860, 640});
+  Object* area = kit::node(*card, "info_text_area", {0, 50}, {560, 520});
   box->rct_big_text = area;
   auto* view = area->add<engine::ScrollView>();
   Object* content = area->add_child("info_text_content");
   content->rect().anchor_min = {0, 1};
   content->rect().anchor_max = {1, 1};
   content->rect().pivot = {0.5f, 1};
-  content->rect().size_delta = {0, 640};
+  content->rect().size_delta = {0, 520};
   view->content = content;
   box->rct_big_text_content = content;
   Object* text = kit::code_label(*content, "info_text", {0, 0}, {0, 0}, "", 34, kit::kCream,
@@ -32,37 +35,44 @@ info_box* build_help_card(Object& canvas) {
   box->lng_big_text = text->get<languageSet>();
   box->txt_big_text = text->get<engine::Text>();
   box->scroller_intext = box->txt_big_text;
+  auto* fit = content->add<fit_text_height>();
+  fit->label = box->txt_big_text;
+  fit->min_height = 520;
 
-  Object* bar = kit::image_object(*card, "info_scrollbar", {455, 40}, {16, 640}, kit::kNightLight, "scroll_track");
+  // The bar keeps to the card's right edge whatever width the class gives the card.
+  Object* bar = kit::image_object(*card, "info_scrollbar", {-60, 50}, {16, 520}, kit::kNightLight, "scroll_track");
+  bar->rect().set_anchors({1, 0.5f}, {1, 0.5f});
   auto* sb = bar->add<engine::Scrollbar>();
   sb->view = view;
   view->vertical_bar = sb;
   box->scr_big_text = sb;
 
-  Object* glow = kit::image_object(*card, "info_glow", {0, 40}, {860, 640}, box->colorb, "solid");
+  Object* glow = kit::image_object(*area, "info_glow", {0, 0}, {20, 20}, box->colorb, "solid");
+  glow->rect().set_anchors({0, 0}, {1, 1});
   glow->get<engine::Image>()->raycast_target = false;
   box->img_big_text = glow->get<engine::Image>();
 
   engine::Handle<info_box> h = box;
-  Object* exit = kit::button(*card, "info_exit", {220, -370}, {300, 96}, "201|16", 32,
+  // Icon buttons with their label below the icon, at the card's bottom left, drawn at 0.35 so
+  // that the classes' 0.4 and 0.45 enlarge them.
+  auto icon_button = [&](const char* name, Vec2 pos, const char* code, const char* icon, kit::PointerFns fns) {
+    Object* b = kit::icon_button(*card, name, {260, 210}, code, icon, std::move(fns),
+                                 {.font = 50, .icon_above = true});
+    b->rect().set_anchors({0, 0}, {0, 0});
+    b->rect().anchored_position = pos;
+    return b;
+  };
+  Object* exit = icon_button("info_exit", {215, 90}, "201|16", "icon_close",
                              {.enter = [h] { if (h) h->Event_Exit_Enter(); },
                               .exit = [h] { if (h) h->Event_Exit_Exit(); },
                               .click = [h] { if (h) h->Touch_ClickExit(); },
-                              .down = [h] { if (h) h->Event_Exit_click(); }},
-                             "button");
-  if (Object* t = exit->child("Text")) t->rect().anchored_position = {24, 0};
-  kit::image_object(*exit, "info_exit_icon", {-95, 0}, {44, 44}, kit::kInk, "icon_close")
-      ->get<engine::Image>()->raycast_target = false;
+                              .down = [h] { if (h) h->Event_Exit_click(); }});
   box->img_button_exit = exit->get<engine::Image>();
-  Object* mail = kit::button(*card, "info_email", {-220, -370}, {300, 96}, "201|18", 32,
+  Object* mail = icon_button("info_email", {110, 90}, "201|18", "icon_email",
                              {.enter = [h] { if (h) h->Event_Export_Enter(); },
                               .exit = [h] { if (h) h->Event_Export_Exit(); },
                               .click = [h] { if (h) h->Touch_ClickExportEmail(); },
-                              .down = [h] { if (h) h->Event_Export_click(); }},
-                             "button");
-  if (Object* t = mail->child("Text")) t->rect().anchored_position = {24, 0};
-  kit::image_object(*mail, "info_email_icon", {-95, 0}, {44, 44}, kit::kInk, "icon_email")
-      ->get<engine::Image>()->raycast_target = false;
+                              .down = [h] { if (h) h->Event_Export_click(); }});
   box->img_button_email = mail->get<engine::Image>();
   box->main_email_butt = mail;
 

@@ -1,12 +1,14 @@
 #pragma once
 // Pieces of scene "tests": the question screen with the cards generated from the card table,
 // the test list's pages, the help card, and the small animation helpers they share.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/anim/animator.h"
 #include "engine/object/object.h"
+#include "engine/text/text.h"
 
 namespace vellmira {
 class app_1_tests;
@@ -22,6 +24,19 @@ app_2_testing* build_question_screen(engine::Object& canvas);
 void build_test_list(engine::Object& canvas, app_1_tests& list);
 // The help card under the canvas.
 info_box* build_help_card(engine::Object& canvas);
+
+// Keeps a scrolled content as tall as the label it holds (never below its viewport).
+class fit_text_height : public engine::Behaviour {
+ public:
+  engine::Handle<engine::Text> label;
+  float min_height = 0;
+  float padding = 40;
+  void update() override {
+    if (!label) return;
+    const float h = std::max(min_height, label->preferred_height() + padding);
+    if (object()->rect().size_delta.y != h) object()->rect().size_delta.y = h;
+  }
+};
 
 // ---- Animation helpers ----
 std::shared_ptr<engine::AnimClip> clip(std::string name, float duration,

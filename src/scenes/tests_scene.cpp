@@ -108,7 +108,7 @@ constexpr HelpPlace kHelpA[6] = {{{-265, -30}, {-120, -64}},  {{-265, -150}, {-1
                                  {{-70, -345}, {-36, -175}},  {{-265, 75}, {-86, -46}}};
 constexpr HelpPlace kHelpB[6] = {{{-270, -130}, {-145, -130}}, {{290, 60}, {228, -4}},
                                  {{130, 285}, {116, 168}},     {{30, 325}, {39, 200}},
-                                 {{-70, 295}, {-34, 172}},     {{-165, 220}, {-108, 106}}};
+                                 {{-70, 295}, {-34, 172}},     {{-175, 210}, {-108, 106}}};
 constexpr HelpPlace kHelpC[3] = {{{-265, 30}, {-62, -12}}, {{-265, -200}, {-142, -200}},
                                  {{280, -150}, {170, -95}}};
 const char* kFingerSprites[5] = {"reading_mark1", "reading_mark2", "reading_mark3", "reading_mark4",
@@ -136,9 +136,11 @@ void help_button(Object& parent, const std::string& letter, int k, HelpPlace pla
   c->rect().rotation = std::atan2(d.y, d.x) * 180.f / 3.14159265f;
   c->get<engine::Image>()->raycast_target = false;
   cable = c->get<engine::Image>();
-  Object* b = kit::image_object(parent, "img_buttonInfo" + letter + std::to_string(k), pos, {84, 84},
+  // Drawn at half scale, so that the size classes' 0.55 and 0.6 enlarge it.
+  Object* b = kit::image_object(parent, "img_buttonInfo" + letter + std::to_string(k), pos, {168, 168},
                                 kit::kButtonNormal, "button_round");
-  kit::image_object(*b, "icon_help" + letter + std::to_string(k), {0, 0}, {50, 50}, kit::kInk, "icon_help")
+  b->rect().scale = {0.5f, 0.5f, 1};
+  kit::image_object(*b, "icon_help" + letter + std::to_string(k), {0, 0}, {100, 100}, kit::kInk, "icon_help")
       ->get<engine::Image>()->raycast_target = false;
   kit::on_pointer(*b, {.enter = [h, which] { if (h) h->Event_ButtonInfo_Enter(which); },
                        .exit = [h, which] { if (h) h->Event_ButtonInfo_Exit(which); },
@@ -152,30 +154,37 @@ void help_button(Object& parent, const std::string& letter, int k, HelpPlace pla
 Object* page_group(Object& parent, const std::string& name, const std::string& letter, int count,
                    int first_test, const std::string& title_code, app_1_tests& list,
                    PageRefs refs) {
+  // The group is drawn at 0.6 and its content at 1 / 0.6, so that the size classes' 0.65 and
+  // 0.7 enlarge the page.
+  constexpr float kGroupScale = 0.6f;
   Object* g = kit::stretched(parent, name);
-  kit::code_label(*g, name + "_title", {380, 430}, {740, 70}, title_code, 48, kit::kGold);
+  g->rect().scale = {kGroupScale, kGroupScale, 1};
+  g = kit::stretched(*g, name + "_content");
+  g->rect().scale = {1 / kGroupScale, 1 / kGroupScale, 1};
+  // Rows close enough that, enlarged, the last keeps above the page arrows.
+  kit::code_label(*g, name + "_title", {380, 428}, {740, 56}, title_code, 48, kit::kGold);
   engine::Handle<app_1_tests> h = &list;
   for (int k = 1; k <= count; ++k) {
-    const float y = 330 - 125.f * (k - 1);
-    Object* row = kit::image_object(*g, "row" + letter + std::to_string(k), {380, y}, {740, 112},
+    const float y = 335 - 108.f * (k - 1);
+    Object* row = kit::image_object(*g, "row" + letter + std::to_string(k), {380, y}, {740, 96},
                                     kit::kNightLight, "button");
     kit::on_pointer(*row, {.enter = [h, k] { if (h) h->Event_Button_Enter(k); },
                            .exit = [h, k] { if (h) h->Event_Button_Exit(k); },
                            .click = [h, k] { if (h) h->Touch_ClickTextButton(k); },
                            .down = [h, k] { if (h) h->Event_Button_click(k); }});
     // Each row shows its own test's picture.
-    Object* icon_obj = kit::image_object(*row, "img_button" + letter + std::to_string(k), {-300, 0}, {88, 88},
+    Object* icon_obj = kit::image_object(*row, "img_button" + letter + std::to_string(k), {-300, 0}, {80, 80},
                                          kit::kButtonNormal, "test_icon" + std::to_string(first_test + k - 1));
     icon_obj->get<engine::Image>()->raycast_target = false;
     icon_obj->get<engine::Image>()->preserve_aspect = true;
     (*refs.img)[k - 1] = icon_obj->get<engine::Image>();
-    Object* label = kit::code_label(*row, "text" + letter + std::to_string(k), {50, 0}, {560, 90},
+    Object* label = kit::code_label(*row, "text" + letter + std::to_string(k), {50, 0}, {560, 84},
                                     "201|" + std::to_string(2 * (first_test + k - 1) + 23), 44, kit::kCream,
                                     engine::TextAlignment::middle_left);
     (*refs.text)[k - 1] = label->get<engine::Text>();
     (*refs.spot)[k - 1] = kit::node(*row, "cursor_button" + letter + std::to_string(k), {-300, -30}, {10, 10});
   }
-  return g;
+  return g->parent();
 }
 
 }  // namespace
@@ -255,21 +264,24 @@ void build_test_list(Object& canvas, app_1_tests& list) {
                          engine::Handle<Object>& rect) {
     Object* b = kit::image_object(*side, name, pos, {130, 130}, kit::kButtonNormal, "button_round");
     kit::image_object(*b, name + "_icon", {0, 0}, {70, 70}, kit::kInk, icon)->get<engine::Image>()->raycast_target = false;
-    kit::code_label(*b, name + "_text", {0, -95}, {220, 40}, code, 28);
+    // Close under the circle: the size classes scale both about the circle's centre.
+    Object* label = kit::code_label(*b, name + "_text", {0, -76}, {150, 30}, code, 28);
+    label->get<engine::Text>()->set_auto_size(true);
+    label->get<engine::Text>()->set_max_font_size(28);
     kit::on_pointer(*b, std::move(fns));
     img = b->get<engine::Image>();
     spot = kit::node(*b, "cursor_" + name.substr(4), {0, -30}, {10, 10});
     rect = b;
   };
-  side_button("img_button_exit", {-840, 430}, "icon_exit", "201|16",
+  side_button("img_button_exit", {-840, 400}, "icon_exit", "201|16",
               {.enter = [h] { if (h) h->Event_Leave_Enter(); }, .exit = [h] { if (h) h->Event_Leave_Exit(); },
                .click = [h] { if (h) h->Touch_ClickExit(); }, .down = [h] { if (h) h->Event_Leave_click(); }},
               list.img_button_exit, list.cursor_button_exit, list.rect_button_exit);
-  side_button("img_button_left", {-840, -420}, "icon_left", "201|15",
+  side_button("img_button_left", {-840, -400}, "icon_left", "201|15",
               {.enter = [h] { if (h) h->Event_Previous_Enter(); }, .exit = [h] { if (h) h->Event_Previous_Exit(); },
                .click = [h] { if (h) h->Touch_ClickLeft(); }, .down = [h] { if (h) h->Event_Previous_click(); }},
               list.img_button_left, list.cursor_button_left, list.rect_button_left);
-  side_button("img_button_right", {840, -420}, "icon_right", "201|14",
+  side_button("img_button_right", {840, -400}, "icon_right", "201|14",
               {.enter = [h] { if (h) h->Event_Next_Enter(); }, .exit = [h] { if (h) h->Event_Next_Exit(); },
                .click = [h] { if (h) h->Touch_ClickRight(); }, .down = [h] { if (h) h->Event_Next_click(); }},
               list.img_button_right, list.cursor_button_right, list.rect_button_right);

@@ -92,7 +92,8 @@ void build_address_screen(Object& root) {
   s->full_color = kit::kDim;
   s->empty_color = kit::kClear;
 
-  Object* box = kit::image_object(root, "main_box", {0, -60}, {1120, 860}, kit::kPanel, "panel");
+  // 770 high, so that the size classes' 1.2 and 1.4 keep it on a 1080-unit screen.
+  Object* box = kit::image_object(root, "main_box", {0, -60}, {1120, 770}, kit::kPanel, "panel");
   box->add<engine::CanvasGroup>()->alpha = 0;
   s->main_box = box;
   s->clr_normal = kit::kButtonNormal;
@@ -110,15 +111,15 @@ void build_address_screen(Object& root) {
   // ---- Address part ----
   Object* env = kit::stretched(*box, "envelope");
   s->cvh_envelope = env->add<engine::CanvasGroup>();
-  plain(*env, "envelope_icon", {-470, 360}, {80, 80}, kit::kGold, "icon_envelope");
-  kit::code_label(*env, "recent_title", {-40, 360}, {760, 70}, "204|17", 38, kit::kCream,
+  plain(*env, "envelope_icon", {-470, 320}, {80, 80}, kit::kGold, "icon_envelope");
+  kit::code_label(*env, "recent_title", {-40, 320}, {760, 70}, "204|17", 38, kit::kCream,
                   engine::TextAlignment::middle_left);
 
-  Object* list = kit::node(*env, "emails_box", {0, -30}, {1040, 600});
+  Object* list = kit::node(*env, "emails_box", {0, -20}, {1040, 560});
   s->emails_box = list;
-  for (int k = 0; k <= 5; ++k) s->boxplace[k] = {0, -30.0f + 14.0f * k};
+  for (int k = 0; k <= 5; ++k) s->boxplace[k] = {0, -20.0f + 14.0f * k};
 
-  Object* input_row = kit::node(*list, "input_row", {0, 250}, {1000, 96});
+  Object* input_row = kit::node(*list, "input_row", {0, 230}, {1000, 96});
   s->cvg_input = input_row->add<engine::CanvasGroup>();
   s->cvg_input->alpha = 0;
   s->img_input = kit::image(*input_row, kit::kButtonNormal, "button", false);
@@ -143,8 +144,8 @@ void build_address_screen(Object& root) {
                           .click = [h] { if (h) h->Touch_ClickEmailInput(); }});
 
   for (int k = 1; k <= 5; ++k) {
-    Object* row = kit::image_object(*list, "email_row" + std::to_string(k), {0, 250.0f - 100.0f * k},
-                                    {1000, 88}, kit::kButtonNormal, "button");
+    Object* row = kit::image_object(*list, "email_row" + std::to_string(k), {0, 230.0f - 92.0f * k},
+                                    {1000, 84}, kit::kButtonNormal, "button");
     s->cvg_email[k] = row->add<engine::CanvasGroup>();
     s->cvg_email[k]->alpha = 0;
     s->img_email[k] = row->get<engine::Image>();
@@ -156,7 +157,7 @@ void build_address_screen(Object& root) {
                            .click = [h, k] { if (h) h->Touch_ClickEmail(k); }});
   }
 
-  Object* exit = kit::image_object(*env, "exit", {480, 360}, {90, 90}, kit::kButtonNormal, "button_round");
+  Object* exit = kit::image_object(*env, "exit", {480, 320}, {90, 90}, kit::kButtonNormal, "button_round");
   plain(*exit, "exit_icon", {0, 0}, {50, 50}, kit::kInk, "icon_close");
   s->exit = exit->get<engine::Image>();
   kit::on_pointer(*exit, {.enter = [h] { if (h) h->Event_Leave_Enter(); },
@@ -178,8 +179,8 @@ void build_address_screen(Object& root) {
   Object* priv = kit::stretched(*box, "privacy");
   s->cvh_privacy = priv->add<engine::CanvasGroup>();
   s->cvh_privacy->alpha = 0;
-  kit::code_label(*priv, "privacy_title", {0, 370}, {900, 70}, "204|18", 42, kit::kGold);
-  Object* area = kit::node(*priv, "policy_area", {-10, 60}, {1000, 500});
+  kit::code_label(*priv, "privacy_title", {0, 330}, {900, 70}, "204|18", 42, kit::kGold);
+  Object* area = kit::node(*priv, "policy_area", {-10, 60}, {1000, 440});
   auto* view = area->add<engine::ScrollView>();
   Object* content = area->add_child("policy_content");
   content->rect().anchor_min = {0, 1};
@@ -197,16 +198,16 @@ void build_address_screen(Object& root) {
                              {"policy_sp", 5, &input_emails::policy_sp}, {"policy_it", 6, &input_emails::policy_it},
                              {"policy_pr", 7, &input_emails::policy_pr}, {"policy_ru", 8, &input_emails::policy_ru}};
   const int shown = globals::language <= 1 ? 1 : globals::language;
-  float content_height = 500;
+  float content_height = 440;
   for (const Policy& p : policies) {
-    Object* o = kit::node(*content, p.name, {0, 0}, {960, 500});
+    Object* o = kit::node(*content, p.name, {0, 0}, {960, 440});
     o->rect().anchor_min = o->rect().anchor_max = {0.5f, 1};
     o->rect().pivot = {0.5f, 1};
     // Only the language that will be shown is read and laid out.
     auto* t = kit::label(*o, p.language == shown ? policy_text(p.language) : std::string(), 28,
                          kit::kCream, engine::TextAlignment::top_left);
     if (p.language == shown) {
-      const float height = std::max(500.0f, t->preferred_height() + 20);
+      const float height = std::max(440.0f, t->preferred_height() + 20);
       o->rect().size_delta.y = height;
       content_height = height;
     }
@@ -214,38 +215,41 @@ void build_address_screen(Object& root) {
     s->*p.field = o;
   }
   content->rect().size_delta = {0, content_height};
-  Object* bar = kit::image_object(*priv, "policy_scrollbar", {505, 60}, {14, 500}, kit::kNightLight, "scroll_track");
+  Object* bar = kit::image_object(*priv, "policy_scrollbar", {505, 60}, {14, 440}, kit::kNightLight, "scroll_track");
   auto* sb = bar->add<engine::Scrollbar>();
   sb->view = view;
   view->vertical_bar = sb;
   s->scr_big_text = sb;
-  s->img_big_text = plain(*priv, "policy_glow", {-10, 60}, {1000, 500}, s->colorb, "solid")->get<engine::Image>();
+  s->img_big_text = plain(*priv, "policy_glow", {-10, 60}, {1000, 440}, s->colorb, "solid")->get<engine::Image>();
 
-  Object* tick = kit::image_object(*priv, "button_subscribe", {0, -255}, {900, 80}, kit::kClear);
+  Object* tick = kit::image_object(*priv, "button_subscribe", {0, -215}, {1000, 80}, kit::kClear);
   s->button_subscribe = tick->get<engine::Image>();
   kit::on_pointer(*tick, {.enter = [h] { if (h) h->Event_Subscribe_Enter(); },
                           .exit = [h] { if (h) h->Event_Subscribe_Exit(); },
                           .click = [h] { if (h) h->Touch_ChangeSubscription(); },
                           .down = [h] { if (h) h->Event_Subscribe_Click(); }});
-  s->checkbox_image = plain(*tick, "checkbox_image", {-400, 0}, {60, 60}, kit::kButtonNormal,
+  s->checkbox_image = plain(*tick, "checkbox_image", {-450, 0}, {60, 60}, kit::kButtonNormal,
                             "checkbox_sprite_checked")->get<engine::Image>();
-  Object* tick_text = kit::code_label(*tick, "checkbox_text", {50, 0}, {800, 70}, "204|19", 30,
+  Object* tick_text = kit::code_label(*tick, "checkbox_text", {50, 0}, {900, 80}, "204|19", 30,
                                       kit::kCream, engine::TextAlignment::middle_left);
   s->checkbox_text = tick_text->get<engine::Text>();
 
-  Object* ok = kit::button(*priv, "button_ok", {-230, -360}, {340, 90}, "204|20", 36,
+  // The answer buttons are drawn at half scale, so that the classes' 0.6 and 0.7 enlarge them.
+  Object* ok = kit::button(*priv, "button_ok", {-260, -318}, {680, 180}, "204|20", 72,
                            {.enter = [h] { if (h) h->Event_SubscribeOk_Enter(); },
                             .exit = [h] { if (h) h->Event_SubscribeOk_Exit(); },
                             .click = [h] { if (h) h->Touch_AcceptPrivacyPolicy(); },
                             .down = [h] { if (h) h->Event_SubscribeOk_click(); }},
                            "button");
+  ok->rect().scale = {0.5f, 0.5f, 1};
   s->button_ok = ok->get<engine::Image>();
-  Object* no = kit::button(*priv, "button_no", {230, -360}, {340, 90}, "204|21", 36,
+  Object* no = kit::button(*priv, "button_no", {260, -318}, {680, 180}, "204|21", 72,
                            {.enter = [h] { if (h) h->Event_SubscribeNo_Enter(); },
                             .exit = [h] { if (h) h->Event_SubscribeNo_Exit(); },
                             .click = [h] { if (h) h->Touch_DenyPrivacyPolicy(); },
                             .down = [h] { if (h) h->Event_SubscribeNo_click(); }},
                            "button");
+  no->rect().scale = {0.5f, 0.5f, 1};
   s->button_no = no->get<engine::Image>();
   priv->set_active(false);
 

@@ -72,30 +72,43 @@ class PopupTest : public ::testing::Test {
 };
 
 TEST_F(PopupTest, SizeFollowsSizeClassAndLineCount) {
+  // hgt: 190 + 42 per further line, or more where the message needs it (its rect is the box
+  // less 100): larger fonts and long wrapped texts grow the box.
   struct {
     int guisize;
+    int language;
     std::string code;
     float w, hgt, font;
+    bool exact;
   } cases[] = {
-      {0, "one line", 600, 190, 32},
-      {0, "first<br>second", 600, 232, 32},
-      {1, "one", 900, 190, 42},
-      {1, "a<br>b<br>c<br>d", 900, 316, 42},
-      {2, "a<br>b<br>c", 1000, 274, 50},
+      {0, 1, "one line", 600, 190, 32, true},
+      {0, 1, "first<br>second", 600, 232, 32, true},
+      {1, 1, "one", 900, 190, 42, true},
+      {1, 1, "a<br>b<br>c<br>d", 900, 316, 42, false},
+      {2, 1, "a<br>b<br>c", 1000, 274, 50, false},
+      {2, 3, "204|28", 1000, 258, 50, false},
+      {2, 2, "204|28", 1000, 300, 50, false},
+      {2, 1, "200|9", 1000, 174, 50, false},
   };
   for (auto& c : cases) {
+    globals::language = c.language;
     popup* p = open(Buttons::Yes, c.code, "test", c.guisize);
     ASSERT_NE(p, nullptr);
     h.frames(1);
-    EXPECT_EQ(box_size(), (engine::Vec2{c.w, c.hgt})) << c.code;
+    EXPECT_EQ(box_size().x, c.w) << c.code;
+    if (c.exact) EXPECT_EQ(box_size().y, c.hgt) << c.code;
+    EXPECT_GE(box_size().y, c.hgt) << c.code;
+    EXPECT_TRUE(p->thetext->layout().fits) << c.code << " at class " << c.guisize;
     EXPECT_FLOAT_EQ(p->thetext->font_size(), c.font) << c.code;
-    float s = c.guisize == 0 ? 1.f : (c.guisize == 1 ? 0.6f : 0.7f);
+    // Half scale in the template, so that the classes' factors enlarge the buttons.
+    float s = c.guisize == 0 ? 0.5f : (c.guisize == 1 ? 0.6f : 0.7f);
     EXPECT_FLOAT_EQ(h.find("button_yes_only")->rect().scale.x, s);
     p->ClickBack();
     h.run(0.5);
     EXPECT_FALSE(open_box());
   }
   // A message that wraps: the real line count decides.
+  globals::language = 1;
   popup* p = open(Buttons::Yes_No, "201|0\u203B 200|9", "test");
   h.frames(1);
   const int n = p->thetext->line_count();

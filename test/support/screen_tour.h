@@ -1,0 +1,35 @@
+#pragma once
+// A tour of the app's screens: every road that the screenshot tool and the layout check walk,
+// each booting its own harness. At every screen it reaches, a stop calls the visitor with the
+// screen's name and the harness that shows it.
+//
+//   for (const vmtest::TourStop& s : vmtest::screen_tour())
+//     s.walk({.language = 3, .size_class = 2}, [](const std::string& screen, vmtest::Harness& h) {
+//       ...  // look at h's objects, draw them, ...
+//     });
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "test/support/harness.h"
+
+namespace vmtest {
+
+struct TourSetup {
+  int language = 1;    // globals::language, 1..8
+  int size_class = 0;  // globals::GL_GUISIZE, 0..2
+  // Screen size in pixels; 0 takes the device of the size class: 1920 x 1080 for 0 and 2,
+  // 2400 x 1080 for 1 (a wide phone).
+  int width = 0, height = 0;
+};
+
+using Visit = std::function<void(const std::string& screen, Harness& h)>;
+
+struct TourStop {
+  std::string name;
+  std::function<void(const TourSetup&, const Visit&)> walk;
+};
+
+std::vector<TourStop> screen_tour();
+
+}  // namespace vmtest
