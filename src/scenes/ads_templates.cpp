@@ -160,7 +160,7 @@ void build_prepare_ads_template(Object& root) {
   Object* ready = modal_box(root, "ready_box", {0, 60}, {650, 673}, group);
   p->ready_box = ready;
   p->ready_cgroup = group;
-  p->ready_title = top_label(*ready, "ready_title", "204|34", 40, 40, 70);
+  p->ready_title = top_label(*ready, "ready_title", "204|34", 36, 40, 70);
   p->ready_text = body_label(*ready, "ready_text", "204|30", 32, 130, 230);
   Object* watch = bottom_button(*ready, "button_watch", 0, 120, {200, 200});
   watch->rect().scale = {0.6f, 0.6f, 1};

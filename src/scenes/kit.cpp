@@ -67,6 +67,12 @@ engine::AudioSource* sound(engine::Object& parent, std::string name, std::string
   return s;
 }
 
+void shrink_to_fit(engine::Text& label, float smallest) {
+  label.set_max_font_size(label.font_size());
+  label.set_min_font_size(smallest);
+  label.set_auto_size(true);
+}
+
 music* scene_music(engine::Object& root, std::string clip) {
   engine::Object* o = root.add_child("Music");
   auto* m = o->add<music>();
@@ -149,11 +155,7 @@ engine::Object* icon_button(engine::Object& parent, std::string name, Vec2 size,
       t->rect().size_delta = {-(icon_size + 60), -20};
       t->rect().anchored_position = {(icon_size + 20) / 2, 0};
     }
-    if (auto* l = t->get<engine::Text>()) {
-      l->set_auto_size(true);
-      l->set_min_font_size(look.font * 0.6f);
-      l->set_max_font_size(look.font);
-    }
+    if (auto* l = t->get<engine::Text>()) shrink_to_fit(*l, look.font * 0.6f);
   }
   if (look.icon_above) icon_pos = {0, size.y * 0.2f};
   engine::Object* i = image_object(*o, name + "_icon", icon_pos, {icon_size, icon_size}, kInk, std::move(icon));

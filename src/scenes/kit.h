@@ -62,6 +62,8 @@ engine::Image* image(engine::Object& o, Color c = kButtonNormal, std::string spr
 engine::Text* label(engine::Object& o, std::string text, float font_size = 36,
                     Color c = kCream,
                     engine::TextAlignment align = engine::TextAlignment::middle_center);
+// Lets the label's text shrink from its font size down to `smallest` where it would not fit.
+void shrink_to_fit(engine::Text& label, float smallest);
 // A text resolver on o with that code (resolves when the object is created).
 languageSet* text_code(engine::Object& o, std::string code,
                        languageSet::enumPopupType kind = languageSet::enumPopupType::InterfaceText);

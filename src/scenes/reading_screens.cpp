@@ -120,6 +120,7 @@ void build_hand(Object& parent, const std::string& prefix, Vec2 pos, float scale
   for (int i = 0; i < 9; ++i) {
     Object* t = kit::code_label(*hand, prefix + "_text" + std::to_string(i + 1), at[i], Vec2{260, 44} * grow,
                                 "201|" + std::to_string(37 + 2 * i), 28 * grow, kit::kGoldLight);
+    kit::shrink_to_fit(*t->get<engine::Text>(), 18 * grow);
     t->set_active(false);
     o.text[i] = t;
   }
@@ -451,8 +452,13 @@ multiplayer* build_handover(Object& canvas) {
     *tabs[i] = t;
   }
 
-  Object* warn = kit::node(*card, "cvg_top_message", {0, 340}, {1100, 80});
-  Object* warn_text = kit::code_label(*warn, "top_message", {0, 0}, {1100, 80}, "204|7", 40, kit::kRedLight);
+  // The warning is drawn at 0.45 (font 88 reads as 40), so that the classes' fonts 90 and 95
+  // enlarge it a little within the card's width.
+  constexpr float kWarnScale = 0.45f;
+  Object* warn = kit::node(*card, "cvg_top_message", {0, 350}, {1100, 80});
+  Object* warn_text = kit::code_label(*warn, "top_message", {0, 0}, {1100 / kWarnScale, 80 / kWarnScale}, "204|7",
+                                      88, kit::kRedLight);
+  warn_text->rect().scale = {kWarnScale, kWarnScale, 1};
   m->cvg_top_message = warn;
   m->top_message_code = warn_text->get<languageSet>();
   m->top_message = warn_text->get<engine::Text>();
@@ -471,10 +477,11 @@ multiplayer* build_handover(Object& canvas) {
   m->img_input_text = field_text->get<engine::Text>();
   kit::on_pointer(*field, {.enter = [h] { if (h) h->Event_Name_Enter(); },
                            .exit = [h] { if (h) h->Event_Name_Exit(); }});
-  m->input_no = kit::image_object(*card, "multi_input_no", {270, 200}, {70, 70}, kit::kRed, "icon_close");
-  m->input_yes = kit::image_object(*card, "multi_input_yes", {270, 200}, {70, 70}, kit::kGold, "icon_ok");
+  m->input_no = kit::image_object(*card, "multi_input_no", {285, 200}, {70, 70}, kit::kRed, "icon_close");
+  m->input_yes = kit::image_object(*card, "multi_input_yes", {285, 200}, {70, 70}, kit::kGold, "icon_ok");
 
-  Object* gender = kit::button(*card, "multi_gender", {420, 200}, {180, 120}, "", 0,
+  // The gender icons grow to 1.9 about the button's centre: the prompt keeps below them.
+  Object* gender = kit::button(*card, "multi_gender", {420, 215}, {180, 120}, "", 0,
                                {.enter = [h] { if (h) h->Event_Gender_Enter(); },
                                 .exit = [h] { if (h) h->Event_Gender_Exit(); },
                                 .click = [h] { if (h) h->Touch_ClickGender(); },
@@ -486,7 +493,9 @@ multiplayer* build_handover(Object& canvas) {
   no_hits(male), no_hits(female);
   female->set_active(false);
   m->gender_male = img(male), m->gender_female = img(female);
-  kit::code_label(*card, "multi_gender_prompt", {420, 100}, {320, 50}, "204|39", 28);
+  engine::Text* prompt = kit::code_label(*card, "multi_gender_prompt", {420, 80}, {340, 70}, "204|39", 28)
+                             ->get<engine::Text>();
+  kit::shrink_to_fit(*prompt, 16);
 
   const char* devices[8] = {"controller_ps4", "controller_xbox", "controller_switch", "controller_appletv",
                             "controller_googletv", "controller_mouse", "controller_phone", "controller_tablet"};
@@ -503,7 +512,8 @@ multiplayer* build_handover(Object& canvas) {
   m->center_message_code = sentence->get<languageSet>();
   m->center_message = sentence->get<engine::Text>();
 
-  Object* leave = kit::button(*card, "multi_leave", {0, -330}, {360, 110}, "201|20", 34,
+  // Scaled 1.7 and 1.9 in the larger size classes: small enough to stay inside the card.
+  Object* leave = kit::button(*card, "multi_leave", {0, -335}, {240, 76}, "201|20", 34,
                               {.enter = [h] { if (h) h->Event_Leave_Enter(); },
                                .exit = [h] { if (h) h->Event_Leave_Exit(); },
                                .click = [h] { if (h) h->Touch_ClickExit(); },

@@ -354,9 +354,12 @@ void build_find_date_template(Object& root) {
 }
 
 // A labelled row of the card: the title on the left, the field box on the right.
+// Its text shrinks to fit (the size classes set the largest size).
 Object* card_title(Object& card, const std::string& name, float y, const char* code) {
-  return kit::code_label(card, name, {-40, y}, {300, 70}, code, 38, kit::kInk,
-                         engine::TextAlignment::middle_right);
+  Object* o = kit::code_label(card, name, {-40, y}, {300, 70}, code, 38, kit::kInk,
+                              engine::TextAlignment::middle_right);
+  kit::shrink_to_fit(*o->get<engine::Text>(), 20);
+  return o;
 }
 
 // A name field: the box with the text input field (named as the on-screen keyboard reports

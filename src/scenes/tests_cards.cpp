@@ -243,12 +243,13 @@ app_2_testing* build_question_screen(Object& canvas) {
   // Title and prompt above the card.
   Object* q = kit::node(*root, "obj_question", {0, 430}, {1500, 170});
   s->obj_question = q;
-  Object* title = kit::code_label(*q, "question_title", {0, 45}, {1300, 70}, "", 52, kit::kGold);
+  // The prompt has room for two lines at the largest size class's font.
+  Object* title = kit::code_label(*q, "question_title", {0, 50}, {1300, 64}, "", 52, kit::kGold);
   s->question_title_text = title->get<languageSet>();
   s->question_title_txt = title->get<engine::Text>();
   s->question_title_txt->set_auto_size(true);
   s->question_title_txt->set_max_font_size(56);
-  Object* prompt = kit::code_label(*q, "question_main", {0, -35}, {1400, 70}, "", 42, kit::kCream);
+  Object* prompt = kit::code_label(*q, "question_main", {0, -40}, {1400, 124}, "", 42, kit::kCream);
   s->question_main_text = prompt->get<languageSet>();
   s->question_main_txt = prompt->get<engine::Text>();
 

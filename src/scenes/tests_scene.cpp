@@ -266,8 +266,7 @@ void build_test_list(Object& canvas, app_1_tests& list) {
     kit::image_object(*b, name + "_icon", {0, 0}, {70, 70}, kit::kInk, icon)->get<engine::Image>()->raycast_target = false;
     // Close under the circle: the size classes scale both about the circle's centre.
     Object* label = kit::code_label(*b, name + "_text", {0, -76}, {150, 30}, code, 28);
-    label->get<engine::Text>()->set_auto_size(true);
-    label->get<engine::Text>()->set_max_font_size(28);
+    kit::shrink_to_fit(*label->get<engine::Text>(), 18);
     kit::on_pointer(*b, std::move(fns));
     img = b->get<engine::Image>();
     spot = kit::node(*b, "cursor_" + name.substr(4), {0, -30}, {10, 10});
@@ -290,6 +289,7 @@ void build_test_list(Object& canvas, app_1_tests& list) {
   group_img->get<engine::Image>()->raycast_target = false;
   list.side_multiplayer_color = group_img->get<engine::Image>();
   Object* group_label = kit::code_label(*group, "side_multiplayer_lang", {0, 0}, {180, 140}, "", 34, kit::kInk);
+  kit::shrink_to_fit(*group_label->get<engine::Text>(), 20);
   list.side_multiplayer_lang = group_label->get<languageSet>();
   group->set_active(false);
   list.side_multiplayer_obj = group;

@@ -180,7 +180,7 @@ void build_address_screen(Object& root) {
   s->cvh_privacy = priv->add<engine::CanvasGroup>();
   s->cvh_privacy->alpha = 0;
   kit::code_label(*priv, "privacy_title", {0, 330}, {900, 70}, "204|18", 42, kit::kGold);
-  Object* area = kit::node(*priv, "policy_area", {-10, 60}, {1000, 440});
+  Object* area = kit::node(*priv, "policy_area", {-10, 70}, {1000, 420});
   auto* view = area->add<engine::ScrollView>();
   Object* content = area->add_child("policy_content");
   content->rect().anchor_min = {0, 1};
@@ -198,16 +198,16 @@ void build_address_screen(Object& root) {
                              {"policy_sp", 5, &input_emails::policy_sp}, {"policy_it", 6, &input_emails::policy_it},
                              {"policy_pr", 7, &input_emails::policy_pr}, {"policy_ru", 8, &input_emails::policy_ru}};
   const int shown = globals::language <= 1 ? 1 : globals::language;
-  float content_height = 440;
+  float content_height = 420;
   for (const Policy& p : policies) {
-    Object* o = kit::node(*content, p.name, {0, 0}, {960, 440});
+    Object* o = kit::node(*content, p.name, {0, 0}, {960, 420});
     o->rect().anchor_min = o->rect().anchor_max = {0.5f, 1};
     o->rect().pivot = {0.5f, 1};
     // Only the language that will be shown is read and laid out.
     auto* t = kit::label(*o, p.language == shown ? policy_text(p.language) : std::string(), 28,
                          kit::kCream, engine::TextAlignment::top_left);
     if (p.language == shown) {
-      const float height = std::max(440.0f, t->preferred_height() + 20);
+      const float height = std::max(420.0f, t->preferred_height() + 20);
       o->rect().size_delta.y = height;
       content_height = height;
     }
@@ -215,14 +215,14 @@ void build_address_screen(Object& root) {
     s->*p.field = o;
   }
   content->rect().size_delta = {0, content_height};
-  Object* bar = kit::image_object(*priv, "policy_scrollbar", {505, 60}, {14, 440}, kit::kNightLight, "scroll_track");
+  Object* bar = kit::image_object(*priv, "policy_scrollbar", {505, 70}, {14, 420}, kit::kNightLight, "scroll_track");
   auto* sb = bar->add<engine::Scrollbar>();
   sb->view = view;
   view->vertical_bar = sb;
   s->scr_big_text = sb;
-  s->img_big_text = plain(*priv, "policy_glow", {-10, 60}, {1000, 440}, s->colorb, "solid")->get<engine::Image>();
+  s->img_big_text = plain(*priv, "policy_glow", {-10, 70}, {1000, 420}, s->colorb, "solid")->get<engine::Image>();
 
-  Object* tick = kit::image_object(*priv, "button_subscribe", {0, -215}, {1000, 80}, kit::kClear);
+  Object* tick = kit::image_object(*priv, "button_subscribe", {0, -200}, {1000, 100}, kit::kClear);
   s->button_subscribe = tick->get<engine::Image>();
   kit::on_pointer(*tick, {.enter = [h] { if (h) h->Event_Subscribe_Enter(); },
                           .exit = [h] { if (h) h->Event_Subscribe_Exit(); },
@@ -230,7 +230,8 @@ void build_address_screen(Object& root) {
                           .down = [h] { if (h) h->Event_Subscribe_Click(); }});
   s->checkbox_image = plain(*tick, "checkbox_image", {-450, 0}, {60, 60}, kit::kButtonNormal,
                             "checkbox_sprite_checked")->get<engine::Image>();
-  Object* tick_text = kit::code_label(*tick, "checkbox_text", {50, 0}, {900, 80}, "204|19", 30,
+  // Room for two lines at the largest size class's font.
+  Object* tick_text = kit::code_label(*tick, "checkbox_text", {50, 0}, {900, 110}, "204|19", 30,
                                       kit::kCream, engine::TextAlignment::middle_left);
   s->checkbox_text = tick_text->get<engine::Text>();
 
