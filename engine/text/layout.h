@@ -41,6 +41,14 @@ struct RichText {
 
 RichText parse_rich_text(std::string_view text);
 
+// Characters (code points) of UTF-8 text: every byte that does not continue a sequence.
+inline size_t code_point_count(std::string_view utf8) {
+  size_t n = 0;
+  for (char c : utf8)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
 inline constexpr char kPlainOpen = '\x0E';
 inline constexpr char kPlainClose = '\x0F';
 

@@ -67,12 +67,7 @@ Ranges ranges(const ScrollView& sv) {
 }
 
 // Number of characters (code points) in UTF-8 text, and the byte length of its first n.
-size_t utf8_length(const std::string& s) {
-  size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
+size_t utf8_length(const std::string& s) { return code_point_count(s); }
 
 size_t utf8_prefix_bytes(const std::string& s, size_t chars) {
   size_t n = 0;

@@ -8,6 +8,7 @@
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
 #include "src/core/screen_util.h"
+#include "src/readings/names.h"
 #include "src/readings/reading_hooks.h"
 #include "src/tests/app_1_tests.h"
 #if __has_include("src/textentry/keyboard.h")
@@ -21,18 +22,6 @@ using engine::Color;
 using engine::Object;
 using G = globals;
 
-namespace {
-// Length in UTF-16 code units of a UTF-8 text.
-size_t utf16_length(const std::string& s) {
-  size_t n = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if ((c & 0xC0) == 0x80) continue;  // continuation byte
-    n += c >= 0xF0 ? 2 : 1;
-  }
-  return n;
-}
-}  // namespace
 
 // ---------------------------------------------------------------------------------------
 // Creation
@@ -232,7 +221,7 @@ void multiplayer::InputNewName(std::string newname) {
     tint(img_input, Color{1, 1, 1, 1});
     if (img_input_text) img_input_text->set_color(clr_normal);
   }
-  if (utf16_length(newname) > 2) {
+  if (readings::name_length(newname) >= readings::kShortestName) {
     play(sound_rechnormal);
     show(cvg_top_message, false);
     if (std::string* name = group_name(player)) *name = newname;

@@ -1,5 +1,6 @@
 #include "src/readings/names.h"
 
+#include "engine/text/layout.h"
 #include "src/core/globals.h"
 #include "src/core/language.h"
 
@@ -13,5 +14,7 @@ bool is_blank_name(std::string_view name) {
   }
   return false;
 }
+
+std::size_t name_length(std::string_view utf8) { return engine::code_point_count(utf8); }
 
 }  // namespace vellmira::readings

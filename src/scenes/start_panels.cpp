@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/scene/scene.h"
+#include "src/readings/names.h"
 #include "src/scenes/kit.h"
 #include "src/scenes/popup_template.h"
 #include "src/start/app_0_main.h"
@@ -369,12 +370,18 @@ Object* name_input(Object& card, const std::string& name, float y, engine::Handl
   Object* box = kit::image_object(card, name, {330, y}, {385, 62}, kit::kButtonNormal,
                                   "input_field");
   auto* field = box->add<engine::InputField>();
-  field->character_limit = 24;
+  field->character_limit = readings::kLongestName;
   Object* label = kit::text_object(*box, "Text", {0, 0}, {360, 62}, "", 36, {0, 0, 0, 1});
   auto* t = label->get<engine::Text>();
   t->set_auto_size(true);
   t->set_max_font_size(36);
   field->text_label = t;
+  // While the field is empty the blank text shows in its place, greyed.
+  Object* placeholder = kit::code_label(*box, "Placeholder", {0, 0}, {360, 62}, "200|4", 36,
+                                        kit::kButtonDeactivated);
+  placeholder->get<engine::Text>()->set_auto_size(true);
+  placeholder->get<engine::Text>()->set_max_font_size(36);
+  field->placeholder = placeholder->get<engine::Text>();
   kit::on_pointer(*box, {.enter = [h, enter] { if (h) (h.get()->*enter)(); },
                          .exit = [h, exit] { if (h) (h.get()->*exit)(); }});
   return box;

@@ -19,6 +19,7 @@
 #include "src/core/screen_util.h"
 #include "src/core/transitions.h"
 #include "src/readings/functions_testing.h"
+#include "src/readings/names.h"
 #include "src/readings/results.h"
 
 namespace vellmira {
@@ -255,7 +256,7 @@ void app_0_main::start() {
 void app_0_main::SetKartelaName() {
   const int sel = globals::user_selected;
   const std::string* n = sel >= 0 && sel <= 4 ? &globals::user_name[sel] : nullptr;
-  const bool has_name = n && !n->empty() && *n != "no name";
+  const bool has_name = n && !readings::is_blank_name(*n);
   if (profile_hanging_lang)
     profile_hanging_lang->SetCode(has_name ? literal_part(*n) : std::string("200|4"));
   if (!theanimator || theanimator->layers.size() < 2) return;
@@ -282,8 +283,7 @@ void app_0_main::UpdatePercentOnMenu() {
 std::string app_0_main::GetKartelaName() const {
   if (profile_hanging_text) return profile_hanging_text->shown_text();
   const int sel = globals::user_selected;
-  if (sel >= 0 && sel <= 4 && !globals::user_name[sel].empty() &&
-      globals::user_name[sel] != "no name")
+  if (sel >= 0 && sel <= 4 && !readings::is_blank_name(globals::user_name[sel]))
     return globals::user_name[sel];
   return LoadTextMain(4);
 }

@@ -72,12 +72,21 @@ std::string finddate::return_datepicker_year(int year) {
   return std::to_string(year);
 }
 
+dates::Date finddate::shown_date() const {
+  const int p = profile();
+  if (p < 0) return {};
+  return dates::repaired(globals::user_birthDay[p], globals::user_birthMonth[p],
+                         globals::user_birthYear[p]);
+}
+
 void finddate::show_values() {
   const int p = profile();
   if (p < 0) return;
-  if (text[0]) text[0]->set_text(return_datepicker_day(globals::user_birthDay[p]));
-  if (text[1]) text[1]->set_text(return_datepicker_month(globals::user_birthMonth[p]));
-  if (text[2]) text[2]->set_text(return_datepicker_year(globals::user_birthYear[p]));
+  if (globals::user_birthYear[p] <= 0) engine::log("finddate birthdate blank");
+  const dates::Date d = shown_date();
+  if (text[0]) text[0]->set_text(return_datepicker_day(d.day));
+  if (text[1]) text[1]->set_text(return_datepicker_month(d.month));
+  if (text[2]) text[2]->set_text(return_datepicker_year(d.year));
 }
 
 // ---------------------------------------------------------------- creation and showing
@@ -85,18 +94,8 @@ void finddate::show_values() {
 void finddate::awake() {
   movingnow = true;
   globals::dialogue_open = 2;
-  if (const int p = profile(); p >= 0) {
-    // A stored date the columns cannot show or step through sensibly starts from a plain
-    // value: a day outside 0..31 or a month outside 0..12 becomes 1, a year outside
-    // 1920..2031 becomes 1980.
-    int& day = globals::user_birthDay[p];
-    int& month = globals::user_birthMonth[p];
-    int& year = globals::user_birthYear[p];
-    if (day < 0 || day > 31) day = 1;
-    if (month < 0 || month > 12) month = 1;
-    if (year < kFirstYear || year > kLastYearStep + 1) year = kBlankYear;
-    show_values();
-  }
+  // An unset or impossible stored date shows repaired; it is written only by a step.
+  show_values();
   if (thebox) {
     if (globals::GL_GUISIZE == 1) thebox->rect().scale = {0.75f, 0.75f, 1};
     else if (globals::GL_GUISIZE == 2) thebox->rect().scale = {0.9f, 0.9f, 1};
@@ -202,24 +201,11 @@ void finddate::myTouchJoystick(int direction) {
 bool finddate::step(int column, int dir) {
   const int p = profile();
   if (p < 0 || column < 0 || column > 2) return false;
-  if (column == 0) {
-    int& d = globals::user_birthDay[p];
-    if (dir > 0) d = d <= 30 ? d + 1 : 1;
-    else d = d > 1 ? d - 1 : 31;
-  } else if (column == 1) {
-    int& m = globals::user_birthMonth[p];
-    if (dir > 0) m = m <= 11 ? m + 1 : 1;
-    else m = m > 1 ? m - 1 : 12;
-  } else {
-    int& y = globals::user_birthYear[p];
-    if (dir > 0) {
-      if (y > kLastYearStep) return false;
-      ++y;
-    } else {
-      if (y <= kFirstYear) return false;
-      --y;
-    }
-  }
+  dates::Date d = shown_date();
+  if (!dates::step(d, static_cast<dates::Part>(column), dir)) return false;
+  globals::user_birthDay[p] = d.day;
+  globals::user_birthMonth[p] = d.month;
+  globals::user_birthYear[p] = d.year;
   return true;
 }
 
@@ -229,13 +215,11 @@ void finddate::MovingDatesNow() {
   if (v == 0) return;
   const int column = globals::joystickno - 2;  // 0..2 on a column
   const bool on_column = column >= 0 && column <= 2;
-  const int p = profile();
   const float dt = engine::delta_time();
   if (v > 0) {
     butup += dt;
     if (butup > 1.1f - v) {
-      const bool year_full = column == 2 && p >= 0 && globals::user_birthYear[p] > kLastYearStep;
-      if (on_column && !year_full && step(column, +1)) {
+      if (on_column && step(column, +1)) {
         play(sound_click);
         show_values();
       }
@@ -257,15 +241,9 @@ void finddate::touch_step(int column, int dir) {
   if (movingnow) return;
   Event_LoseJoystick();
   tint(dir > 0 ? plus[column] : minus[column], clr_selected);
-  if (column == 2) {
-    // Year steps play their own click; at a bound nothing happens.
-    const int p = profile();
-    if (p < 0) return;
-    const int y = globals::user_birthYear[p];
-    if ((dir > 0 && y > kLastYearStep) || (dir < 0 && y <= kFirstYear)) return;
-    play(sound_click);
-  }
-  if (step(column, dir)) show_values();
+  if (!step(column, dir)) return;  // a year at its bound: nothing, silently
+  if (column == 2) play(sound_click);  // year steps play their own click
+  show_values();
 }
 
 // ---------------------------------------------------------------- closing

@@ -17,6 +17,7 @@
 #include "engine/object/object.h"
 #include "engine/text/text.h"
 #include "engine/ui/ui.h"
+#include "src/core/dates.h"
 
 namespace vellmira {
 
@@ -27,10 +28,9 @@ class finddate : public engine::Behaviour {
   using H = engine::Handle<T>;
 
   static constexpr const char* kTemplate = "Template_FindDate";
-  // The year range the columns step within.
-  static constexpr int kFirstYear = 1920;
-  static constexpr int kLastYearStep = 2030;  // stepping up stops above this (last 2031)
-  static constexpr int kBlankYear = 1980;
+  // The columns step within the real dates of 1920 up to the current year (src/core/dates.h).
+  static constexpr int kFirstYear = dates::kFirstYear;
+  static constexpr int kBlankYear = dates::kBlankYear;
 
   // ---- Template ----
   H<engine::CanvasGroup> cgroup;
@@ -112,7 +112,10 @@ class finddate : public engine::Behaviour {
   void SelectInitArea();
   void ClickExitDatePicker2();
   void ClickExitDatePicker3();
-  // One step of column 0 day, 1 month, 2 year; false when the year is at its bound.
+  // The selected profile's birth date as the columns show it (repaired, see dates.h).
+  dates::Date shown_date() const;
+  // One step of column 0 day, 1 month, 2 year from the shown date, written to the state
+  // record; false (nothing written) when the year is at its bound.
   bool step(int column, int dir);
   void show_values();
   void touch_step(int column, int dir);

@@ -12,6 +12,7 @@
 #include "src/core/language.h"
 #include "src/core/popup.h"
 #include "src/core/screen_util.h"
+#include "src/readings/names.h"
 #include "src/readings/reading_hooks.h"
 #include "src/start/app_0_main.h"
 #include "src/start/date_picker.h"
@@ -38,22 +39,10 @@ int profile() {
   return p >= 0 && p <= 4 ? p : -1;
 }
 
-bool is_blank(const std::string& n) { return n.empty() || n == "no name"; }
-
 }  // namespace
 
 void karteles::play(const H<engine::AudioSource>& s) const {
   play_if_sound_on(s);
-}
-
-size_t karteles::utf16_length(std::string_view s) {
-  size_t units = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if ((c & 0xC0) == 0x80) continue;  // continuation byte
-    units += c >= 0xF0 ? 2 : 1;        // four-byte sequences are surrogate pairs
-  }
-  return units;
 }
 
 karteles::Field karteles::name_field() {
@@ -129,21 +118,20 @@ void karteles::ComeKarteles2() {
 void karteles::SetEverythingOnActiveKartela() {
   const int p = profile();
   if (p < 0) return;
-  const std::string blank = LoadTextMain(4);
   for (int i = 0; i < 5; ++i) {
     show(tabdown[i], i == p);
     show(tabup[i], i != p);
   }
   show_gender(p);
+  // A blank name leaves the field empty: the field's placeholder shows the blank text of the
+  // current language, greyed, and editing starts from the empty text.
   for (Field f : {name_field(), surname_field()}) {
     const std::string& stored = (*f.stored)[p];
-    std::string shown = stored;
-    if (is_blank(stored)) {
-      shown = blank;
-      engine::log(std::string(f.blank_log) + std::to_string(p + 1) + " blank");
-    }
+    const bool blank = readings::is_blank_name(stored);
+    if (blank) engine::log(std::string(f.blank_log) + std::to_string(p + 1) + " blank");
+    const std::string shown = blank ? std::string() : stored;
     if (*f.input) (*f.input)->set_text(shown);
-    else if (*f.txt) (*f.txt)->set_text(shown);
+    else if (*f.txt) (*f.txt)->set_text(engine::plain_run(shown));
   }
   if (input_birtdate_txt)
     input_birtdate_txt->set_text(return_date_string(
@@ -158,16 +146,11 @@ void karteles::show_gender(int p) {
 }
 
 std::string karteles::return_date_string(int day, int month, int year) {
-  std::string y;
-  if (year == 0) {
-    engine::log("birthdate blank");
-    y = "1978";
-  } else {
-    y = std::to_string(year);
-  }
-  // Day and month read as in the date picker (0 reads "01" and "Jan"); the year does not.
-  return finddate::return_datepicker_day(day) + "/" + finddate::return_datepicker_month(month) +
-         "/" + y;
+  if (year <= 0) engine::log("birthdate blank");
+  // The date the picker shows and steps from.
+  const dates::Date d = dates::repaired(day, month, year);
+  return finddate::return_datepicker_day(d.day) + "/" +
+         finddate::return_datepicker_month(d.month) + "/" + std::to_string(d.year);
 }
 
 // ---------------------------------------------------------------- highlight
@@ -363,7 +346,13 @@ void karteles::wrote(Field f, const std::string& newname) {
     tint(*f.txt, kBlack);
   }
   engine::InputField* field = f.input->get();
-  if (utf16_length(newname) < 3) {
+  // Left as it was, or set to a blank text of any language: nothing new is stored.
+  if (newname == *f.remember || readings::is_blank_name(newname)) {
+    if (field) field->set_text(*f.remember);
+    globals::dialogue_open = 10;
+    return;
+  }
+  if (readings::name_length(newname) < readings::kShortestName) {
     if (field) field->set_text(*f.remember);
     globals::joystickno = 1;
     open_popup(Template_Popup, Canvas.get(), popup::enumPopupButtons::Yes, f.popup_code,

@@ -119,9 +119,6 @@ class karteles : public engine::Behaviour {
     engine::Behaviour::WaitAndDo(time, std::move(method));
   }
 
-  // Length of a UTF-8 text in UTF-16 code units (the unit names are measured in).
-  static size_t utf16_length(std::string_view utf8);
-
  private:
   // The parts that differ between the name and the surname field.
   struct Field {

@@ -13,6 +13,7 @@
 #include "src/core/popup.h"
 #include "src/core/screen_util.h"
 #include "src/core/transitions.h"
+#include "src/readings/names.h"
 #include "src/tests/app_1_tests.h"
 #include "src/tests/card_table.h"
 #include "src/tests/reading_calls.h"
@@ -222,7 +223,7 @@ engine::Routine app_2_testing::PrepairTestCo() {
     if (u >= 0 && u <= 4) {
       tint(tabname_img, colours[u]);
       const std::string& n = G::user_name[u];
-      set_tab_name(n == "no name" ? std::string() : n, "200|4");
+      set_tab_name(readings::is_blank_name(n) ? std::string() : n, "200|4");
     } else {
       set_tab_name("", "200|4");
     }

@@ -10,6 +10,7 @@
 #include "src/core/globals.h"
 #include "src/core/language.h"
 #include "src/core/screen_util.h"
+#include "src/readings/names.h"
 #include "src/textentry/input_emails.h"
 
 // States of `sync` and their step (run every 0.3 s of game time):
@@ -271,7 +272,7 @@ engine::net::FormFields input_emails_internet::email_form() const {
 engine::net::FormFields input_emails_internet::newsletter_form() const {
   std::string name;
   const int u = G::user_selected;
-  if (u >= 0 && u <= 4 && G::user_name[u] != "no name") name = G::user_name[u];
+  if (u >= 0 && u <= 4 && !readings::is_blank_name(G::user_name[u])) name = G::user_name[u];
   return {{"api_key", engine::settings::get_string("newsletter_key")},
           {"name", name},
           {"email", temail},

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "src/core/dates.h"
+#include "src/core/language.h"
 #include "src/core/popup.h"
+#include "src/readings/names.h"
 #include "src/readings/reading_hooks.h"
 #include "src/start/date_picker.h"
 #include "src/start/karteles.h"
@@ -66,7 +69,7 @@ TEST_F(ProfileCards, ComeInFillsTheSelectedProfileAndHighlightsLeave) {
   EXPECT_EQ(G::joystickno, 1);
   EXPECT_FLOAT_EQ(cards()->thekartela->rect().anchored_position.y, -50);
   EXPECT_EQ(name_text(), "Alice");
-  EXPECT_EQ(cards()->input_surname->text, "no name");  // the blank text of English
+  EXPECT_EQ(cards()->input_surname->text, "");  // blank: the placeholder shows "no name"
   EXPECT_EQ(h.text("BirthdateText"), "05/Mar/1990");
   EXPECT_TRUE(h.active("TabSelected1"));
   EXPECT_FALSE(h.active("Tab1"));
@@ -77,17 +80,22 @@ TEST_F(ProfileCards, ComeInFillsTheSelectedProfileAndHighlightsLeave) {
 TEST_F(ProfileCards, DateTextTable) {
   struct Case {
     int day, month, year;
-    const char* text;
+    std::string text;
   };
-  const Case cases[] = {{5, 3, 1990, "05/Mar/1990"}, {0, 0, 0, "01/Jan/1978"},
-                        {32, 1, 1980, "/Jan/1980"},  {31, 12, 2031, "31/Dec/2031"},
-                        {-1, 13, 1950, "//1950"},    {10, 10, 1800, "10/Oct/1800"}};
+  // Unset and impossible dates show as the date the picker steps from.
+  const std::string now = std::to_string(vellmira::dates::last_year());
+  const Case cases[] = {{5, 3, 1990, "05/Mar/1990"},  {0, 0, 0, "01/Jan/1980"},
+                        {32, 1, 1980, "31/Jan/1980"}, {31, 12, 2031, "31/Dec/" + now},
+                        {-1, 13, 1950, "01/Jan/1950"}, {10, 10, 1800, "10/Oct/1920"},
+                        {31, 2, 1980, "29/Feb/1980"},  {29, 2, 2023, "28/Feb/2023"}};
   for (const Case& c : cases)
     EXPECT_EQ(karteles::return_date_string(c.day, c.month, c.year), c.text);
-  EXPECT_EQ(karteles::utf16_length("ab"), 2u);
-  EXPECT_EQ(karteles::utf16_length("   "), 3u);
-  EXPECT_EQ(karteles::utf16_length("Ωμ"), 2u);
-  EXPECT_EQ(karteles::utf16_length("a\xF0\x9F\x98\x80"), 3u);  // a surrogate pair counts two
+  // Name lengths are counted in characters (code points).
+  using vellmira::readings::name_length;
+  EXPECT_EQ(name_length("ab"), 2u);
+  EXPECT_EQ(name_length("   "), 3u);
+  EXPECT_EQ(name_length("Ωμ"), 2u);
+  EXPECT_EQ(name_length("a\xF0\x9F\x98\x80"), 2u);  // one emoji is one character
 }
 
 TEST_F(ProfileCards, JoystickNameEditRefusesTwoCharactersAndAcceptsThree) {
@@ -176,7 +184,7 @@ TEST_F(ProfileCards, TabChangesSaveBeforeSwitchingAndStopAtTheEnds) {
   EXPECT_EQ(saved_int("user_selected"), 0);  // saved before the change
   EXPECT_EQ(saved_text("user_name0"), "Carol");
   EXPECT_EQ(G::joystickno, 6);
-  EXPECT_EQ(name_text(), "no name");
+  EXPECT_EQ(name_text(), "");  // "no name" is blank
   EXPECT_TRUE(h.active("TabSelected2"));
   EXPECT_EQ(cards()->tabdown[1]->color, cards()->inp_selected);
 
@@ -187,6 +195,67 @@ TEST_F(ProfileCards, TabChangesSaveBeforeSwitchingAndStopAtTheEnds) {
   EXPECT_EQ(G::user_selected, 4);
   EXPECT_EQ(h.prefs().save_count(), at_end);
 }
+
+// In every language: a stored blank (English or translated) leaves the field empty with the
+// blank text greyed in its place; clicking in and away stores nothing, typing starts from
+// empty, a typed blank text is never stored, and the on-screen keyboard starts empty too.
+class BlankNames : public ProfileCards, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BlankNames, StartEmptyAndAreNeverStored) {
+  {
+    const int lang = GetParam();
+    const std::string blank = vellmira::language_texts(lang)->main[4];
+    const std::string other_blank = vellmira::language_texts(lang % 8 + 1)->main[4];
+    G::user_name[0] = other_blank;  // a store that kept another language's blank text
+    G::user_surname[0] = "no name";
+    boot_start(1);
+    G::language = lang;
+    h.frames(1);
+    come_in();
+    for (engine::InputField* f : {cards()->input_name.get(), cards()->input_surname.get()}) {
+      EXPECT_EQ(f->text, "");
+      auto* placeholder = dynamic_cast<engine::Text*>(f->placeholder.get());
+      ASSERT_NE(placeholder, nullptr);
+      EXPECT_TRUE(placeholder->object()->active_in_hierarchy());
+      EXPECT_EQ(placeholder->shown_text(), blank);
+      EXPECT_NE(placeholder->color(), engine::Color(0, 0, 0, 1));  // greyed
+    }
+    // Into the field and away again: nothing stored, no message.
+    ASSERT_TRUE(h.click("input_name"));
+    h.frames(1);
+    EXPECT_EQ(cards()->remember_name, "");
+    ASSERT_TRUE(h.click("FaceImage"));
+    h.frames(2);
+    EXPECT_EQ(G::user_name[0], other_blank);
+    EXPECT_EQ(G::dialogue_open, 10);
+    h.run(0.6);
+    // A blank text typed is not a name either.
+    ASSERT_TRUE(h.click("input_name"));
+    h.frames(1);
+    h.type(blank);
+    ASSERT_TRUE(h.click("FaceImage"));
+    h.frames(2);
+    EXPECT_EQ(G::user_name[0], other_blank);
+    EXPECT_EQ(name_text(), "");
+    h.run(0.6);
+    // Typing starts from the empty text.
+    ASSERT_TRUE(h.click("input_name"));
+    h.frames(1);
+    h.type("Bob");
+    ASSERT_TRUE(h.click("FaceImage"));
+    h.frames(2);
+    EXPECT_EQ(G::user_name[0], "Bob");
+    // The on-screen keyboard starts from the same empty text.
+    G::use_mykeyboard = 1;
+    const auto open_before = vellmira::reading_hooks::open_keyboard;
+    vellmira::reading_hooks::open_keyboard = [](engine::Object*, const engine::Template&,
+                                                engine::InputField*, const std::string&) {};
+    cards()->MyKeyboard("input_surname");
+    EXPECT_EQ(G::keyboard_input_string, "");
+    vellmira::reading_hooks::open_keyboard = open_before;
+  }
+}
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, BlankNames, ::testing::Range(1, 9));
 
 TEST_F(ProfileCards, MouseEditEndsByClickingAwayAndBackWaitsHalfASecond) {
   seed_profiles();
@@ -290,7 +359,7 @@ TEST_F(ProfileCards, OnScreenKeyboardOpensThroughItsHookWithTheFieldAndTitle) {
   vellmira::reading_hooks::open_keyboard = nullptr;
   cards()->SelectButtons(4);
   h.key("return");
-  EXPECT_EQ(G::keyboard_input_string, "no name");
+  EXPECT_EQ(G::keyboard_input_string, "");  // a blank surname starts empty
 
   std::string title;
   engine::InputField* field = nullptr;
