@@ -162,7 +162,7 @@ def button_round():
 
 def panel():
     svg = Svg(1024, 640)
-    svg.rect(6, 6, 1012, 628, rx=44, fill=WHITE, fill_opacity=0.96)
+    svg.rect(6, 6, 1012, 628, rx=44, fill=WHITE)
     svg.rect(22, 22, 980, 596, rx=32, fill="none", stroke=LIGHT, stroke_width=4)
     return svg
 

@@ -58,7 +58,7 @@ unsigned long g_place_serial = 0;
 struct Tree {
   unsigned long version = ~0ul;
   std::vector<Node> nodes;
-  std::vector<int> targets;  // nodes with an Image or Text, in draw order
+  std::vector<int> targets;  // nodes with an Image, Text or ScrollView, in draw order
   std::vector<Geo> geo;
   unsigned query = 0;
   float canvas_w = 0, canvas_h = 0;
@@ -105,7 +105,7 @@ void collect(Tree& t, Object* o, int parent) {
     n.group = pn.group;
   }
   if (n.cgroup) n.group = idx;
-  bool target = n.image || n.text;
+  bool target = n.image || n.text || n.view;
   t.nodes.push_back(n);
   if (target) t.targets.push_back(idx);
   for (auto& ch : o->children())
@@ -469,8 +469,10 @@ Object* raycast(Vec2 p) {
     int i = t.targets[k];
     if (!node_contains(t, i, p)) continue;
     const Node& n = t.nodes[i];
+    // A scroll view's viewport takes the hits that nothing in front of it takes, so the wheel
+    // and a drag reach it from anywhere over it (over text that takes no hits, too).
     bool target = (n.image && n.image->enabled && n.image->raycast_target) ||
-                  (n.text && n.text->enabled && n.text->raycast_target);
+                  (n.text && n.text->enabled && n.text->raycast_target) || (n.view && n.view->enabled);
     if (!target || n.obj->pending_destroy()) continue;
     if (!groups_allow(t, i)) continue;
     if (!clips_allow(t, i, p)) continue;

@@ -23,8 +23,9 @@ void install_event_system();
 
 // The topmost raycast target under a canvas point (draw order: later siblings on top), or null
 // when something blocks it or nothing is there. Only active objects with an active, enabled
-// raycast-target Image (or Text with raycast_target) inside interactable, raycast-blocking
-// groups are considered; a target inside a ScrollView is hit only within the view's rect.
+// raycast-target Image (or Text with raycast_target) or an enabled ScrollView (its viewport)
+// inside interactable, raycast-blocking groups are considered; a target inside a ScrollView
+// is hit only within the view's rect.
 Object* raycast(Vec2 canvas_point);
 // Object currently under the pointer (after this frame's dispatch), or null.
 Object* hovered();

@@ -1,5 +1,6 @@
 #include "engine/ui/layout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -68,9 +69,11 @@ void set_screen_size(float w, float h) {
   if (!(w > 0) || !(h > 0)) return;
   g_canvas.screen_w = w;
   g_canvas.screen_h = h;
-  g_canvas.scale = h / kReferenceHeight;
-  g_canvas.height = kReferenceHeight;
+  // The whole reference canvas fits: the scale matches the tighter of the two sides and the
+  // canvas grows along the other one.
+  g_canvas.scale = std::min(w / kReferenceWidth, h / kReferenceHeight);
   g_canvas.width = w / g_canvas.scale;
+  g_canvas.height = h / g_canvas.scale;
 }
 
 const Canvas& canvas() { return g_canvas; }

@@ -1,8 +1,10 @@
 #pragma once
 // Rect layout: where every object's rect lies on the canvas and on the screen.
 //
-// The canvas is the 1920 x 1080 reference canvas scaled to match the screen's height; a wider
-// screen shows more canvas units across. Canvas coordinates have their origin at the bottom
+// The canvas is the 1920 x 1080 reference canvas scaled to fit inside the screen: the scale
+// matches the screen's height on a screen wider than 16:9 and its width on a narrower one
+// (4:3, portrait), and the canvas extends along the longer side, so the reference canvas is
+// always whole on screen and anything anchored to the canvas edges stays in view. Canvas coordinates have their origin at the bottom
 // left, y up. The top-level objects of the scene are laid out inside the whole canvas.
 #include <array>
 

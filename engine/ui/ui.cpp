@@ -165,19 +165,26 @@ void ScrollView::clamp_content() {
 void ScrollView::sync() {
   clamp_content();
   Ranges r = ranges(*this);
+  // The thumbs follow the content's size even while it does not move.
+  auto fit = [](Scrollbar* bar, float span, float extent) {
+    if (bar && extent > 0 && span > 0) bar->set_size(span / extent);
+  };
+  if (r.ok) {
+    fit(vertical_bar.get(), r.view.y1 - r.view.y0, r.content.y1 - r.content.y0);
+    fit(horizontal_bar.get(), r.view.x1 - r.view.x0, r.content.x1 - r.content.x0);
+  }
   Vec2 vals{horizontal_value(), vertical_value()};
   if (vals == last_values_) return;
   last_values_ = vals;
-  auto feed = [](Scrollbar* bar, float v, float span, float extent) {
+  auto feed = [](Scrollbar* bar, float v) {
     if (!bar) return;
-    if (extent > 0 && span > 0) bar->size = clamp01(span / extent);
     float old = bar->value;
     bar->set_value_silent(v);
     if (bar->value != old && bar->on_value_changed) bar->on_value_changed(bar->value);
   };
   if (r.ok) {
-    feed(vertical_bar.get(), vals.y, r.view.y1 - r.view.y0, r.content.y1 - r.content.y0);
-    feed(horizontal_bar.get(), vals.x, r.view.x1 - r.view.x0, r.content.x1 - r.content.x0);
+    feed(vertical_bar.get(), vals.y);
+    feed(horizontal_bar.get(), vals.x);
   }
   if (on_value_changed) on_value_changed(vals);
 }
@@ -195,6 +202,25 @@ void ScrollView::update() { sync(); }
 void Scrollbar::set_value_silent(float v) {
   if (!std::isfinite(v)) return;
   value = clamp01(v);
+  place_handle();
+}
+
+void Scrollbar::set_size(float s) {
+  if (!std::isfinite(s)) return;
+  size = clamp01(s);
+  place_handle();
+}
+
+void Scrollbar::place_handle() {
+  Object* h = handle.get();
+  if (!h) return;
+  const float share = clamp01(size), start = (1 - share) * clamp01(value);
+  Rect& r = h->rect();
+  // Value 1 is the top of a vertical bar and the right end of a horizontal one.
+  if (is_vertical()) r.anchor_min = {0, start}, r.anchor_max = {1, start + share};
+  else r.anchor_min = {start, 0}, r.anchor_max = {start + share, 1};
+  r.anchored_position = {0, 0};
+  r.size_delta = {0, 0};
 }
 
 void Scrollbar::set_value(float v) {
@@ -202,6 +228,7 @@ void Scrollbar::set_value(float v) {
   float nv = clamp01(v);
   bool changed = nv != value;
   value = nv;
+  place_handle();
   if (changed && on_value_changed) on_value_changed(value);
   if (ScrollView* sv = view.get()) {
     if (sv->horizontal_bar.get() == this) sv->set_horizontal_value(value);

@@ -17,7 +17,10 @@ class Image : public Component {
   Color color{1, 1, 1, 1};
   std::string sprite;          // "" draws a plain colour
   bool raycast_target = true;  // takes pointer hits
-  bool preserve_aspect = false;
+  bool preserve_aspect = false;  // the whole sprite, at its own proportions, inside the rect
+  // The sprite, at its own proportions, covers the whole rect; what lies beyond the rect is
+  // cut off evenly on both sides (backgrounds).
+  bool cover = false;
   // Fill (for bars): 0..1 of the width shown from the left; 1 shows all.
   float fill = 1;
 
@@ -108,14 +111,22 @@ class Scrollbar : public Component {
   float size = 0.2f;
   bool interactable = true;
   Handle<ScrollView> view;
+  // The thumb: a child whose anchors the bar sets so that it spans `size` of the bar's length
+  // at the place `value` says (dragging it drags the bar).
+  Handle<Object> handle;
   std::function<void(float)> on_value_changed;
   // Sets the value (clamped), notifies on_value_changed and moves the linked view's content.
   void set_value(float v);
   // Sets the value without any notification (the view uses it when content moves).
   void set_value_silent(float v);
+  // Sets the thumb's share of the bar (clamped to 0..1).
+  void set_size(float s);
   // Whether the bar runs up and down: the linked view's horizontal bar runs across; an
   // unlinked bar follows the shape of its rect.
   bool is_vertical() const;
+
+ private:
+  void place_handle();
 };
 
 // A single-line (or multi-line) text field. Events are queued and delivered after the current

@@ -89,8 +89,22 @@ engine::Object* image_object(engine::Object& parent, std::string name, Vec2 pos,
 
 engine::Object* backdrop(engine::Object& parent, std::string name, Color c) {
   engine::Object* o = stretched(parent, std::move(name));
-  image(*o, c, "", true);
+  // Background art keeps its proportions in a window of any shape.
+  image(*o, c, "", true)->cover = true;
   return o;
+}
+
+engine::Scrollbar* scrollbar(engine::Object& parent, std::string name, Vec2 pos, Vec2 size,
+                             engine::ScrollView& view, bool horizontal) {
+  engine::Object* track = image_object(parent, std::move(name), pos, size, kNightLight,
+                                       horizontal ? "scroll_track_wide" : "scroll_track");
+  auto* bar = track->add<engine::Scrollbar>();
+  engine::Object* thumb = node(*track, "Handle");
+  image(*thumb, kGold, "scroll_handle");
+  bar->handle = thumb;
+  bar->view = &view;
+  (horizontal ? view.horizontal_bar : view.vertical_bar) = bar;
+  return bar;
 }
 
 void gold_frame(engine::Object& box) {

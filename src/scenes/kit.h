@@ -87,11 +87,16 @@ struct ScaledLook {
 };
 engine::Object* image_object(engine::Object& parent, std::string name, Vec2 pos, Vec2 size,
                              Color c = kButtonNormal, std::string sprite = "");
-// A full-parent, raycast-blocking image (background or modal dim).
+// A full-parent, raycast-blocking image (background or modal dim); background art set on it
+// covers the parent at its own proportions.
 engine::Object* backdrop(engine::Object& parent, std::string name, Color c);
 // A gold frame on a box of any size: a strong line "edge" along the top edge and thin lines
 // along the other three, drawn over the box's own colour.
 void gold_frame(engine::Object& box);
+// A scroll bar of the view: a track image at pos with its thumb "Handle", linked both ways
+// with the view along its axis (vertical unless horizontal is set).
+engine::Scrollbar* scrollbar(engine::Object& parent, std::string name, Vec2 pos, Vec2 size,
+                             engine::ScrollView& view, bool horizontal = false);
 // A label with fixed text.
 engine::Object* text_object(engine::Object& parent, std::string name, Vec2 pos, Vec2 size,
                             std::string text, float font_size = 36, Color c = kCream,

@@ -58,11 +58,7 @@ TextArea text_area(Object& parent, const std::string& prefix, Vec2 pos, Vec2 siz
   auto* fit = a.content->add<fit_text_height>();
   fit->label = a.label->get<engine::Text>();
   fit->min_height = size.y;
-  Object* bar = kit::image_object(parent, prefix + "_scrollbar", {pos.x + size.x / 2 + 20, pos.y},
-                                  {16, size.y}, kit::kNightLight, "scroll_track");
-  a.bar = bar->add<engine::Scrollbar>();
-  a.bar->view = view;
-  view->vertical_bar = a.bar;
+  a.bar = kit::scrollbar(parent, prefix + "_scrollbar", {pos.x + size.x / 2 + 20, pos.y}, {16, size.y}, *view);
   Object* glow = kit::image_object(parent, prefix + "_indicator", pos, {size.x + 20, size.y + 20},
                                    kit::kClear, "solid");
   no_hits(glow);
@@ -333,15 +329,8 @@ multiplayer_controller* build_group_results(Object& canvas, functions_testing& c
   content->rect().pivot = {0.5f, 1};
   content->rect().size_delta = {1350, 1100};
   view->content = content;
-  Object* vbar_obj = kit::image_object(*scroller, "big_scrollbar", {940, 0}, {16, 1000}, kit::kNightLight, "scroll_track");
-  auto* vbar = vbar_obj->add<engine::Scrollbar>();
-  vbar->view = view;
-  view->vertical_bar = vbar;
-  Object* hbar_obj = kit::image_object(*scroller, "multi_hbar", {0, -530}, {1800, 16}, kit::kNightLight, "scroll_track_wide");
-  auto* hbar = hbar_obj->add<engine::Scrollbar>();
-  hbar->view = view;
-  hbar->value = 0;
-  view->horizontal_bar = hbar;
+  auto* vbar = kit::scrollbar(*scroller, "big_scrollbar", {940, 0}, {16, 1000}, *view);
+  kit::scrollbar(*scroller, "multi_hbar", {0, -530}, {1800, 16}, *view, true)->value = 0;
   auto* scroll_anim = ts::slide_animator(*scroller, {0, -1300}, 0.45f);
 
   Object* root = kit::stretched(canvas, "multiplayer_controller");

@@ -274,7 +274,7 @@ void build_find_date_template(Object& root) {
   kit::on_pointer(*back, {.down = [h] { if (h) h->Activated_Touch(); }});
   f->black_back = back->get<engine::Image>();
 
-  Object* box = kit::image_object(root, "FindDateBox", {0, 0}, {900, 580}, kit::kPanel, "panel");
+  Object* box = kit::image_object(root, "FindDateBox", {0, 0}, {900, 580}, kit::kPanelSolid, "panel");
   auto* group = box->add<engine::CanvasGroup>();
   group->alpha = 0;
   f->thebox = box;

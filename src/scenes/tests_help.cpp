@@ -40,12 +40,8 @@ info_box* build_help_card(Object& canvas) {
   fit->min_height = 520;
 
   // The bar keeps to the card's right edge whatever width the class gives the card.
-  Object* bar = kit::image_object(*card, "info_scrollbar", {-60, 50}, {16, 520}, kit::kNightLight, "scroll_track");
-  bar->rect().set_anchors({1, 0.5f}, {1, 0.5f});
-  auto* sb = bar->add<engine::Scrollbar>();
-  sb->view = view;
-  view->vertical_bar = sb;
-  box->scr_big_text = sb;
+  box->scr_big_text = kit::scrollbar(*card, "info_scrollbar", {-60, 50}, {16, 520}, *view);
+  box->scr_big_text->object()->rect().set_anchors({1, 0.5f}, {1, 0.5f});
 
   Object* glow = kit::image_object(*area, "info_glow", {0, 0}, {20, 20}, box->colorb, "solid");
   glow->rect().set_anchors({0, 0}, {1, 1});

@@ -93,7 +93,7 @@ void build_address_screen(Object& root) {
   s->empty_color = kit::kClear;
 
   // 770 high, so that the size classes' 1.2 and 1.4 keep it on a 1080-unit screen.
-  Object* box = kit::image_object(root, "main_box", {0, -60}, {1120, 770}, kit::kPanel, "panel");
+  Object* box = kit::image_object(root, "main_box", {0, -60}, {1120, 770}, kit::kPanelSolid, "panel");
   box->add<engine::CanvasGroup>()->alpha = 0;
   s->main_box = box;
   s->clr_normal = kit::kButtonNormal;
@@ -215,11 +215,7 @@ void build_address_screen(Object& root) {
     s->*p.field = o;
   }
   content->rect().size_delta = {0, content_height};
-  Object* bar = kit::image_object(*priv, "policy_scrollbar", {505, 70}, {14, 420}, kit::kNightLight, "scroll_track");
-  auto* sb = bar->add<engine::Scrollbar>();
-  sb->view = view;
-  view->vertical_bar = sb;
-  s->scr_big_text = sb;
+  s->scr_big_text = kit::scrollbar(*priv, "policy_scrollbar", {505, 70}, {14, 420}, *view);
   s->img_big_text = plain(*priv, "policy_glow", {-10, 70}, {1000, 420}, s->colorb, "solid")->get<engine::Image>();
 
   Object* tick = kit::image_object(*priv, "button_subscribe", {0, -200}, {1000, 100}, kit::kClear);

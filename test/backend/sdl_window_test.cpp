@@ -5,6 +5,7 @@
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -123,8 +124,8 @@ TEST_F(SdlWindowTest, AResizedWindowKeepsCanvasPositionsProportional) {
     EXPECT_EQ(s.s->w, ww);
     EXPECT_TRUE(is(s.at(0.25f, 0.25f), 255, 0, 0)) << ww << "x" << wh;
     EXPECT_TRUE(is(s.at(0.75f, 0.75f), 0, 255, 0)) << ww << "x" << wh;
-    // The canvas is scaled by height: the reference height always fills the window.
-    EXPECT_FLOAT_EQ(ui::canvas().height, ui::kReferenceHeight);
+    // The reference canvas fits inside the window: one side matches, the other has room.
+    EXPECT_FLOAT_EQ(std::min(ui::canvas().width / ui::kReferenceWidth, ui::canvas().height / ui::kReferenceHeight), 1.f);
   }
 }
 

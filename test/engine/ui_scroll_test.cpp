@@ -132,6 +132,62 @@ TEST_F(UiScroll, DraggingTheBarMovesTheContent) {
   EXPECT_NEAR(y(), 300, 0.5);
 }
 
+TEST_F(UiScroll, WheelAndDragReachTheViewOverContentThatTakesNoHits) {
+  // A text area as the screens build it: a card behind, content and its label take no hits.
+  build(1000);
+  content->get<Image>()->raycast_target = false;
+  item->get<Image>()->raycast_target = false;
+  Object* card = view->parent();
+  card->add<Image>();
+  listen(*card);
+  drive::frames(1);
+  Vec2 p = ui::screen_center(*item);
+  run_frame([&](Input& in) { in.pointer_move(p); });
+  run_frame([](Input& in) { in.scroll(-1); });
+  EXPECT_NEAR(y(), sv->wheel_step, 0.01);
+  run_frame([](Input& in) { in.pointer_button(true); });
+  run_frame([&](Input& in) { in.pointer_move({p.x, p.y - 100}); });
+  run_frame([](Input& in) { in.pointer_button(false); });
+  EXPECT_NEAR(y(), sv->wheel_step + 100, 0.01);
+  // The card behind still hears the pointer over the view, but a drag is no click of it.
+  EXPECT_EQ(take(), (std::vector<std::string>{"Canvas:enter", "Canvas:down"}));
+  // Outside the viewport the wheel does nothing.
+  run_frame([](Input& in) { in.pointer_move({100, 100}); });
+  run_frame([](Input& in) { in.scroll(-1); });
+  EXPECT_NEAR(y(), sv->wheel_step + 100, 0.01);
+}
+
+TEST_F(UiScroll, TheThumbShowsTheViewportsShareAtTheValue) {
+  build(1000);
+  Object* thumb = bar->object()->add_child("thumb");
+  thumb->add<Image>();
+  bar->handle = thumb;
+  // Content 1000 in a 400 viewport: the thumb is 0.4 of the bar, at the top, then lower.
+  struct Step {
+    float value, y0, y1;
+  } steps[] = {{1, 0.6f, 1}, {0.5f, 0.3f, 0.7f}, {0, 0, 0.4f}};
+  for (const auto& s : steps) {
+    bar->set_value(s.value);
+    drive::frames(1);
+    EXPECT_NEAR(thumb->rect().anchor_min.y, s.y0, 1e-4) << s.value;
+    EXPECT_NEAR(thumb->rect().anchor_max.y, s.y1, 1e-4) << s.value;
+    EXPECT_FLOAT_EQ(thumb->rect().anchor_min.x, 0);
+    EXPECT_FLOAT_EQ(thumb->rect().anchor_max.x, 1);
+  }
+  // Content that grows while the view stays put: the thumb shrinks.
+  content->rect().size_delta.y = 2000;
+  drive::frames(1);
+  EXPECT_NEAR(thumb->rect().anchor_max.y - thumb->rect().anchor_min.y, 0.2f, 1e-4);
+  // Dragging the thumb drags the bar: 80 of the 320 units it can travel.
+  const float before = bar->value;
+  Vec2 p = ui::screen_center(*thumb);
+  run_frame([&](Input& in) { in.pointer_move(p); });
+  run_frame([](Input& in) { in.pointer_button(true); });
+  run_frame([&](Input& in) { in.pointer_move({p.x, p.y + 80}); });
+  run_frame([](Input& in) { in.pointer_button(false); });
+  EXPECT_NEAR(bar->value, before - 0.25f, 1e-3);
+}
+
 TEST_F(UiScroll, HorizontalView) {
   build(400);
   sv->vertical = false;

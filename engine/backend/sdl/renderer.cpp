@@ -246,6 +246,19 @@ void fit_aspect(float aspect, float& x0, float& y0, float& w, float& h) {
   }
 }
 
+// The part (uv) of art of that aspect that covers a rect of rect_aspect, centred, as a
+// cover image draws.
+void cover_aspect(float aspect, float rect_aspect, float uv[4]) {
+  if (!(aspect > 0) || !(rect_aspect > 0)) return;
+  if (rect_aspect > aspect) {
+    float cut = (1 - aspect / rect_aspect) * 0.5f;
+    uv[1] = cut, uv[3] = 1 - cut;
+  } else {
+    float cut = (1 - rect_aspect / aspect) * 0.5f;
+    uv[0] = cut, uv[2] = 1 - cut;
+  }
+}
+
 // Pixel size of the box with those canvas corners (bottom-left, top-left, top-right): whole
 // pixels when it is upright on screen, as its copy is drawn.
 void pixel_size(Vec2 bl, Vec2 tl, Vec2 tr, float& w, float& h, bool& upright) {
@@ -274,15 +287,21 @@ void Renderer::add_image(const Object& o, const Image& img, float alpha) {
   SDL_Texture* tex = nullptr;
   unsigned serial = 0;
   float x0 = lr[0], y0 = lr[1], w = lr[2], h = lr[3];
+  float uv[4] = {0, 0, 1, 1};
   if (!img.sprite.empty()) {
-    if (img.preserve_aspect && sprites_.known(img.sprite)) fit_aspect(sprites_.aspect(img.sprite), x0, y0, w, h);
+    const bool shaped = (img.preserve_aspect || img.cover) && sprites_.known(img.sprite);
+    const float aspect = shaped ? sprites_.aspect(img.sprite) : 0.f;
+    if (img.preserve_aspect) fit_aspect(aspect, x0, y0, w, h);
+    else if (img.cover) cover_aspect(aspect, w / h, uv);
     float pw = 0, ph = 0;
     bool upright = false;
     pixel_size(m.apply({x0, y0}), m.apply({x0, y0 + h}), m.apply({x0 + w, y0 + h}), pw, ph, upright);
+    // The raster holds the whole art, of which the rect shows the uv part.
+    pw /= uv[2] - uv[0], ph /= uv[3] - uv[1];
     if (!sprite_look(img.sprite, pw, ph, upright ? SpriteStore::Fit::exact : SpriteStore::Fit::step, tint, tex, serial))
       return;
   }
-  float uv[4] = {0, 0, fill, 1};
+  uv[2] = uv[0] + (uv[2] - uv[0]) * fill;
   float fw = w * fill;
   std::array<Vec2, 4> cc = {m.apply({x0, y0}), m.apply({x0, y0 + h}), m.apply({x0 + fw, y0 + h}),
                             m.apply({x0 + fw, y0})};
