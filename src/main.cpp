@@ -1,5 +1,4 @@
 // vellmira: the desktop program, and the headless runner for scripted runs.
-#include <fstream>
 #include <iostream>
 
 #include "engine/app/app.h"
@@ -8,14 +7,17 @@
 #include "engine/net/http.h"
 #include "engine/object/world.h"
 #include "engine/platform/paths.h"
-#include "engine/runner/drive.h"
 #include "engine/runner/install.h"
-#include "engine/runner/script.h"
 #include "engine/scene/scene.h"
 #include "engine/store/store.h"
 #include "engine/text/font.h"
 #include "engine/time/time.h"
 #include "src/app/app_entry.h"
+
+namespace {
+// Exit code of a second instance started on a preferences folder that one already uses.
+constexpr int kFolderInUse = 3;
+}  // namespace
 
 int main(int argc, char** argv) {
   engine::AppOptions opts;
@@ -27,12 +29,22 @@ int main(int argc, char** argv) {
   }
   if (opts.has_seed) engine::Random::seed(opts.seed);
   if (!opts.font_dir.empty()) engine::set_font_dir(opts.font_dir);
+
+  // One instance per preferences folder: a second one would save over the first one's work.
+  std::string why;
+  auto lock = engine::FolderLock::take(engine::data_dir(), why);
+  if (!lock) {
+    std::cerr << "vellmira: " << why << "; close the other instance or start this one with --data-dir\n";
+    return kFolderInUse;
+  }
+  // Before the window opens, so that its library keeps these handlers.
+  engine::install_stop_signals();
   engine::set_prefs(std::make_unique<engine::FileStore>(engine::data_dir()));
 
   vellmira::register_app();
   engine::install_engine_systems();
   engine::install_engine_dump_sections();
-  std::string first = opts.start_scene.empty() ? vellmira::first_scene() : opts.start_scene;
+  const std::string first = opts.start_scene.empty() ? vellmira::first_scene() : opts.start_scene;
   if (!engine::has_scene(first)) {
     std::cerr << "no scene named '" << first << "'\n";
     return 2;
@@ -48,19 +60,5 @@ int main(int argc, char** argv) {
     // The window talks to the real services; headless runs keep the stub transport.
     engine::net::use_curl_transport();
   }
-  engine::load_scene_now(first);
-
-  if (video) return engine::run_windowed(*video, opts);
-
-  if (!opts.script.empty()) {
-    if (opts.script == "-") return engine::run_script(std::cin, std::cout);
-    std::ifstream f(opts.script);
-    if (!f) {
-      std::cerr << "cannot read script " << opts.script << "\n";
-      return 2;
-    }
-    return engine::run_script(f, std::cout);
-  }
-  engine::drive::seconds(opts.max_seconds > 0 ? opts.max_seconds : 10);
-  return 0;
+  return vellmira::run(opts, video.get());
 }

@@ -1,6 +1,9 @@
 #include "engine/app/app.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <deque>
 
@@ -49,7 +52,42 @@ void feed_queued_input(Input& in) {
 
 void clear_queued_input() { queue().clear(); }
 
+namespace {
+volatile std::sig_atomic_t g_stop_signal = 0;
+
+extern "C" void on_stop_signal(int sig) {
+  if (g_stop_signal != 0) {
+    // Asked twice: the way out is stuck or too slow for the sender.
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+    return;
+  }
+  g_stop_signal = sig;
+}
+}  // namespace
+
+void install_stop_signals() {
+  struct sigaction sa{};
+  sa.sa_handler = on_stop_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: a blocking read of a script returns, and the run ends
+  ::sigaction(SIGTERM, &sa, nullptr);
+  ::sigaction(SIGINT, &sa, nullptr);
+}
+
+int stop_signal() { return g_stop_signal; }
+
+bool quit_pending() {
+  Platform& pf = platform();
+  if (g_stop_signal != 0 && !pf.quit_requested()) {
+    log("stopping on signal " + std::to_string(static_cast<int>(g_stop_signal)));
+    pf.quit();
+  }
+  return pf.quit_requested();
+}
+
 void run_frame(const std::function<void(Input&)>& feed, double real_dt) {
+  if (quit_pending()) return;
   Input& in = input();
   in.begin_frame();
   feed_queued_input(in);
@@ -124,7 +162,7 @@ int run_windowed(VideoBackend& video, const AppOptions& opts) {
   double last = video.seconds();
   double acc = 0;
   bool shot_done = false;
-  while (!platform().quit_requested()) {
+  while (!quit_pending()) {
     double now = video.seconds();
     double dt = std::clamp(now - last, 0.0, 0.25);
     // A screenshot run steps game time as fast as frames render.
@@ -141,7 +179,7 @@ int run_windowed(VideoBackend& video, const AppOptions& opts) {
       world().step(kFixedStep);
       acc -= kFixedStep;
       ++steps;
-      if (!open) break;
+      if (!open || platform().quit_requested()) break;
     }
     if (steps == 4) acc = std::min(acc, kFixedStep);
     if (!open) break;

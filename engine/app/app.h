@@ -39,13 +39,23 @@ class VideoBackend {
   virtual double seconds() = 0;  // monotonic real time
 };
 
-// One frame: begins input, lets `feed` add events, steps the world once.
+// One frame: begins input, lets `feed` add events, steps the world once. Once the app has
+// asked to quit, a frame does nothing: the run is on its way out.
 void run_frame(const std::function<void(Input&)>& feed = {}, double real_dt = 1.0 / 60.0);
 
 // The windowed loop: fixed 60 Hz steps, at most a few catch-up steps per rendered frame,
 // until the app quits or the window closes. With opts.screenshot set it writes the PNG after
 // opts.after seconds of game time and returns.
 int run_windowed(VideoBackend& video, const AppOptions& opts);
+
+// SIGTERM and SIGINT: the first one asks the app to quit, taken up at the next frame, so the
+// run leaves through its ordinary way out; a second one ends the process at once.
+void install_stop_signals();
+// The signal that asked the run to stop, 0 when none did.
+int stop_signal();
+// Whether the run should end: the app asked to quit or a stop signal came (which this turns
+// into the platform's quit request). Main thread.
+bool quit_pending();
 
 // Queue of input events for headless runs: each entry runs at the start of the next frame.
 void queue_input(std::function<void(Input&)> event);

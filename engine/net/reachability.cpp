@@ -44,8 +44,11 @@ bool probe(const std::string& url, std::chrono::milliseconds timeout, const std:
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_probe_progress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, cancel);
   const CURLcode rc = curl_easy_perform(h);
+  long status = 0;
+  if (rc == CURLE_OK) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_cleanup(h);
-  return rc == CURLE_OK;
+  // A server error means the service behind the host is not usable.
+  return rc == CURLE_OK && status > 0 && status < 500;
 }
 
 }  // namespace
@@ -75,7 +78,7 @@ struct Reachability::Prober {
   void run() {
     using namespace std::chrono_literals;
     while (!stop.load()) {
-      const bool ok = !url.empty() && probe(url, 5s, &stop);
+      const bool ok = !url.empty() && probe(url, kProbeTimeout, &stop);
       if (stop.load()) return;
       status = ok ? ReachabilityStatus::Verified : ReachabilityStatus::NotVerified;
       std::unique_lock lock(mutex);
@@ -140,6 +143,8 @@ void Reachability::recheck() {
   {
     std::lock_guard lock(prober_->mutex);
     prober_->again = true;
+    // The answer in force is out of date until the new probe ends.
+    prober_->status = ReachabilityStatus::Pending;
   }
   prober_->wake.notify_all();
 }

@@ -5,10 +5,14 @@
 //   "none" / "unverified"     an instance that reports no verified access
 //   "absent"                  no instance at all (instance() returns nullptr)
 //   "probe"                   an instance that checks `reachability_host` (scheme://host[:port])
-//                             in the background with a HEAD request: any reply counts as
-//                             verified; Pending until the first probe ends; probes again
-//                             every 5 s while not verified, every 60 s while verified, and at
-//                             once after recheck().
+//                             in the background with a HEAD request: a reply below 500 counts
+//                             as verified; a server error, a refused connection or no answer
+//                             within kProbeTimeout do not. Pending from its creation (the
+//                             probe starts then) until the first probe ends, and again from
+//                             recheck() until that probe ends; probes again every 5 s while
+//                             not verified and every 60 s while verified.
+// Pending is "not known yet", never "no access": a caller that needs to decide waits for the
+// answer, which comes within kProbeTimeout.
 // Queries are cheap and non-blocking; call them from the main thread.
 #include <chrono>
 #include <memory>
@@ -20,6 +24,8 @@ enum class ReachabilityStatus { Pending, Verified, NotVerified };
 
 class Reachability {
  public:
+  static constexpr std::chrono::milliseconds kProbeTimeout{2000};
+
   // The checker, created from the settings on first use; nullptr in "absent" mode.
   static Reachability* instance();
   // Drops the checker; the next instance() reads the settings again.

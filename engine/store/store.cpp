@@ -1,8 +1,12 @@
 #include "engine/store/store.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +15,7 @@
 #include <limits>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -53,10 +58,11 @@ std::string valid_utf8(std::string_view s) {
   return out;
 }
 
+// UTC, so that kept files sort by name in the order they were made.
 std::string timestamp() {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
-  localtime_r(&t, &tm);
+  gmtime_r(&t, &tm);
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
   return buf;
@@ -72,45 +78,129 @@ bool fsync_dir(const fs::path& dir) {
   return ok;
 }
 
-// Writes bytes to `target` through `target`.tmp + fsync + rename. Logs on failure.
-bool write_atomically(const fs::path& target, std::string_view bytes) {
+fs::path folder_of(const fs::path& p) { return p.parent_path().empty() ? fs::path(".") : p.parent_path(); }
+
+constexpr std::string_view kTmpInfix = ".tmp-";
+
+// A temporary name beside `target` that no other writer (another thread or process) uses.
+fs::path temp_name(const fs::path& target) {
+  static std::atomic<unsigned> counter{0};
   fs::path tmp = target;
-  tmp += ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  tmp += std::string(kTmpInfix) + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  return tmp;
+}
+
+// Writes bytes to a new temporary file beside `target`, flushed to disk. Logs on failure.
+bool write_temp(const fs::path& tmp, std::string_view bytes) {
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
     log("store: cannot create " + tmp.string() + ": " + errno_text());
     return false;
   }
+  auto fail = [&](const char* what) {
+    log("store: cannot " + std::string(what) + " " + tmp.string() + ": " + errno_text());
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return false;
+  };
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (w < 0) {
       if (errno == EINTR) continue;
-      log("store: cannot write " + tmp.string() + ": " + errno_text());
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return false;
+      return fail("write");
     }
     done += static_cast<std::size_t>(w);
   }
-  if (::fsync(fd) != 0) {
-    log("store: cannot flush " + tmp.string() + ": " + errno_text());
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return false;
-  }
+  if (::fsync(fd) != 0) return fail("flush");
   if (::close(fd) != 0) {
     log("store: cannot close " + tmp.string() + ": " + errno_text());
     ::unlink(tmp.c_str());
     return false;
   }
+  return true;
+}
+
+// Writes bytes to `target` through a temporary file + fsync + rename. Logs on failure.
+bool write_atomically(const fs::path& target, std::string_view bytes) {
+  const fs::path tmp = temp_name(target);
+  if (!write_temp(tmp, bytes)) return false;
   if (::rename(tmp.c_str(), target.c_str()) != 0) {
     log("store: cannot replace " + target.string() + ": " + errno_text());
     ::unlink(tmp.c_str());
     return false;
   }
-  fsync_dir(target.parent_path().empty() ? fs::path(".") : target.parent_path());
+  fsync_dir(folder_of(target));
   return true;
+}
+
+// Gives `source` a new name <prefix><UTC stamp>-<nnn> that no existing file has, without ever
+// replacing one: a hard link that fails on an existing name, then the source name is removed.
+// Returns the new name, or empty (errno set) when that was impossible.
+fs::path keep_under_new_name(const fs::path& source, const std::string& prefix) {
+  const std::string base = prefix + timestamp() + "-";
+  // Past the highest counter of this second, so that a newer file always sorts later.
+  int next = 0;
+  {
+    const fs::path b(base);
+    const std::string name_base = b.filename().string();
+    std::error_code ec;
+    for (fs::directory_iterator it(folder_of(b), ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (name.starts_with(name_base)) next = std::max(next, std::atoi(name.c_str() + name_base.size()) + 1);
+    }
+  }
+  for (int n = next; n < 1000; ++n) {
+    char num[16];
+    std::snprintf(num, sizeof num, "%03d", n);
+    const fs::path target = base + num;
+    if (::link(source.c_str(), target.c_str()) == 0) {
+      ::unlink(source.c_str());
+      fsync_dir(folder_of(target));
+      return target;
+    }
+    if (errno == EEXIST) continue;
+    // A file system without hard links: a rename onto a name just seen free.
+    std::error_code ec;
+    if (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP) {
+      if (fs::exists(target, ec)) continue;
+      if (::rename(source.c_str(), target.c_str()) == 0) return target;
+    }
+    return {};
+  }
+  errno = EEXIST;
+  return {};
+}
+
+// Deletes all but the newest `keep` files of the folder whose names start with `prefix`.
+void prune_kept(const fs::path& folder, const std::string& prefix, int keep) {
+  std::vector<fs::path> kept;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename().string().starts_with(prefix)) kept.push_back(it->path());
+  if (static_cast<int>(kept.size()) <= keep) return;
+  std::sort(kept.begin(), kept.end());
+  for (std::size_t i = 0; i + keep < kept.size(); ++i) fs::remove(kept[i], ec);
+}
+
+// Removes temporary files left by saves of processes that no longer run.
+void remove_stale_temps(const fs::path& folder) {
+  const std::string prefix = std::string(FileStore::kFileName) + std::string(kTmpInfix);
+  const std::string legacy = std::string(FileStore::kFileName) + ".tmp";
+  std::error_code ec;
+  std::vector<fs::path> stale;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name == legacy) {
+      stale.push_back(it->path());
+      continue;
+    }
+    if (!name.starts_with(prefix)) continue;
+    const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+    if (pid <= 0 || pid == ::getpid()) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) stale.push_back(it->path());
+  }
+  for (const auto& p : stale) fs::remove(p, ec);
 }
 
 bool read_file(const fs::path& p, std::string& out) {
@@ -160,14 +250,14 @@ void PreferenceStore::delete_all() { values_.clear(); }
 
 bool MemoryStore::save() {
   ++save_count_;
-  saved_ = values_;
+  persisted_ = values_;
   return true;
 }
 
 bool MemoryStore::backup() {
   if (save_count_ == 0) return false;
   ++backup_count_;
-  backed_up_ = saved_;
+  backed_up_ = persisted_;
   return true;
 }
 
@@ -177,6 +267,8 @@ FileStore::FileStore(fs::path folder) : folder_(std::move(folder)) { load(); }
 
 void FileStore::load() {
   values_.clear();
+  persisted_.clear();
+  unusable_keys_.clear();
   const fs::path path = file();
   std::error_code ec;
   const bool exists = fs::exists(path, ec);
@@ -186,6 +278,7 @@ void FileStore::load() {
     log("store: cannot reach " + path.string() + ": " + ec.message() + "; saving is disabled");
     return;
   }
+  remove_stale_temps(folder_);
   if (!exists) return;
 
   const std::uintmax_t size = fs::file_size(path, ec);
@@ -214,28 +307,29 @@ void FileStore::load() {
     } else if (v.is_number_integer() && v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()) {
       loaded.insert_or_assign(key, v.get<int>());
     } else {
-      set_aside("value of key \"" + key + "\" is neither a 32-bit integer nor a text");
-      return;
+      unusable_keys_.insert(key);
+      log("store: " + path.string() + ": key \"" + key + "\" holds " + std::string(v.type_name()) + " " +
+          v.dump(-1, ' ', false, json::error_handler_t::replace).substr(0, 40) +
+          ", neither a 32-bit integer nor a text; left out");
     }
   }
   values_ = std::move(loaded);
+  persisted_ = values_;
 }
 
 void FileStore::set_aside(const std::string& why) {
   const fs::path path = file();
-  const std::string base = path.string() + ".broken-" + timestamp();
-  fs::path target = base;
-  std::error_code ec;
-  for (int n = 2; fs::exists(target, ec) && n < 1000; ++n) target = base + "-" + std::to_string(n);
-  fs::rename(path, target, ec);
-  if (ec) {
+  const std::string prefix = path.string() + ".broken-";
+  const fs::path target = keep_under_new_name(path, prefix);
+  if (target.empty()) {
     may_write_ = false;
-    log("store: " + path.string() + " is unusable (" + why + ") and could not be moved aside (" + ec.message() +
+    log("store: " + path.string() + " is unusable (" + why + ") and could not be moved aside (" + errno_text() +
         "); starting empty, saving is disabled");
     return;
   }
   moved_aside_ = target;
   log("store: " + path.string() + " is unusable (" + why + "); moved to " + target.string() + ", starting empty");
+  prune_kept(folder_, std::string(kFileName) + ".broken-", kKeptFiles);
 }
 
 bool FileStore::save() {
@@ -254,17 +348,56 @@ bool FileStore::save() {
     if (const int* i = std::get_if<int>(&v)) doc[key] = *i;
     else doc[key] = std::get<std::string>(v);
   }
-  const std::string bytes = doc.dump(1, '\t', false, json::error_handler_t::replace) + "\n";
-  return write_atomically(file(), bytes);
+  const std::string bytes = doc.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+  if (bytes.size() > kMaxFileSize) {
+    log("store: not saving " + file().string() + ": " + std::to_string(bytes.size()) + " bytes is more than the " +
+        std::to_string(kMaxFileSize) + " a load accepts");
+    return false;
+  }
+  if (!write_atomically(file(), bytes)) return false;
+  persisted_ = values_;
+  return true;
 }
 
 bool FileStore::backup() {
   std::string bytes;
   if (!read_file(file(), bytes)) return false;
-  fs::path bak = folder_ / kFileName;
-  bak += ".bak";
-  return write_atomically(bak, bytes);
+  const fs::path tmp = temp_name(file());
+  if (!write_temp(tmp, bytes)) return false;
+  const fs::path target = keep_under_new_name(tmp, file().string() + ".bak-");
+  if (target.empty()) {
+    log("store: cannot keep a backup of " + file().string() + ": " + errno_text());
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  last_backup_ = target;
+  log("store: kept a backup of " + file().string() + " as " + target.string());
+  prune_kept(folder_, std::string(kFileName) + ".bak-", kKeptFiles);
+  return true;
 }
+
+// ---- FolderLock -----------------------------------------------------------------------
+
+std::unique_ptr<FolderLock> FolderLock::take(const fs::path& folder, std::string& why) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  const fs::path path = folder / "preferences.lock";
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    why = "cannot open " + path.string() + ": " + errno_text();
+    return nullptr;
+  }
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    why = errno == EWOULDBLOCK ? "another instance is using " + folder.string()
+                               : "cannot lock " + path.string() + ": " + errno_text();
+    ::close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<FolderLock>(new FolderLock(fd));
+}
+
+FolderLock::~FolderLock() { ::close(fd_); }
 
 // ---- active store ---------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -34,14 +35,25 @@ class PreferenceStore {
 
   // Makes the current values durable. Returns false (and logs) when that failed.
   virtual bool save() = 0;
-  // Keeps a copy of what was last saved (FileStore: preferences.json.bak). Returns false
-  // when there is nothing to copy or the copy failed.
+  // Keeps a copy of what was last saved (FileStore: a new preferences.json.bak-<stamp>).
+  // Returns false when there is nothing to copy or the copy failed.
   virtual bool backup() = 0;
 
   const Map& values() const { return values_; }
+  // What the store last read from or wrote to its medium.
+  const Map& persisted() const { return persisted_; }
+  // Whether the values differ from what was last read or saved.
+  bool changed_since_save() const { return values_ != persisted_; }
+  // Keys whose stored value had a type the store cannot hold (a fraction, a truth value,
+  // null, a list, an object, an integer beyond 32 bits). They were left out at load, each
+  // with one log line; the rest of the file was kept.
+  const std::set<std::string, std::less<>>& unusable_keys() const { return unusable_keys_; }
+  bool unusable(std::string_view key) const { return unusable_keys_.find(key) != unusable_keys_.end(); }
 
  protected:
   Map values_;
+  Map persisted_;
+  std::set<std::string, std::less<>> unusable_keys_;
 };
 
 // In-memory store for tests: save() and backup() only count and snapshot.
@@ -51,39 +63,46 @@ class MemoryStore final : public PreferenceStore {
   bool backup() override;
   int save_count() const { return save_count_; }
   int backup_count() const { return backup_count_; }
-  const Map& saved() const { return saved_; }        // values at the last save()
+  const Map& saved() const { return persisted_; }    // values at the last save()
   const Map& backed_up() const { return backed_up_; }  // saved() at the last backup()
 
  private:
   int save_count_ = 0;
   int backup_count_ = 0;
-  Map saved_;
   Map backed_up_;
 };
 
-// The store as preferences.json (one JSON object: ints as numbers, texts as strings) in a
-// folder, read once at construction.
-//  - save(): writes preferences.json.tmp, flushes and fsyncs it, renames it over
-//    preferences.json and fsyncs the folder; a crash leaves the old or the new file whole.
-//    A stale .tmp left by a crash is ignored on load and replaced by the next save.
-//  - A file that cannot be read or parsed, is not an object, or holds a value that is not
-//    a 32-bit integer or a string is moved to preferences.json.broken-<YYYYmmdd-HHMMSS>
-//    with a log line, and the store starts empty. If it cannot be moved aside, save()
-//    refuses to write (so it is never overwritten) and returns false.
+// The store as preferences.json (one compact JSON object: ints as numbers, texts as strings)
+// in a folder, read once at construction.
+//  - save(): writes preferences.json.tmp-<pid>-<n> (a name no other writer uses), flushes and
+//    fsyncs it, renames it over preferences.json and fsyncs the folder; a crash leaves the
+//    old or the new file whole. Temporary files of processes that are gone are removed at
+//    load. A state whose file would be larger than kMaxFileSize is not written (load would
+//    refuse it), so every file the store writes can be read back.
+//  - A file that cannot be read or parsed, or is not an object, is moved to
+//    preferences.json.broken-<UTC stamp>-<n> with a log line, and the store starts empty. If
+//    it cannot be moved aside, save() refuses to write (so it is never overwritten) and
+//    returns false. A value of a type the store cannot hold costs only its key
+//    (unusable_keys()).
+//  - Kept files (backups and broken files) never overwrite one another; the newest
+//    kKeptFiles of each kind stay, older ones are deleted after a new one is written.
 class FileStore final : public PreferenceStore {
  public:
   static constexpr const char* kFileName = "preferences.json";
   static constexpr std::uintmax_t kMaxFileSize = 64u << 20;  // larger files count as broken
+  static constexpr int kKeptFiles = 10;
 
   explicit FileStore(std::filesystem::path folder = data_dir());
 
   bool save() override;
-  bool backup() override;  // copies preferences.json to preferences.json.bak (atomically)
+  bool backup() override;  // copies preferences.json to a new preferences.json.bak-<stamp>-<n>
 
   const std::filesystem::path& folder() const { return folder_; }
   std::filesystem::path file() const { return folder_ / kFileName; }
   // Where a broken file was moved at load; empty when the file was fine or absent.
   const std::filesystem::path& moved_aside() const { return moved_aside_; }
+  // Where the last backup() wrote; empty before the first.
+  const std::filesystem::path& last_backup() const { return last_backup_; }
 
  private:
   void load();
@@ -91,7 +110,23 @@ class FileStore final : public PreferenceStore {
 
   std::filesystem::path folder_;
   std::filesystem::path moved_aside_;
+  std::filesystem::path last_backup_;
   bool may_write_ = true;
+};
+
+// One instance per preferences folder: an exclusive lock on <folder>/preferences.lock held
+// for the life of the object (the system drops it when the process ends, however it ends).
+class FolderLock {
+ public:
+  // The lock, or nullptr with `why` set when another process holds it or it cannot be taken.
+  static std::unique_ptr<FolderLock> take(const std::filesystem::path& folder, std::string& why);
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  explicit FolderLock(int fd) : fd_(fd) {}
+  int fd_;
 };
 
 // The active store. Until set_prefs() is called this is an empty MemoryStore.

@@ -1,7 +1,9 @@
 #pragma once
 // What the engine's runner needs from the app: its scenes, its first scene, a fresh state for
-// tests, and the state record for scripted-run dumps.
+// tests, the state record for scripted-run dumps, and the start and the end of a run.
 #include <string>
+
+#include "engine/app/app.h"
 
 namespace vellmira {
 
@@ -11,5 +13,19 @@ void register_app();
 std::string first_scene();
 // Puts every app-wide static back to its class defaults (tests boot many apps in one process).
 void reset_app_state();
+
+// Once per run, before any scene exists, whatever scene the run starts in: the state record's
+// loader and device set-up, and the reachability checker, whose first probe starts now.
+void start_of_run();
+// The one way out of a run, however it ends (the quit question, the window's close button,
+// SIGTERM or SIGINT, the runner's `quit` or the end of its script, the end of a timed headless
+// run): the final save of the state record. A crash does not come here.
+void end_of_run();
+
+// A whole run after the options are parsed and the store is set: start_of_run, the first
+// scene (opts.start_scene or first_scene()), the frame loop (the window when `video` is
+// given, else the script or opts.max_seconds headless), end_of_run. Returns the exit code:
+// the loop's, or 128 + the signal that stopped the run.
+int run(const engine::AppOptions& opts, engine::VideoBackend* video);
 
 }  // namespace vellmira

@@ -30,15 +30,36 @@ void companies::Check_Ads_Gdpr() {
     return;
   }
 
-  if (auto* r = engine::net::Reachability::instance(); r && !r->verified()) {
+  CheckInternet();
+}
+
+void companies::CheckInternet() {
+  using engine::net::ReachabilityStatus;
+  auto* r = engine::net::Reachability::instance();
+  if (r && r->status() == ReachabilityStatus::Pending) {
+    // Not known yet is not "no access": the answer comes within the probe's time-out.
+    start_routine(WaitForInternetAnswer());
+    return;
+  }
+  if (r && !r->verified()) {
     play_unless_muted(sound_wrong);
     open_popup(Template_Popup, Canvas.get(), popup::enumPopupButtons::Yes_No, "204|28", "ads");
+    // A probing checker asks again at once, so that yes meets a fresh answer.
+    r->recheck();
     return;
   }
 
   engine::log("ads_initialize:" + std::to_string(globals::demo_gdpr_consent));
   if (ads_hooks::ads_initialize) ads_hooks::ads_initialize();
   WaitAndDo(1.0f, [this] { MoveMorvessa(); });
+}
+
+engine::Routine companies::WaitForInternetAnswer() {
+  co_await engine::wait_until([] {
+    auto* r = engine::net::Reachability::instance();
+    return !r || r->status() != engine::net::ReachabilityStatus::Pending;
+  });
+  CheckInternet();
 }
 
 void companies::MoveMorvessa() {

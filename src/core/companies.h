@@ -34,6 +34,10 @@ class companies : public engine::Behaviour {
   static constexpr const char* kLocationPermission = "android.permission.ACCESS_COARSE_LOCATION";
 
   void Check_Ads_Gdpr();
+  // Steps 4 and 5 of the check: internet access, then the advertising SDK. A checker whose
+  // answer is still pending is waited for; only a failed or timed-out probe shows "204|28".
+  void CheckInternet();
+  engine::Routine WaitForInternetAnswer();
   void MoveMorvessa();
   void StartLoading();
   void StartLoadingBara();

@@ -1,14 +1,19 @@
 #include "src/core/globals.h"
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
+#include <variant>
+#include <vector>
 
+#include "engine/log/log.h"
 #include "engine/platform/platform.h"
 #include "engine/settings/settings.h"
 #include "engine/store/store.h"
 #include "src/core/language.h"
+#include "src/tests/card_table.h"
 
 namespace vellmira {
 
@@ -65,6 +70,126 @@ void saveplayer(int n) {
     }
   if (!any) return;
   *t = globals::answers_to_text(*a);
+}
+
+// One stored key: the field it stores, its first-run value and, for an integer, the values
+// that a load accepts. save_globals, the loader and the first-run values all read this table.
+struct StoredKey {
+  std::string key;
+  std::variant<int*, std::string*> field;
+  engine::PreferenceStore::Value first_run;
+  int lo = INT_MIN, hi = INT_MAX;
+};
+
+const std::vector<StoredKey>& stored_keys() {
+  static const std::vector<StoredKey> keys = [] {
+    using G = globals;
+    const std::string zeros = G::answers_to_text(G::Answers{});
+    std::vector<StoredKey> k = {
+        {"GL_FIRST_SAVE", &G::GL_FIRST_SAVE, 1},
+        // 0 is "not chosen yet": the device set-up takes it from the system language.
+        {"language", &G::language, 0, 0, 8},
+        {"demo_gdpr_consent", &G::demo_gdpr_consent, 0, 0, 2},
+        {"sound_mute", &G::sound_mute, 0, 0, 1},
+        {"music_mute", &G::music_mute, 0, 0, 1},
+        {"user_selected", &G::user_selected, 0, 0, kProfiles - 1},
+    };
+    const std::string idx[kProfiles] = {"0", "1", "2", "3", "4"};
+    for (int i = 0; i < kProfiles; ++i) k.push_back({"user_name" + idx[i], &G::user_name[i], std::string("no name")});
+    for (int i = 0; i < kProfiles; ++i)
+      k.push_back({"user_surname" + idx[i], &G::user_surname[i], std::string("no name")});
+    for (int i = 0; i < kProfiles; ++i) k.push_back({"user_gender" + idx[i], &G::user_gender[i], 0, 0, 1});
+    // The date picker's ranges: days 1..31 in every month, months 1..12, years 1920..2031.
+    for (int i = 0; i < kProfiles; ++i) k.push_back({"user_birthDay" + idx[i], &G::user_birthDay[i], 1, 1, 31});
+    for (int i = 0; i < kProfiles; ++i)
+      k.push_back({"user_birthMonth" + idx[i], &G::user_birthMonth[i], 1, 1, 12});
+    for (int i = 0; i < kProfiles; ++i)
+      k.push_back({"user_birthYear" + idx[i], &G::user_birthYear[i], 1980, 1920, 2031});
+    for (int i = 0; i < kProfiles; ++i)
+      k.push_back({"string_user" + idx[i] + "_answers", G::profile_answers_text(i), zeros});
+    for (int i = 0; i < kProfiles; ++i) k.push_back({"string_email" + idx[i], &email(i), std::string()});
+    k.push_back({"agreed_policy", &G::agreed_policy, 0, 0, 1});
+    for (int i = 0; i < kProfiles; ++i) k.push_back({"agreed_subscribe" + idx[i], &subscribe(i), 0, 0, 1});
+    k.push_back({"SV_ACHIEVEMENTS", &G::SV_ACHIEVEMENTS, std::string(kAllZeroAchievements)});
+    return k;
+  }();
+  return keys;
+}
+
+void set_first_run(const StoredKey& k) {
+  if (auto* i = std::get_if<int*>(&k.field)) **i = std::get<int>(k.first_run);
+  else **std::get_if<std::string*>(&k.field) = std::get<std::string>(k.first_run);
+}
+
+std::string shown(const engine::PreferenceStore::Value& v) {
+  if (const int* i = std::get_if<int>(&v)) return std::to_string(*i);
+  return "\"" + std::get<std::string>(v).substr(0, 40) + "\"";
+}
+
+// Reads one key into its field; a missing, wrongly typed or out-of-range value gives the
+// key's first-run value instead, with one log line.
+void load_key(const engine::PreferenceStore& p, const StoredKey& k) {
+  const auto& values = p.values();
+  auto it = values.find(k.key);
+  std::string why;
+  if (it == values.end()) {
+    why = p.unusable(k.key) ? "holds a value of another kind" : "is missing";
+  } else if (auto* field = std::get_if<int*>(&k.field)) {
+    const int* v = std::get_if<int>(&it->second);
+    if (!v) why = "holds the text " + shown(it->second) + " where a number belongs";
+    else if (*v < k.lo || *v > k.hi) why = "holds " + std::to_string(*v) + ", outside " + std::to_string(k.lo) + ".." + std::to_string(k.hi);
+    else **field = *v;
+  } else {
+    const std::string* v = std::get_if<std::string>(&it->second);
+    if (!v) why = "holds the number " + shown(it->second) + " where a text belongs";
+    else **std::get_if<std::string*>(&k.field) = *v;
+  }
+  if (why.empty()) return;
+  set_first_run(k);
+  engine::log("prefs: " + k.key + " " + why + "; using its first-run value " + shown(k.first_run));
+}
+
+// The values each answer slot can hold: a single-choice slot 0..its answer count, a
+// multiple-choice head 0..2 and its flags 0..1. Slots of no question keep what they hold.
+struct SlotRange {
+  int lo = INT_MIN, hi = INT_MAX;
+};
+const std::array<SlotRange, globals::MAX_ANSWERS>& slot_ranges() {
+  static const auto ranges = [] {
+    std::array<SlotRange, globals::MAX_ANSWERS> r{};
+    const auto& cards_ = cards::card_table();
+    for (const auto& q : cards::question_table()) {
+      const cards::Card& c = cards_[q.card];
+      if (q.slot < 0 || q.slot >= globals::MAX_ANSWERS) continue;
+      if (!c.multiple) {
+        r[q.slot] = {0, c.answers};
+        continue;
+      }
+      r[q.slot] = {0, 2};
+      const int options = c.answers - (c.none ? 1 : 0);
+      for (int f = 1; f <= options && q.slot + f < globals::MAX_ANSWERS; ++f) r[q.slot + f] = {0, 1};
+    }
+    return r;
+  }();
+  return ranges;
+}
+
+// Puts every slot of a profile's answers that its slot cannot hold back to 0 (not answered)
+// and rebuilds the stored answers text so the next save stores the repair.
+void repair_answers(int profile) {
+  globals::Answers& a = *globals::profile_answers(profile);
+  const auto& ranges = slot_ranges();
+  std::string slots;
+  for (int i = 0; i < globals::MAX_ANSWERS; ++i) {
+    if (a[i] >= ranges[i].lo && a[i] <= ranges[i].hi) continue;
+    if (!slots.empty()) slots += ", ";
+    slots += std::to_string(i) + " (" + std::to_string(a[i]) + ")";
+    a[i] = 0;
+  }
+  if (slots.empty()) return;
+  *globals::profile_answers_text(profile) = globals::answers_to_text(a);
+  engine::log("prefs: string_user" + std::to_string(profile) + "_answers: slots " + slots +
+              " hold values their questions do not have; set to 0");
 }
 
 }  // namespace
@@ -205,49 +330,27 @@ void globals::restore_class_defaults() {
 
 // ---------------------------------------------------------------- stored preferences
 
-void globals::save_globals() {
+void globals::store_globals() {
   auto& p = prefs();
-  p.set_int("GL_FIRST_SAVE", GL_FIRST_SAVE);
-  p.set_int("language", language);
-  p.set_int("demo_gdpr_consent", demo_gdpr_consent);
-  p.set_int("sound_mute", sound_mute);
-  p.set_int("music_mute", music_mute);
-  p.set_int("user_selected", user_selected);
-  const std::string idx[kProfiles] = {"0", "1", "2", "3", "4"};
-  for (int i = 0; i < kProfiles; ++i) p.set_string("user_name" + idx[i], user_name[i]);
-  for (int i = 0; i < kProfiles; ++i) p.set_string("user_surname" + idx[i], user_surname[i]);
-  for (int i = 0; i < kProfiles; ++i) p.set_int("user_gender" + idx[i], user_gender[i]);
-  for (int i = 0; i < kProfiles; ++i) p.set_int("user_birthDay" + idx[i], user_birthDay[i]);
-  for (int i = 0; i < kProfiles; ++i) p.set_int("user_birthMonth" + idx[i], user_birthMonth[i]);
-  for (int i = 0; i < kProfiles; ++i) p.set_int("user_birthYear" + idx[i], user_birthYear[i]);
-  for (int i = 0; i < kProfiles; ++i)
-    p.set_string("string_user" + idx[i] + "_answers", *profile_answers_text(i));
-  for (int i = 0; i < kProfiles; ++i) p.set_string("string_email" + idx[i], email(i));
-  p.set_int("agreed_policy", agreed_policy);
-  for (int i = 0; i < kProfiles; ++i) p.set_int("agreed_subscribe" + idx[i], subscribe(i));
-  p.set_string("SV_ACHIEVEMENTS", SV_ACHIEVEMENTS);
-  p.save();
+  for (const StoredKey& k : stored_keys()) {
+    if (auto* i = std::get_if<int*>(&k.field)) p.set_int(k.key, **i);
+    else p.set_string(k.key, **std::get_if<std::string*>(&k.field));
+  }
+}
+
+void globals::save_globals() {
+  store_globals();
+  prefs().save();
+}
+
+void globals::save_at_exit() {
+  store_globals();
+  // A save point just before the way out already wrote this state: nothing to add.
+  if (prefs().changed_since_save()) prefs().save();
 }
 
 void globals::reset_globals() {
-  GL_FIRST_SAVE = 1;
-  demo_gdpr_consent = 0;
-  language = 0;
-  sound_mute = 0;
-  music_mute = 0;
-  user_selected = 0;
-  for (int i = 0; i < kProfiles; ++i) user_name[i] = "no name";
-  for (int i = 0; i < kProfiles; ++i) user_surname[i] = "no name";
-  for (int i = 0; i < kProfiles; ++i) user_gender[i] = 0;
-  for (int i = 0; i < kProfiles; ++i) user_birthDay[i] = 1;
-  for (int i = 0; i < kProfiles; ++i) user_birthMonth[i] = 1;
-  for (int i = 0; i < kProfiles; ++i) user_birthYear[i] = 1980;
-  const std::string zeros = answers_to_text(Answers{});
-  for (int i = 0; i < kProfiles; ++i) *profile_answers_text(i) = zeros;
-  for (int i = 0; i < kProfiles; ++i) email(i).clear();
-  agreed_policy = 0;
-  for (int i = 0; i < kProfiles; ++i) subscribe(i) = 0;
-  SV_ACHIEVEMENTS = kAllZeroAchievements;
+  for (const StoredKey& k : stored_keys()) set_first_run(k);
   FindAutoSettings();
 }
 
@@ -285,35 +388,23 @@ void globals::saveanswers() {
 
 void globals::load_globals() {
   auto& p = prefs();
-  GL_FIRST_SAVE = p.get_int("GL_FIRST_SAVE");
-  if (GL_FIRST_SAVE <= 0) {
+  const auto& values = p.values();
+  auto first = values.find("GL_FIRST_SAVE");
+  const int* first_save = first == values.end() ? nullptr : std::get_if<int>(&first->second);
+  const bool stored_first_save = first != values.end() || p.unusable("GL_FIRST_SAVE");
+  if (!stored_first_save || (first_save && *first_save <= 0)) {
     // First run. A store that already holds keys (an older or foreign file) is kept aside
     // before the first-run values overwrite it.
-    if (!p.values().empty()) p.backup();
-    GL_FIRST_SAVE = 1;
+    if (!values.empty() || !p.unusable_keys().empty()) p.backup();
     reset_globals();
     save_globals();
     return;
   }
-  language = p.get_int("language");
-  demo_gdpr_consent = p.get_int("demo_gdpr_consent");
-  sound_mute = p.get_int("sound_mute");
-  music_mute = p.get_int("music_mute");
-  user_selected = p.get_int("user_selected");
-  const std::string idx[kProfiles] = {"0", "1", "2", "3", "4"};
-  for (int i = 0; i < kProfiles; ++i) user_name[i] = p.get_string("user_name" + idx[i]);
-  for (int i = 0; i < kProfiles; ++i) user_surname[i] = p.get_string("user_surname" + idx[i]);
-  for (int i = 0; i < kProfiles; ++i) user_gender[i] = p.get_int("user_gender" + idx[i]);
-  for (int i = 0; i < kProfiles; ++i) user_birthDay[i] = p.get_int("user_birthDay" + idx[i]);
-  for (int i = 0; i < kProfiles; ++i) user_birthMonth[i] = p.get_int("user_birthMonth" + idx[i]);
-  for (int i = 0; i < kProfiles; ++i) user_birthYear[i] = p.get_int("user_birthYear" + idx[i]);
-  for (int i = 0; i < kProfiles; ++i)
-    *profile_answers_text(i) = p.get_string("string_user" + idx[i] + "_answers");
-  for (int i = 0; i < kProfiles; ++i) email(i) = p.get_string("string_email" + idx[i]);
-  agreed_policy = p.get_int("agreed_policy");
-  for (int i = 0; i < kProfiles; ++i) subscribe(i) = p.get_int("agreed_subscribe" + idx[i]);
-  SV_ACHIEVEMENTS = p.get_string("SV_ACHIEVEMENTS");
+  // A later run: every key on its own, so one bad value costs only that key.
+  for (const StoredKey& k : stored_keys()) load_key(p, k);
+  if (GL_FIRST_SAVE <= 0) GL_FIRST_SAVE = 1;
   loadallplayers();
+  for (int i = 0; i < kProfiles; ++i) repair_answers(i);
 }
 
 // ---------------------------------------------------------------- device set-up
@@ -382,13 +473,13 @@ void globals::device_setup() {
 
 // ---------------------------------------------------------------- behaviour
 
-void globals::awake() {
+void globals::start_of_run() {
   apply_build_settings();
   load_globals();
+  device_setup();
 }
 
 void globals::start() {
-  device_setup();
   // The state record receives the advertising SDK's interstitial callbacks.
   engine::ads::sdk().set_interstitial_callbacks(this, ads_owner_);
 }

@@ -2,9 +2,11 @@
 // The state record: one app-wide set of static fields that every screen reads and writes
 // directly, with its persistence in the preference store and the device set-up.
 //
-// The object carrying a `globals` stands in scene "companies": its awake() runs the loader
-// (first run: first-run values and a save; otherwise every stored key is read), its start()
-// runs the device set-up. Fields keep their values across scene changes.
+// start_of_run() runs once at program start, before any scene exists, whatever scene the run
+// starts in: the loader (first run: first-run values and a save; otherwise every stored key
+// is read and checked) and the device set-up. The object carrying a `globals` in scene
+// "companies" receives the advertising SDK's callbacks. Fields keep their values across
+// scene changes.
 #include <array>
 #include <functional>
 #include <memory>
@@ -124,9 +126,19 @@ class globals : public engine::Behaviour, public engine::ads::InterstitialCallba
   static void saveplayer3();
   static void saveplayer4();
   static void saveanswers();
-  // The loader run at creation: first run (GL_FIRST_SAVE <= 0) writes the first-run values
-  // and saves; otherwise every stored key is read and the answers texts are parsed.
+  // The loader: first run (GL_FIRST_SAVE missing or <= 0) writes the first-run values and
+  // saves; otherwise every stored key is read and the answers texts are parsed. A key that is
+  // missing, of the wrong type or out of its range (an answer slot: out of its question's
+  // range) takes its first-run value alone (a slot: 0), with a log line; the next save
+  // stores the repair.
   static void load_globals();
+  // Every stored field into the store, without saving it.
+  static void store_globals();
+  // The final save on the way out of the app: the state record, unless the last save point
+  // already wrote exactly this.
+  static void save_at_exit();
+  // Once per run, before the first scene: build settings, the loader, the device set-up.
+  static void start_of_run();
 
   // ---- Device set-up ----
   static void device_setup();  // also run by start(); exposed for tests
@@ -157,7 +169,6 @@ class globals : public engine::Behaviour, public engine::ads::InterstitialCallba
   static void restore_class_defaults();
 
   // ---- Behaviour ----
-  void awake() override;
   void start() override;
   void WaitAndDo(float time, std::function<void()> method) {
     engine::Behaviour::WaitAndDo(time, std::move(method));

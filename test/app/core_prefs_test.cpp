@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/store/store.h"
 #include "src/app/app_entry.h"
 #include "src/core/globals.h"
@@ -79,17 +81,17 @@ TEST(CorePrefs, FirstRunLanguageFromSystemLanguage) {
   }
 }
 
-TEST(CorePrefs, LaterRunKeepsStoredLanguageAndReadsMissingKeysAsZero) {
+TEST(CorePrefs, LaterRunKeepsStoredLanguageAndGivesMissingKeysTheirFirstRunValues) {
   vmtest::Harness h;
   h.prefs().set_int("GL_FIRST_SAVE", 1);
   h.prefs().set_int("language", 2);
   h.platform().set_system_language("Russian");
   globals::load_globals();
   EXPECT_EQ(globals::language, 2);
-  EXPECT_EQ(globals::user_birthYear[0], 0);  // missing key reads 0
-  EXPECT_EQ(globals::user_name[0], "");      // missing text reads empty
-  EXPECT_EQ(globals::SV_ACHIEVEMENTS, "");
-  EXPECT_EQ(h.prefs().save_count(), 0);  // a later run does not save
+  EXPECT_EQ(globals::user_birthYear[0], 1980);
+  EXPECT_EQ(globals::user_name[0], "no name");
+  EXPECT_EQ(globals::SV_ACHIEVEMENTS, zeros_text(16));
+  EXPECT_EQ(h.prefs().save_count(), 0);  // a later run does not save at load
 }
 
 TEST(CorePrefs, FirstRunKeepsABackupOfAStoreThatHoldsOtherKeys) {
@@ -114,10 +116,12 @@ TEST(CorePrefs, FirstRunOnAFileStoreKeepsTheOldFile) {
   {
     std::ofstream(dir / "preferences.json") << R"({"something_else": 5})";
   }
-  engine::set_prefs(std::make_unique<engine::FileStore>(dir));
+  auto store = std::make_unique<engine::FileStore>(dir);
+  engine::FileStore* file_store = store.get();
+  engine::set_prefs(std::move(store));
   globals::load_globals();
-  ASSERT_TRUE(std::filesystem::exists(dir / "preferences.json.bak"));
-  std::ifstream bak(dir / "preferences.json.bak");
+  ASSERT_TRUE(std::filesystem::exists(file_store->last_backup()));
+  std::ifstream bak(file_store->last_backup());
   std::string old((std::istreambuf_iterator<char>(bak)), {});
   EXPECT_NE(old.find("something_else"), std::string::npos);
   // And the new file reads back as a later run.
@@ -125,6 +129,140 @@ TEST(CorePrefs, FirstRunOnAFileStoreKeepsTheOldFile) {
   EXPECT_EQ(engine::prefs().get_int("GL_FIRST_SAVE"), 1);
   EXPECT_EQ(engine::prefs().get_string("user_name4"), "no name");
   std::filesystem::remove_all(dir);
+}
+
+// A later run's stored state with a legal value, different from the first-run one where it
+// can be, in every key.
+nlohmann::json kept_state() {
+  nlohmann::json j = {{"GL_FIRST_SAVE", 1}, {"language", 6},      {"demo_gdpr_consent", 2},
+                      {"sound_mute", 1},    {"music_mute", 1},    {"user_selected", 3},
+                      {"agreed_policy", 1}, {"SV_ACHIEVEMENTS", "1|0|1|0|1|0|1|0|1|0|1|0|1|0|1|0|"}};
+  for (int i = 0; i < 5; ++i) {
+    const std::string n = std::to_string(i);
+    j["user_name" + n] = "Keepme" + n;
+    j["user_surname" + n] = "Sur" + n;
+    j["user_gender" + n] = 1;
+    j["user_birthDay" + n] = 20 + i;
+    j["user_birthMonth" + n] = 2 + i;
+    j["user_birthYear" + n] = 1990 + i;
+    j["string_user" + n + "_answers"] = "1|2|" + zeros_text(154);
+    j["string_email" + n] = "p" + n + "@example.org";
+    j["agreed_subscribe" + n] = 1;
+  }
+  return j;
+}
+
+class StoredFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vm_prefs_XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  void write(const std::string& text) { std::ofstream(dir / "preferences.json") << text; }
+  void open_store() { engine::set_prefs(std::make_unique<engine::FileStore>(dir)); }
+  std::filesystem::path dir;
+};
+
+struct BadValue {
+  const char* key;
+  const char* stored;  // JSON text of the value; nullptr: the key is missing
+  Value first_run;
+};
+
+TEST_F(StoredFile, EachBadValueCostsOnlyItsKey) {
+  const std::string zeros = zeros_text();
+  const BadValue cases[] = {
+      {"user_selected", "7", 0},          {"user_selected", "-1", 0},
+      {"language", "9", 3},               {"language", "-1", 3},
+      {"language", "2147483647", 3},      {"language", "2.5", 3},
+      {"language", "\"3\"", 3},           {"language", "null", 3},
+      {"music_mute", "true", 0},          {"sound_mute", "2", 0},
+      {"demo_gdpr_consent", "3", 0},      {"user_gender1", "2", 0},
+      {"user_birthDay2", "0", 1},         {"user_birthDay2", "32", 1},
+      {"user_birthMonth3", "13", 1},      {"user_birthYear4", "1919", 1980},
+      {"user_birthYear4", "2032", 1980},  {"agreed_subscribe0", "5", 0},
+      {"agreed_policy", "[1]", 0},        {"user_name0", "123", std::string("no name")},
+      {"user_surname1", nullptr, std::string("no name")},
+      {"string_user2_answers", "{}", zeros},
+      {"string_email3", "4", std::string()},
+      {"SV_ACHIEVEMENTS", "99999999999", zeros_text(16)},
+      {"GL_FIRST_SAVE", "\"1\"", 1},
+  };
+  for (const BadValue& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " = " + (c.stored ? c.stored : "(missing)"));
+    vmtest::Harness h;
+    h.platform().set_system_language("German");
+    nlohmann::json state = kept_state();
+    state.erase(c.key);
+    std::string text = state.dump();
+    if (c.stored) text.insert(1, "\"" + std::string(c.key) + "\": " + c.stored + ", ");
+    write(text);
+    open_store();
+    h.log_lines();
+    vellmira::start_of_run();
+
+    globals::store_globals();
+    const auto& now = engine::prefs().values();
+    const nlohmann::json kept = kept_state();
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+      const std::string& key = it.key();
+      const nlohmann::json& value = it.value();
+      if (key == c.key) continue;
+      ASSERT_TRUE(now.count(key)) << key;
+      const Value& v = now.at(key);
+      if (value.is_number()) EXPECT_EQ(std::get<int>(v), value.get<int>()) << key;
+      else EXPECT_EQ(std::get<std::string>(v), value.get<std::string>()) << key;
+    }
+    EXPECT_EQ(now.at(c.key), c.first_run);
+    int repairs = 0;
+    for (const auto& line : h.log_lines())
+      if (line.starts_with("prefs: ")) {
+        ++repairs;
+        EXPECT_NE(line.find(c.key), std::string::npos) << line;
+      }
+    EXPECT_EQ(repairs, 1);
+    EXPECT_EQ(globals::user1_answers[1], 2);  // the answers were parsed: not a first run
+
+    // The repair is what the next save stores.
+    globals::save_globals();
+    engine::FileStore again(dir);
+    EXPECT_EQ(again.values().at(c.key), c.first_run);
+    EXPECT_EQ(again.get_string("user_name4"), "Keepme4");
+  }
+}
+
+TEST_F(StoredFile, AnswerOutsideItsSlotsRangeGoesBackToUnansweredAlone) {
+  vmtest::Harness h;
+  nlohmann::json state = kept_state();
+  // Slot 0 is a single choice of four answers; slot 155 belongs to no question.
+  std::string bad = "9|2|";
+  for (int i = 2; i < 155; ++i) bad += "0|";
+  bad += "-7|";
+  state["string_user1_answers"] = bad;
+  write(state.dump());
+  open_store();
+  h.log_lines();
+  vellmira::start_of_run();
+  EXPECT_EQ(globals::user1_answers[0], 0);
+  EXPECT_EQ(globals::user1_answers[1], 2);
+  EXPECT_EQ(globals::user1_answers[155], -7);
+  EXPECT_EQ(globals::string_user1_answers, globals::answers_to_text(globals::user1_answers));
+  EXPECT_EQ(globals::user0_answers[0], 1);
+  EXPECT_EQ(h.log_lines().size(), 1u);
+}
+
+TEST_F(StoredFile, NotJsonIsStillKeptAsideAndAFirstRunFollows) {
+  vmtest::Harness h;
+  write("{\"user_name0\": \"Keepme\", ");
+  open_store();
+  vellmira::start_of_run();
+  EXPECT_EQ(globals::user_name[0], "no name");
+  int broken = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir))
+    broken += e.path().filename().string().starts_with("preferences.json.broken-");
+  EXPECT_EQ(broken, 1);
 }
 
 TEST(CorePrefs, EveryKeyRoundTrips) {
@@ -144,14 +282,14 @@ TEST(CorePrefs, EveryKeyRoundTrips) {
     globals::user_birthMonth[i] = 1 + i;
     globals::user_birthYear[i] = 1990 + i;
     globals::Answers a{};
-    a[0] = i + 1;
+    a[0] = 1 + i % 4;
     a[155] = -i;
     *globals::profile_answers(i) = a;
     *globals::profile_answers_text(i) = globals::answers_to_text(a);
   }
   globals::string_email0 = "a@b.example";
   globals::string_email4 = "z@y.example";
-  globals::agreed_policy = 2;
+  globals::agreed_policy = 1;
   globals::agreed_subscribe2 = 1;
   globals::SV_ACHIEVEMENTS = "1|0|1|0|1|0|1|0|1|0|1|0|1|0|1|0|";
   globals::save_globals();
@@ -167,7 +305,7 @@ TEST(CorePrefs, EveryKeyRoundTrips) {
   engine::set_prefs(std::move(store));
   globals::load_globals();
   for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ((*globals::profile_answers(i))[0], i + 1);
+    EXPECT_EQ((*globals::profile_answers(i))[0], 1 + i % 4);
     EXPECT_EQ((*globals::profile_answers(i))[155], -i);
   }
   globals::save_globals();
@@ -211,17 +349,17 @@ TEST(CorePrefs, LoaderParsesEveryProfileDespiteABadOne) {
   auto& p = h.prefs();
   p.set_int("GL_FIRST_SAVE", 1);
   std::string t155;
-  for (int i = 0; i < 155; ++i) t155 += "2|";
+  for (int i = 0; i < 155; ++i) t155 += "1|";
   p.set_string("string_user0_answers", t155);
-  p.set_string("string_user1_answers", "0|q|5|");
-  p.set_string("string_user3_answers", "8|");
+  p.set_string("string_user1_answers", "0|q|2|");
+  p.set_string("string_user3_answers", "4|");
   globals::load_globals();
-  EXPECT_EQ(globals::user0_answers[154], 2);
+  EXPECT_EQ(globals::user0_answers[154], 1);
   EXPECT_EQ(globals::user0_answers[155], 0);
   EXPECT_EQ(globals::user1_answers[1], 0);
-  EXPECT_EQ(globals::user1_answers[2], 5);
+  EXPECT_EQ(globals::user1_answers[2], 2);
   EXPECT_EQ(globals::user2_answers, globals::Answers{});
-  EXPECT_EQ(globals::user3_answers[0], 8);
+  EXPECT_EQ(globals::user3_answers[0], 4);
 }
 
 TEST(CorePrefs, SaveAnswersRebuildsOnlyTheSelectedProfile) {

@@ -2,7 +2,11 @@
 // the scripted run of a first start.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <fcntl.h>
 
 #include <array>
 #include <cstdio>
@@ -10,6 +14,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -21,6 +26,7 @@
 #include "src/core/companies.h"
 #include "src/core/globals.h"
 #include "src/core/popup.h"
+#include "src/app/app_entry.h"
 #include "test/support/harness.h"
 
 namespace {
@@ -218,6 +224,156 @@ TEST(CoreStartup, ScriptedRunOfTheProgram) {
   EXPECT_EQ(j["state"]["SV_ACHIEVEMENTS"], "0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|");
   EXPECT_TRUE(std::filesystem::exists(dir / "user" / "preferences.json"));
   std::filesystem::remove_all(dir);
+}
+
+// The real program on a data folder of its own.
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "vellmira";
+    if (!std::filesystem::exists(program)) GTEST_SKIP() << "build the vellmira target first";
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vm_program_XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override {
+    if (!dir.empty()) std::filesystem::remove_all(dir);
+  }
+  void store(const nlohmann::json& j) { std::ofstream(dir / "preferences.json") << j.dump(); }
+  nlohmann::json stored() const {
+    std::ifstream in(dir / "preferences.json");
+    return nlohmann::json::parse(in, nullptr, false);
+  }
+  // Starts the program headless with its script on standard input; returns its pid and the
+  // ends of its standard input and output.
+  pid_t start(const std::vector<std::string>& args, int& in_fd, FILE*& out) {
+    int to[2], from[2];
+    if (pipe(to) != 0 || pipe(from) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(to[0], 0);
+      dup2(from[1], 1);
+      int null = ::open("/dev/null", O_WRONLY);
+      dup2(null, 2);
+      close(to[1]);
+      close(from[0]);
+      std::vector<std::string> all = {program.string(), "--headless", "--data-dir", dir.string(), "--script", "-"};
+      all.insert(all.end(), args.begin(), args.end());
+      std::vector<char*> argv;
+      for (auto& a : all) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      setenv("VELLMIRA_DEMO", "0", 1);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(to[0]);
+    close(from[1]);
+    in_fd = to[1];
+    out = fdopen(from[0], "r");
+    return pid;
+  }
+  static std::string line_of(FILE* out) {
+    std::string line;
+    for (int c; (c = fgetc(out)) != EOF && c != '\n';) line += static_cast<char>(c);
+    return line;
+  }
+  static int wait_exit(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  }
+  std::filesystem::path program, dir;
+};
+
+nlohmann::json kept_profiles() {
+  nlohmann::json j = {{"GL_FIRST_SAVE", 1}, {"language", 1}, {"user_selected", 0}};
+  // Profile 0 has answered the Life Line test (slots 25..32); the Heart Line is still open.
+  std::string answers;
+  for (int i = 0; i < globals::MAX_ANSWERS; ++i) answers += (i >= 25 && i <= 26 ? "1|" : "0|");
+  j["string_user0_answers"] = answers;
+  j["user_name0"] = "Keepme";
+  return j;
+}
+
+TEST_F(Program, AnotherStartSceneKeepsTheStoredState) {
+  store(kept_profiles());
+  std::ifstream script(std::string(VM_SOURCE_DIR) + "/test/app/tests_heart_line.script");
+  std::string text((std::istreambuf_iterator<char>(script)), {});
+  int in = -1;
+  FILE* out = nullptr;
+  pid_t pid = start({"--start-scene", "tests", "--platform", "android"}, in, out);
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(write(in, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(in);
+  auto dump = nlohmann::json::parse(line_of(out), nullptr, false);
+  fclose(out);
+  EXPECT_EQ(wait_exit(pid), 0);
+  ASSERT_FALSE(dump.is_discarded());
+  EXPECT_EQ(dump["state"]["user_name"][0], "Keepme");
+  auto j = stored();
+  ASSERT_FALSE(j.is_discarded());
+  EXPECT_EQ(j["GL_FIRST_SAVE"], 1);
+  EXPECT_EQ(j["user_name0"], "Keepme");
+  const std::string answers = j["string_user0_answers"];
+  globals::Answers a{};
+  globals::parse_answers_text(answers, a);
+  EXPECT_EQ(a[25], 1);  // the Life Line answers stayed
+  EXPECT_EQ(a[26], 1);
+  EXPECT_GT(a[0], 0);   // and the Heart Line's were added
+}
+
+// SIGTERM and SIGINT leave through the one way out: the settings panel's changes are saved
+// although the panel is still open.
+TEST_F(Program, StopSignalsSaveTheStateOnTheWayOut) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    store(kept_profiles());
+    int in = -1;
+    FILE* out = nullptr;
+    pid_t pid = start({"--start-scene", "start"}, in, out);
+    ASSERT_GT(pid, 0);
+    const std::string script = "wait 3\nclick SideMenu\nwait 0.6\nclick Settings_Music\nwait 0.3\ndump\n";
+    ASSERT_EQ(write(in, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+    auto dump = nlohmann::json::parse(line_of(out), nullptr, false);
+    ASSERT_FALSE(dump.is_discarded());
+    EXPECT_EQ(dump["state"]["music_mute"], 1);
+    EXPECT_EQ(stored()["music_mute"], nullptr);  // not saved yet: the panel is open
+    kill(pid, sig);  // the program waits on its script meanwhile
+    EXPECT_EQ(wait_exit(pid), 128 + sig);
+    close(in);
+    fclose(out);
+    auto j = stored();
+    EXPECT_EQ(j["music_mute"], 1);
+    EXPECT_EQ(j["user_name0"], "Keepme");
+  }
+}
+
+// A second instance on the same folder refuses with its message and exit code 3.
+TEST_F(Program, SecondInstanceOnTheSameFolderRefuses) {
+  store(kept_profiles());
+  int in = -1;
+  FILE* out = nullptr;
+  pid_t first = start({}, in, out);
+  ASSERT_GT(first, 0);
+  const std::string script = "dump\n";
+  ASSERT_EQ(write(in, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+  ASSERT_FALSE(line_of(out).empty());  // up and holding the folder
+  const std::string cmd = program.string() + " --headless --seconds 1 --data-dir " + dir.string() + " 2>&1";
+  std::string said;
+  int rc = -1;
+  {
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_TRUE(p);
+    std::array<char, 512> buf;
+    for (size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;) said.append(buf.data(), n);
+    rc = pclose(p);
+  }
+  EXPECT_EQ(WEXITSTATUS(rc), 3);
+  EXPECT_NE(said.find("another instance is using"), std::string::npos) << said;
+  close(in);  // end of script: the first one ends normally
+  fclose(out);
+  EXPECT_EQ(wait_exit(first), 0);
+  EXPECT_EQ(stored()["user_name0"], "Keepme");
 }
 
 }  // namespace

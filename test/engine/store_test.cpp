@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -134,11 +139,6 @@ TEST_F(StoreTest, UnusableFileIsMovedAsideAndTheStoreStartsEmpty) {
       "",
       "[1, 2, 3]",
       "\"just a text\"",
-      "{\"a\": 1.5}",
-      "{\"a\": true}",
-      "{\"a\": null}",
-      "{\"a\": [1]}",
-      "{\"a\": 99999999999}",
       std::string("{\"a\": \"\xff\"}"),
   };
   for (const std::string& bytes : bad) {
@@ -186,6 +186,121 @@ TEST_F(StoreTest, SaveCreatesTheFolderAndReportsFailure) {
   EXPECT_FALSE(engine::take_log_lines().empty());
 }
 
+TEST_F(StoreTest, ValueOfAnotherKindCostsOnlyItsKey) {
+  const std::vector<std::string> values = {"1.5", "true", "null", "[1]", "{\"x\": 1}", "99999999999", "-1e3"};
+  for (const std::string& v : values) {
+    SCOPED_TRACE(v);
+    spit(file(), "{\"language\": " + v + ", \"user_name0\": \"Keepme\", \"GL_FIRST_SAVE\": 1}");
+    FileStore s(dir);
+    EXPECT_TRUE(s.moved_aside().empty());
+    EXPECT_TRUE(broken_files().empty());
+    EXPECT_FALSE(s.has_key("language"));
+    EXPECT_TRUE(s.unusable("language"));
+    EXPECT_FALSE(s.unusable("user_name0"));
+    EXPECT_EQ(s.get_string("user_name0"), "Keepme");
+    EXPECT_EQ(s.get_int("GL_FIRST_SAVE"), 1);
+    auto lines = engine::take_log_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("\"language\""), std::string::npos);
+  }
+}
+
+TEST_F(StoreTest, BackupsAndBrokenFilesNeverOverwriteAndTheNewestTenStay) {
+  // Twelve backups within the same second or two: every one gets its own name.
+  std::vector<fs::path> made;
+  for (int i = 0; i < 12; ++i) {
+    FileStore s(dir);
+    s.set_int("round", i);
+    ASSERT_TRUE(s.save());
+    ASSERT_TRUE(s.backup());
+    made.push_back(s.last_backup());
+  }
+  std::vector<fs::path> baks;
+  for (auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().starts_with("preferences.json.bak-")) baks.push_back(e.path());
+  std::sort(baks.begin(), baks.end());
+  ASSERT_EQ(baks.size(), static_cast<std::size_t>(FileStore::kKeptFiles));
+  EXPECT_EQ(baks.front(), made[2]);  // the two oldest went
+  EXPECT_EQ(baks.back(), made[11]);
+  fs::create_directories(dir / "restore");
+  fs::copy_file(made[11], dir / "restore" / "preferences.json");
+  EXPECT_EQ(FileStore(dir / "restore").get_int("round"), 11);
+
+  for (int i = 0; i < 12; ++i) {
+    spit(file(), "{broken " + std::to_string(i));
+    FileStore s(dir);
+  }
+  auto broken = broken_files();
+  std::sort(broken.begin(), broken.end());
+  ASSERT_EQ(broken.size(), static_cast<std::size_t>(FileStore::kKeptFiles));
+  EXPECT_EQ(slurp(broken.front()), "{broken 2");
+  EXPECT_EQ(slurp(broken.back()), "{broken 11");
+}
+
+TEST_F(StoreTest, BackupOfNothingSavedFails) {
+  FileStore s(dir);
+  EXPECT_FALSE(s.backup());
+  EXPECT_TRUE(s.last_backup().empty());
+}
+
+// Two processes saving into one folder and killed at random moments: preferences.json is
+// always one of the states a writer saved, never torn or empty.
+TEST_F(StoreTest, TwoWritersKilledMidSaveNeverLeaveATornFile) {
+  std::srand(12345);
+  auto writer = [&](int who) {
+    FileStore s(dir);
+    for (int n = 0;; ++n) {
+      s.set_int("writer", who);
+      s.set_string("payload", std::string(2000 + 37 * who, static_cast<char>('a' + who)));
+      s.set_int("n", n);
+      s.save();
+    }
+  };
+  for (int round = 0; round < 200; ++round) {
+    pid_t kids[2];
+    for (int who = 0; who < 2; ++who) {
+      kids[who] = fork();
+      ASSERT_GE(kids[who], 0);
+      if (kids[who] == 0) {
+        writer(who);
+        _exit(0);
+      }
+    }
+    usleep(static_cast<useconds_t>(std::rand() % 4000));
+    for (pid_t k : kids) kill(k, SIGKILL);
+    for (pid_t k : kids) waitpid(k, nullptr, 0);
+    if (!fs::exists(file())) continue;  // killed before either first save
+    SCOPED_TRACE(round);
+    FileStore s(dir);
+    ASSERT_TRUE(s.moved_aside().empty()) << slurp(s.moved_aside());
+    const int who = s.get_int("writer");
+    ASSERT_TRUE(who == 0 || who == 1);
+    EXPECT_EQ(s.get_string("payload"), std::string(2000 + 37 * who, static_cast<char>('a' + who)));
+  }
+  // The temporary files of the killed writers went at the next load.
+  FileStore last(dir);
+  for (auto& e : fs::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+TEST_F(StoreTest, OneInstancePerFolder) {
+  std::string why;
+  auto first = engine::FolderLock::take(dir, why);
+  ASSERT_TRUE(first) << why;
+  // Another process on the same folder is refused while the first holds it.
+  pid_t kid = fork();
+  ASSERT_GE(kid, 0);
+  if (kid == 0) {
+    std::string w;
+    _exit(engine::FolderLock::take(dir, w) ? 1 : (w.find("another instance") != std::string::npos ? 0 : 2));
+  }
+  int status = 0;
+  waitpid(kid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  first.reset();
+  EXPECT_TRUE(engine::FolderLock::take(dir, why)) << why;
+}
+
 TEST_F(StoreTest, BackupCopiesTheSavedFile) {
   FileStore s(dir);
   EXPECT_FALSE(s.backup());  // nothing saved yet
@@ -196,7 +311,7 @@ TEST_F(StoreTest, BackupCopiesTheSavedFile) {
   s.set_int("GL_FIRST_SAVE", 1);
   ASSERT_TRUE(s.save());
   EXPECT_EQ(FileStore(dir).get_string("user_name0"), "");
-  const fs::path bak = dir / "preferences.json.bak";
+  const fs::path bak = s.last_backup();
   ASSERT_TRUE(fs::exists(bak));
   fs::create_directories(dir / "restore");
   fs::copy_file(bak, dir / "restore" / "preferences.json");

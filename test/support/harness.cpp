@@ -58,6 +58,7 @@ bool Harness::boot(const Boot& b) {
   if (b.app) vellmira::register_app();
   std::string first = b.scene.empty() ? (b.app ? vellmira::first_scene() : std::string()) : b.scene;
   if (!engine::has_scene(first)) return false;
+  if (b.app && (b.start_of_run || first == vellmira::first_scene())) vellmira::start_of_run();
   engine::load_scene_now(first);
   return true;
 }

@@ -40,6 +40,11 @@ struct Boot {
   // Register the app's scenes and templates. false: only what the test registered itself
   // (engine::register_scene / register_template) is there.
   bool app = true;
+  // Run the program's start of a run (the state record's loader and device set-up) before
+  // the scene, as the program does for every start scene. It always runs for the app's
+  // first scene; other scenes skip it unless this is set, so a test can fill the state
+  // record by hand and open a screen on it.
+  bool start_of_run = false;
 };
 
 // Puts every engine and app static back to a fresh process state: world, clock, random seed,
