@@ -12,6 +12,7 @@
 #include "engine/platform/platform.h"
 #include "engine/settings/settings.h"
 #include "engine/store/store.h"
+#include "src/core/dates.h"
 #include "src/core/language.h"
 #include "src/tests/card_table.h"
 
@@ -99,12 +100,14 @@ const std::vector<StoredKey>& stored_keys() {
     for (int i = 0; i < kProfiles; ++i)
       k.push_back({"user_surname" + idx[i], &G::user_surname[i], std::string("no name")});
     for (int i = 0; i < kProfiles; ++i) k.push_back({"user_gender" + idx[i], &G::user_gender[i], 0, 0, 1});
-    // The date picker's ranges: days 1..31 in every month, months 1..12, years 1920..2031.
+    // Each part of a birth date within the calendar's ranges; a day the month does not have
+    // (31 February) is the date rules' own repair when the date is shown or changed.
     for (int i = 0; i < kProfiles; ++i) k.push_back({"user_birthDay" + idx[i], &G::user_birthDay[i], 1, 1, 31});
     for (int i = 0; i < kProfiles; ++i)
       k.push_back({"user_birthMonth" + idx[i], &G::user_birthMonth[i], 1, 1, 12});
     for (int i = 0; i < kProfiles; ++i)
-      k.push_back({"user_birthYear" + idx[i], &G::user_birthYear[i], 1980, 1920, 2031});
+      k.push_back({"user_birthYear" + idx[i], &G::user_birthYear[i], dates::kBlankYear, dates::kFirstYear,
+                   dates::last_year()});
     for (int i = 0; i < kProfiles; ++i)
       k.push_back({"string_user" + idx[i] + "_answers", G::profile_answers_text(i), zeros});
     for (int i = 0; i < kProfiles; ++i) k.push_back({"string_email" + idx[i], &email(i), std::string()});
