@@ -15,7 +15,9 @@ bool parse_key(std::string_view n, Key& out) {
   static const E table[] = {{"up", Key::Up},         {"down", Key::Down},     {"left", Key::Left},
                             {"right", Key::Right},   {"return", Key::Return}, {"enter", Key::Return},
                             {"escape", Key::Escape}, {"back", Key::Escape},   {"joy0", Key::Joy0},
-                            {"backspace", Key::Backspace}, {"tab", Key::Tab}, {"space", Key::Space}};
+                            {"backspace", Key::Backspace}, {"tab", Key::Tab}, {"space", Key::Space},
+                            {"home", Key::Home},     {"end", Key::End},       {"delete", Key::Delete},
+                            {"selectall", Key::SelectAll}};
   for (auto& e : table)
     if (n == e.name) {
       out = e.key;

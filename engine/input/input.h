@@ -9,10 +9,11 @@
 
 namespace engine {
 
-enum class Key { Up, Down, Left, Right, Return, Escape, Joy0, Backspace, Tab, Space, Count };
+// Home, End, Delete and SelectAll (Ctrl+A, or Cmd+A on a Mac) edit text fields.
+enum class Key { Up, Down, Left, Right, Return, Escape, Joy0, Backspace, Tab, Space, Home, End, Delete, SelectAll, Count };
 
 // Parses "up", "down", "left", "right", "return", "escape", "joy0", "back" (Escape),
-// "backspace", "tab", "space"; false for anything else.
+// "backspace", "tab", "space", "home", "end", "delete", "selectall"; false for anything else.
 bool parse_key(std::string_view name, Key& out);
 
 struct Touch {
@@ -39,6 +40,9 @@ class Input {
   float scroll_delta() const { return scroll_; }
   const std::vector<Touch>& touches() const { return touches_; }
   const std::string& text_typed() const { return text_; }
+  // Text the system's text input is composing (an input method's candidate, not typed yet);
+  // it stays until the input method changes or ends it.
+  const std::string& composition() const { return composition_; }
   bool any_key_down() const;
 
   // --- feeding (backends and the harness) ---
@@ -52,6 +56,7 @@ class Input {
   void scroll(float dy) { scroll_ += dy; }
   void touch_event(int id, Touch::Phase phase, Vec2 pos);
   void text_input(std::string_view utf8) { text_ += utf8; }
+  void set_composition(std::string_view utf8) { composition_ = utf8; }
   void clear();
 
  private:
@@ -65,6 +70,7 @@ class Input {
   float scroll_ = 0;
   std::vector<Touch> touches_;
   std::string text_;
+  std::string composition_;
 };
 
 Input& input();

@@ -8,12 +8,11 @@
 
 namespace engine {
 namespace {
+constexpr char32_t kReplacement = 0xFFFD;
+}  // namespace
 
 // ---- UTF-8 -------------------------------------------------------------------------------
 
-constexpr char32_t kReplacement = 0xFFFD;
-
-// Decodes one code point at s[i], advancing i; malformed bytes yield U+FFFD one byte at a time.
 char32_t decode_utf8(std::string_view s, size_t& i) {
   const auto b0 = static_cast<unsigned char>(s[i]);
   if (b0 < 0x80) {
@@ -49,6 +48,8 @@ char32_t decode_utf8(std::string_view s, size_t& i) {
   i += len;
   return cp;
 }
+
+namespace {
 
 void append_utf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {

@@ -41,6 +41,9 @@ struct RichText {
 
 RichText parse_rich_text(std::string_view text);
 
+// Decodes one code point at s[i], advancing i; malformed bytes yield U+FFFD one byte at a time.
+char32_t decode_utf8(std::string_view s, size_t& i);
+
 // Characters (code points) of UTF-8 text: every byte that does not continue a sequence.
 inline size_t code_point_count(std::string_view utf8) {
   size_t n = 0;

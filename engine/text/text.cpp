@@ -1,5 +1,7 @@
 #include "engine/text/text.h"
 
+#include <cmath>
+
 #include "engine/text/font.h"
 #include "engine/ui/layout.h"
 
@@ -75,6 +77,65 @@ const TextLayout& Text::layout() const {
 unsigned Text::version() const {
   layout();
   return version_;
+}
+
+std::vector<CaretPlace> caret_places(const Text& label) {
+  const std::string& shown = label.shown_text();
+  const TextLayout& lay = label.layout();
+  std::vector<char32_t> cps;
+  for (size_t i = 0; i < shown.size();) cps.push_back(decode_utf8(shown, i));
+  std::vector<CaretPlace> out(cps.size() + 1);
+  // Before any run: where the first line starts (an empty label keeps its alignment).
+  CaretPlace at;
+  const float size = lay.font_size > 0 ? lay.font_size : label.font_size();
+  if (!lay.lines.empty()) {
+    at = {lay.lines[0].x, lay.lines[0].y, lay.lines[0].height};
+  } else {
+    const Vec2 box = label.object() ? ui::rect_size(*label.object()) : Vec2{};
+    const float h = size * 1.2f;
+    const int col = static_cast<int>(label.alignment()) % 3, row = static_cast<int>(label.alignment()) / 3;
+    at = {col == 0 ? 0.f : col == 1 ? box.x / 2 : box.x, row == 0 ? 0.f : row == 1 ? (box.y - h) / 2 : box.y - h, h};
+  }
+  size_t k = 0;
+  for (size_t l = 0; l < lay.lines.size(); ++l) {
+    const TextLine& line = lay.lines[l];
+    // The break or space that ended the line before stands at that line's end, as do the
+    // other characters the layout left out.
+    if (l > 0 && k < cps.size() && (cps[k] == U'\n' || cps[k] == U' ')) out[k++] = at;
+    bool first = true;
+    for (uint32_t r = line.first_run; r < line.first_run + line.run_count && r < lay.runs.size(); ++r) {
+      const LaidRun& run = lay.runs[r];
+      if (run.sprite >= 0) continue;
+      float x = run.x;
+      FontMetrics& fm = font_metrics(run.bold);
+      for (size_t i = 0; i < run.text.size();) {
+        const char32_t cp = decode_utf8(run.text, i);
+        while (k < cps.size() && cps[k] != cp) out[k++] = at;
+        if (first) at = {x, line.y, line.height}, first = false;
+        if (k < cps.size()) out[k++] = {x, line.y, line.height};
+        const float adv = cp == U'\t' ? 4 * fm.advance(U' ') : fm.advance(cp);
+        x += adv * run.font_size;
+        at = {x, line.y, line.height};
+      }
+    }
+    if (first) at = {line.x, line.y, line.height};
+  }
+  while (k < cps.size()) out[k++] = at;
+  out[cps.size()] = at;
+  return out;
+}
+
+size_t caret_index_at(const Text& label, Vec2 p) {
+  const std::vector<CaretPlace> places = caret_places(label);
+  size_t best = 0;
+  float best_dy = INFINITY, best_dx = INFINITY;
+  for (size_t k = 0; k < places.size(); ++k) {
+    const CaretPlace& c = places[k];
+    const float dy = p.y < c.y ? c.y - p.y : p.y > c.y + c.height ? p.y - c.y - c.height : 0.f;
+    const float dx = std::fabs(p.x - c.x);
+    if (dy < best_dy || (dy == best_dy && dx < best_dx)) best = k, best_dy = dy, best_dx = dx;
+  }
+  return best;
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 // brings it up to date first, so a count read right after set_text() is exact.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/types.h"
 #include "engine/object/object.h"
@@ -93,5 +94,17 @@ class Text : public Component {
   mutable unsigned laid_fonts_ = 0;
   mutable unsigned version_ = 1;
 };
+
+// Caret places of a label: where an insertion point before character k (code points of its
+// shown text, 0..length) stands, in the layout's space (the rect's top-left, y down): x, the
+// top of its line and the line's height. A line feed or a space that wrapped the line sits at
+// the end of its line; an empty label has one place, where its first line would start.
+struct CaretPlace {
+  float x = 0, y = 0, height = 0;
+};
+std::vector<CaretPlace> caret_places(const Text& label);
+// The character boundary nearest a point in the layout's space: on the nearest line, the
+// nearest place across.
+size_t caret_index_at(const Text& label, Vec2 p);
 
 }  // namespace engine

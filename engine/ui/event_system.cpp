@@ -295,6 +295,9 @@ void press(Object* hit, Vec2 screen, Vec2 cp) {
   g_ptr.drag_target.reset(nearest(hit, is_drag_target));
   g_ptr.press_screen = screen;
   g_ptr.last_canvas = cp;
+  // A press on the field being edited puts its caret there.
+  if (sel)
+    if (auto* f = sel->get<InputField>(); f && f->is_focused()) f->place_caret(cp);
   if (target)
     if (auto* ph = target->get<PointerHandlers>(); ph && ph->enabled) ph->fire_down();
 }
@@ -373,8 +376,19 @@ void typing(const Input& in) {
     f->deactivate();
     return;
   }
+  if (in.composition() != f->composition()) f->set_composition(in.composition());
   if (!in.text_typed().empty()) f->insert(in.text_typed());
   if (in.key_down(Key::Backspace)) f->backspace();
+  if (in.key_down(Key::Delete)) f->delete_forward();
+  if (in.key_down(Key::SelectAll)) f->select_all();
+  // The arrows move the caret only where the system keyboard types: elsewhere they move the
+  // highlight over the app's own keyboard.
+  if (f->use_system_keyboard) {
+    if (in.key_down(Key::Left)) f->move_caret(-1);
+    if (in.key_down(Key::Right)) f->move_caret(1);
+    if (in.key_down(Key::Home)) f->set_caret(0);
+    if (in.key_down(Key::End)) f->set_caret(f->text.size());
+  }
   if (in.key_down(Key::Return)) {
     if (f->multi_line) f->insert("\n");
     else f->deactivate();
@@ -564,6 +578,7 @@ void ui_begin_edit(InputField& f) {
   if (f.focused_) return;
   if (InputField* other = ui::g_focused.get(); other && other != &f && other->focused_) ui_end_edit(*other);
   f.focused_ = true;
+  f.set_caret(f.text.size());  // at the end (clamped to the characters)
   ui::g_focused.reset(&f);
   Handle<InputField> h(&f);
   std::string text = f.text;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/text/text.h"
+#include "engine/time/time.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/layout.h"
 
@@ -261,12 +262,36 @@ void InputField::set_text(const std::string& t) {
   text = t;
   if (character_limit > 0 && utf8_length(text) > static_cast<size_t>(character_limit))
     text.resize(utf8_prefix_bytes(text, static_cast<size_t>(character_limit)));
+  seen_text_ = text;
+  caret_ = utf8_length(text);
+  all_selected_ = false;
   refresh_label();
 }
 
+size_t InputField::caret() const { return std::min(caret_, utf8_length(text)); }
+
+void InputField::set_caret(size_t chars) {
+  caret_ = std::min(chars, utf8_length(text));
+  all_selected_ = false;
+  blink_from_ = clock().real_time;
+}
+
+void InputField::move_caret(int chars) {
+  const size_t at = caret();
+  set_caret(chars < 0 ? (at > static_cast<size_t>(-chars) ? at - static_cast<size_t>(-chars) : 0)
+                      : at + static_cast<size_t>(chars));
+}
+
+void InputField::select_all() {
+  all_selected_ = !text.empty();
+  caret_ = utf8_length(text);
+}
+
 void InputField::insert(const std::string& utf8) {
+  if (all_selected_) text.clear(), caret_ = 0, all_selected_ = false;
   size_t count = utf8_length(text);
   std::string add;
+  size_t added = 0;
   for (size_t i = 0; i < utf8.size();) {
     uint32_t cp = 0;
     size_t len = utf8_next(utf8, i, cp);
@@ -278,35 +303,145 @@ void InputField::insert(const std::string& utf8) {
     if (!control || (cp == '\n' && multi_line)) {
       if (character_limit > 0 && count >= static_cast<size_t>(character_limit)) break;
       add.append(utf8, i, len);
-      ++count;
+      ++count, ++added;
     }
     i += len;
   }
   if (add.empty()) return;
-  text += add;
-  refresh_label();
-  if (on_value_changed) on_value_changed(text);
+  const size_t at = caret();
+  text.insert(utf8_prefix_bytes(text, at), add);
+  caret_ = at + added;
+  edited();
 }
 
 void InputField::backspace() {
-  if (text.empty()) return;
-  size_t i = text.size();
-  while (i > 0 && (static_cast<unsigned char>(text[i - 1]) & 0xC0) == 0x80) --i;
-  text.resize(i > 0 ? i - 1 : 0);
+  if (all_selected_) {
+    text.clear(), caret_ = 0, all_selected_ = false;
+    edited();
+    return;
+  }
+  const size_t at = caret();
+  if (at == 0) return;
+  const size_t from = utf8_prefix_bytes(text, at - 1), to = utf8_prefix_bytes(text, at);
+  text.erase(from, to - from);
+  caret_ = at - 1;
+  edited();
+}
+
+void InputField::delete_forward() {
+  if (all_selected_) {
+    backspace();
+    return;
+  }
+  const size_t at = caret();
+  if (at >= utf8_length(text)) return;
+  const size_t from = utf8_prefix_bytes(text, at), to = utf8_prefix_bytes(text, at + 1);
+  text.erase(from, to - from);
+  caret_ = at;
+  edited();
+}
+
+void InputField::edited() {
+  seen_text_ = text;
+  blink_from_ = clock().real_time;
   refresh_label();
+  show_caret();
   if (on_value_changed) on_value_changed(text);
+}
+
+void InputField::set_composition(const std::string& utf8) {
+  if (utf8 == composition_) return;
+  composition_ = utf8;
+  blink_from_ = clock().real_time;
+  refresh_label();
+}
+
+void InputField::place_caret(Vec2 cp) {
+  auto* label = dynamic_cast<Text*>(text_label.get());
+  if (!label || !label->object()) return;
+  ui::Affine inv;
+  if (!ui::local_to_canvas(*label->object()).invert(inv)) return;
+  const Vec2 l = inv.apply(cp);
+  const auto lr = ui::local_rect(*label->object());
+  // Into the layout's space: from the rect's top-left, y down. The composition is not text yet.
+  if (!composition_.empty()) set_composition("");
+  set_caret(caret_index_at(*label, {l.x - lr[0], lr[1] + lr[3] - l.y}));
 }
 
 void InputField::refresh_label() {
   // What is typed shows as typed: no tag in it is read.
-  if (auto* label = dynamic_cast<Text*>(text_label.get())) label->set_text(plain_run(text));
+  if (auto* label = dynamic_cast<Text*>(text_label.get())) {
+    if (composition_.empty() || !focused_) {
+      label->set_text(plain_run(text));
+    } else {
+      const size_t at = utf8_prefix_bytes(text, caret());
+      label->set_text(plain_run(text.substr(0, at)) + "<u>" + plain_run(composition_) + "</u>" +
+                      plain_run(text.substr(at)));
+    }
+  }
   if (Component* ph = placeholder.get()) {
     Object* po = ph->object();
-    if (po && po != object() && po->active_self() != text.empty()) po->set_active(text.empty());
+    const bool empty = text.empty() && (composition_.empty() || !focused_);
+    if (po && po != object() && po->active_self() != empty) po->set_active(empty);
   }
 }
 
-void InputField::update() { refresh_label(); }
+void InputField::show_caret() {
+  auto* label = dynamic_cast<Text*>(text_label.get());
+  Object* lo = label ? label->object() : nullptr;
+  if (!lo) return;
+  auto part = [&](Handle<Object>& h, const char* name) {
+    if (!h) {
+      Object* o = lo->add_child(name);
+      o->rect().set_anchors({0, 1}, {0, 1});
+      o->rect().pivot = {0, 1};
+      auto* img = o->add<Image>();
+      img->raycast_target = false;
+      o->set_active(false);
+      h.reset(o);
+    }
+    return h.get();
+  };
+  Object* bar = part(caret_obj_, "Caret");
+  Object* sel = part(selection_obj_, "Selection");
+  const bool blink_on = caret_blink <= 0 || std::fmod(clock().real_time - blink_from_, 2.0 * caret_blink) < caret_blink;
+  const bool show_caret = focused_ && !all_selected_ && blink_on;
+  const bool show_sel = focused_ && all_selected_;
+  if (show_caret || show_sel) {
+    const std::vector<CaretPlace> places = caret_places(*label);
+    Color c = label->color();
+    if (show_caret) {
+      const size_t k = std::min(caret() + utf8_length(composition_), places.size() - 1);
+      const CaretPlace& p = places[k];
+      const float scale = ui::canvas().scale > 0 ? ui::canvas().scale : 1.f;
+      const float w = std::max(2.f / scale, p.height * 0.05f);
+      bar->rect().anchored_position = {p.x - w / 2, -p.y};
+      bar->rect().size_delta = {w, p.height};
+      bar->get<Image>()->color = c;
+    }
+    if (show_sel) {
+      const CaretPlace &p0 = places.front(), &p1 = places.back();
+      sel->rect().anchored_position = {p0.x, -p0.y};
+      sel->rect().size_delta = {std::max(0.f, p1.x - p0.x), p1.y + p1.height - p0.y};
+      c.a *= 0.35f;
+      sel->get<Image>()->color = c;
+    }
+  }
+  if (bar->active_self() != show_caret) bar->set_active(show_caret);
+  if (sel->active_self() != show_sel) sel->set_active(show_sel);
+}
+
+void InputField::update() {
+  // A value that came from outside (set_text, or the text assigned): the caret goes to its end.
+  if (text != seen_text_) {
+    seen_text_ = text;
+    caret_ = utf8_length(text);
+    all_selected_ = false;
+  }
+  if (!focused_ && !composition_.empty()) composition_.clear();
+  refresh_label();
+  show_caret();
+}
 
 void InputField::on_destroy() {
   // The field goes with its object: no events, the edit simply stops.

@@ -132,10 +132,14 @@ class Scrollbar : public Component {
 // A single-line (or multi-line) text field. Events are queued and delivered after the current
 // callback returns, never inside the call that caused them.
 //
-// While focused the event system types into it: typed text is inserted (control characters
-// dropped), Backspace removes the last character and Return ends the edit of a single-line
-// field (inserts a line break in a multi-line one). A pointer press outside it, or a change of
-// the current selection away from it, ends the edit as well.
+// While focused the event system types into it: typed text is inserted at the caret (control
+// characters dropped), Backspace and Delete remove the character before and after it, Left,
+// Right, Home and End move it, SelectAll selects the whole text (typing then replaces it), a
+// press on the field puts the caret at the nearest character, and Return ends the edit of a
+// single-line field (inserts a line break in a multi-line one). The system text input's
+// composition shows underlined at the caret. A focused field draws a blinking caret over its
+// label. A pointer press outside it, or a change of the current selection away from it, ends
+// the edit as well.
 class InputField : public Behaviour {
  public:
   std::string text;
@@ -154,9 +158,25 @@ class InputField : public Behaviour {
   // Editing ends (end-edit and deselect events queued).
   void deactivate();
   void set_text(const std::string& t);  // no events; cut to the character limit
-  // Typing paths (the event system feeds typed text and backspace while focused).
+  // Typing paths (the event system feeds typed text and editing keys while focused).
   void insert(const std::string& utf8);
   void backspace();
+  void delete_forward();
+  // The insertion point, in characters from the start (0..length). Text set with set_text or
+  // assigned to `text` puts it at the end.
+  size_t caret() const;
+  void set_caret(size_t chars);
+  void move_caret(int chars);
+  void select_all();
+  bool all_selected() const { return all_selected_; }
+  // Puts the caret at the character boundary nearest a canvas point (over the label).
+  void place_caret(Vec2 canvas_point);
+  // The system text input's text being composed, shown at the caret ("" when none).
+  void set_composition(const std::string& utf8);
+  const std::string& composition() const { return composition_; }
+  // The caret's object (a child of the label, made on the first update), or null.
+  Object* caret_object() const { return caret_obj_.get(); }
+  float caret_blink = 0.53f;  // seconds shown, then as long hidden
   void update() override;
   void on_destroy() override;
 
@@ -164,7 +184,15 @@ class InputField : public Behaviour {
   friend void ui_begin_edit(InputField& f);
   friend void ui_end_edit(InputField& f);
   void refresh_label();
+  void edited();  // after a change by typing: label, caret, value-changed event
+  void show_caret();
   bool focused_ = false;
+  size_t caret_ = 0;
+  bool all_selected_ = false;
+  std::string composition_;
+  std::string seen_text_;  // the text when last shown: another value came from outside
+  double blink_from_ = 0;
+  Handle<Object> caret_obj_, selection_obj_;
 };
 
 namespace ui {

@@ -53,7 +53,9 @@ class ProfileCards : public vmtest::StartPanels {
     h.run(0.35);
   }
   // Replaces the field's text by typing (the field is being edited).
+  // The caret stands where the field was clicked: from the end, everything goes.
   void retype(const std::string& s) {
+    h.key("end");
     for (int i = 0; i < 30; ++i) h.key("backspace");
     h.type(s);
   }

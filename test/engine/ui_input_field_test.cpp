@@ -180,6 +180,129 @@ TEST_F(UiInputField, HidingOrDisablingTheFieldEndsTheEdit) {
   EXPECT_EQ(take(), Log{});
 }
 
+TEST_F(UiInputField, CaretMovesAndEditsWhereItStands) {
+  build();
+  field->activate();
+  drive::type("hello");
+  EXPECT_EQ(field->caret(), 5u);
+  struct Step {
+    const char* what;  // a key name, or "=text" to type
+    const char* text;
+    size_t caret;
+  } steps[] = {
+      {"left", "hello", 4},       {"left", "hello", 3},          {"=XY", "helXYlo", 5},
+      {"home", "helXYlo", 0},     {"left", "helXYlo", 0},        {"delete", "elXYlo", 0},
+      {"backspace", "elXYlo", 0}, {"end", "elXYlo", 6},          {"right", "elXYlo", 6},
+      {"delete", "elXYlo", 6},    {"backspace", "elXYl", 5},     {"selectall", "elXYl", 5},
+      {"=z", "z", 1},             {"selectall", "z", 1},         {"delete", "", 0},
+      {"=a\xc3\xa9 b", "a\xc3\xa9 b", 4}, {"left", "a\xc3\xa9 b", 3}, {"left", "a\xc3\xa9 b", 2},
+      {"backspace", "a b", 1},    {"selectall", "a b", 3},       {"right", "a b", 3},
+      {"=c", "a bc", 4},
+  };
+  for (const Step& st : steps) {
+    if (st.what[0] == '=') {
+      drive::type(st.what + 1);
+    } else {
+      Key k{};
+      ASSERT_TRUE(parse_key(st.what, k)) << st.what;
+      drive::key(k);
+    }
+    EXPECT_EQ(field->text, st.text) << st.what;
+    EXPECT_EQ(field->caret(), st.caret) << st.what;
+  }
+  // A character limit holds wherever the caret stands.
+  field->character_limit = 5;
+  drive::key(Key::Home);
+  drive::type("xyz");
+  EXPECT_EQ(field->text, "xa bc");
+  EXPECT_EQ(field->caret(), 1u);
+  // Text set from outside puts the caret at its end.
+  field->set_text("reset");
+  EXPECT_EQ(field->caret(), 5u);
+  field->text = "ab";
+  drive::frames(1);
+  EXPECT_EQ(field->caret(), 2u);
+}
+
+TEST_F(UiInputField, ABlinkingCaretStandsWhereClickedAndFollowsTheText) {
+  build();
+  field->caret_blink = 0.5f;
+  auto* label = dynamic_cast<Text*>(field->text_label.get());
+  label->set_font_size(40);
+  field->set_text("hello");
+  drive::frames(1);
+  Object* caret = field->caret_object();
+  ASSERT_NE(caret, nullptr);
+  EXPECT_FALSE(caret->active_self());  // not while the field is not edited
+  // A click on the field starts the edit with the caret where it was clicked.
+  auto places = caret_places(*label);
+  ASSERT_EQ(places.size(), 6u);
+  auto at_char = [&](size_t k, float dx) {
+    auto lr = ui::local_rect(*label->object());
+    return ui::canvas_to_screen(ui::local_to_canvas(*label->object()).apply({lr[0] + places[k].x + dx, lr[1] + lr[3] - 20}));
+  };
+  run_frame([&](Input& in) { in.pointer_move(at_char(2, 2)); });
+  run_frame([](Input& in) { in.pointer_button(true); });
+  run_frame([](Input& in) { in.pointer_button(false); });
+  ASSERT_TRUE(field->is_focused());
+  EXPECT_EQ(field->caret(), 2u);
+  EXPECT_TRUE(caret->active_self());
+  auto caret_x = [&] { return caret->rect().anchored_position.x + caret->rect().size_delta.x / 2; };
+  EXPECT_NEAR(caret_x(), places[2].x, 0.01);
+  EXPECT_FLOAT_EQ(caret->rect().size_delta.y, places[2].height);
+  // It blinks: hidden for the next half second, then back.
+  drive::seconds(0.55);
+  EXPECT_FALSE(caret->active_self());
+  drive::seconds(0.5);
+  EXPECT_TRUE(caret->active_self());
+  // Typing moves it along; a click past the end puts it at the end.
+  drive::type("y");
+  EXPECT_GT(caret_x(), places[2].x);
+  run_frame([&](Input& in) { in.pointer_move(at_char(5, 300)); });
+  run_frame([](Input& in) { in.pointer_button(true); });
+  run_frame([](Input& in) { in.pointer_button(false); });
+  EXPECT_EQ(field->caret(), 6u);
+  field->deactivate();
+  drive::frames(1);
+  EXPECT_FALSE(caret->active_self());
+}
+
+TEST_F(UiInputField, CompositionShowsAtTheCaretUntilTyped) {
+  build();
+  field->activate();
+  drive::type("ab");
+  drive::key(Key::Left);
+  run_frame([](Input& in) { in.set_composition("\xe3\x81\x8b"); });
+  auto* label = dynamic_cast<Text*>(field->text_label.get());
+  EXPECT_EQ(label->shown_text(), "a\xe3\x81\x8b" "b");
+  EXPECT_EQ(field->text, "ab");  // not typed yet
+  run_frame([](Input& in) {
+    in.set_composition("");
+    in.text_input("\xe7\x81\xab");
+  });
+  EXPECT_EQ(field->text, "a\xe7\x81\xab" "b");
+  EXPECT_EQ(field->caret(), 2u);
+  EXPECT_EQ(label->shown_text(), field->text);
+}
+
+TEST_F(UiInputField, CaretPlacesFollowLinesAndBreaks) {
+  build();
+  auto* label = dynamic_cast<Text*>(field->text_label.get());
+  label->set_text("ab\ncd");
+  auto p = caret_places(*label);
+  ASSERT_EQ(p.size(), 6u);
+  EXPECT_FLOAT_EQ(p[0].x, 0);
+  EXPECT_GT(p[1].x, p[0].x);
+  EXPECT_GT(p[2].x, p[1].x);       // the break stands at the end of its line
+  EXPECT_FLOAT_EQ(p[2].y, p[0].y);
+  EXPECT_FLOAT_EQ(p[3].x, 0);      // the next line starts at the left
+  EXPECT_GT(p[3].y, p[0].y);
+  EXPECT_EQ(caret_index_at(*label, {p[4].x + 1, p[4].y + 2}), 4u);
+  EXPECT_EQ(caret_index_at(*label, {1000, p[0].y + 2}), 2u);
+  label->set_text("");
+  ASSERT_EQ(caret_places(*label).size(), 1u);
+}
+
 TEST_F(UiInputField, DestroyedFieldDropsItsQueuedEvents) {
   build();
   field->activate();

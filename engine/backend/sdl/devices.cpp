@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/log/log.h"
+#include "engine/ui/layout.h"
 #include "engine/ui/ui.h"
 
 namespace engine::sdl {
@@ -24,6 +25,9 @@ bool map_key(SDL_Keycode k, Key& out) {
     case SDLK_BACKSPACE: out = Key::Backspace; return true;
     case SDLK_TAB: out = Key::Tab; return true;
     case SDLK_SPACE: out = Key::Space; return true;
+    case SDLK_HOME: out = Key::Home; return true;
+    case SDLK_END: out = Key::End; return true;
+    case SDLK_DELETE: out = Key::Delete; return true;
     default: return false;
   }
 }
@@ -102,11 +106,18 @@ void Devices::handle(const SDL_Event& e, Input& in) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       Key k;
-      if (!map_key(e.key.keysym.sym, k)) break;
+      // Ctrl+A (Cmd+A on a Mac) selects all of a text field.
+      // (Its release comes with or without the modifier.)
+      const bool select_all = e.key.keysym.sym == SDLK_a &&
+                              (e.type == SDL_KEYUP || (e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0);
+      if (select_all) k = Key::SelectAll;
+      else if (!map_key(e.key.keysym.sym, k)) break;
       bool down = e.type == SDL_KEYDOWN;
       if (down && e.key.repeat) {
-        // Held Backspace keeps deleting; other keys act once per press.
-        if (k != Key::Backspace) break;
+        // Held Backspace and Delete keep deleting, and held arrows keep moving the caret of a
+        // text field; other keys act once per press.
+        const bool editing = ui::focused_field() && (k == Key::Left || k == Key::Right);
+        if (k != Key::Backspace && k != Key::Delete && !editing) break;
         in.key_event(k, false);
       }
       in.key_event(k, down);
@@ -114,6 +125,9 @@ void Devices::handle(const SDL_Event& e, Input& in) {
     }
     case SDL_TEXTINPUT:
       in.text_input(e.text.text);
+      break;
+    case SDL_TEXTEDITING:
+      in.set_composition(e.edit.text);
       break;
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;
@@ -187,9 +201,27 @@ void Devices::update(Input& in) {
   if (!text_known_ || want != text_on_) {
     if (want) SDL_StartTextInput();
     else SDL_StopTextInput();
+    if (!want) in.set_composition("");
     text_on_ = want;
     text_known_ = true;
   }
+  // The input method's candidates open by the caret of the field being edited.
+  if (want) place_text_input();
+}
+
+void Devices::place_text_input() {
+  InputField* f = ui::focused_field();
+  Object* caret = f ? f->caret_object() : nullptr;
+  if (!caret) return;
+  auto cc = ui::canvas_corners(*caret);
+  Vec2 tl = ui::canvas_to_screen(cc[1]), br = ui::canvas_to_screen(cc[3]);
+  if (!std::isfinite(tl.x) || !std::isfinite(tl.y) || !std::isfinite(br.x) || !std::isfinite(br.y)) return;
+  SDL_Rect r{static_cast<int>(tl.x / sx_), static_cast<int>(tl.y / sy_), 0, 0};
+  r.w = std::max(1, static_cast<int>(br.x / sx_) - r.x);
+  r.h = std::max(1, static_cast<int>(br.y / sy_) - r.y);
+  if (r.x == text_rect_.x && r.y == text_rect_.y && r.w == text_rect_.w && r.h == text_rect_.h) return;
+  text_rect_ = r;
+  SDL_SetTextInputRect(&r);
 }
 
 }  // namespace engine::sdl

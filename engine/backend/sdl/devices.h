@@ -46,6 +46,8 @@ class Devices {
   void add_controller(int device_index);
   void remove_controller(SDL_JoystickID id);
   int touch_id(SDL_FingerID finger, bool release);
+  // Tells the system text input where the caret of the edited field is (window units).
+  void place_text_input();
 
   std::map<SDL_JoystickID, SDL_GameController*> pads_;
   std::map<SDL_FingerID, int> fingers_;
@@ -53,6 +55,7 @@ class Devices {
   float draw_w_ = 1280, draw_h_ = 720;
   bool text_on_ = false;
   bool text_known_ = false;
+  SDL_Rect text_rect_{};
 };
 
 }  // namespace engine::sdl
