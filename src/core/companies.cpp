@@ -30,6 +30,12 @@ void companies::Check_Ads_Gdpr() {
     return;
   }
 
+  if (auto* r = engine::net::Reachability::instance()) {
+    // The first check takes the answer of the probe started with the program; a check again
+    // (yes on the message) asks a probing checker anew unless access is verified.
+    if (internet_checked && !r->verified()) r->recheck();
+    internet_checked = true;
+  }
   CheckInternet();
 }
 
@@ -44,8 +50,6 @@ void companies::CheckInternet() {
   if (r && !r->verified()) {
     play_unless_muted(sound_wrong);
     open_popup(Template_Popup, Canvas.get(), popup::enumPopupButtons::Yes_No, "204|28", "ads");
-    // A probing checker asks again at once, so that yes meets a fresh answer.
-    r->recheck();
     return;
   }
 

@@ -30,6 +30,7 @@ class companies : public engine::Behaviour {
   float bara_value = 5;
   engine::Vec2 tsize{0, 20};
   int baraworking = 0;
+  bool internet_checked = false;  // the internet step has run once
 
   static constexpr const char* kLocationPermission = "android.permission.ACCESS_COARSE_LOCATION";
 

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <variant>
 
 #include "engine/net/reachability.h"
@@ -13,6 +17,7 @@
 #include "engine/ui/event_system.h"
 #include "src/core/globals.h"
 #include "test/support/harness.h"
+#include "test/support/loopback_server.h"
 
 namespace {
 
@@ -218,6 +223,107 @@ TEST(AdsStartup, ShippedSettingsAreTheEditionWithoutAdvertising) {
   vmtest::Harness h;
   globals::apply_build_settings();
   EXPECT_NE(globals::GL_DEMO, 1);
+}
+
+// ---- The checker probing a host on 127.0.0.1 ----
+
+using engine::net::Reachability;
+using engine::net::ReachabilityStatus;
+using namespace std::chrono_literals;
+
+// Steps frames at about the pace of real time (the probe runs in real time) until `cond`
+// holds or `wall` has passed.
+bool run_paced(vmtest::Harness& h, const std::function<bool()>& cond, std::chrono::milliseconds wall) {
+  const auto end = std::chrono::steady_clock::now() + wall;
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    h.frames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+  return true;
+}
+
+bool settled() { return Reachability::instance()->status() != ReachabilityStatus::Pending; }
+
+void boot_probing(vmtest::Harness& h, const std::string& url) {
+  engine::settings::set_override("reachability", "probe");
+  engine::settings::set_override("reachability_host", url);
+  seed_consent(h, 1);
+  boot_edition(h, 1);
+}
+
+struct ProbeCase {
+  const char* name;
+  int status;  // the server's answer; 0: nobody listens
+  std::chrono::milliseconds delay;
+};
+
+TEST(AdsStartup, ProbingCheckerDecidesOnItsAnswer) {
+  const ProbeCase cases[] = {{"200", 200, 0ms}, {"500", 500, 0ms}, {"refused", 0, 0ms}, {"after 3 s", 200, 3000ms}};
+  for (const ProbeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    vmtest::Harness h;
+    const int port = vmtest::closed_port();
+    std::unique_ptr<vmtest::LoopbackServer> server;
+    if (c.status != 0) server = std::make_unique<vmtest::LoopbackServer>(c.status, "", c.delay, port);
+    boot_probing(h, "http://127.0.0.1:" + std::to_string(port) + "/");
+
+    if (c.status == 200 && c.delay == 0ms) {
+      // Straight to the check, whether or not the answer is in yet: pending is waited for.
+      h.run(0.5 + 1.0 / 60);
+      ASSERT_TRUE(run_paced(h, [&] { return h.active(kPopup) || engine::ads::sdk().initialised(); }, 5s));
+      EXPECT_FALSE(h.active(kPopup));
+      EXPECT_EQ(h.play_count("wrong"), 0);
+      EXPECT_TRUE(engine::ads::sdk().initialised());
+      EXPECT_GE(server->requests(), 1);
+      continue;
+    }
+    if (c.delay == 0ms) {
+      // The probe started with the program: a quick host has answered by the time of the
+      // check, 0.5 s after the first frame, which shows the message then.
+      ASSERT_TRUE(run_paced(h, settled, 5s));
+      h.run(0.5 - h.dump()["time"].get<double>() + 1.0 / 60);
+      EXPECT_TRUE(h.played("wrong"));
+    } else {
+      // A slow host: the check waits while the answer is pending and never shows the
+      // message meanwhile; the probe's time-out ends the wait.
+      bool answered = false, popup_before_the_answer = false;
+      ASSERT_TRUE(run_paced(h, [&] {
+        answered = answered || settled();
+        if (!answered && h.active(kPopup)) popup_before_the_answer = true;
+        return h.active(kPopup) || engine::ads::sdk().initialised();
+      }, 8s));
+      EXPECT_FALSE(popup_before_the_answer);
+      EXPECT_GT(h.dump()["time"].get<double>(), 0.6);
+    }
+    h.run(0.1);
+    ASSERT_TRUE(h.active(kPopup));
+    EXPECT_TRUE(h.shows("We need internet access"));
+    EXPECT_EQ(h.play_count("wrong"), 1);
+    EXPECT_FALSE(engine::ads::sdk().initialised());
+
+    // Yes checks again: a new probe, and the message again while the host still fails.
+    const int asked = server ? server->requests() : 0;
+    h.run(0.3);
+    ASSERT_TRUE(h.click("button_yes"));
+    ASSERT_TRUE(run_paced(h, [&] { return h.play_count("wrong") == 2; }, 8s));
+    EXPECT_TRUE(h.active(kPopup));
+    if (server) EXPECT_GT(server->requests(), asked);
+    EXPECT_FALSE(engine::ads::sdk().initialised());
+  }
+}
+
+TEST(AdsStartup, YesAfterTheHostIsBackGoesOn) {
+  vmtest::Harness h;
+  const int port = vmtest::closed_port();
+  boot_probing(h, "http://127.0.0.1:" + std::to_string(port) + "/");
+  ASSERT_TRUE(run_paced(h, [&] { return h.active(kPopup); }, 5s));
+  vmtest::LoopbackServer back(200, "", 0ms, port);
+  h.run(0.3);
+  ASSERT_TRUE(h.click("button_yes"));
+  ASSERT_TRUE(run_paced(h, [] { return engine::ads::sdk().initialised(); }, 5s));
+  EXPECT_FALSE(h.active(kPopup));
+  EXPECT_EQ(h.play_count("wrong"), 1);
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ using namespace std::chrono_literals;
 // A one-thread HTTP/1.1 server on 127.0.0.1 that answers every request the same way.
 class LoopbackServer {
  public:
-  LoopbackServer(int status, std::string body, std::chrono::milliseconds delay = 0ms)
+  // port 0: any free port.
+  LoopbackServer(int status, std::string body, std::chrono::milliseconds delay = 0ms, int port = 0)
       : status_(status), body_(std::move(body)), delay_(delay) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     int one = 1;
@@ -27,6 +28,7 @@ class LoopbackServer {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
     ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     ::listen(fd_, 8);
     socklen_t len = sizeof addr;
