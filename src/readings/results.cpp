@@ -100,7 +100,8 @@ std::string hand_outcome::profile_label() const {
 }
 
 std::string hand_outcome::TextForAll() const {
-  return "<size=50>\u203B200|8\u203B</size><br><br>\u203B200|35\u203B: " + literal_part(profile_label()) +
+  return "<size=50>\u203B200|8\u203B</size><br><br>\u203B200|35\u203B: " +
+         literal_part(profile_label()) +
          ".<br>\u203B200|20\u203B " + std::to_string(tests_completed) +
          "/15.<br><br>\u203B200|21";
 }
@@ -152,7 +153,8 @@ void hand_outcome::ClickButtonNoDissapear() {
     std::string code;
     if (Cfunctions_testing) {
       // The reading names the profile as the panel's heading does.
-      if (Cfunctions_testing->player_name) Cfunctions_testing->player_name->set_text(engine::plain_run(profile_label()));
+      if (Cfunctions_testing->player_name)
+        Cfunctions_testing->player_name->set_text(engine::plain_run(profile_label()));
       code = Cfunctions_testing->SetResultsText(clickedNumber);
     }
     if (lng_big_text) lng_big_text->SetCode(code);

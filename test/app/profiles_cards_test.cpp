@@ -204,58 +204,56 @@ TEST_F(ProfileCards, TabChangesSaveBeforeSwitchingAndStopAtTheEnds) {
 class BlankNames : public ProfileCards, public ::testing::WithParamInterface<int> {};
 
 TEST_P(BlankNames, StartEmptyAndAreNeverStored) {
-  {
-    const int lang = GetParam();
-    const std::string blank = vellmira::language_texts(lang)->main[4];
-    const std::string other_blank = vellmira::language_texts(lang % 8 + 1)->main[4];
-    G::user_name[0] = other_blank;  // a store that kept another language's blank text
-    G::user_surname[0] = "no name";
-    boot_start(1);
-    G::language = lang;
-    h.frames(1);
-    come_in();
-    for (engine::InputField* f : {cards()->input_name.get(), cards()->input_surname.get()}) {
-      EXPECT_EQ(f->text, "");
-      auto* placeholder = dynamic_cast<engine::Text*>(f->placeholder.get());
-      ASSERT_NE(placeholder, nullptr);
-      EXPECT_TRUE(placeholder->object()->active_in_hierarchy());
-      EXPECT_EQ(placeholder->shown_text(), blank);
-      EXPECT_NE(placeholder->color(), engine::Color(0, 0, 0, 1));  // greyed
-    }
-    // Into the field and away again: nothing stored, no message.
-    ASSERT_TRUE(h.click("input_name"));
-    h.frames(1);
-    EXPECT_EQ(cards()->remember_name, "");
-    ASSERT_TRUE(h.click("FaceImage"));
-    h.frames(2);
-    EXPECT_EQ(G::user_name[0], other_blank);
-    EXPECT_EQ(G::dialogue_open, 10);
-    h.run(0.6);
-    // A blank text typed is not a name either.
-    ASSERT_TRUE(h.click("input_name"));
-    h.frames(1);
-    h.type(blank);
-    ASSERT_TRUE(h.click("FaceImage"));
-    h.frames(2);
-    EXPECT_EQ(G::user_name[0], other_blank);
-    EXPECT_EQ(name_text(), "");
-    h.run(0.6);
-    // Typing starts from the empty text.
-    ASSERT_TRUE(h.click("input_name"));
-    h.frames(1);
-    h.type("Bob");
-    ASSERT_TRUE(h.click("FaceImage"));
-    h.frames(2);
-    EXPECT_EQ(G::user_name[0], "Bob");
-    // The on-screen keyboard starts from the same empty text.
-    G::use_mykeyboard = 1;
-    const auto open_before = vellmira::reading_hooks::open_keyboard;
-    vellmira::reading_hooks::open_keyboard = [](engine::Object*, const engine::Template&,
-                                                engine::InputField*, const std::string&) {};
-    cards()->MyKeyboard("input_surname");
-    EXPECT_EQ(G::keyboard_input_string, "");
-    vellmira::reading_hooks::open_keyboard = open_before;
+  const int lang = GetParam();
+  const std::string blank = vellmira::language_texts(lang)->main[4];
+  const std::string other_blank = vellmira::language_texts(lang % 8 + 1)->main[4];
+  G::user_name[0] = other_blank;  // a store that kept another language's blank text
+  G::user_surname[0] = "no name";
+  boot_start(1);
+  G::language = lang;
+  h.frames(1);
+  come_in();
+  for (engine::InputField* f : {cards()->input_name.get(), cards()->input_surname.get()}) {
+    EXPECT_EQ(f->text, "");
+    auto* placeholder = dynamic_cast<engine::Text*>(f->placeholder.get());
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_TRUE(placeholder->object()->active_in_hierarchy());
+    EXPECT_EQ(placeholder->shown_text(), blank);
+    EXPECT_NE(placeholder->color(), engine::Color(0, 0, 0, 1));  // greyed
   }
+  // Into the field and away again: nothing stored, no message.
+  ASSERT_TRUE(h.click("input_name"));
+  h.frames(1);
+  EXPECT_EQ(cards()->remember_name, "");
+  ASSERT_TRUE(h.click("FaceImage"));
+  h.frames(2);
+  EXPECT_EQ(G::user_name[0], other_blank);
+  EXPECT_EQ(G::dialogue_open, 10);
+  h.run(0.6);
+  // A blank text typed is not a name either.
+  ASSERT_TRUE(h.click("input_name"));
+  h.frames(1);
+  h.type(blank);
+  ASSERT_TRUE(h.click("FaceImage"));
+  h.frames(2);
+  EXPECT_EQ(G::user_name[0], other_blank);
+  EXPECT_EQ(name_text(), "");
+  h.run(0.6);
+  // Typing starts from the empty text.
+  ASSERT_TRUE(h.click("input_name"));
+  h.frames(1);
+  h.type("Bob");
+  ASSERT_TRUE(h.click("FaceImage"));
+  h.frames(2);
+  EXPECT_EQ(G::user_name[0], "Bob");
+  // The on-screen keyboard starts from the same empty text.
+  G::use_mykeyboard = 1;
+  const auto open_before = vellmira::reading_hooks::open_keyboard;
+  vellmira::reading_hooks::open_keyboard = [](engine::Object*, const engine::Template&,
+                                              engine::InputField*, const std::string&) {};
+  cards()->MyKeyboard("input_surname");
+  EXPECT_EQ(G::keyboard_input_string, "");
+  vellmira::reading_hooks::open_keyboard = open_before;
 }
 INSTANTIATE_TEST_SUITE_P(EveryLanguage, BlankNames, ::testing::Range(1, 9));
 

@@ -15,6 +15,8 @@
 #include "src/readings/outcome.h"
 #include "src/readings/results.h"
 #include "src/tests/app_2_testing.h"
+#include "src/textentry/input_emails.h"
+#include "src/textentry/input_emails_internet.h"
 #include "test/support/harness.h"
 
 namespace {
@@ -135,6 +137,30 @@ TEST(UserText, QuestionTabReadingCardAndGroupScreensShowNamesAsTyped) {
               "Vellmira Conclusion Export (Multiplayer). " + name + ", Zed");
     expect_escaped_in(group->ReturnEmailMessage(), "<u>", name, ":</u>");
   }
+}
+
+// Stored addresses are user text too: the history rows show them as stored, also after a new
+// address pushes them down a row.
+TEST(UserText, AddressHistoryRowsShowAddressesAsStored) {
+  vmtest::Harness h;
+  engine::ui::install_event_system();
+  G::GL_INPUT = 0;
+  G::agreed_policy = 1;
+  G::string_email0 = "<b>Bo</b>@x.io";
+  G::string_email1 = "<size=300>W|1\u203B@x.io";
+  ASSERT_TRUE(h.boot({.scene = "tests"}));
+  h.run(2.3);
+  vellmira::open_input_email(nullptr, "Subject", "Body");
+  h.run(1.6);
+  auto* screen = h.get<vellmira::input_emails>("input_emails(Clone)");
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(h.text("email1"), G::string_email0);
+  EXPECT_EQ(h.text("email2"), G::string_email1);
+  screen->ExportEmailWroteNewEmail("new@x.io");
+  h.run(0.3);
+  EXPECT_EQ(h.text("email1"), "new@x.io");
+  EXPECT_EQ(h.text("email2"), "<b>Bo</b>@x.io");
+  EXPECT_EQ(h.text("email3"), "<size=300>W|1\u203B@x.io");
 }
 
 TEST(UserText, EmailSubjectDropsControlCharactersAndMessageEscapesHtml) {
