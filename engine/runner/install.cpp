@@ -1,5 +1,6 @@
 #include "engine/runner/install.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/net/http.h"
@@ -9,6 +10,7 @@
 #include "engine/text/text.h"
 #include "engine/time/time.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/ui.h"
 
 namespace engine {
 
@@ -20,6 +22,20 @@ void install_engine_dump_sections() {
       if (top->active_self()) top->get_all_in_children<Text>(labels, false);
     for (Text* t : labels)
       if (t->enabled) out.push_back({{"name", t->object()->name()}, {"text", t->shown_text()}});
+    return out;
+  });
+  add_dump_section("targets", [] {
+    auto out = nlohmann::json::array();
+    std::vector<PointerHandlers*> handlers;
+    for (auto& top : scene_root().children())
+      if (top->active_self()) top->get_all_in_children<PointerHandlers>(handlers, false);
+    std::vector<std::string> seen;
+    for (PointerHandlers* p : handlers) {
+      const std::string& n = p->object()->name();
+      if (std::find(seen.begin(), seen.end(), n) != seen.end()) continue;
+      seen.push_back(n);
+      out.push_back(n);
+    }
     return out;
   });
   add_dump_section("requests", [] {

@@ -5,6 +5,7 @@ namespace engine {
 
 // Dump sections of the scripted run:
 //   "texts":    every active text label of the loaded scene, [{"name": object, "text": shown}]
+//   "targets":  names of the active objects that take pointer events, once each, in tree order
 //   "requests": HTTP requests sent since the last dump, [{"url": u, "fields": [[k, v], ...]}]
 void install_engine_dump_sections();
 

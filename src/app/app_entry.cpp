@@ -8,14 +8,54 @@
 #include "engine/runner/script.h"
 #include "engine/scene/scene.h"
 #include "src/core/globals.h"
+#include "src/core/gdpr_consent.h"
 #include "src/core/globals_dump.h"
+#include "src/core/popup.h"
+#include "src/core/prepare_ads.h"
+#include "src/readings/multiplayer.h"
+#include "src/readings/multiplayer_controller.h"
+#include "src/readings/outcome.h"
+#include "src/readings/results.h"
 #include "src/scenes/scenes.h"
+#include "src/start/app_0_main.h"
+#include "src/start/date_picker.h"
+#include "src/start/karteles.h"
+#include "src/start/settings.h"
+#include "src/start/trophies.h"
+#include "src/tests/app_1_tests.h"
+#include "src/tests/app_2_testing.h"
+#include "src/tests/info_box.h"
+#include "src/textentry/input_emails.h"
+#include "src/textentry/keyboard.h"
 
 namespace vellmira {
 
 void register_app() {
   scenes::register_all();
   engine::add_dump_section("state", [] { return globals_to_json(); });
+  engine::add_dump_section("screens", [] {
+    auto out = nlohmann::json::array();
+#define VM_SCREEN(type) busy_flags_of<type>(#type, out)
+    VM_SCREEN(app_0_main);
+    VM_SCREEN(settings);
+    VM_SCREEN(trophies);
+    VM_SCREEN(karteles);
+    VM_SCREEN(finddate);
+    VM_SCREEN(hand_outcome);
+    VM_SCREEN(app_1_tests);
+    VM_SCREEN(app_2_testing);
+    VM_SCREEN(info_box);
+    VM_SCREEN(outcome);
+    VM_SCREEN(multiplayer);
+    VM_SCREEN(multiplayer_controller);
+    VM_SCREEN(input_emails);
+    VM_SCREEN(keyboard);
+    VM_SCREEN(popup);
+    VM_SCREEN(gdpr_consent);
+    VM_SCREEN(prepare_ads);
+#undef VM_SCREEN
+    return out;
+  });
 }
 
 std::string first_scene() { return "companies"; }
