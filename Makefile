@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 CMAKE_FLAGS ?=
 
-.PHONY: run test build bootstrap sanitize bench clean
+.PHONY: run test build bootstrap sanitize bench clean monkey fuzz
 
 bootstrap:
 	@bash scripts/bootstrap
@@ -27,5 +27,16 @@ bench: build
 	@if [ -z "$$DISPLAY" ]; then export SDL_VIDEODRIVER=dummy; fi; \
 	for b in $(BUILD)/*_bench; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
 
+# Random input over every screen, under the sanitizer build (make sanitize first).
+MONKEY_FRAMES ?= 80000
+MONKEY_SEED ?= 1
+monkey:
+	bash scripts/monkey $(MONKEY_FRAMES) $(MONKEY_SEED) build-asan/vellmira
+
+# libFuzzer targets built with clang, each run for FUZZ_SECONDS.
+FUZZ_SECONDS ?= 30
+fuzz: bootstrap
+	JOBS=$(JOBS) bash scripts/fuzz $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan build-fuzz build-monkey
