@@ -62,6 +62,8 @@ void multiplayer::start() {
     m->inputting = 1;
     m->movingnow = true;
     m->Touch_RememberName(text);
+    // The default name is selected, so typing replaces it.
+    if (text == m->ReturnPlayer(m->player)) m->input_name->select_all();
   };
   f->on_end_edit = [self](const std::string&) {
     if (!self || engine::ui::selection_changing()) return;

@@ -2,6 +2,8 @@
 // to the e-mail export and the interstitial schedule, in scene "tests".
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <string>
 #include <vector>
 
@@ -84,6 +86,23 @@ TEST_F(ReadingScreens, HandOverNamesDefaultAndChecks) {
   h.run(1.0);
   EXPECT_FALSE(h.active("multiplayer"));
   EXPECT_EQ(globals::dialogue_open, 0);
+}
+
+// Typed on the system keyboard, a name replaces the default name the field shows; a name
+// the player already has is kept and typing goes on after it.
+TEST_F(ReadingScreens, HandOverTypingReplacesTheDefaultName) {
+  boot(2);
+  globals::players = 3;
+  for (auto [stored, typed, expect] : {std::tuple{"", "Maria", "Maria"}, std::tuple{"Ann", "a", "Anna"}}) {
+    globals::multiplayer1_name = stored;
+    show(2);
+    ASSERT_TRUE(h.touch("input_multiname"));
+    h.type(typed);
+    h.key(engine::Key::Return);
+    h.run(0.3);
+    EXPECT_EQ(card()->input_name->text, expect) << stored;
+    EXPECT_EQ(globals::multiplayer1_name, expect) << stored;
+  }
 }
 
 TEST_F(ReadingScreens, HandOverDevicePictureByPlatform) {

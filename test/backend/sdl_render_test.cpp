@@ -240,6 +240,31 @@ TEST_F(SdlLabelTest, RichTextDrawsColouredRunsInsideTheRect) {
   EXPECT_EQ(renderer->stats().labels, 1);
 }
 
+// A coloured run is followed by the next one where the line goes on: the drawing adds no gap
+// after "</color>". The line ends where the same text in one run ends, give or take less than
+// a space (the runs are hinted one by one).
+TEST_F(SdlLabelTest, RunsAfterAColouredRunFollowWithoutAGap) {
+  auto cc = ui::canvas_corners(*label_obj);
+  const Vec2 a = ui::canvas_to_screen(cc[1]), b = ui::canvas_to_screen(cc[3]);
+  const float ps = (b.x - a.x) / 1200;
+  auto right_edge = [&] {
+    int edge = -1;
+    for (int y = static_cast<int>(a.y); y < static_cast<int>(b.y); ++y)
+      for (int x = static_cast<int>(a.x); x < static_cast<int>(b.x); ++x)
+        if (pixel(surface, x, y).r < 128) edge = std::max(edge, x);
+    return edge;
+  };
+  for (float size : {18.f, 25.f, 33.f, 50.f}) {
+    label->set_font_size(size);
+    label->set_text("Wir brauchen Internetzugang, um Werbung");
+    draw();
+    const int plain = right_edge();
+    label->set_text("<color=#000000>Wir brauchen Internetzugang</color>, um <color=#000000>Werbung</color>");
+    draw();
+    EXPECT_NEAR(right_edge(), plain, 0.3f * size * ps) << size;
+  }
+}
+
 TEST_F(SdlLabelTest, UnderlineAndBoldAddInk) {
   label->set_text("Reading");
   draw();

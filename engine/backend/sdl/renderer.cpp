@@ -362,6 +362,13 @@ bool Renderer::render_label(const Text& text, float ps, LabelTexture& out) {
   auto grow = [&](float x0, float y0, float x1, float y1) {
     bx0 = std::min(bx0, x0), by0 = std::min(by0, y0), bx1 = std::max(bx1, x1), by1 = std::max(by1, y1);
   };
+  // A run that goes on where the previous one ended (a style change inside a line) is drawn
+  // from where the previous one's glyphs ended, not from its laid-out place: the glyphs at a
+  // pixel size can be narrower than the layout measured, which would open a gap.
+  struct Pen {
+    float end = -1, y = 0;  // layout end and line of the last drawn run
+    int x = 0;              // pixel where its glyphs ended
+  } pen;
   for (const LaidRun& run : lay.runs) {
     if (run.sprite >= 0 || run.text.empty() || !(run.font_size > 0)) continue;
     // Past what one texture can hold (a label far longer than any screen): not drawn.
@@ -390,7 +397,11 @@ bool Renderer::render_label(const Text& text, float ps, LabelTexture& out) {
     if (!conv) continue;
     // Pixel position in the rect's y-down space; the surface's top is the font's ascent
     // above the baseline.
-    int x = static_cast<int>(std::lround(run.x * ps));
+    const bool goes_on = run.y == pen.y && std::fabs(run.x - pen.end) < 0.01f;
+    int x = goes_on ? pen.x : static_cast<int>(std::lround(run.x * ps));
+    int advance = conv->w;
+    TTF_SizeUTF8(font, run.text.c_str(), &advance, nullptr);
+    pen = {run.x + run.width, run.y, x + advance};
     int y = static_cast<int>(std::lround(run.baseline * ps)) - TTF_FontAscent(font);
     pieces.push_back({conv, x, y, a});
     grow(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + conv->w), static_cast<float>(y + conv->h));
