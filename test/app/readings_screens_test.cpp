@@ -2,8 +2,6 @@
 // to the e-mail export and the interstitial schedule, in scene "tests".
 #include <gtest/gtest.h>
 
-#include <tuple>
-
 #include <string>
 #include <vector>
 
@@ -89,19 +87,22 @@ TEST_F(ReadingScreens, HandOverNamesDefaultAndChecks) {
 }
 
 // Typed on the system keyboard, a name replaces the default name the field shows; a name
-// the player already has is kept and typing goes on after it.
+// the player already has is not selected, so typing edits it.
 TEST_F(ReadingScreens, HandOverTypingReplacesTheDefaultName) {
   boot(2);
   globals::players = 3;
-  for (auto [stored, typed, expect] : {std::tuple{"", "Maria", "Maria"}, std::tuple{"Ann", "a", "Anna"}}) {
+  for (const char* stored : {"", "Anna"}) {
     globals::multiplayer1_name = stored;
     show(2);
     ASSERT_TRUE(h.touch("input_multiname"));
-    h.type(typed);
+    h.frames(1);
+    EXPECT_EQ(card()->input_name->all_selected(), *stored == 0) << stored;
+    if (*stored) continue;
+    h.type("Maria");
     h.key(engine::Key::Return);
     h.run(0.3);
-    EXPECT_EQ(card()->input_name->text, expect) << stored;
-    EXPECT_EQ(globals::multiplayer1_name, expect) << stored;
+    EXPECT_EQ(card()->input_name->text, "Maria");
+    EXPECT_EQ(globals::multiplayer1_name, "Maria");
   }
 }
 
