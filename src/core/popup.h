@@ -112,7 +112,7 @@ class popup : public engine::Behaviour {
   static constexpr float kWidths[3] = {600, 900, 1000};
   static constexpr float kLineHeight = 190;
   static constexpr float kExtraLine = 42;
-  static constexpr float kTextMargin = 100;
+  static constexpr float kTextMargin = 116;
   // Box height for a message of `lines` lines that is `text_height` high.
   static float box_height(int lines, float text_height);
 

@@ -73,7 +73,7 @@ class PopupTest : public ::testing::Test {
 
 TEST_F(PopupTest, SizeFollowsSizeClassAndLineCount) {
   // hgt: 190 + 42 per further line, or more where the message needs it (its rect is the box
-  // less 100): larger fonts and long wrapped texts grow the box.
+  // less its margin): larger fonts and long wrapped texts grow the box.
   struct {
     int guisize;
     int language;

@@ -9,6 +9,7 @@
 #include "src/core/ads.h"
 #include "src/core/gdpr_consent.h"
 #include "src/core/globals.h"
+#include "src/core/popup.h"
 #include "src/core/prepare_ads.h"
 #include "src/textentry/input_emails_internet.h"
 #include "src/tests/app_1_tests.h"
@@ -206,6 +207,16 @@ std::vector<TourStop> screen_tour() {
                    h.run(0.8);
                    at("keyboard", h);
                  }
+               }});
+  // The ad-supported edition's start-up message without internet access (the longest message).
+  v.push_back({"ads_message", [](const TourSetup& t, const Visit& at) {
+                 Scene s;
+                 tests_scene(s, t, 0);
+                 ads_edition(false);
+                 vellmira::open_popup(engine::Template{"Template_Popup"}, s.h.find("Canvas"),
+                                      vellmira::popup::enumPopupButtons::Yes_No, "204|28", "ads");
+                 s.h.run(1.0);
+                 at("ads_message", s.h);
                }});
   v.push_back({"ads_consent", [](const TourSetup& t, const Visit& at) {
                  Scene s;
