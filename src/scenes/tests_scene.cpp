@@ -258,11 +258,13 @@ void build_test_list(Object& canvas, app_1_tests& list) {
                                               {"click1", "click2", "click3", "click4", "click5", "click6"});
 
   // Side menu: exit top left, page arrows in the bottom corners, the group label.
-  Object* side = kit::node(canvas, "SideMenu", {0, 0}, {1920, 1080});
-  auto side_button = [&](const std::string& name, Vec2 pos, const std::string& icon, const std::string& code,
+  // The buttons keep to the screen's corners however wide the screen is.
+  Object* side = kit::stretched(canvas, "SideMenu");
+  auto side_button = [&](const std::string& name, Vec2 anchor, Vec2 pos, const std::string& icon, const std::string& code,
                          kit::PointerFns fns, engine::Handle<engine::Image>& img, engine::Handle<Object>& spot,
                          engine::Handle<Object>& rect) {
     Object* b = kit::image_object(*side, name, pos, {130, 130}, kit::kButtonNormal, "button_round");
+    b->rect().set_anchors(anchor, anchor);
     kit::image_object(*b, name + "_icon", {0, 0}, {70, 70}, kit::kInk, icon)->get<engine::Image>()->raycast_target = false;
     // Close under the circle: the size classes scale both about the circle's centre.
     Object* label = kit::code_label(*b, name + "_text", {0, -76}, {150, 30}, code, 28);
@@ -272,19 +274,20 @@ void build_test_list(Object& canvas, app_1_tests& list) {
     spot = kit::node(*b, "cursor_" + name.substr(4), {0, -30}, {10, 10});
     rect = b;
   };
-  side_button("img_button_exit", {-840, 400}, "icon_exit", "201|16",
+  side_button("img_button_exit", {0, 1}, {120, -140}, "icon_exit", "201|16",
               {.enter = [h] { if (h) h->Event_Leave_Enter(); }, .exit = [h] { if (h) h->Event_Leave_Exit(); },
                .click = [h] { if (h) h->Touch_ClickExit(); }, .down = [h] { if (h) h->Event_Leave_click(); }},
               list.img_button_exit, list.cursor_button_exit, list.rect_button_exit);
-  side_button("img_button_left", {-840, -400}, "icon_left", "201|15",
+  side_button("img_button_left", {0, 0}, {120, 140}, "icon_left", "201|15",
               {.enter = [h] { if (h) h->Event_Previous_Enter(); }, .exit = [h] { if (h) h->Event_Previous_Exit(); },
                .click = [h] { if (h) h->Touch_ClickLeft(); }, .down = [h] { if (h) h->Event_Previous_click(); }},
               list.img_button_left, list.cursor_button_left, list.rect_button_left);
-  side_button("img_button_right", {840, -400}, "icon_right", "201|14",
+  side_button("img_button_right", {1, 0}, {-120, 140}, "icon_right", "201|14",
               {.enter = [h] { if (h) h->Event_Next_Enter(); }, .exit = [h] { if (h) h->Event_Next_Exit(); },
                .click = [h] { if (h) h->Touch_ClickRight(); }, .down = [h] { if (h) h->Event_Next_click(); }},
               list.img_button_right, list.cursor_button_right, list.rect_button_right);
-  Object* group = kit::node(*side, "side_multiplayer_obj", {-840, 170}, {200, 160});
+  Object* group = kit::node(*side, "side_multiplayer_obj", {120, 170}, {200, 160});
+  group->rect().set_anchors({0, 0.5f}, {0, 0.5f});
   Object* group_img = kit::image_object(*group, "side_multiplayer_color", {0, 0}, {200, 160}, kit::kButtonNormal, "tab");
   group_img->get<engine::Image>()->raycast_target = false;
   list.side_multiplayer_color = group_img->get<engine::Image>();
