@@ -7,6 +7,8 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "engine/platform/paths.h"
 #include "src/scenes/kit.h"
@@ -66,26 +68,212 @@ std::string picture_sprite(const cards::Card& c, int answer) {
   return "t" + std::to_string(c.test) + "_q" + std::to_string(c.card) + "_a" + std::to_string(answer);
 }
 
-// Grid of a card: the pictures as large as the area allows, in rows of at most four (the
-// two-row cards keep their top and bottom rows).
-void grid_of(int n, int& cols, int& rows) {
-  cols = n <= 4 ? n : (n + 1) / 2;
-  rows = (n + cols - 1) / cols;
+// ---------------------------------------------------------------- answer layout
+//
+// Where the answers of a card sit follows from the card's navigation graph: a move right from
+// answer a to answer b puts b right of a, a move down puts b below a, and so on. Answers joined
+// by a move along one axis and not ordered along the other share a row (or a column); the
+// suffixes TL, TR, BL, BR, T1 .. B3 add the rows and columns they name where the graph leaves
+// them open. Each answer gets a column rank and a row rank; the pictures are then made as
+// large as the card area allows, each pair apart along the axis that has the more room.
+
+// One axis of the card: a strict order "i before j" (left of / above) and classes of answers
+// that share a rank.
+struct AxisOrder {
+  int n = 0;
+  bool before[cards::kMaxAnswers][cards::kMaxAnswers] = {};
+  int cls[cards::kMaxAnswers] = {};
+
+  explicit AxisOrder(int count) : n(count) {
+    for (int i = 0; i < n; ++i) cls[i] = i;
+  }
+  int root(int i) const {
+    while (cls[i] != i) i = cls[i];
+    return i;
+  }
+  bool ordered(int i, int j) const { return before[i][j] || before[j][i]; }
+  // Adds i before j with its consequences, unless j is already before i.
+  void order(int i, int j) {
+    if (i == j || before[j][i] || before[i][j]) return;
+    before[i][j] = true;
+    for (int k = 0; k < n; ++k)
+      for (int a = 0; a < n; ++a)
+        for (int b = 0; b < n; ++b)
+          if (before[a][k] && before[k][b]) before[a][b] = true;
+  }
+  // Puts i and j on one rank unless some members of their classes are ordered.
+  void align(int i, int j) {
+    const int ri = root(i), rj = root(j);
+    if (ri == rj) return;
+    for (int a = 0; a < n; ++a)
+      for (int b = 0; b < n; ++b)
+        if (root(a) == ri && root(b) == rj && ordered(a, b)) return;
+    cls[rj] = ri;
+  }
+  // Longest-path rank of each class (0 first).
+  void ranks(int* out) const {
+    for (int i = 0; i < n; ++i) out[i] = 0;
+    for (int pass = 0; pass < n; ++pass)
+      for (int a = 0; a < n; ++a)
+        for (int b = 0; b < n; ++b)
+          if (before[a][b] && out[root(b)] < out[root(a)] + 1) out[root(b)] = out[root(a)] + 1;
+    for (int i = 0; i < n; ++i) out[i] = out[root(i)];
+  }
+};
+
+// Row letter ('T' top, 'B' bottom, 0 none) and column order (-1 none) named by a suffix.
+struct SuffixPlace {
+  char row = 0;
+  int col = -1;
+};
+SuffixPlace suffix_place(std::string_view s) {
+  if (s.size() != 2 || (s[0] != 'T' && s[0] != 'B')) return {};
+  if (s[1] == 'L' || s[1] == 'R') return {s[0], s[1] == 'L' ? 0 : 1};
+  if (s[1] >= '1' && s[1] <= '9') return {s[0], s[1] - '1'};
+  return {};
 }
 
-void build_card(Object& test_obj, const cards::Card& c, int card_index, app_2_testing& screen) {
-  Object* card = kit::node(test_obj, cards::card_name(c), {0, 0}, kCardArea);
-  int cols = 0, rows = 0;
-  grid_of(c.answers, cols, rows);
-  const float cell_w = kCardArea.x / cols, cell_h = kCardArea.y / rows;
-  const float side = std::min(cell_w, cell_h) - 30;
-  for (int a = 1; a <= c.answers; ++a) {
-    const cards::Answer& ans = c.answer[a - 1];
-    const int row = (a - 1) / cols, col = (a - 1) % cols;
-    const int in_row = std::min(cols, c.answers - row * cols);
-    const Vec2 centre{(col - (in_row - 1) / 2.f) * cell_w, ((rows - 1) / 2.f - row) * cell_h};
-    const std::string sprite = picture_sprite(c, a);
+struct AnswerLayout {
+  std::vector<Vec2> centre;  // per answer, in the card's space
+  float side = 0;            // the pictures' side
+};
 
+// Column and row ranks of a card's answers; `side_by_side` are extra pairs put left to right.
+void answer_ranks(const cards::Card& c, const cards::Graph& g, int n,
+                  const std::vector<std::pair<int, int>>& side_by_side, int* col, int* row) {
+  AxisOrder x(n), y(n);
+  std::vector<std::pair<int, int>> along_x, along_y;  // answer pairs joined by a move
+  for (int a = 0; a < n; ++a)
+    for (int d = 0; d < 4; ++d) {
+      const int b = g.moves[a][d] - 1;
+      if (b < 0 || b >= n || b == a) continue;
+      if (d == 0) y.order(b, a);  // up
+      if (d == 1) y.order(a, b);  // down
+      if (d == 2) x.order(b, a);  // left
+      if (d == 3) x.order(a, b);  // right
+      (d < 2 ? along_y : along_x).push_back({a, b});
+    }
+  for (auto [a, b] : side_by_side) x.order(a, b);
+  SuffixPlace place[cards::kMaxAnswers];
+  for (int a = 0; a < n; ++a) place[a] = suffix_place(c.answer[a].suffix);
+  for (int a = 0; a < n; ++a)
+    for (int b = 0; b < n; ++b) {
+      if (!place[a].row || !place[b].row) continue;
+      if (place[a].row == 'T' && place[b].row == 'B') y.order(a, b);
+      if (place[a].col < place[b].col) x.order(a, b);
+    }
+  for (int a = 0; a < n; ++a)
+    for (int b = a + 1; b < n; ++b) {
+      if (!place[a].row || !place[b].row) continue;
+      if (place[a].row == place[b].row) y.align(a, b);
+      if (place[a].col == place[b].col) x.align(a, b);
+    }
+  for (auto [a, b] : along_x) y.align(a, b);
+  for (auto [a, b] : along_y) x.align(a, b);
+  x.ranks(col), y.ranks(row);
+}
+
+AnswerLayout place_answers(const cards::Card& c, const cards::Graph& g, Vec2 area) {
+  const int n = std::clamp(c.answers, 0, cards::kMaxAnswers);
+  int col[cards::kMaxAnswers], row[cards::kMaxAnswers];
+  // Two answers that the graph leaves in one spot go side by side in answer order.
+  std::vector<std::pair<int, int>> side_by_side;
+  for (bool again = true; again;) {
+    again = false;
+    answer_ranks(c, g, n, side_by_side, col, row);
+    for (int a = 0; a < n && !again; ++a)
+      for (int b = a + 1; b < n && !again; ++b)
+        if (col[a] == col[b] && row[a] == row[b]) side_by_side.push_back({a, b}), again = true;
+  }
+  int cols = 1, rows = 1;
+  for (int a = 0; a < n; ++a) cols = std::max(cols, col[a] + 1), rows = std::max(rows, row[a] + 1);
+
+  // Each pair of pictures stays apart along one axis: the one where its ranks differ, or, when
+  // both do, the one with more room between them.
+  struct Apart {
+    int axis, lo, hi;  // ranks on that axis
+  };
+  std::vector<Apart> apart;
+  for (int a = 0; a < n; ++a)
+    for (int b = a + 1; b < n; ++b) {
+      const int dc = std::abs(col[a] - col[b]), dr = std::abs(row[a] - row[b]);
+      const bool by_x = dr == 0 || (dc != 0 && dc * area.x / cols >= dr * area.y / rows);
+      if (by_x) apart.push_back({0, std::min(col[a], col[b]), std::max(col[a], col[b])});
+      else apart.push_back({1, std::min(row[a], row[b]), std::max(row[a], row[b])});
+    }
+  constexpr float kGap = 30;
+  // Offsets of the ranks of one axis for pictures of side s (0 for the first rank).
+  auto offsets = [&](int axis, int count, float s) {
+    std::vector<float> at(count, 0);
+    for (int k = 1; k < count; ++k) {
+      at[k] = at[k - 1] + s * 0.25f;  // ordered ranks stay visibly apart
+      for (const Apart& p : apart)
+        if (p.axis == axis && p.hi == k) at[k] = std::max(at[k], at[p.lo] + s + kGap);
+    }
+    return at;
+  };
+  const float room[2] = {area.x - kGap, area.y - kGap};
+  auto fits = [&](float s) {
+    return offsets(0, cols, s).back() + s <= room[0] && offsets(1, rows, s).back() + s <= room[1];
+  };
+  float lo = 1, hi = std::min(room[0], room[1]);
+  if (fits(hi)) lo = hi;
+  for (int i = 0; i < 40 && hi - lo > 0.5f; ++i) {
+    const float mid = (lo + hi) / 2;
+    (fits(mid) ? lo : hi) = mid;
+  }
+  AnswerLayout out;
+  out.side = lo;
+  // The ranks spread out over the room, at most half as far again as they need, so the
+  // pictures of a card stay together; the order and the distances only grow.
+  auto spread = [&](int axis, int count) {
+    std::vector<float> at = offsets(axis, count, lo);
+    const float span = std::min(room[axis] - lo, at.back() * 1.5f);
+    for (float& v : at) v = at.back() > 0 ? -span / 2 + v * span / at.back() : 0;
+    return at;
+  };
+  const std::vector<float> xs = spread(0, cols), ys = spread(1, rows);
+  for (int a = 0; a < n; ++a) out.centre.push_back({xs[col[a]], -ys[row[a]]});
+  return out;
+}
+
+// ---------------------------------------------------------------- answer objects
+
+// The arrow image or images of a picture of side `side` centred at `centre`, aimed as the
+// art's list says, and the answer's cursor spot.
+void add_arrows(Object& card, const cards::Card& c, int a, Vec2 centre, float side) {
+  const cards::Answer& ans = c.answer[a - 1];
+  auto it = arrow_aims().find(picture_sprite(c, a));
+  Aims aims = it != arrow_aims().end() ? it->second : Aims{};
+  aims.resize(std::max(ans.arrows, 1));
+  // An arrow's tip is its pivot; it is turned about its tip to come from the side of the
+  // point that the picture's feature leaves free. The cursor spot sits on its body.
+  auto tip_of = [&](const Aim& aim) {
+    return Vec2{centre.x + (aim.at.x - 0.5f) * side, centre.y + (0.5f - aim.at.y) * side};
+  };
+  auto body_of = [](const Aim& aim) {
+    const float rad = aim.direction * 3.14159265f / 180.f;
+    return Vec2{std::sin(rad), std::cos(rad)};
+  };
+  for (int k = 0; k < ans.arrows; ++k) {
+    Object* arrow = kit::node(card, cards::arrow_name(c, a, k), tip_of(aims[k]), {54, 72});
+    arrow->rect().pivot = {0.5f, 0};
+    arrow->rect().rotation = -aims[k].direction;
+    kit::image(*arrow, kit::kButtonNormal, "arrow_gray", false);
+  }
+  const Vec2 spot_at = ans.arrows > 1 ? centre : tip_of(aims[0]) + body_of(aims[0]) * 36.f;
+  kit::node(card, cards::spot_name(c, a), spot_at, {10, 10});
+}
+
+void build_card(Object& test_obj, const cards::Card& c, app_2_testing& screen) {
+  Object* card = kit::node(test_obj, cards::card_name(c), {0, 0}, kCardArea);
+  const cards::Graph& graph = cards::graphs()[std::clamp(c.graph, 0, cards::kGraphCount - 1)];
+  const AnswerLayout layout = place_answers(c, graph, kCardArea);
+  const float side = layout.side;
+  for (int a = 1; a <= static_cast<int>(layout.centre.size()); ++a) {
+    const cards::Answer& ans = c.answer[a - 1];
+    const Vec2 centre = layout.centre[a - 1];
+    const std::string sprite = picture_sprite(c, a);
     // The mark frames the chosen picture, its tick in the frame's corner; made right after the
     // picture so the picture's arrows lie on top of it.
     auto add_mark = [&](Object* pic) {
@@ -106,35 +294,14 @@ void build_card(Object& test_obj, const cards::Card& c, int card_index, app_2_te
                               kit::kButtonNormal, sprite);
       pic->get<engine::Image>()->preserve_aspect = true;
       add_mark(pic);
-      auto it = arrow_aims().find(sprite);
-      Aims aims = it != arrow_aims().end() ? it->second : Aims{};
-      aims.resize(ans.arrows);
-      // An arrow's tip is its pivot; it is turned about its tip to come from the side of the
-      // point that the picture's feature leaves free. The cursor spot sits on its body.
-      auto tip_of = [&](const Aim& aim) {
-        return Vec2{centre.x + (aim.at.x - 0.5f) * side, centre.y + (0.5f - aim.at.y) * side};
-      };
-      auto body_of = [](const Aim& aim) {
-        const float rad = aim.direction * 3.14159265f / 180.f;
-        return Vec2{std::sin(rad), std::cos(rad)};
-      };
-      for (int k = 0; k < ans.arrows; ++k) {
-        Object* arrow = kit::node(*card, cards::arrow_name(c, a, k), tip_of(aims[k]), {54, 72});
-        arrow->rect().pivot = {0.5f, 0};
-        arrow->rect().rotation = -aims[k].direction;
-        kit::image(*arrow, kit::kButtonNormal, "arrow_gray", false);
-      }
-      const Vec2 spot_at = ans.arrows > 1 ? centre : tip_of(aims[0]) + body_of(aims[0]) * 36.f;
-      kit::node(*card, cards::spot_name(c, a), spot_at, {10, 10});
+      add_arrows(*card, c, a, centre, side);
     }
     auto* relay = pic->add<image_collider>();
     relay->Capp_2_testing = &screen;
     relay->WhichOne = a;
     relay->bind_pointer_events();
-
   }
   card->set_active(false);
-  (void)card_index;
 }
 
 engine::AnimTrack track_xy(bool x, std::vector<engine::Keyframe> keys) {
@@ -235,7 +402,7 @@ app_2_testing* build_question_screen(Object& canvas) {
   for (int t = 1; t <= cards::kTestCount; ++t) {
     Object* test_obj = kit::node(*holder, cards::test_object_name(t), {0, 0}, kCardArea);
     for (int i = 0; i < cards::kCardCount; ++i)
-      if (cards::card_table()[i].test == t) build_card(*test_obj, cards::card_table()[i], i, *s);
+      if (cards::card_table()[i].test == t) build_card(*test_obj, cards::card_table()[i], *s);
     test_obj->set_active(false);
   }
   s->card_animator = card_animator(*holder, *s);
