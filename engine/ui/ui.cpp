@@ -161,6 +161,10 @@ void ScrollView::clamp_content() {
     m.x = off - std::clamp(off, 0.f, r.h);
   }
   move_on_canvas(*content.get(), m);
+  // Along an axis without scrolling the content stays where its anchors put it.
+  Vec2& at = content->rect().anchored_position;
+  if (!(vertical && r.v >= kMinRange)) at.y = 0;
+  if (!(horizontal && r.h >= kMinRange)) at.x = 0;
 }
 
 void ScrollView::sync() {
@@ -188,6 +192,18 @@ void ScrollView::sync() {
     feed(horizontal_bar.get(), vals.x);
   }
   if (on_value_changed) on_value_changed(vals);
+}
+
+ScrollView* ScrollView::holding(Object& content) {
+  for (Object* p = content.parent(); p; p = p->parent())
+    if (auto* v = p->get<ScrollView>(); v && v->content.get() == &content) return v;
+  return nullptr;
+}
+
+void scroll_content(Object* content, Vec2 delta) {
+  if (!content) return;
+  if (ScrollView* v = ScrollView::holding(*content)) v->scroll_by(delta);
+  else if (std::isfinite(delta.x) && std::isfinite(delta.y)) move_on_canvas(*content, delta);
 }
 
 void ScrollView::start() {

@@ -90,8 +90,11 @@ class ScrollView : public Behaviour {
   void set_horizontal_value(float v);
   // Moves content by a delta in canvas units, clamped to its limits.
   void scroll_by(Vec2 delta);
-  // Content positions clamped so the content never leaves its limits.
+  // Content positions clamped so the content never leaves its limits; along an axis without
+  // scroll range (or not scrolled) the content is put back where its anchors place it.
   void clamp_content();
+  // The scroll view whose content this object is, or null.
+  static ScrollView* holding(Object& content);
   // Clamps and brings the bars up to date with the content (also run every frame in the late
   // phase, so content moved by code is clamped before drawing).
   void sync();
@@ -104,6 +107,10 @@ class ScrollView : public Behaviour {
  private:
   Vec2 last_values_{-1, -1};
 };
+
+// Scrolls content by a delta in canvas units through the scroll view that holds it, so the
+// view's limits apply to every way of scrolling; content of no scroll view moves freely.
+void scroll_content(Object* content, Vec2 delta);
 
 class Scrollbar : public Component {
  public:

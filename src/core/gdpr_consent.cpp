@@ -6,6 +6,7 @@
 #include "src/core/ads_tween.h"
 #include "src/core/companies.h"
 #include "src/core/globals.h"
+#include "src/core/joystick_reader.h"
 #include "src/core/popup.h"
 #include "src/core/screen_util.h"
 
@@ -74,7 +75,42 @@ void gdpr_consent::start() {
   run(engine::tween_color(black_back.get(), clr_black, 0.2f), Ease::InOutSine, this);
 }
 
-void gdpr_consent::PopupShown() { movingnow = false; }
+void gdpr_consent::PopupShown() {
+  movingnow = false;
+  if (globals::is_android_tv == 1) SelectButton(1);
+}
+
+// ---------------------------------------------------------------- keys (TV build)
+
+void gdpr_consent::update() {
+  if (globals::is_android_tv != 1 || movingnow) return;
+  if (const int dir = joystick::read_axes(waituntil, AXIS_FREEZE_DELAY)) myTouchJoystick(dir);
+  if (movingnow) return;
+  if (const int key = joystick::read_keys()) myTouchJoystick(key);
+}
+
+void gdpr_consent::myTouchJoystick(int direction) {
+  using namespace joystick;
+  if (joystickno == 1 || joystickno == 2) {
+    if (direction == kLeft || direction == kUp) SelectButton(1);
+    else if (direction == kRight || direction == kDown) SelectButton(2);
+    else if (direction == kConfirm) joystickno == 1 ? Touch_Click_Agree() : Touch_Click_NotAgree();
+  } else if (joystickno == 3) {
+    if (direction == kConfirm || direction == kBack) Touch_Click_Leave();
+  }
+}
+
+void gdpr_consent::SelectButton(int which) {
+  if (which < 0 || which > 3) return;
+  joystickno = which;
+  const engine::Handle<engine::Object>* buttons[] = {&button_box1, &button_box2, &button_leave1,
+                                                     &button_leave2};
+  for (int i = 0; i < 4; ++i) {
+    const bool on = which == 3 ? i >= 2 : i == which - 1;
+    if (*buttons[i])
+      if (auto* img = (*buttons[i])->get<engine::Image>()) img->color = on ? but_selected : but_normal;
+  }
+}
 
 // ---------------------------------------------------------------- answers
 
@@ -107,9 +143,15 @@ void gdpr_consent::ShowReply(engine::Object* box, engine::CanvasGroup* group,
 }
 
 void gdpr_consent::Agree2() { ShowReply(reply_box1.get(), reply1_cgroup.get(), &gdpr_consent::Agree3); }
-void gdpr_consent::Agree3() { movingnow = false; }
+void gdpr_consent::Agree3() {
+  movingnow = false;
+  if (globals::is_android_tv == 1) SelectButton(3);
+}
 void gdpr_consent::NotAgree2() { ShowReply(reply_box2.get(), reply2_cgroup.get(), &gdpr_consent::NotAgree3); }
-void gdpr_consent::NotAgree3() { movingnow = false; }
+void gdpr_consent::NotAgree3() {
+  movingnow = false;
+  if (globals::is_android_tv == 1) SelectButton(3);
+}
 
 // ---------------------------------------------------------------- leaving
 

@@ -3,7 +3,9 @@
 // stores the answer in `demo_gdpr_consent` and saves at once, shows a reply box, and when left
 // goes back by the name of the active scene ("companies": the start-up check on "Logo";
 // "start": the settings panel on "Settings") and destroys itself. Created from
-// "Template_gdpr" under the opener's canvas; touch and pointer input only, no focus code.
+// "Template_gdpr" under the opener's canvas; no focus code. Touch and pointer input; a TV
+// build, which has no pointer, also takes the remote's keys: a highlight over the two answers
+// (1 agree, 2 decline) and on the reply box's leave button (3), confirm presses it.
 #include "engine/audio/audio.h"
 #include "engine/core/types.h"
 #include "engine/object/object.h"
@@ -24,12 +26,17 @@ class gdpr_consent : public engine::Behaviour {
   engine::Color clr_black{0, 0, 0, 0.75f};
   engine::Handle<engine::Object> que_box, reply_box1, reply_box2;
   engine::Handle<engine::Object> button_box1, button_box2;
+  engine::Handle<engine::Object> button_leave1, button_leave2;
+  engine::Color but_normal{1, 1, 1, 1}, but_selected{1, 0.85f, 0.35f, 1};
   engine::Handle<engine::Text> que_title, que_text, que_but1, que_but2;
   engine::Handle<engine::Text> reply_title1, reply_text1, reply_title2, reply_text2;
   engine::Handle<engine::CanvasGroup> que_cgroup, reply1_cgroup, reply2_cgroup;
   engine::Handle<engine::AudioSource> sound_ok, sound_slide;
   // Internal.
   bool movingnow = false;
+  int joystickno = 0;  // the screen's own highlight on a TV build (0 none)
+  float waituntil = 0;
+  float AXIS_FREEZE_DELAY = 0.3f;
 
   // Touch handlers bound in the template.
   void Touch_Click_Agree();
@@ -38,6 +45,12 @@ class gdpr_consent : public engine::Behaviour {
 
   void awake() override;
   void start() override;
+  void update() override;
+
+  // Keys of a TV build: directions move between the answers, confirm presses the highlighted
+  // button, back leaves a reply box.
+  void myTouchJoystick(int direction);
+  void SelectButton(int which);
 
  private:
   void PopupShown();

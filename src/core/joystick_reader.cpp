@@ -1,15 +1,24 @@
 #include "src/core/joystick_reader.h"
 
+#include <cmath>
+
 #include "engine/input/input.h"
 #include "engine/time/time.h"
 
 namespace vellmira::joystick {
 
+float dead_zone(float value) {
+  return std::fabs(value) > kDeadZone ? value : 0.f;  // NaN reads as released too
+}
+
+float axis(const char* name) { return dead_zone(engine::input().axis(name)); }
+
 int axis_direction(float vertical, float horizontal) {
-  if (vertical > kDeadZone) return kUp;
-  if (vertical < -kDeadZone) return kDown;
-  if (horizontal > kDeadZone) return kRight;
-  if (horizontal < -kDeadZone) return kLeft;
+  vertical = dead_zone(vertical), horizontal = dead_zone(horizontal);
+  if (vertical > 0) return kUp;
+  if (vertical < 0) return kDown;
+  if (horizontal > 0) return kRight;
+  if (horizontal < 0) return kLeft;
   return kNone;
 }
 

@@ -14,6 +14,12 @@ enum Code : int { kNone = 0, kUp = 1, kDown = 2, kLeft = 3, kRight = 4, kConfirm
 // Axis values within this distance of 0 count as released.
 inline constexpr float kDeadZone = 0.1f;
 
+// An axis value with the dead zone applied: 0 within kDeadZone of 0, else the value as it is.
+float dead_zone(float value);
+// This frame's value of an axis ("Vertical", "Horizontal") through the dead zone, for the
+// screens that scroll or step by the axis value itself.
+float axis(const char* name);
+
 // The direction of a pair of axis values, the vertical axis tested first: up, down, right,
 // left, or kNone inside the dead zone.
 int axis_direction(float vertical, float horizontal);

@@ -5,6 +5,7 @@
 #include "src/core/ads.h"
 #include "src/core/ads_tween.h"
 #include "src/core/globals.h"
+#include "src/core/joystick_reader.h"
 #include "src/core/screen_util.h"
 
 namespace vellmira {
@@ -109,11 +110,28 @@ void prepare_ads::StartEverything() {
     run(engine::tween_color(black_back.get(), clr_black, 0.2f), Ease::InOutSine, this);
 }
 
-void prepare_ads::ReadyShown() { movingnow = false; }
+// The shown box's one button, highlighted on a TV build, where the remote's confirm presses it.
+void prepare_ads::ReadyShown() {
+  movingnow = false;
+  highlight(button_watch);
+}
 
 void prepare_ads::NotReadyShown() {
   play(sound_wrong);
   movingnow = false;
+  highlight(button_reload);
+}
+
+void prepare_ads::highlight(const engine::Handle<engine::Object>& button) const {
+  if (globals::is_android_tv != 1 || !button) return;
+  if (auto* img = button->get<engine::Image>()) img->color = but_selected;
+}
+
+void prepare_ads::update() {
+  if (globals::is_android_tv != 1 || movingnow || globals::dialogue_open != kFocus) return;
+  if (joystick::read_keys() != joystick::kConfirm) return;
+  if (netVerified) Touch_Click_WatchAd();
+  else Touch_Click_Reload();
 }
 
 // ---------------------------------------------------------------- watch

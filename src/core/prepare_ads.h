@@ -2,8 +2,9 @@
 // The pre-ad box `prepare_ads`: opened by the interstitial schedule over a single-player
 // reading card. With verified internet access it shows the ready box, whose watch button
 // removes the box and shows the interstitial; otherwise the not-ready box, whose reload button
-// tests access again. Holds the input focus code 5000 while open; touch and pointer only, no
-// way out but the watch button. Created from "Template_PrepareAds".
+// tests access again. Holds the input focus code 5000 while open; no way out but the watch
+// button. Touch and pointer input; a TV build, which has no pointer, also presses the shown
+// box's button with the remote's confirm key. Created from "Template_PrepareAds".
 #include "engine/audio/audio.h"
 #include "engine/core/types.h"
 #include "engine/object/object.h"
@@ -25,6 +26,7 @@ class prepare_ads : public engine::Behaviour {
   engine::Handle<engine::Text> ready_title, ready_text, notready_title, notready_text;
   engine::Handle<engine::CanvasGroup> ready_cgroup, notready_cgroup;
   engine::Handle<engine::AudioSource> sound_ok, sound_slide, sound_wrong;
+  engine::Color but_normal{1, 1, 1, 1}, but_selected{1, 0.85f, 0.35f, 1};
   // Internal.
   bool movingnow = false;
   int dialogue_open = 0;  // the state record's focus code saved at creation
@@ -36,6 +38,8 @@ class prepare_ads : public engine::Behaviour {
 
   void awake() override;
   void start() override;
+  // A TV build: confirm presses the button of the box on screen; back does nothing.
+  void update() override;
   // Destroyed with its scene while open: the saved focus code goes back, so the next screens
   // are not left without input.
   void on_destroy() override;
@@ -54,6 +58,7 @@ class prepare_ads : public engine::Behaviour {
   void WatchAd2();
   void Reload2();
   void play(const engine::Handle<engine::AudioSource>& s);
+  void highlight(const engine::Handle<engine::Object>& button) const;
   bool holds_focus_ = false;
 };
 

@@ -78,11 +78,10 @@ void multiplayer_controller::update() {
 }
 
 void multiplayer_controller::read_input() {
-  if (G::joystickno == 1) {
-    const engine::Input& in = engine::input();
-    UpDownAxisValue = in.axis("Vertical");
-    LeftRightAxisValue = in.axis("Horizontal");
-  } else if (G::joystickno >= 2) {
+  // The scrolling takes this frame's stick: released, or away on a button, it stands still.
+  UpDownAxisValue = G::joystickno == 1 ? joystick::axis("Vertical") : 0;
+  LeftRightAxisValue = G::joystickno == 1 ? joystick::axis("Horizontal") : 0;
+  if (G::joystickno >= 2) {
     if (const int dir = joystick::read_axes(waituntil, AXIS_FREEZE_DELAY)) myTouchJoystick(dir);
   }
   if (const int key = joystick::read_keys()) myTouchJoystick(key);
@@ -90,10 +89,7 @@ void multiplayer_controller::read_input() {
 
 void multiplayer_controller::joystick_scrolling() {
   const float v = UpDownAxisValue, h = LeftRightAxisValue;
-  if (scroll_content) {
-    if (v != 0) scroll_content->rect().anchored_position.y += v * -20;
-    if (h != 0) scroll_content->rect().anchored_position.x += h * -20;
-  }
+  if (v != 0 || h != 0) engine::scroll_content(scroll_content.get(), {h * -20, v * -20});
   const bool at_end = big_scrollbar && big_scrollbar->value <= 0;
   if (v < 0 && at_end) {
     pressure_down += 1;

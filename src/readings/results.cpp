@@ -341,7 +341,7 @@ void hand_outcome::update() {
 }
 
 void hand_outcome::read_input() {
-  UpDownAxisValue = engine::input().axis("Vertical");  // scrolls the text
+  UpDownAxisValue = joystick::axis("Vertical");  // scrolls the text
   if (const int dir = joystick::read_horizontal(waituntil, AXIS_FREEZE_DELAY)) myTouchJoystick(dir);
   if (const int key = joystick::read_keys()) myTouchJoystick(key);
 }
@@ -351,7 +351,7 @@ void hand_outcome::MovingScrollerNow() {
   if (a != 0) {
     colorb.a = std::fabs(a) * 0.2f;
     tint(img_big_text, colorb);
-    if (rct_big_text_content) rct_big_text_content->rect().anchored_position.y += a * -20;
+    engine::scroll_content(rct_big_text_content.get(), {0, a * -20});
   } else if (img_big_text && img_big_text->color.a != 0) {
     colorb.a = 0;
     tint(img_big_text, colorb);

@@ -137,6 +137,10 @@ void build_gdpr_template(Object& root) {
     (i == 0 ? g->reply_text1 : g->reply_text2) = text;
   }
 
+  g->button_leave1 = leave[0];
+  g->button_leave2 = leave[1];
+  g->but_normal = kit::kButtonNormal;
+  g->but_selected = kit::kButtonSelected;
   bind_press(agree, [g] { g->Touch_Click_Agree(); });
   bind_press(decline, [g] { g->Touch_Click_NotAgree(); });
   for (Object* b : leave) bind_press(b, [g] { g->Touch_Click_Leave(); });
@@ -179,6 +183,8 @@ void build_prepare_ads_template(Object& root) {
   kit::text_object(*reload, "Text", {}, {200, 200}, "\u21BB", 120, kit::kInk);
   bind_press(reload, [p] { p->Touch_Click_Reload(); });
   p->button_reload = reload;
+  p->but_normal = kit::kButtonNormal;
+  p->but_selected = kit::kButtonSelected;
 
   p->sound_ok = kit::sound(root, "sound_ok", "ok");
   p->sound_slide = kit::sound(root, "sound_slide", "slide");

@@ -170,6 +170,7 @@ engine::Object* build_settings_panel(engine::Object& canvas, app_0_main& menu) {
   s->cursor_sound = kit::node(*sound, "Spot", {0, -40}, {10, 10});
   s->cursor_lang = kit::node(*lang, "Spot", {0, -40}, {10, 10});
   s->cursor_info = kit::node(*info, "Spot", {0, -40}, {10, 10});
+  s->cursor_gdbr = kit::node(*gdbr, "Spot", {0, -40}, {10, 10});
   gdbr->set_active(false);  // shown by the panel's creation step
 
   build_language_list(*panel, *s);

@@ -208,12 +208,12 @@ void app_0_main::start_intro() {
     if (theanimator) theanimator->set_integer("starting", 2);
     WaitAndDo(0.5f, [this] { PlaySlide(); });
     WaitAndDo(0.75f, [this] { PlaySlide(); });
-    WaitAndDo(1.0f, [this] { SelectChoiceNow(); });
+    WaitAndDo(1.0f, [this] { IntroSelectChoice(); });
   } else {
     engine::log("animator short");
     if (theanimator) theanimator->set_integer("starting", 1);
     WaitAndDo(0.5f, [this] { PlaySlide(); });
-    WaitAndDo(0.75f, [this] { SelectChoiceNow(); });
+    WaitAndDo(0.75f, [this] { IntroSelectChoice(); });
   }
 }
 
@@ -379,6 +379,13 @@ void app_0_main::SelectChoiceNow() {
   } else if (globals::GL_INPUT == 1) {
     show_trails(true);
   }
+}
+
+// The intro's delayed highlight: only while the menu itself still holds the focus. A click
+// during the intro may have opened a panel or box, or started an action, whose highlight stays.
+void app_0_main::IntroSelectChoice() {
+  if (globals::dialogue_open != 0 || movingnow || MultiplayerMenu != 0) return;
+  SelectChoiceNow();
 }
 
 void app_0_main::SetCursorPosition(Vec3 p) {

@@ -131,6 +131,7 @@ class app_0_main : public engine::Behaviour {
   void ChooseButton(int which);
   void SelectMainChoice();
   void SelectChoiceNow();
+  void IntroSelectChoice();
   void SetCursorPosition(engine::Vec3 theposition);
   void MousePositionOut();
   void ActivateJoystick();

@@ -153,7 +153,7 @@ void finddate::update() {
 }
 
 void finddate::read_input() {
-  if (globals::joystickno >= 2) UpDownAxisValue = engine::input().axis_raw("Vertical");
+  if (globals::joystickno >= 2) UpDownAxisValue = joystick::axis("Vertical");
   // Down is never sent and up only from the OK button; a held column takes its steps from
   // the hold repeat.
   const int dir = joystick::read_axes(waituntil, AXIS_FREEZE_DELAY);

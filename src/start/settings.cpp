@@ -54,10 +54,9 @@ bool settings::info_open() const {
   return but_ok && !but_ok->interactable && but_info && but_info->interactable;
 }
 
-// OK, music, sound, language and information in the normal colour, `pressed` (one of them or
-// the consent button) in the pressed colour.
+// The main row in the normal colour, `pressed` in the pressed colour.
 void settings::color_main_row(const H<engine::Image>& pressed) {
-  for (const H<engine::Image>* img : {&img_ok, &img_music, &img_sound, &img_lang, &img_info})
+  for (const H<engine::Image>* img : {&img_ok, &img_music, &img_sound, &img_lang, &img_info, &img_gdbr})
     tint(*img, clr_normal);
   tint(pressed, clr_pressed);
 }
@@ -159,20 +158,19 @@ void settings::read_input() {
 // ---------------------------------------------------------------- highlight
 
 void settings::SelectButton(int which) {
-  const H<engine::Image>* row[6] = {nullptr, &img_ok, &img_music, &img_sound, &img_lang, &img_info};
-  const H<engine::Object>* spots[6] = {nullptr,       &cursor_ok,   &cursor_music,
-                                       &cursor_sound, &cursor_lang, &cursor_info};
+  const H<engine::Image>* row[7] = {nullptr,    &img_ok,   &img_music, &img_sound,
+                                    &img_lang,  &img_info, &img_gdbr};
+  const H<engine::Object>* spots[7] = {nullptr,      &cursor_ok,   &cursor_music, &cursor_sound,
+                                       &cursor_lang, &cursor_info, &cursor_gdbr};
   if (which == 0) {
-    for (int i = 1; i <= 5; ++i) tint(*row[i], clr_normal);
-    tint(img_gdbr, clr_normal);
+    for (int i = 1; i <= 6; ++i) tint(*row[i], clr_normal);
     globals::joystickno = 0;
     return;
   }
-  if (which < 1 || which > 5) return;
+  if (which < 1 || which > 6) return;
   cursor_to(*spots[which]);
   play(sound_select);
-  for (int i = 1; i <= 5; ++i) tint(*row[i], i == which ? clr_selected : clr_normal);
-  tint(img_gdbr, clr_normal);
+  for (int i = 1; i <= 6; ++i) tint(*row[i], i == which ? clr_selected : clr_normal);
   globals::joystickno = which;
 }
 
@@ -197,9 +195,9 @@ void settings::SelectButtonInfo(int which) {
   globals::joystickno = which;
 }
 
-// Highlight mover by number: 1..5 the main row, 10..18 the language list, 20 information.
+// Highlight mover by number: 1..6 the main row, 10..18 the language list, 20 information.
 void settings::highlight(int which) {
-  if (which >= 1 && which <= 5) SelectButton(which);
+  if (which >= 1 && which <= 6) SelectButton(which);
   else if (which >= 10 && which <= 18) SelectButtonLanguage(which);
   else if (which == 20) SelectButtonInfo(which);
 }
@@ -257,17 +255,18 @@ void settings::myTouchJoystick(int direction) {
   }
 
   const int at = globals::joystickno;
-  if (at >= 1 && at <= 5) {
+  if (at >= 1 && at <= 6) {
     switch (direction) {
       case 3: if (at > 1) SelectButton(at - 1); break;
-      case 4: if (at < 5) SelectButton(at + 1); break;
+      case 4: if (at < 6) SelectButton(at + 1); break;
       case 10:
         switch (at) {
           case 1: CloseSettings(); break;
           case 2: ClickMusic(); break;
           case 3: ClickSound(); break;
           case 4: OpenLanguages(); break;
-          default: OpenInfo(); break;
+          case 5: OpenInfo(); break;
+          default: ClickGdbr(); break;
         }
         break;
       case 11: CloseSettings(); break;
@@ -488,6 +487,7 @@ void settings::FinishedClosingInfo() {
 // ---------------------------------------------------------------- consent
 
 void settings::ClickGdbr() {
+  cursor_to(cursor_gdbr);
   movingnow = true;
   play(sound_ok);
   color_main_row(img_gdbr);
@@ -546,8 +546,7 @@ void settings::Touch_OpenInfo() {
 }
 
 void settings::Touch_Gdbr() {
-  if (tv_build()) return;
-  if (touch_begin(0)) ClickGdbr();
+  if (touch_begin(6)) ClickGdbr();
 }
 
 void settings::Touch_ClickButtonLanguage(int which) {

@@ -51,7 +51,7 @@ class settings : public engine::Behaviour {
   H<engine::AudioSource> sound_select, sound_ok, sound_slide, sound_click;
   H<engine::AudioSource> game_music;
   H<app_0_main> Capp_0_main;
-  H<engine::Object> cursor_ok, cursor_music, cursor_sound, cursor_lang, cursor_info;
+  H<engine::Object> cursor_ok, cursor_music, cursor_sound, cursor_lang, cursor_info, cursor_gdbr;
   H<engine::Object> info_text_rect;
   H<engine::Text> info_text;
   engine::Template Template_gdpr{"Template_gdpr"};

@@ -120,12 +120,13 @@ TEST_F(ResultsPanel, JoystickWalksTheSpotsAndScrolls) {
   h.run(0.6);
   EXPECT_EQ(panel()->isatNumber, 1);
 
-  // Holding the stick scrolls and blocks sideways moves.
+  // Holding the stick lights the glow and blocks sideways moves; this text fits its view,
+  // which holds it still.
   const float y0 = panel()->rct_big_text_content->rect().anchored_position.y;
   h.axis("Vertical", -0.5f);
   h.frames(1);
   EXPECT_NEAR(panel()->img_big_text->color.a, 0.1f, 1e-4);
-  EXPECT_NE(panel()->rct_big_text_content->rect().anchored_position.y, y0);
+  EXPECT_EQ(panel()->rct_big_text_content->rect().anchored_position.y, y0);
   h.axis("Horizontal", 1);
   h.run(0.5);
   EXPECT_EQ(globals::joystickno, 1);

@@ -143,8 +143,8 @@ TEST_F(SdlControllerTest, StickAndDpadMoveTheAxesAndButtonsPress) {
   EXPECT_FLOAT_EQ(in.axis("Horizontal"), 1);
   axis(SDL_CONTROLLER_AXIS_LEFTX, -16384);
   EXPECT_NEAR(in.axis("Horizontal"), -0.5f, 0.01f);
-  axis(SDL_CONTROLLER_AXIS_LEFTX, 3000);  // inside the dead zone
-  EXPECT_EQ(in.axis("Horizontal"), 0);
+  axis(SDL_CONTROLLER_AXIS_LEFTX, 3000);  // a resting stick passes as it is; screens cut it
+  EXPECT_NEAR(in.axis("Horizontal"), 3000 / 32767.f, 1e-4f);
   axis(SDL_CONTROLLER_AXIS_LEFTY, -32768);  // pushed away from the player: up
   EXPECT_FLOAT_EQ(in.axis("Vertical"), 1);
   axis(SDL_CONTROLLER_AXIS_LEFTY, 0);

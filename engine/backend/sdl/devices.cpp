@@ -34,8 +34,7 @@ bool map_key(SDL_Keycode k, Key& out) {
 
 float stick(SDL_GameController* gc, SDL_GameControllerAxis axis) {
   float v = static_cast<float>(SDL_GameControllerGetAxis(gc, axis)) / 32767.f;
-  v = std::clamp(v, -1.f, 1.f);
-  return std::fabs(v) < Devices::kDeadZone ? 0.f : v;
+  return std::clamp(v, -1.f, 1.f);  // as it is: the screens apply their own dead zone
 }
 
 float dpad(SDL_GameController* gc, SDL_GameControllerButton neg, SDL_GameControllerButton pos) {

@@ -39,8 +39,6 @@ class Devices {
   void release();
 
   int controller_count() const { return static_cast<int>(pads_.size()); }
-  // Stick values within this distance of the centre read as 0.
-  static constexpr float kDeadZone = 0.2f;
 
  private:
   void add_controller(int device_index);
