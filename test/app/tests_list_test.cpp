@@ -102,14 +102,13 @@ TEST(TestList, HelpCardScrollsAndCloses) {
   EXPECT_EQ(globals::joystickno, 1);
   EXPECT_EQ(box->help_text_code(), "201|40");
   EXPECT_NE(box->ReturnEmailSubject().find("Thumb"), std::string::npos);
-  // The vertical axis lights the glow every frame (this text fits its view, which holds it
-  // still); left and right move.
+  // The vertical axis scrolls every frame and lights the glow; left and right move.
   engine::Object* content = s.h.find_any("info_text_content");
   const float y0 = content->rect().anchored_position.y;
   s.h.axis("Vertical", -1);
   s.h.frames(3);
   EXPECT_NEAR(box->colorb.a, 0.2f, 1e-5f);
-  EXPECT_EQ(content->rect().anchored_position.y, y0);
+  EXPECT_GT(content->rect().anchored_position.y, y0);
   EXPECT_EQ(globals::joystickno, 1);
   s.h.release_axes();
   s.h.frames(1);
