@@ -14,14 +14,20 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include <SDL2/SDL.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/app/app.h"
+#include "engine/backend/sdl/sdl_video.h"
 #include "engine/net/reachability.h"
+#include "engine/runner/install.h"
 #include "engine/scene/scene.h"
 #include "engine/settings/settings.h"
 #include "engine/transition/wipe.h"
+#include "engine/ui/event_system.h"
 #include "src/core/ads_hooks.h"
 #include "src/core/companies.h"
 #include "src/core/globals.h"
@@ -374,6 +380,59 @@ TEST_F(Program, SecondInstanceOnTheSameFolderRefuses) {
   fclose(out);
   EXPECT_EQ(wait_exit(first), 0);
   EXPECT_EQ(stored()["user_name0"], "Keepme");
+}
+
+int saved_int(vmtest::Harness& h, const char* key) {
+  auto it = h.prefs().saved().find(key);
+  return it == h.prefs().saved().end() ? -1 : std::get<int>(it->second);
+}
+
+// The window's close button (the last window closing is a quit event) ends the loop through
+// the one way out, which saves.
+TEST(CoreShutdown, WindowCloseSaves) {
+  vmtest::Harness h;
+  engine::settings::set_override("demo", "0");
+  h.platform().set_system_language("French");
+  h.prefs().set_int("GL_FIRST_SAVE", 1);
+  h.prefs().set_int("language", 9);  // repaired at load: only a save stores the repair
+  h.prefs().set_string("user_name0", "Keepme");
+  h.prefs().save();
+  const int saves = h.prefs().save_count();
+  engine::install_engine_systems();
+  vellmira::register_app();
+  auto video = engine::sdl::make_video();
+  engine::AppOptions opts;
+  if (!video || !video->open(opts)) GTEST_SKIP() << "no SDL video driver";
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  ASSERT_EQ(SDL_PushEvent(&quit), 1);
+  EXPECT_EQ(vellmira::run(opts, video.get()), 0);
+  EXPECT_EQ(h.prefs().save_count(), saves + 1);
+  EXPECT_EQ(saved_int(h, "language"), 4);
+  EXPECT_EQ(std::get<std::string>(h.prefs().saved().at("user_name0")), "Keepme");
+}
+
+// A way out whose own save point has just saved does not save the same state again.
+TEST(CoreShutdown, QuitQuestionYesSavesOnce) {
+  vmtest::Harness h;
+  engine::settings::set_override("demo", "0");
+  h.prefs().set_int("GL_FIRST_SAVE", 1);
+  h.prefs().set_int("language", 1);
+  h.prefs().save();
+  ASSERT_TRUE(h.boot({.scene = "start", .start_of_run = true}));
+  engine::ui::install_event_system();
+  h.run(3);
+  globals::sound_mute = 1;
+  const int saves = h.prefs().save_count();
+  ASSERT_TRUE(h.click("QuitButton"));
+  h.run(0.6);
+  ASSERT_TRUE(h.click("button_yes"));
+  h.run(0.6);
+  ASSERT_TRUE(h.platform().quit_requested());
+  EXPECT_EQ(h.prefs().save_count(), saves + 1);
+  EXPECT_EQ(saved_int(h, "sound_mute"), 1);
+  vellmira::end_of_run();
+  EXPECT_EQ(h.prefs().save_count(), saves + 1);
 }
 
 }  // namespace
