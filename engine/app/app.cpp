@@ -1,6 +1,8 @@
 #include "engine/app/app.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -63,6 +65,13 @@ extern "C" void on_stop_signal(int sig) {
     return;
   }
   g_stop_signal = sig;
+  // No further input: a script read from standard input ends at once, even when the signal
+  // came just before the run waited for its next line.
+  const int null = ::open("/dev/null", O_RDONLY);
+  if (null >= 0) {
+    ::dup2(null, STDIN_FILENO);
+    ::close(null);
+  }
 }
 }  // namespace
 

@@ -283,10 +283,16 @@ class Program : public ::testing::Test {
     for (int c; (c = fgetc(out)) != EOF && c != '\n';) line += static_cast<char>(c);
     return line;
   }
+  // The exit code, or -signal; a program that has not ended within 20 s is killed (-9).
   static int wait_exit(pid_t pid) {
     int status = 0;
+    for (int i = 0; i < 2000; ++i) {
+      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+      usleep(10000);
+    }
+    kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    return -SIGKILL;
   }
   std::filesystem::path program, dir;
 };
