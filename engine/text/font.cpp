@@ -161,7 +161,11 @@ TTF_Font* ttf_font(bool bold, int pixel_size) {
   TTF_Font* f = nullptr;
   if (!p.empty() && ensure_ttf()) {
     f = TTF_OpenFont(p.c_str(), pixel_size);
-    if (f) TTF_SetFontKerning(f, 0);
+    if (f) {
+      // As the layout measures: unhinted, no kerning, so a run draws as wide as it was laid out.
+      TTF_SetFontHinting(f, TTF_HINTING_NONE);
+      TTF_SetFontKerning(f, 0);
+    }
   }
   cache[pixel_size] = f;
   return f;

@@ -63,8 +63,8 @@ class FontMetrics {
 FontMetrics& font_metrics(bool bold);
 
 // An SDL_ttf font at a pixel size for drawing, opened lazily and kept until set_font_dir();
-// fetch it per draw rather than keeping the pointer. Null without a font file. Kerning is
-// switched off so drawn runs match the measured widths.
+// fetch it per draw rather than keeping the pointer. Null without a font file. Hinting and
+// kerning are off, as for the layout metrics, so drawn runs match the measured widths.
 TTF_Font* ttf_font(bool bold, int pixel_size);
 
 }  // namespace engine

@@ -306,6 +306,27 @@ TEST_F(SdlLabelTest, AnUnchangedLabelIsNotRenderedAgain) {
   EXPECT_EQ(renderer->stats().label_renders, 1);
 }
 
+TEST_F(SdlLabelTest, AParagraphIsDrawnInOneSizeAtEveryWindowSize) {
+  // Group result sentences whose runs came out wider when drawn than when laid out.
+  label->set_text(
+      "Deine Apollolinie beginnt nahe deinem Handgelenk: Deine Talente haben sich früh gezeigt und "
+      "können dir dauerhaften Erfolg bringen. Sie neigt sich zu deinem Mittelfinger: Du setzt deine "
+      "Kreativität für ernsthafte, praktische Aufgaben ein. Dein Zeigefinger neigt sich zu deinem "
+      "Mittelfinger: Du magst Sicherheit und hältst vielleicht an der Vergangenheit fest.");
+  struct Case {
+    float font, width;
+  } cases[] = {{30, 560}, {34, 1060}, {28, 900}};
+  const Vec2 windows[] = {{800, 600}, {1024, 768}, {1280, 720}, {2560, 1080}, {720, 1280}, {1366, 768}};
+  for (const Case& c : cases)
+    for (Vec2 win : windows) {
+      label->set_font_size(c.font);
+      label_obj->rect().set_size(c.width, 1000);
+      ui::set_screen_size(win.x, win.y);
+      draw();
+      EXPECT_EQ(renderer->stats().runs_shrunk, 0) << c.font << " in " << c.width << " at " << win.x << "x" << win.y;
+    }
+}
+
 TEST_F(SdlRenderTest, ParticlesDrawAsTintedDotsAndSprites) {
   Object* emitter = root.add_child("emitter");
   emitter->rect().anchored_position = {-300, 0};

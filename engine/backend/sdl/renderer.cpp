@@ -113,8 +113,12 @@ void Renderer::draw_tree(const Object& root) {
   if (SDL_GetRendererOutputSize(r_, &w, &h) != 0 || w <= 0 || h <= 0) {
     w = static_cast<int>(ui::canvas().screen_w), h = static_cast<int>(ui::canvas().screen_h);
   }
-  bool whole = full_ || !retained_ || w != last_w_ || h != last_h_;
-  stats_.regions = whole ? std::vector<SDL_Rect>{SDL_Rect{0, 0, w, h}} : changed_regions(w, h);
+  bool whole = full_ || w != last_w_ || h != last_h_;
+  stats_.regions = whole ? std::vector<SDL_Rect>{} : changed_regions(w, h);
+  // A target that does not keep its pixels is drawn whole, unless nothing changed at all:
+  // then nothing is drawn, and the frame on screen stays right.
+  if (!retained_ && !stats_.regions.empty()) whole = true;
+  if (whole) stats_.regions = {SDL_Rect{0, 0, w, h}};
   for (const SDL_Rect& region : stats_.regions) {
     execute(region, whole);
     if (stats_.redrawn.w <= 0) stats_.redrawn = region;
@@ -373,12 +377,14 @@ bool Renderer::render_label(const Text& text, float ps, LabelTexture& out) {
     if (run.sprite >= 0 || run.text.empty() || !(run.font_size > 0)) continue;
     // Past what one texture can hold (a label far longer than any screen): not drawn.
     if (!(run.y * ps < kMaxLabelPixels) || !(run.x * ps < kMaxLabelPixels)) continue;
-    int px = std::clamp(static_cast<int>(std::lround(run.font_size * ps)), 1, 1000);
+    // The whole pixel size at or below the laid-out size: every run of one size in a label
+    // draws at the same size, never wider than it was laid out.
+    int px = std::clamp(static_cast<int>(std::floor(run.font_size * ps + 1e-3f)), 1, 1000);
     TTF_Font* font = ttf_font(run.bold, px);
     if (!font) continue;
-    // The layout measured the run at the canvas size; hinted glyphs at a small pixel size
-    // (and the rounding of that size) can come out wider, so a run that would overrun the
-    // width it was laid out in (and its rect's edge, or its clip) takes the next smaller size.
+    // Drawn as the layout measured (unhinted, at a size no larger), a run keeps within the
+    // width it was laid out in; should one still overrun it (and its rect's edge, or its
+    // clip), it takes the next smaller size.
     const int fit_w = static_cast<int>(std::ceil(run.width * ps)) + 1;
     for (int tries = 0; tries < 3 && px > 4; ++tries) {
       int tw = 0;
@@ -386,6 +392,7 @@ bool Renderer::render_label(const Text& text, float ps, LabelTexture& out) {
       TTF_Font* smaller = ttf_font(run.bold, px - 1);
       if (!smaller) break;
       font = smaller, --px;
+      if (tries == 0) ++stats_.runs_shrunk;
     }
     Color c = run.has_color ? run.color : base;
     float a = run.has_color ? run.color.a * base.a : base.a;

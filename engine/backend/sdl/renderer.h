@@ -14,7 +14,9 @@
 // renderer's rectangle fill and copy (fast in software), others through SDL_RenderGeometry.
 // On a target that keeps its pixels between frames (the software renderer), only the regions
 // where this frame's list differs from the last one are drawn again: a few rectangles, joined
-// only where they overlap or when there are too many; an unchanged frame draws nothing.
+// only where they overlap or when there are too many; an unchanged frame draws nothing. On
+// any other target a frame is drawn whole, or not at all when nothing changed (stats().regions
+// is then empty: there is nothing new to present).
 // Upright sprite copies land on whole pixels, so a raster made at the drawn size is copied
 // 1:1.
 #include <SDL2/SDL.h>
@@ -70,6 +72,7 @@ class Renderer {
     int images = 0;         // quads listed for images (placeholders included)
     int labels = 0;         // labels listed
     int label_renders = 0;  // labels whose texture had to be made this frame
+    int runs_shrunk = 0;    // text runs of those drawn a size smaller than laid out
     int placeholders = 0;   // images listed as the missing-sprite box
     int pending = 0;        // sprites left out while their raster is being made
     int quads = 0;          // quads in the frame's list

@@ -120,15 +120,18 @@ class SdlVideo : public VideoBackend {
     prefetch_new_scene();
     renderer_->draw_frame();
     pace();
-    SDL_RenderPresent(sdl_renderer_);
+    // A frame in which nothing changed presents nothing: the window keeps the last one.
+    const bool changed = !renderer_->stats().regions.empty() || !presented_;
+    if (changed) SDL_RenderPresent(sdl_renderer_);
     last_present_ = seconds();
-    if (!presented_) first_present();
+    if (changed && !presented_) first_present();
   }
 
   bool save_screenshot(const std::string& png_path) override {
     // Drawn again, with all its art, and read before presenting: after a present the back
     // buffer is undefined.
     renderer_->sprites().finish();
+    renderer_->invalidate();  // the whole frame, even when nothing changed since the last one
     renderer_->draw_frame();
     int w = 0, h = 0;
     bool ok = false;
@@ -191,6 +194,8 @@ class SdlVideo : public VideoBackend {
     if (d < 0) d = 0;
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(d, &mode) == 0 && mode.w > 0 && mode.h > 0) platform().set_screen(mode.w, mode.h);
+    // Frames follow the display's refresh (60 a second when it does not say).
+    display_rate_ = SDL_GetDesktopDisplayMode(d, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
     float ddpi = 0;
     if (SDL_GetDisplayDPI(d, &ddpi, nullptr, nullptr) == 0 && ddpi > 0) platform().set_dpi(ddpi);
   }
@@ -211,10 +216,11 @@ class SdlVideo : public VideoBackend {
   void pace() {
     if (screenshot_run_) return;
     int fps = platform().target_frame_rate();
-    if (fps <= 0 && vsync_) return;
-    if (fps <= 0) fps = 60;
+    if (fps <= 0) fps = display_rate_;
     fps = std::clamp(fps, 1, 1000);
-    double wait = last_present_ + 1.0 / fps - seconds();
+    // Paced here whatever the renderer says of vsync (a virtual display reports it and does not
+    // wait); with vsync the present itself takes the last moments to the display's refresh.
+    double wait = last_present_ + 1.0 / fps - seconds() - (vsync_ ? 0.002 : 0.0);
     if (wait > 0.0005) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
   }
 
@@ -249,7 +255,8 @@ class SdlVideo : public VideoBackend {
   const Object* scene_first_ = nullptr;  // first top-level object of the scene last prefetched
   LifeWatch scene_life_;
   Uint64 start_ = 0;
-  double last_present_ = 0;
+  double last_present_ = 0;  // end of the last frame, presented or not
+  int display_rate_ = 60;
 };
 
 }  // namespace

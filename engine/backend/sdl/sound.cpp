@@ -4,6 +4,10 @@
 #include <cmath>
 #include <system_error>
 
+#if defined(__linux__)
+#include <dlfcn.h>
+#endif
+
 #include "engine/log/log.h"
 #include "engine/platform/paths.h"
 
@@ -11,6 +15,25 @@ namespace engine::sdl {
 
 namespace {
 constexpr int kStartChannels = 16;
+
+#if defined(__linux__)
+// ALSA writes its own error lines to stderr while SDL looks for a device; without one they
+// would fill the log ahead of the one line that says sound is off. Its handler is set in the
+// library SDL loads, when that library is there.
+void quiet(const char*, int, const char*, int, const char*, ...) {}
+void quiet_alsa() {
+  static const bool once = [] {
+    void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!lib) return false;  // kept open: SDL uses the same library
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    auto set = reinterpret_cast<int (*)(Handler)>(dlsym(lib, "snd_lib_error_set_handler"));
+    return set && set(quiet) == 0;
+  }();
+  (void)once;
+}
+#else
+void quiet_alsa() {}
+#endif
 constexpr int kMaxChannels = 64;
 
 int mix_volume(float v) {
@@ -20,6 +43,7 @@ int mix_volume(float v) {
 }  // namespace
 
 std::unique_ptr<MixerSound> MixerSound::open(std::filesystem::path sounds_dir) {
+  quiet_alsa();
   if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     log(std::string("sound: no audio: ") + SDL_GetError());
     return nullptr;
