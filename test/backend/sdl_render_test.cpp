@@ -327,6 +327,23 @@ TEST_F(SdlLabelTest, AParagraphIsDrawnInOneSizeAtEveryWindowSize) {
     }
 }
 
+TEST_F(SdlRenderTest, OnATargetThatLosesItsPixelsAnUnchangedFrameDrawsNothing) {
+  renderer->set_retained(false);
+  Object* b = box(&root, Color(1, 0, 0), {0, 0}, {200, 200});
+  draw();
+  ASSERT_EQ(renderer->stats().regions.size(), 1u);
+  EXPECT_EQ(renderer->stats().regions[0].w, kW);  // the first frame whole
+  draw();
+  EXPECT_TRUE(renderer->stats().regions.empty());  // nothing new: nothing to present
+  b->rect().anchored_position.x = 100;
+  draw();
+  ASSERT_EQ(renderer->stats().regions.size(), 1u);
+  EXPECT_EQ(renderer->stats().regions[0].w, kW);  // a change: whole again
+  renderer->invalidate();
+  draw();
+  EXPECT_EQ(renderer->stats().regions.size(), 1u);
+}
+
 TEST_F(SdlRenderTest, ParticlesDrawAsTintedDotsAndSprites) {
   Object* emitter = root.add_child("emitter");
   emitter->rect().anchored_position = {-300, 0};
