@@ -5,6 +5,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "engine/log/log.h"
 #include "engine/store/store.h"
 #include "src/core/globals.h"
 #include "src/core/globals_dump.h"
@@ -49,5 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const nlohmann::json second = start_from_file();
   VM_FUZZ_CHECK(first == second);
+  engine::take_log_lines();  // a file moved aside logs a line; the lines must not pile up
   return 0;
 }
