@@ -1,6 +1,10 @@
 #include "engine/net/http.h"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -16,7 +20,7 @@ namespace {
 
 enum class Mode { Stub, Custom, Curl };
 
-// Set when the program ends; running transfers abort at their next progress report.
+// Set when the program ends; running transfers stop.
 std::atomic<bool> g_stop{false};
 
 struct Job {
@@ -25,33 +29,41 @@ struct Job {
   FormFields fields;
   Callback callback;
   OwnerToken owner;
+  CurlOptions options;  // the real transport's, taken when the request was posted
   HttpResult result;
 };
 
 struct State {
   std::mutex mutex;
-  std::condition_variable wake;       // worker: a job or stop
+  std::condition_variable wake;       // worker without transfers: a job or stop
   std::condition_variable idle_cv;    // waiters of wait_worker_idle
   Mode mode = Mode::Stub;
   Transport custom;
   CurlOptions curl_options;
   std::deque<Job> main_jobs;    // for the stub / custom transport, run in pump
-  std::deque<Job> worker_jobs;  // for curl
+  std::deque<Job> worker_jobs;  // for curl, waiting for a free place
   std::deque<Job> done;         // finished, waiting for delivery
   std::vector<SentRequest> sent;
-  bool worker_busy = false;
+  std::size_t worker_running = 0;
   bool hold = false;
   unsigned generation = 0;
   std::size_t pending = 0;
+  CURLM* multi = nullptr;  // the worker's; lives as long as the worker
   std::thread worker;
+
+  void wake_worker() {
+    wake.notify_all();
+    if (multi != nullptr) curl_multi_wakeup(multi);
+  }
 
   ~State() {
     {
       std::lock_guard lock(mutex);
       g_stop = true;
+      wake_worker();
     }
-    wake.notify_all();
     if (worker.joinable()) worker.join();
+    if (multi != nullptr) curl_multi_cleanup(multi);
   }
 };
 
@@ -86,30 +98,183 @@ int on_progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return g_stop.load() ? 1 : 0;  // abort transfers when shutting down
 }
 
+// One POST on an easy handle: what the handle points to lives here, so a Transfer never
+// moves once set up.
+struct Transfer {
+  CURL* h = nullptr;
+  curl_slist* headers = nullptr;
+  Body reply;
+  std::size_t max_reply_bytes = 0;
+  std::string refused;  // set instead of a handle when the url may not be posted to
+  char errbuf[CURL_ERROR_SIZE] = {};
+
+  Transfer(const std::string& url, const FormFields& fields, const CurlOptions& options);
+  ~Transfer() {
+    if (headers != nullptr) curl_slist_free_all(headers);
+    if (h != nullptr) curl_easy_cleanup(h);
+  }
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+  HttpResult result(CURLcode rc) const;
+};
+
+Transfer::Transfer(const std::string& url, const FormFields& fields, const CurlOptions& options)
+    : max_reply_bytes(options.max_reply_bytes) {
+  curl_init_once();
+  const UrlCheck target = check_url(url);
+  if (!target.refused.empty()) {
+    refused = target.refused;
+    return;
+  }
+  h = curl_easy_init();
+  if (h == nullptr) {
+    refused = "cannot create an HTTP request";
+    return;
+  }
+  const std::string body = encode_form(fields);
+  reply.cap = options.max_reply_bytes;
+  headers = curl_slist_append(nullptr, "Expect:");  // no 100-continue round trip
+
+  curl_easy_setopt(h, CURLOPT_URL, target.url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_POST, 1L);
+  curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body.c_str());
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!options.ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, options.ca_file.c_str());
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, options.connect_timeout_ms);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, options.total_timeout_ms);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_write);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+}
+
+HttpResult Transfer::result(CURLcode rc) const {
+  HttpResult r;
+  if (h == nullptr) {
+    r.network_error = true;
+    r.error = refused;
+  } else if (rc != CURLE_OK) {
+    r.network_error = true;
+    if (reply.too_large) r.error = "reply larger than " + std::to_string(max_reply_bytes) + " bytes";
+    else r.error = errbuf[0] != '\0' ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
+  } else {
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    r.status = status;
+    r.text = reply.text;
+    if (status >= 400) {
+      r.http_error = true;
+      r.error = "HTTP/1.1 " + std::to_string(status);
+    }
+  }
+  return r;
+}
+
+// The worker runs every transfer on one multi handle: each has its own time-outs, and at most
+// max_parallel of them are under way at once; the others wait in order.
 void worker_loop() {
   State& s = state();
-  std::unique_lock lock(s.mutex);
-  for (;;) {
-    s.wake.wait(lock, [&] { return g_stop.load() || !s.worker_jobs.empty(); });
-    if (g_stop.load()) return;
-    Job job = std::move(s.worker_jobs.front());
-    s.worker_jobs.pop_front();
-    s.worker_busy = true;
-    const CurlOptions options = s.curl_options;
-    lock.unlock();
-    const bool wanted = owner_alive(job.owner);
-    if (wanted) job.result = curl_post(job.url, job.fields, options);
-    lock.lock();
-    s.worker_busy = false;
-    if (job.generation == s.generation) {
-      if (wanted) s.done.push_back(std::move(job));
-      else if (s.pending > 0) --s.pending;
-    }
-    if (s.worker_jobs.empty()) s.idle_cv.notify_all();
+  struct Running {
+    Job job;
+    std::unique_ptr<Transfer> transfer;
+  };
+  std::vector<Running> running;
+  CURLM* multi = nullptr;
+  {
+    std::lock_guard lock(s.mutex);
+    multi = s.multi;
   }
+  for (;;) {
+    {
+      std::unique_lock lock(s.mutex);
+      if (g_stop.load()) break;
+      while (!s.worker_jobs.empty() &&
+             running.size() < std::max<std::size_t>(1, s.worker_jobs.front().options.max_parallel)) {
+        Job job = std::move(s.worker_jobs.front());
+        s.worker_jobs.pop_front();
+        if (!owner_alive(job.owner)) {  // its owner went while it waited: not sent
+          if (job.generation == s.generation && s.pending > 0) --s.pending;
+          continue;
+        }
+        auto transfer = std::make_unique<Transfer>(job.url, job.fields, job.options);
+        if (transfer->h == nullptr) {
+          job.result = transfer->result(CURLE_OK);
+          if (job.generation == s.generation) s.done.push_back(std::move(job));
+          continue;
+        }
+        curl_multi_add_handle(multi, transfer->h);
+        running.push_back({std::move(job), std::move(transfer)});
+      }
+      s.worker_running = running.size();
+      if (running.empty()) {
+        if (s.worker_jobs.empty()) s.idle_cv.notify_all();
+        s.wake.wait(lock, [&] { return g_stop.load() || !s.worker_jobs.empty(); });
+        continue;
+      }
+    }
+    int still_running = 0;
+    curl_multi_perform(multi, &still_running);
+    int left = 0;
+    while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+      if (m->msg != CURLMSG_DONE) continue;
+      auto it = std::find_if(running.begin(), running.end(),
+                             [&](const Running& r) { return r.transfer->h == m->easy_handle; });
+      if (it == running.end()) continue;
+      const CURLcode rc = m->data.result;
+      curl_multi_remove_handle(multi, it->transfer->h);
+      Job job = std::move(it->job);
+      job.result = it->transfer->result(rc);
+      running.erase(it);
+      std::lock_guard lock(s.mutex);
+      if (job.generation == s.generation) s.done.push_back(std::move(job));
+    }
+    curl_multi_poll(multi, nullptr, 0, 200, nullptr);
+  }
+  for (Running& r : running) curl_multi_remove_handle(multi, r.transfer->h);
+}
+
+bool is_loopback_host(std::string host) {
+  std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (host == "localhost" || host == "[::1]") return true;
+  in_addr a{};
+  return inet_pton(AF_INET, host.c_str(), &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
+}
+
+std::string url_part(CURLU* u, CURLUPart part) {
+  char* v = nullptr;
+  std::string out;
+  if (curl_url_get(u, part, &v, 0) == CURLUE_OK && v != nullptr) out = v;
+  curl_free(v);
+  return out;
 }
 
 }  // namespace
+
+UrlCheck check_url(const std::string& url) {
+  UrlCheck r;
+  CURLU* u = curl_url();
+  if (u == nullptr || curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_DEFAULT_SCHEME) != CURLUE_OK) {
+    r.refused = "not a valid url";
+  } else {
+    const std::string scheme = url_part(u, CURLUPART_SCHEME);
+    if (scheme == "https" || (scheme == "http" && is_loopback_host(url_part(u, CURLUPART_HOST))))
+      r.url = url_part(u, CURLUPART_URL);
+    else if (scheme == "http")
+      r.refused = "plain http goes only to loopback hosts";
+    else
+      r.refused = "only https is used";
+  }
+  if (u != nullptr) curl_url_cleanup(u);
+  if (r.url.empty() && r.refused.empty()) r.refused = "not a valid url";
+  return r;
+}
 
 std::string encode_form(const FormFields& fields) {
   CURL* h = curl_easy_init();
@@ -133,56 +298,8 @@ std::string encode_form(const FormFields& fields) {
 }
 
 HttpResult curl_post(const std::string& url, const FormFields& fields, const CurlOptions& options) {
-  curl_init_once();
-  HttpResult r;
-  CURL* h = curl_easy_init();
-  if (h == nullptr) {
-    r.network_error = true;
-    r.error = "cannot create an HTTP request";
-    return r;
-  }
-  const std::string body = encode_form(fields);
-  Body reply;
-  reply.cap = options.max_reply_bytes;
-  char errbuf[CURL_ERROR_SIZE] = {};
-  curl_slist* headers = curl_slist_append(nullptr, "Expect:");  // no 100-continue round trip
-
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_POST, 1L);
-  curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body.c_str());
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, options.connect_timeout_ms);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, options.total_timeout_ms);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_write);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply);
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
-
-  const CURLcode rc = curl_easy_perform(h);
-  if (rc != CURLE_OK) {
-    r.network_error = true;
-    if (reply.too_large) r.error = "reply larger than " + std::to_string(options.max_reply_bytes) + " bytes";
-    else r.error = errbuf[0] != '\0' ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
-  } else {
-    long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    r.status = status;
-    r.text = std::move(reply.text);
-    if (status >= 400) {
-      r.http_error = true;
-      r.error = "HTTP/1.1 " + std::to_string(status);
-    }
-  }
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(h);
-  return r;
+  Transfer t(url, fields, options);
+  return t.result(t.h != nullptr ? curl_easy_perform(t.h) : CURLE_OK);
 }
 
 HttpResult stub_post(const std::string&, const FormFields&) {
@@ -203,19 +320,33 @@ HttpResult stub_post(const std::string&, const FormFields&) {
 }
 
 void post_form(std::string url, FormFields fields, Callback callback, OwnerToken owner) {
+  UrlCheck target = check_url(url);
+  const std::string ca_file = settings::get_string("ca_file");
   State& s = state();
   std::unique_lock lock(s.mutex);
-  s.sent.push_back({url, fields});
-  Job job{s.generation, std::move(url), std::move(fields), std::move(callback), std::move(owner), {}};
+  Job job{s.generation, std::move(target.url), std::move(fields), std::move(callback), std::move(owner), {}};
   ++s.pending;
+  if (!target.refused.empty()) {
+    // Nothing goes out; the refusal is the reply, at the next pump.
+    lock.unlock();
+    engine::log("http: not posted (" + target.refused + "): " + url.substr(0, 200));
+    job.result.network_error = true;
+    job.result.error = std::move(target.refused);
+    lock.lock();
+    s.done.push_back(std::move(job));
+    return;
+  }
+  s.sent.push_back({job.url, job.fields});
   if (s.mode == Mode::Curl) {
+    job.options = s.curl_options;
+    if (job.options.ca_file.empty()) job.options.ca_file = ca_file;
     if (!s.worker.joinable()) {
       curl_init_once();
+      s.multi = curl_multi_init();
       s.worker = std::thread(worker_loop);
     }
     s.worker_jobs.push_back(std::move(job));
-    lock.unlock();
-    s.wake.notify_one();
+    s.wake_worker();
   } else {
     s.main_jobs.push_back(std::move(job));
   }
@@ -296,7 +427,7 @@ std::size_t pending_requests() {
 bool wait_worker_idle(std::chrono::milliseconds timeout) {
   State& s = state();
   std::unique_lock lock(s.mutex);
-  return s.idle_cv.wait_for(lock, timeout, [&] { return s.worker_jobs.empty() && !s.worker_busy; });
+  return s.idle_cv.wait_for(lock, timeout, [&] { return s.worker_jobs.empty() && s.worker_running == 0; });
 }
 
 void reset() {

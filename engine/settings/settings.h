@@ -16,7 +16,9 @@
 // newsletter_list, footer_company, footer_link_info, footer_label_info,
 // footer_link_facebook, footer_label_facebook, footer_link_twitter, footer_label_twitter,
 // footer_link_subscribe, footer_label_subscribe, reachability, reachability_host,
-// remote_settings_file; http_stub_status and http_stub_reply (see engine/net/http.h).
+// remote_settings_file; ca_file (a PEM file of the certificate authorities that verify the
+// web services, empty for the system's); http_stub_status and http_stub_reply (see
+// engine/net/http.h).
 #include <filesystem>
 #include <string>
 #include <string_view>

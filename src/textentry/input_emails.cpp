@@ -26,7 +26,7 @@ const char* const kEmailPattern =
     R"([a-z0-9!#$%&'*+/=?^_`{|}~-]+(?:\.[a-z0-9!#$%&'*+/=?^_`{|}~-]+)*@(?:[a-z0-9](?:[a-z0-9-]*[a-z0-9])?\.)+[a-z0-9](?:[a-z0-9-]*[a-z0-9])?)";
 
 bool is_valid_email_address(std::string_view s) {
-  return engine::regex_match_unanchored(kEmailPattern, s, kMaxEmailLength);
+  return engine::regex_matches(kEmailPattern, s, kMaxEmailLength, {.whole_text = true, .ignore_case = true});
 }
 
 namespace {
@@ -44,6 +44,24 @@ int* subscribed(int k) {
   int* s[] = {&G::agreed_subscribe0, &G::agreed_subscribe1, &G::agreed_subscribe2,
               &G::agreed_subscribe3, &G::agreed_subscribe4};
   return k >= 0 && k < 5 ? s[k] : nullptr;
+}
+
+// Moves the filled history entries up over empty ones, each with its flag, so that row k
+// always shows entry k-1 and no empty row sits above a filled one (a stored history may have
+// gaps). Returns the number of filled entries.
+int close_history_gaps() {
+  int filled = 0;
+  for (int k = 0; k < 5; ++k) {
+    if (history(k)->empty()) continue;
+    if (k != filled) {
+      *history(filled) = std::move(*history(k));
+      *subscribed(filled) = *subscribed(k);
+      history(k)->clear();
+      *subscribed(k) = 0;
+    }
+    ++filled;
+  }
+  return filled;
 }
 
 }  // namespace
@@ -125,12 +143,10 @@ engine::Routine input_emails::ShowEnvelopeCo() {
   if (cvh_privacy) cvh_privacy->alpha = 0;
   if (scr_big_text) scr_big_text->set_value(1);
   if (input_email) input_email->set_text(prompt());
-  emails_saved = 0;
-  for (int k = 0; k < 5; ++k) {
-    if (history(k)->empty()) continue;
-    if (email[k + 1]) email[k + 1]->set_text(engine::plain_run(*history(k)));
-    ++emails_saved;
-  }
+  emails_saved = close_history_gaps();
+  for (int row = 1; row <= 5; ++row)
+    if (email[row])
+      email[row]->set_text(row <= emails_saved ? engine::plain_run(*history(row - 1)) : std::string());
   if (tanimator) tanimator->set_trigger("comein");
   ShowShadow();
   co_return;
@@ -323,9 +339,12 @@ void input_emails::MyKeyboard(std::string_view whichone) {
   if (whichone != "input_email") return;
   const std::string title = prompt();
   const std::string text = input_email ? input_email->text : std::string();
-  G::keyboard_input_string = text;
+  // The prompt stands in the field until an edit begins: the keyboard starts empty then, and
+  // a cancel puts the prompt back.
+  G::keyboard_input_string = text == title ? std::string() : text;
   remember_email = text;
-  open_keyboard(Canvas.get(), Template_Keyboard, input_email.get(), title);
+  if (keyboard* k = open_keyboard(Canvas.get(), Template_Keyboard, input_email.get(), title))
+    k->keyboard_input_string = text;
 }
 
 void input_emails::edit_address() {
@@ -342,6 +361,13 @@ void input_emails::edit_address() {
 
 void input_emails::ClickEmail(int which, bool playsound) {
   movingnow = true;
+  // A stored address is checked again before it is sent: the history may hold one that an
+  // older check let through.
+  const std::string* address = history(which - 1);
+  if (!address || !IsValidEmailAddress(*address)) {
+    ShowMessage("204|4");
+    return;
+  }
   if (playsound) play(sound_ok);
   whichemail = which;
   if (which >= 1 && which <= 5) tint(img_email[which], clr_pressed);

@@ -27,8 +27,8 @@ namespace vellmira {
 class input_emails_internet;
 class languageSet;
 
-// The address check: an unanchored, case-sensitive search for an address. A text longer
-// than kMaxEmailLength bytes is refused without searching.
+// The address check: the whole text must be one address (letters in either case). A text
+// longer than kMaxEmailLength bytes is refused without matching.
 inline constexpr std::size_t kMaxEmailLength = 254;
 extern const char* const kEmailPattern;
 bool is_valid_email_address(std::string_view s);

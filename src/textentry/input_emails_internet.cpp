@@ -69,6 +69,7 @@ void input_emails_internet::Open_Input_Email(std::string subject, std::string ma
   // A call during a running export changes nothing: the running one keeps its texts, its
   // saved focus and its time-out.
   if (!sync.empty()) return;
+  ++export_id_;
   secondsWaiting = 0;
   expireSecondsWaiting = 0;
   tsubject = std::move(subject);
@@ -230,7 +231,7 @@ void input_emails_internet::show_address_screen() {
 
 void input_emails_internet::sent_later() {
   sync = "hide";
-  if (subscribe_checkbox == 1) SubscribeEmail();
+  if (sent_.subscribe == 1) SubscribeEmail();
 }
 
 void input_emails_internet::StopBlinkOk() {
@@ -269,13 +270,13 @@ engine::net::FormFields input_emails_internet::email_form() const {
           {"myform_message", tmaintext}};
 }
 
-engine::net::FormFields input_emails_internet::newsletter_form() const {
+engine::net::FormFields input_emails_internet::newsletter_form(const std::string& email) {
   std::string name;
   const int u = G::user_selected;
   if (u >= 0 && u <= 4 && !readings::is_blank_name(G::user_name[u])) name = G::user_name[u];
   return {{"api_key", engine::settings::get_string("newsletter_key")},
           {"name", name},
-          {"email", temail},
+          {"email", email},
           {"boolean", "true"},
           {"gdpr", "true"},
           {"hp", ""},
@@ -283,17 +284,30 @@ engine::net::FormFields input_emails_internet::newsletter_form() const {
 }
 
 void input_emails_internet::SendEmail() {
+  // The address is checked again right before it goes out, whoever chose it.
+  if (!is_valid_email_address(temail)) {
+    engine::log("SearchUser Error: not a valid address");
+    StopBlinkErrorWithMessage();
+    expireSecondsWaiting = 0;
+    return;
+  }
   start_routine(SendEmail_waitForRequest(email_url(), email_form()));
 }
 
 void input_emails_internet::SubscribeEmail() {
-  start_routine(AddToNewList_waitForRequest(newsletter_url(), newsletter_form()));
+  start_routine(AddToNewList_waitForRequest(newsletter_url(), newsletter_form(sent_.email)));
 }
 
 engine::Routine input_emails_internet::SendEmail_waitForRequest(std::string url, engine::net::FormFields form) {
+  // This runs up to its wait inside SendEmail, so it holds the values of its own export.
+  const SentExport mine{export_id_, temail, subscribe_checkbox};
   auto reply = engine::net::post_form_pending(std::move(url), std::move(form), owner_);
   auto arrived = engine::net::wait_reply(reply);
   co_await arrived;
+  if (mine.id != export_id_) {
+    engine::log("e-mail export: a late reply of an earlier export is dropped");
+    co_return;
+  }
   const engine::net::HttpResult* result = &reply->result;
   bool failure = false;
   if (result->network_error || result->http_error || result->status >= 400) {
@@ -301,6 +315,7 @@ engine::Routine input_emails_internet::SendEmail_waitForRequest(std::string url,
     failure = true;
   } else if (result->text.find("|sent|") != std::string::npos) {
     engine::log("Ok");
+    sent_ = mine;
     StopBlinkOk();
     expireSecondsWaiting = 0;
   } else {

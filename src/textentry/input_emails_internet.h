@@ -67,9 +67,10 @@ class input_emails_internet : public engine::Behaviour {
   void StopBlinkOk();
   void StopBlinkErrorWithMessage();
 
-  // The two forms as they are posted (url and fields in order).
+  // The two forms as they are posted (url and fields in order); the newsletter form is for
+  // the address that a reading was sent to.
   engine::net::FormFields email_form() const;
-  engine::net::FormFields newsletter_form() const;
+  static engine::net::FormFields newsletter_form(const std::string& email);
   static std::string email_url();
   static std::string newsletter_url();
 
@@ -89,6 +90,17 @@ class input_emails_internet : public engine::Behaviour {
   void give_back_focus();
   void play(const engine::Handle<engine::AudioSource>& s) const;
 
+  // Every export that Open_Input_Email starts takes the next number. A reply of the reading
+  // e-mail form acts only while its own export is the current one; a late reply of an
+  // earlier export is logged and dropped.
+  struct SentExport {
+    int id = 0;
+    std::string email;
+    int subscribe = 0;
+  };
+  int export_id_ = 0;
+  // The export whose form succeeded last: the newsletter form is built from its values.
+  SentExport sent_;
   // Requests are posted with this owner: a reply after the driver is gone is dropped.
   std::shared_ptr<int> owner_ = std::make_shared<int>(0);
   // A reply that came before the slide-in ended waits here (0 none, 1 sent, 2 failed).

@@ -2,7 +2,10 @@
 // focus codes), the two web forms and the status panel's roads.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "src/textentry/input_emails.h"
 #include "src/textentry/input_emails_internet.h"
 #include "test/support/harness.h"
+#include "test/support/loopback_server.h"
 
 namespace {
 
@@ -24,7 +28,7 @@ using vellmira::input_emails;
 using vellmira::input_emails_internet;
 using Fields = engine::net::FormFields;
 
-TEST(EmailAddressCheck, UnanchoredCaseSensitiveAndCapped) {
+TEST(EmailAddressCheck, WholeTextAnyCaseAndCapped) {
   EXPECT_EQ(std::strlen(vellmira::kEmailPattern), 133u);
   struct Case {
     std::string text;
@@ -34,17 +38,23 @@ TEST(EmailAddressCheck, UnanchoredCaseSensitiveAndCapped) {
       {"anna@example.com", true},
       {"anna.b+x@mail.example.co", true},
       {"a@b.c", true},
-      {"Anna@example.com", true},         // the match starts after the capital
-      {"ANNA@example.com", false},        // nothing allowed right before "@"
-      {"anna@Example.com", false},        // capital at the start of the domain
-      {"anna@example", false},            // no dot in the domain
+      {"Anna@example.com", true},
+      {"ANNA@EXAMPLE.COM", true},
+      {"anna@Example.com", true},
+      {"o'neil!#$%&*+/=?^_`{|}~-@x.io", true},  // every symbol of the local part
+      {"anna@example", false},                    // no dot in the domain
       {"anna@-x.com", false},
-      {"write to anna@example.com today", true},
+      {"write to anna@example.com today", false},  // the whole text must be the address
+      {"Enter emailx@y.co", false},
+      {"anna@example.com ", false},
+      {"anna@example.com\n", false},
+      {"\u00e4nna@example.com", false},  // letters outside a..z in either case
       {"", false},
       {"no address here", false},
       {std::string("\x01\xff@\x00", 4), false},
       {std::string(300, 'a') + "@example.com", false},  // longer than the cap: not searched
-      {std::string(230, 'a') + "@example.com", true},
+      {std::string(242, 'a') + "@example.com", true},   // 254 bytes
+      {std::string(243, 'a') + "@example.com", false},  // 255 bytes
   };
   for (const Case& c : cases) EXPECT_EQ(vellmira::is_valid_email_address(c.text), c.valid) << c.text.substr(0, 40);
 }
@@ -439,6 +449,149 @@ TEST_F(Export, ReplyAfterTheSceneIsGoneIsDropped) {
   EXPECT_EQ(h.scene(), "start");
   EXPECT_EQ(engine::net::pending_requests(), 0u);
   EXPECT_FALSE(h.played("rechnormal"));
+}
+
+// Steps frames until cond() holds, waiting a little real time between frames for replies of
+// the real transport; false after 10 s of real time.
+bool frames_until(vmtest::Harness& h, const std::function<bool()>& cond) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    h.frames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Export A times out and the panel goes idle; export B (another address, newsletter asked) is
+// sent; A's late success comes while B waits for its own reply. It belongs to A: B's panel
+// shows no success and no newsletter goes out; B's own failure then shows as a failure.
+TEST_F(Export, LateReplyOfAnEarlierExportIsDropped) {
+  vmtest::LoopbackServer service_a(200, "|sent|"), service_b(500, "");
+  service_a.hold();
+  service_b.hold();
+  globals::agreed_policy = 2;
+  globals::string_email0 = "a@example.com";
+  globals::agreed_subscribe0 = 1;  // no newsletter for A
+  boot();
+  engine::net::use_curl_transport();
+  engine::settings::set_override("email_host", service_a.url(""));
+  open();
+  h.run(1.6);
+  send_row1();
+  ASSERT_EQ(h.requests().size(), 1u);
+  h.run(16.0);  // A's time-out, its message and the slide-out
+  h.run(4.0);
+  ASSERT_TRUE(driver()->sync.empty());
+
+  globals::string_email1 = globals::string_email0;
+  globals::agreed_subscribe1 = 1;
+  globals::string_email0 = "b@example.com";
+  globals::agreed_subscribe0 = 0;  // B's first send: the newsletter is asked
+  engine::settings::set_override("email_host", service_b.url(""));
+  open();
+  h.run(1.6);
+  send_row1();
+  ASSERT_EQ(h.requests().size(), 2u);
+  EXPECT_EQ(Rig::field(h.requests()[1].fields, "myform_email"), "b@example.com");
+  (void)h.log_lines();
+
+  service_a.release();
+  ASSERT_TRUE(frames_until(h, [] { return engine::net::pending_requests() == 1; }));
+  h.run(2.0);
+  EXPECT_FALSE(h.played("rechnormal"));
+  EXPECT_FALSE(h.active("interok"));
+  EXPECT_EQ(h.requests().size(), 2u);  // no newsletter form
+  bool dropped_logged = false;
+  for (const std::string& l : h.log_lines()) dropped_logged |= l.find("earlier export") != std::string::npos;
+  EXPECT_TRUE(dropped_logged);
+
+  service_b.release();
+  ASSERT_TRUE(frames_until(h, [] { return engine::net::pending_requests() == 0; }));
+  h.run(0.4);
+  EXPECT_TRUE(h.active("interno"));
+  EXPECT_EQ(h.text("int_message"), "Our server is experiencing a problem right now. Please try again later.");
+  h.run(4.0);
+  EXPECT_TRUE(driver()->sync.empty());
+  EXPECT_EQ(h.requests().size(), 2u);
+}
+
+// A damaged history (a blank entry above a filled one, or an entry the address check
+// refuses): blank rows are neither shown nor reachable, and nothing but a valid address is
+// ever posted.
+TEST(ExportTable, DamagedHistory) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> stored;  // string_email0..
+    int rows;                         // rows shown
+    std::string posted;               // sent from row 1; "" = nothing posted
+  };
+  const std::vector<Case> cases = {
+      {"blank entry first", {"", "bob@example.com"}, 1, "bob@example.com"},
+      {"blank entries between", {"", "a@x.io", "", "", "b@x.io"}, 2, "a@x.io"},
+      {"entry the check refuses", {"Enter emailx@y.co"}, 1, ""},
+  };
+  for (const Case& c : cases) {
+    Rig e;
+    globals::agreed_policy = 1;
+    std::string* entries[] = {&globals::string_email0, &globals::string_email1, &globals::string_email2,
+                              &globals::string_email3, &globals::string_email4};
+    for (std::size_t k = 0; k < c.stored.size(); ++k) *entries[k] = c.stored[k];
+    e.boot();
+    e.h.http_reply(200, "|sent|");
+    e.open();
+    e.h.run(1.6);
+    input_emails* s = e.screen();
+    ASSERT_NE(s, nullptr) << c.what;
+    EXPECT_EQ(s->emails_saved, c.rows) << c.what;
+    for (int row = 1; row <= 5; ++row) {
+      const std::string label = e.h.text("email" + std::to_string(row));
+      EXPECT_EQ(label.empty(), row > c.rows) << c.what << " row " << row;
+    }
+    e.send_row1();
+    e.h.run(1.0);
+    if (c.posted.empty()) {
+      EXPECT_TRUE(e.h.requests().empty()) << c.what;
+      EXPECT_FALSE(e.h.played("rechnormal")) << c.what;
+    } else {
+      ASSERT_EQ(e.h.requests().size(), 1u) << c.what;
+      EXPECT_EQ(Rig::field(e.h.requests()[0].fields, "myform_email"), c.posted) << c.what;
+    }
+  }
+}
+
+// The host setting decides the scheme: none means https; plain http only to loopback.
+TEST(ExportTable, ServiceHostScheme) {
+  struct Case {
+    const char* host;
+    std::string posted_url;  // "" = refused: nothing goes out and the error panel shows
+  };
+  const std::vector<Case> cases = {
+      {"mail.test", "https://mail.test/cloud/vellmira/vellmira_email.php"},
+      {"https://mail.test/", "https://mail.test/cloud/vellmira/vellmira_email.php"},
+      {"http://mail.test", ""},
+      {"http://127.0.0.1:8080", "http://127.0.0.1:8080/cloud/vellmira/vellmira_email.php"},
+  };
+  for (const Case& c : cases) {
+    Rig e;
+    globals::agreed_policy = 1;
+    globals::string_email0 = "anna@example.com";
+    engine::settings::set_override("email_host", c.host);
+    e.boot();
+    e.h.http_reply(200, "|sent|");
+    e.open();
+    e.h.run(1.6);
+    e.send_row1();
+    e.h.run(1.0);
+    if (c.posted_url.empty()) {
+      EXPECT_TRUE(e.h.requests().empty()) << c.host;
+      EXPECT_TRUE(e.h.active("interno")) << c.host;
+    } else {
+      ASSERT_EQ(e.h.requests().size(), 1u) << c.host;
+      EXPECT_EQ(e.h.requests()[0].url, c.posted_url) << c.host;
+      EXPECT_TRUE(e.h.active("interok")) << c.host;
+    }
+  }
 }
 
 // From the help card of a test, by keys: the e-mail button, the privacy notice, a typed

@@ -222,17 +222,17 @@ TEST(BoardOwner, AddressScreenTakesTheTypedAddress) {
     auto* kb = h.get<keyboard>("Template_Keyboard(Clone)");
     ASSERT_NE(kb, nullptr);
     EXPECT_EQ(globals::dialogue_open, 5000);
-    EXPECT_EQ(globals::keyboard_input_string, "Enter email");
-    EXPECT_EQ(kb->label_line(),
-              "<color=#505050>Enter email:</color> " + engine::plain_run("Enter email"));
-    globals::keyboard_input_string.clear();
-    for (const char* k : {"a", "papaki", "b", "dot1", "i", "o", keep ? "return1" : "exit1"}) {
+    // The field shows the prompt, so the keyboard starts empty.
+    EXPECT_EQ(globals::keyboard_input_string, "");
+    EXPECT_EQ(kb->label_line(), "<color=#505050>Enter email:</color> " + engine::plain_run(""));
+    for (const char* k : {"x", "papaki", "y", "dot1", "c", "o", keep ? "return1" : "exit1"}) {
       kb->ClickButton(k);
       h.run(0.15);
     }
     h.run(0.8);
     EXPECT_EQ(h.find_any("Template_Keyboard(Clone)"), nullptr);
-    EXPECT_EQ(globals::string_email0, keep ? "a@b.io" : "") << keep;
+    EXPECT_EQ(globals::string_email0, keep ? "x@y.co" : "") << keep;
+    EXPECT_EQ(h.play_count("completed"), keep ? 1 : 0) << keep;
     EXPECT_EQ(globals::joystickno, keep ? 2 : 1) << keep;
     EXPECT_EQ(globals::dialogue_open, 1) << keep;
     EXPECT_EQ(screen->input_email->text, "Enter email") << keep;

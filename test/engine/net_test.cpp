@@ -1,14 +1,10 @@
 #include "engine/net/http.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -139,6 +135,91 @@ TEST_F(NetTest, WorkerRepliesArriveOnTheMainThreadAndGoneOwnersAreDropped) {
   EXPECT_TRUE(net::take_sent_requests().empty());
 }
 
+// Delivers replies until done() holds, waiting for the worker in real time (at most 10 s).
+bool pump_until(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  for (net::pump_main_thread(); !done(); net::pump_main_thread()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+// A request that hangs holds back no other one, up to the bound on requests under way.
+TEST_F(NetTest, AHungRequestHoldsBackNoOther) {
+  struct Case {
+    std::size_t parallel;
+    std::vector<std::string> order;  // replies in the order they were delivered
+  };
+  for (const Case& c : {Case{4, {"quick", "late"}}, Case{1, {"late", "quick"}}}) {
+    LoopbackServer hung(200, "late"), quick(200, "quick");
+    hung.hold();
+    net::CurlOptions options;
+    options.max_parallel = c.parallel;
+    net::use_curl_transport(options);
+    std::vector<std::string> order;
+    auto cb = [&](const net::HttpResult& r) { order.push_back(r.text); };
+    net::post_form(hung.url(), {}, cb);
+    net::post_form(quick.url(), {}, cb);
+    // The hung one is released once the quick one is back, or, where only one may be under
+    // way, once it has reached its server.
+    if (c.parallel > 1) ASSERT_TRUE(pump_until([&] { return !order.empty(); })) << c.parallel;
+    else ASSERT_TRUE(pump_until([&] { return hung.requests() == 1; })) << c.parallel;
+    hung.release();
+    ASSERT_TRUE(pump_until([&] { return order.size() == 2; })) << c.parallel;
+    EXPECT_EQ(order, c.order) << c.parallel;
+    net::reset();
+  }
+}
+
+// Where a form may go: a url without a scheme means https; plain http only to loopback.
+TEST_F(NetTest, HttpsOnlyExceptToLoopback) {
+  engine::settings::set_override("http_stub_status", "200");
+  struct Case {
+    const char* url;
+    std::string sent;  // "" = refused, nothing goes out
+  };
+  const std::vector<Case> cases = {
+      {"mail.test/x", "https://mail.test/x"},
+      {"mail.test:8443/x", "https://mail.test:8443/x"},
+      {"https://mail.test/x", "https://mail.test/x"},
+      {"HTTPS://mail.test/x", "https://mail.test/x"},
+      {"http://mail.test/x", ""},
+      {"HTTP://mail.test/x", ""},
+      {"http://127.0.0.1:8080/x", "http://127.0.0.1:8080/x"},
+      {"http://127.200.3.4/x", "http://127.200.3.4/x"},
+      {"http://localhost:81/x", "http://localhost:81/x"},
+      {"http://[::1]:81/x", "http://[::1]:81/x"},
+      {"http://127.0.0.1.mail.test/x", ""},
+      {"http://128.0.0.1/x", ""},
+      {"http://[::2]/x", ""},
+      {"http://mail.test@127.0.0.1/x", "http://mail.test@127.0.0.1/x"},
+      {"http://127.0.0.1@mail.test/x", ""},
+      {"ftp://mail.test/x", ""},
+      {"file:///etc/passwd", ""},
+      {"not a url at all", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<net::HttpResult> got;
+    net::post_form(c.url, {{"k", "v"}}, [&](const net::HttpResult& r) { got.push_back(r); });
+    net::pump_main_thread();
+    const auto sent = net::take_sent_requests();
+    ASSERT_EQ(got.size(), 1u) << c.url;
+    if (c.sent.empty()) {
+      EXPECT_TRUE(sent.empty()) << c.url;
+      EXPECT_TRUE(got[0].network_error) << c.url;
+      EXPECT_FALSE(got[0].error.empty()) << c.url;
+    } else {
+      ASSERT_EQ(sent.size(), 1u) << c.url;
+      EXPECT_EQ(sent[0].url, c.sent) << c.url;
+      EXPECT_EQ(got[0].status, 200) << c.url;
+    }
+  }
+  // The real transport keeps to the same rule.
+  EXPECT_TRUE(net::curl_post("http://mail.test/x", {}).network_error);
+}
+
 TEST_F(NetTest, RequestOfAGoneOwnerIsNotSent) {
   LoopbackServer server(200, "x");
   int delivered = 0;
@@ -231,34 +312,41 @@ TEST_F(NetTest, ReachabilityProbeReportsWhatTheHostDoes) {
   EXPECT_EQ(wait_settled(net::Reachability::instance()), net::ReachabilityStatus::NotVerified);
 }
 
-TEST(Regex, EmailPatternUnanchoredCaseSensitiveAndCapped) {
+TEST(Regex, SearchOrWholeTextWithCaseOptionsAndACap) {
   const std::string email =
       "[a-z0-9!#$%&'*+/=?^_`{|}~-]+(?:\\.[a-z0-9!#$%&'*+/=?^_`{|}~-]+)*@(?:[a-z0-9](?:[a-z0-9-]*[a-z0-9])?\\.)+"
       "[a-z0-9](?:[a-z0-9-]*[a-z0-9])?";
   ASSERT_EQ(email.size(), 133u);
-  const std::vector<std::pair<std::string, bool>> cases = {
-      {"ada@example.com", true},
-      {"first.last+tag@sub.example.co", true},
-      {"  say ada@example.com please", true},  // a match anywhere is enough
-      {"ADA@EXAMPLE.COM", false},
-      {"ada@example", false},
-      {"ada.example.com", false},
-      {"@example.com", false},
-      {"ada@-example.com", false},
-      {"", false},
+  const engine::RegexOptions search{}, whole{.whole_text = true}, whole_any_case{.whole_text = true, .ignore_case = true};
+  struct Case {
+    std::string text;
+    bool search, whole, whole_any_case;
   };
-  for (auto& [text, expected] : cases) EXPECT_EQ(engine::regex_match_unanchored(email, text, 254), expected) << text;
-  // Unanchored and case-sensitive together: the lower-case tail of a mixed address matches.
-  EXPECT_TRUE(engine::regex_match_unanchored(email, "Ada@example.com", 254));
-  EXPECT_FALSE(engine::regex_match_unanchored(email, "ada@EXAMPLE.COM", 254));
+  const std::vector<Case> cases = {
+      {"ada@example.com", true, true, true},
+      {"first.last+tag@sub.example.co", true, true, true},
+      {"  say ada@example.com please", true, false, false},
+      {"Ada@example.com", true, false, true},  // a search finds the lower-case tail
+      {"ADA@EXAMPLE.COM", false, false, true},
+      {"ada@example", false, false, false},
+      {"ada.example.com", false, false, false},
+      {"@example.com", false, false, false},
+      {"ada@-example.com", false, false, false},
+      {"", false, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(engine::regex_matches(email, c.text, 254, search), c.search) << c.text;
+    EXPECT_EQ(engine::regex_matches(email, c.text, 254, whole), c.whole) << c.text;
+    EXPECT_EQ(engine::regex_matches(email, c.text, 254, whole_any_case), c.whole_any_case) << c.text;
+  }
 
   const std::string long_text = std::string(300, 'a') + "@example.com";
-  EXPECT_FALSE(engine::regex_match_unanchored(email, long_text, 254));
-  EXPECT_TRUE(engine::regex_match_unanchored(email, long_text, 1000));
-  EXPECT_FALSE(engine::regex_match_unanchored(email, std::string(100000, 'a'), 254));  // no deep recursion
+  EXPECT_FALSE(engine::regex_matches(email, long_text, 254, whole));
+  EXPECT_TRUE(engine::regex_matches(email, long_text, 1000, whole));
+  EXPECT_FALSE(engine::regex_matches(email, std::string(100000, 'a'), 254));  // no deep recursion
 
   engine::set_log_to_stderr(false);
-  EXPECT_FALSE(engine::regex_match_unanchored("(unclosed", "unclosed", 100));
+  EXPECT_FALSE(engine::regex_matches("(unclosed", "unclosed", 100));
   engine::set_log_to_stderr(true);
 }
 

@@ -16,7 +16,9 @@ namespace vmtest {
 
 using namespace std::chrono_literals;
 
-// A one-thread HTTP/1.1 server on 127.0.0.1 that answers every request the same way.
+// A one-thread HTTP/1.1 server on 127.0.0.1 that answers every request the same way. While
+// held, it reads each request and then waits with its answer until released (a reply that is
+// late by as long as the test wants, with no timing in the test).
 class LoopbackServer {
  public:
   // port 0: any free port.
@@ -49,6 +51,8 @@ class LoopbackServer {
     return last_;
   }
   int requests() const { return count_; }
+  void hold() { held_ = true; }
+  void release() { held_ = false; }
 
  private:
   void serve() {
@@ -64,6 +68,7 @@ class LoopbackServer {
       }
       ++count_;
       for (auto waited = 0ms; waited < delay_ && !stop_; waited += 10ms) std::this_thread::sleep_for(10ms);
+      while (held_ && !stop_) std::this_thread::sleep_for(5ms);
       std::string head = "HTTP/1.1 " + std::to_string(status_) + " X\r\nContent-Length: " +
                          std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n";
       std::string out = head + (req.starts_with("HEAD") ? std::string() : body_);
@@ -102,6 +107,7 @@ class LoopbackServer {
   std::string body_;
   std::chrono::milliseconds delay_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> held_{false};
   std::atomic<int> count_{0};
   std::mutex mutex_;
   std::string last_;
