@@ -2,10 +2,7 @@
 // focus codes), the two web forms and the status panel's roads.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
-#include <functional>
-#include <thread>
 #include <string>
 #include <vector>
 
@@ -451,18 +448,6 @@ TEST_F(Export, ReplyAfterTheSceneIsGoneIsDropped) {
   EXPECT_FALSE(h.played("rechnormal"));
 }
 
-// Steps frames until cond() holds, waiting a little real time between frames for replies of
-// the real transport; false after 10 s of real time.
-bool frames_until(vmtest::Harness& h, const std::function<bool()>& cond) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    h.frames(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 // Export A times out and the panel goes idle; export B (another address, newsletter asked) is
 // sent; A's late success comes while B waits for its own reply. It belongs to A: B's panel
 // shows no success and no newsletter goes out; B's own failure then shows as a failure.
@@ -497,7 +482,7 @@ TEST_F(Export, LateReplyOfAnEarlierExportIsDropped) {
   (void)h.log_lines();
 
   service_a.release();
-  ASSERT_TRUE(frames_until(h, [] { return engine::net::pending_requests() == 1; }));
+  ASSERT_TRUE(vmtest::frames_until(h, [] { return engine::net::pending_requests() == 1; }));
   h.run(2.0);
   EXPECT_FALSE(h.played("rechnormal"));
   EXPECT_FALSE(h.active("interok"));
@@ -507,7 +492,7 @@ TEST_F(Export, LateReplyOfAnEarlierExportIsDropped) {
   EXPECT_TRUE(dropped_logged);
 
   service_b.release();
-  ASSERT_TRUE(frames_until(h, [] { return engine::net::pending_requests() == 0; }));
+  ASSERT_TRUE(vmtest::frames_until(h, [] { return engine::net::pending_requests() == 0; }));
   h.run(0.4);
   EXPECT_TRUE(h.active("interno"));
   EXPECT_EQ(h.text("int_message"), "Our server is experiencing a problem right now. Please try again later.");

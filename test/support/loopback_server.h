@@ -8,9 +8,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include "test/support/harness.h"
 
 namespace vmtest {
 
@@ -125,6 +128,18 @@ inline int closed_port() {
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
   ::close(fd);
   return ntohs(addr.sin_port);
+}
+
+// Steps frames until cond() holds, waiting a little real time between frames so that replies
+// of the real transport come in; false after 10 s of real time.
+inline bool frames_until(Harness& h, const std::function<bool()>& cond) {
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    h.frames(1);
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
 }
 
 }  // namespace vmtest
