@@ -27,6 +27,11 @@
 
 extern char** environ;
 
+// The leak checker of the sanitizer build: OpenSSL keeps the per-thread random generators and
+// error state of the transport's worker thread until the process ends.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libcrypto.so\n"; }
+
 namespace {
 
 namespace fs = std::filesystem;
