@@ -17,11 +17,9 @@
 #include <variant>
 #include <vector>
 
-#include <SDL2/SDL.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/app/app.h"
-#include "engine/backend/sdl/sdl_video.h"
 #include "engine/net/reachability.h"
 #include "engine/runner/install.h"
 #include "engine/scene/scene.h"
@@ -393,8 +391,19 @@ int saved_int(vmtest::Harness& h, const char* key) {
   return it == h.prefs().saved().end() ? -1 : std::get<int>(it->second);
 }
 
-// The window's close button (the last window closing is a quit event) ends the loop through
-// the one way out, which saves.
+// A window whose close button is pressed at its first frame; the SDL backend reports a close
+// (or a quit event) the same way (sdl_window_test).
+class ClosedWindow : public engine::VideoBackend {
+ public:
+  bool open(const engine::AppOptions&) override { return true; }
+  bool poll(engine::Input&) override { return false; }
+  void render() override {}
+  bool save_screenshot(const std::string&) override { return false; }
+  double seconds() override { return now += 1.0 / 60; }
+  double now = 0;
+};
+
+// The window's close button ends the loop through the one way out, which saves.
 TEST(CoreShutdown, WindowCloseSaves) {
   vmtest::Harness h;
   engine::settings::set_override("demo", "0");
@@ -406,13 +415,9 @@ TEST(CoreShutdown, WindowCloseSaves) {
   const int saves = h.prefs().save_count();
   engine::install_engine_systems();
   vellmira::register_app();
-  auto video = engine::sdl::make_video();
+  ClosedWindow window;
   engine::AppOptions opts;
-  if (!video || !video->open(opts)) GTEST_SKIP() << "no SDL video driver";
-  SDL_Event quit{};
-  quit.type = SDL_QUIT;
-  ASSERT_EQ(SDL_PushEvent(&quit), 1);
-  EXPECT_EQ(vellmira::run(opts, video.get()), 0);
+  EXPECT_EQ(vellmira::run(opts, &window), 0);
   EXPECT_EQ(h.prefs().save_count(), saves + 1);
   EXPECT_EQ(saved_int(h, "language"), 4);
   EXPECT_EQ(std::get<std::string>(h.prefs().saved().at("user_name0")), "Keepme");
