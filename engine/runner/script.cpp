@@ -1,5 +1,6 @@
 #include "engine/runner/script.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <iostream>
@@ -12,6 +13,7 @@
 #include "engine/platform/platform.h"
 #include "engine/runner/drive.h"
 #include "engine/time/time.h"
+#include "engine/ui/layout.h"
 
 namespace engine {
 
@@ -26,6 +28,19 @@ bool number(const std::string& s, double& out) {
   char* e = nullptr;
   out = std::strtod(s.c_str(), &e);
   return *e == 0 && std::isfinite(out);
+}
+
+// The screen rectangle of an object (pixels, origin top-left, bounds of its turned corners).
+nlohmann::json screen_rect(const std::string& name, const Object& o) {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool first = true;
+  for (Vec2 c : ui::canvas_corners(o)) {
+    const Vec2 p = ui::canvas_to_screen(c);
+    if (first) x0 = x1 = p.x, y0 = y1 = p.y, first = false;
+    x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+  }
+  auto px = [](float v) { return std::isfinite(v) ? std::round(v * 100) / 100 : 0.0; };
+  return {{"where", name}, {"x", px(x0)}, {"y", px(y0)}, {"w", px(x1 - x0)}, {"h", px(y1 - y0)}};
 }
 
 // JSON strings must be valid UTF-8; invalid bytes become U+FFFD.
@@ -105,6 +120,13 @@ int run_script(std::istream& in, std::ostream& out) {
       if (a == "horizontal") drive::axis("Horizontal", static_cast<float>(v));
       else if (a == "vertical") drive::axis("Vertical", static_cast<float>(v));
       else return fail("unknown axis: " + a);
+    } else if (cmd == "where") {
+      std::getline(ls >> std::ws, a);
+      while (!a.empty() && (a.back() == ' ' || a.back() == '\t')) a.pop_back();
+      if (a.empty()) return fail("where needs an object NAME");
+      Object* o = drive::object_named(a);
+      if (!o) return fail("no active object named '" + a + "'");
+      out << safe_json(screen_rect(a, *o)).dump() << "\n" << std::flush;
     } else if (cmd == "click" || cmd == "touch" || cmd == "hover") {
       std::getline(ls >> std::ws, a);
       while (!a.empty() && (a.back() == ' ' || a.back() == '\t')) a.pop_back();

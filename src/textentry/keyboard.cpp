@@ -155,7 +155,8 @@ void keyboard::FinishGoOut() {
 // Mode switches
 
 void keyboard::Event_LoseJoystick() {
-  if (G::GL_INPUT != 0) return;
+  // A TV build stays in joystick mode: its remote has no pointer of its own.
+  if (G::GL_INPUT != 0 || G::is_android_tv == 1) return;
   G::GL_INPUT = 2;
   SelectButtons("");
   play(sound_click);
@@ -228,7 +229,8 @@ void keyboard::Event_Button_click(std::string_view button) {
 
 void keyboard::Touch_Button(std::string_view thebutton) {
   if (movingnow) return;
-  Event_LoseJoystick();
+  if (G::is_android_tv == 1) SelectButtons(thebutton);
+  else Event_LoseJoystick();
   ClickButton(thebutton);
 }
 

@@ -330,4 +330,38 @@ TEST(AdsSchedule, BoxGoneWithItsSceneGivesFocusBack) {
   EXPECT_EQ(globals::dialogue_open, 0);
 }
 
+// A TV build has no pointer: confirm presses the shown box's button; back stays ignored.
+TEST(AdsSchedule, TvBuildPressesTheBoxButtonByKeys) {
+  AdsProbe t;
+  engine::settings::set_override("reachability", "none");
+  t.boot();
+  globals::is_android_tv = 1;
+  globals::dialogue_open = 0;
+  ASSERT_TRUE(t.schedule().Show_Interstitial_Ads());
+  t.h.key(engine::Key::Return);  // still sliding in: ignored
+  t.h.run(0.4);
+  EXPECT_TRUE(t.h.active("notready_box"));
+  EXPECT_EQ(t.h.play_count("wrong"), 1);
+  for (engine::Key k : {engine::Key::Escape, engine::Key::Left, engine::Key::Up}) {
+    t.h.key(k);
+    t.h.run(0.4);
+  }
+  EXPECT_TRUE(t.h.active("notready_box"));
+  EXPECT_EQ(t.h.play_count("wrong"), 1);
+  t.h.key(engine::Key::Joy0);  // reload, still without access
+  t.h.run(0.5);
+  EXPECT_EQ(t.h.play_count("wrong"), 2);
+  EXPECT_EQ(globals::dialogue_open, 5000);
+
+  engine::net::Reachability::instance()->set_status(engine::net::ReachabilityStatus::Verified);
+  t.h.key(engine::Key::Return);
+  t.h.run(0.5);
+  ASSERT_TRUE(t.h.active("ready_box"));
+  t.h.key(engine::Key::Return);  // watch
+  t.h.run(0.3);
+  EXPECT_FALSE(t.h.active(kBox));
+  EXPECT_EQ(engine::ads::sdk().shown_count(), 1);
+  EXPECT_TRUE(t.h.active(kPlaceholder));
+}
+
 }  // namespace

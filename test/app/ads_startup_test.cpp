@@ -326,4 +326,39 @@ TEST(AdsStartup, YesAfterTheHostIsBackGoesOn) {
   EXPECT_EQ(h.play_count("wrong"), 1);
 }
 
+// A TV build has no pointer: the consent screen answers the remote, and back on the question
+// does not skip it.
+TEST(AdsStartup, TvBuildAnswersTheConsentScreenByKeys) {
+  struct Case {
+    std::vector<engine::Key> before;  // keys on the question before confirm
+    int consent;
+  } cases[] = {{{engine::Key::Escape}, 1},
+               {{engine::Key::Right}, 2},
+               {{engine::Key::Down, engine::Key::Up}, 1},
+               {{engine::Key::Left, engine::Key::Down}, 2}};
+  for (const Case& c : cases) {
+    vmtest::Harness h;
+    engine::settings::set_override("build_target", "gplay_tv");
+    boot_edition(h, 1);
+    ASSERT_EQ(globals::is_android_tv, 1);
+    h.run(0.9);
+    ASSERT_TRUE(h.active(kConsentScreen));
+    for (engine::Key k : c.before) {
+      h.key(k);
+      h.run(0.35);
+    }
+    EXPECT_EQ(globals::demo_gdpr_consent, 0);
+    h.key(engine::Key::Joy0);
+    EXPECT_EQ(globals::demo_gdpr_consent, c.consent);
+    EXPECT_EQ(saved_int(h, "demo_gdpr_consent"), c.consent);
+    h.run(0.5);
+    EXPECT_TRUE(h.active(c.consent == 1 ? "reply_box1" : "reply_box2"));
+    h.key(engine::Key::Return);
+    h.run(0.3);
+    EXPECT_FALSE(h.active(kConsentScreen));
+    h.run(6.0);
+    EXPECT_EQ(h.scene(), "start");
+  }
+}
+
 }  // namespace

@@ -1,7 +1,11 @@
-// The direction a pair of joystick axis values gives the navigation handlers.
+// The direction a pair of joystick axis values gives the navigation handlers, and the dead
+// zone every screen reads an axis through.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "src/core/joystick_reader.h"
+#include "test/support/harness.h"
 
 namespace {
 
@@ -28,6 +32,20 @@ TEST(CoreJoystick, AxisDirection) {
   for (const Case& c : cases)
     EXPECT_EQ(joystick::axis_direction(c.vertical, c.horizontal), c.expected)
         << "vertical " << c.vertical << ", horizontal " << c.horizontal;
+}
+
+TEST(CoreJoystick, AxisValuesPassTheSameDeadZone) {
+  vmtest::Harness h;
+  struct Case {
+    float raw, read;
+  } cases[] = {{0, 0}, {0.03f, 0}, {-0.1f, 0}, {0.1f, 0}, {0.11f, 0.11f}, {-0.5f, -0.5f}, {1, 1}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(joystick::dead_zone(c.raw), c.read) << c.raw;
+    h.axis("Vertical", c.raw);
+    h.frames(1);
+    EXPECT_EQ(joystick::axis("Vertical"), c.read) << c.raw;
+  }
+  EXPECT_EQ(joystick::dead_zone(std::nanf("")), 0);
 }
 
 }  // namespace

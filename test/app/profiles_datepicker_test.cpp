@@ -290,4 +290,20 @@ TEST_F(DatePicker, MainMenuTestOpenerUsesTheTemplate) {
   EXPECT_EQ(picker()->dateid, "test");
 }
 
+TEST_F(DatePicker, ARestingStickStepsNothing) {
+  boot_start(0);
+  open("test", 10, 2, 1990);
+  for (int column : {2, 3, 4}) {
+    picker()->SetButton(column);
+    h.axis("Vertical", 0.03f);  // a stick at rest, a little off its centre
+    h.run(5);
+    h.axis("Vertical", -0.1f);
+    h.run(1);
+  }
+  h.release_axes();
+  EXPECT_EQ(G::user_birthDay[0], 10);
+  EXPECT_EQ(G::user_birthMonth[0], 2);
+  EXPECT_EQ(G::user_birthYear[0], 1990);
+}
+
 }  // namespace

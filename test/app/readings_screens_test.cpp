@@ -204,4 +204,51 @@ TEST_F(ReadingScreens, GroupPanelPeeksForThreeSecondsAtTheEndOfATouchScroll) {
   EXPECT_EQ(mc->canimator->current_tag(0), "out");  // no new peek off the end
 }
 
+// The group results scroll by this frame's stick within the cards' limits: cards that fit
+// stand still, wider ones stop at their ends, and nothing moves once the stick is released,
+// also after pushing down has brought the button panel in (a TV build scrolls at every
+// highlight).
+TEST(GroupResultsScrolling, ByThisFramesStickWithinTheCardsLimits) {
+  struct Case {
+    float width;  // of the cards' row: two players fit the screen, five do not
+    int tv;
+    float x_after_right;  // anchored x after a second of the stick to the right
+  } cases[] = {{1350, 0, 0}, {1350, 1, 0}, {3300, 0, -690}, {3300, 1, -690}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << (c.tv ? " tv" : ""));
+    vmtest::Harness h;
+    engine::ui::install_event_system();
+    globals::GL_INPUT = 0;
+    globals::is_android_tv = c.tv;
+    ASSERT_TRUE(h.boot({.scene = "tests"}));
+    h.run(2.3);
+    auto* mc = h.get<multiplayer_controller>("multiplayer_controller");
+    mc->object()->set_active(true);
+    mc->scroll_content->rect().size_delta = {c.width, 1100};
+    mc->InitController();
+    h.frames(1);
+    auto x = [&] { return mc->scroll_content->rect().anchored_position.x; };
+    h.axis("Horizontal", 1);
+    h.frames(60);
+    EXPECT_NEAR(x(), c.x_after_right, 0.5f);
+    h.axis("Horizontal", -0.05f);  // a resting stick
+    h.frames(30);
+    EXPECT_NEAR(x(), c.x_after_right, 0.5f);
+    h.release_axes();
+
+    // Pushing down at the end brings the panel in with the exit button; the stick, held
+    // sideways meanwhile and then released, moves nothing.
+    h.axis("Vertical", -1);
+    h.axis("Horizontal", -1);
+    h.frames(45);
+    ASSERT_EQ(globals::joystickno, 3);
+    h.release_axes();
+    const float at = x();
+    const float y = mc->scroll_content->rect().anchored_position.y;
+    h.frames(60);
+    EXPECT_EQ(x(), at);
+    EXPECT_EQ(mc->scroll_content->rect().anchored_position.y, y);
+  }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "engine/platform/platform.h"
 #include "engine/settings/settings.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/layout.h"
 #include "src/core/globals.h"
 #include "src/core/language.h"
@@ -420,6 +421,36 @@ TEST_F(StartMenu, QuitButtonAsksInTouchMode) {
   ASSERT_TRUE(h.touch("QuitButton"));
   h.frames(2);
   EXPECT_TRUE(h.active("Template_Popup(Clone)"));
+}
+
+// A click during the intro (a TV build keeps its pointer handlers) opens a panel before the
+// intro's delayed highlight: the panel keeps its own highlight, so confirm acts on it.
+TEST(StartMenuIntro, HighlightLeavesAPanelOpenedByAClickAlone) {
+  struct Case {
+    const char* clicked;
+    int highlight;  // the panel's first highlight
+  } cases[] = {{"MainButton1", 1}, {"SideMenu", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clicked);
+    vmtest::Harness run;
+    engine::ui::install_event_system();
+    G::GL_INPUT = 0;
+    G::GL_DETAILS = 3;
+    G::is_android_tv = 1;
+    G::initapp = 0;  // the short intro: highlight after 0.75 s
+    ASSERT_TRUE(run.boot({.scene = "start"}));
+    run.frames(3);
+    ASSERT_TRUE(run.click(c.clicked));
+    run.run(0.55);
+    ASSERT_EQ(G::joystickno, c.highlight);  // the panel is open before the intro's step
+    run.run(0.6);
+    EXPECT_EQ(G::joystickno, c.highlight);
+    const int music = G::music_mute;
+    run.key(engine::Key::Return);
+    run.run(1.0);
+    EXPECT_EQ(G::players, 1);  // one player chosen, no group session
+    EXPECT_EQ(G::music_mute, music);
+  }
 }
 
 }  // namespace

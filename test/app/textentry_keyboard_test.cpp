@@ -239,4 +239,27 @@ TEST(BoardOwner, AddressScreenTakesTheTypedAddress) {
   }
 }
 
+// A TV build stays in joystick mode after a touch on a key: the key is highlighted and typed,
+// and the remote goes on from there.
+TEST(BoardTv, ATouchKeepsJoystickMode) {
+  BoardRig b;
+  globals::is_android_tv = 1;
+  b.open("input_test", "");
+  ASSERT_TRUE(b.h.touch("but_w"));
+  b.h.run(0.3);
+  EXPECT_EQ(globals::GL_INPUT, 0);
+  EXPECT_EQ(globals::keyboard_input_string, "w");
+  const keys::Key* w = keys::find("w");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(globals::joystickno, w->number);
+  const keys::Key* below = keys::neighbour(*w, 2);
+  ASSERT_NE(below, nullptr);
+  b.h.key(engine::Key::Down);
+  b.h.run(0.3);
+  EXPECT_EQ(globals::joystickno, below->number);
+  b.h.key(engine::Key::Return);
+  b.h.run(0.3);
+  EXPECT_EQ(globals::keyboard_input_string, std::string("w") + keys::typed_text(*below, false));
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include "engine/scene/scene.h"
 #include "engine/text/text.h"
 #include "engine/time/time.h"
+#include "engine/ui/layout.h"
 #include "test/support/harness.h"
 
 namespace {
@@ -124,7 +125,7 @@ TEST_F(Runner, BadLinesStopTheRunWithExitCodeTwo) {
       "jump 3\n",       "wait\n",          "wait -1\n",        "wait soon\n",       "frames 1.5\n",
       "key\n",          "key warp\n",      "hold return\n",    "axis sideways 1\n", "axis vertical\n",
       "click Nobody\n", "click\n",         "touch Nobody\n",   "hover Nobody\n",    "move 1\n",
-      "wait 1 2\n",     "dump now\n",
+      "wait 1 2\n",     "dump now\n",        "where Nobody\n",   "where\n",
   };
   for (const char* line : bad) {
     SCOPED_TRACE(line);
@@ -133,6 +134,19 @@ TEST_F(Runner, BadLinesStopTheRunWithExitCodeTwo) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("script line 2"), std::string::npos) << err;
   }
+}
+
+TEST_F(Runner, WherePrintsTheScreenRectangleOfAnObject) {
+  ASSERT_EQ(run("where Big Button\n"), 0);
+  auto d = dumps();
+  ASSERT_EQ(d.size(), 1u);
+  const engine::Vec2 c = engine::ui::screen_center(*h.find("Big Button"));
+  const float s = engine::ui::canvas().scale;
+  EXPECT_EQ(d[0]["where"], "Big Button");
+  EXPECT_NEAR(d[0]["w"].get<double>(), 200 * s, 0.01);
+  EXPECT_NEAR(d[0]["h"].get<double>(), 100 * s, 0.01);
+  EXPECT_NEAR(d[0]["x"].get<double>(), c.x - 100 * s, 0.01);
+  EXPECT_NEAR(d[0]["y"].get<double>(), c.y - 50 * s, 0.01);
 }
 
 #ifdef VELLMIRA_BIN

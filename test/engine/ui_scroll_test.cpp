@@ -205,4 +205,36 @@ TEST_F(UiScroll, HorizontalView) {
   EXPECT_NEAR(sv->horizontal_value(), 0.5, 1e-4);
 }
 
+// Screens scroll through scroll_content (stick, keys) or move the content by code; the view's
+// clamp takes both like the wheel and drags: content that fits stays where its anchors put
+// it, content that does not stops at its ends.
+TEST_F(UiScroll, EveryWayOfMovingTheContentMeetsTheSameClamp) {
+  struct Case {
+    float height;
+    bool by_code;  // moved by code and brought back by the frame, else through scroll_content
+    Vec2 by;
+    Vec2 at;
+  } cases[] = {
+      {300, false, {0, 200}, {0, 0}},    {300, true, {0, 1200}, {0, 0}},
+      {300, true, {0, -50}, {0, 0}},     {1000, false, {0, 5000}, {0, 600}},
+      {1000, true, {0, 5000}, {0, 600}}, {1000, false, {0, -80}, {0, 0}},
+      {1000, true, {0, -80}, {0, 0}},    {1000, false, {400, 100}, {0, 100}},
+      {1000, true, {3020, 100}, {0, 100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.height << (c.by_code ? " code " : " view ") << c.by.x
+                                    << "," << c.by.y);
+    build(c.height);
+    if (c.by_code) content->rect().anchored_position = content->rect().anchored_position + c.by;
+    else scroll_content(content, c.by);
+    drive::frames(1);
+    EXPECT_NEAR(content->rect().anchored_position.x, c.at.x, 0.01);
+    EXPECT_NEAR(y(), c.at.y, 0.01);
+  }
+  // Content outside any scroll view moves freely.
+  Object* loose = view->parent()->add_child("loose");
+  scroll_content(loose, {30, 40});
+  EXPECT_EQ(loose->rect().anchored_position, Vec2(30, 40));
+}
+
 }  // namespace
