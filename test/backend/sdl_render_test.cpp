@@ -500,11 +500,14 @@ TEST_F(SdlRenderTest, SvgArtIsRasterisedAtEachSizeItIsDrawnAndReleasedWhenUnused
 TEST_F(SdlRenderTest, PlainColourArtIsDrawnAsAFillWithoutARaster) {
   Object* o = box(&root, Color(1, 1, 1, 1), {0, 0}, {1920, 1080});
   o->get<Image>()->sprite = "green_leaf";
-  box(&root, Color(1, 0, 0, 0.5f), {0, 0}, {200, 200})->get<Image>()->sprite = "green_leaf";
+  // Large enough to be copied from tiles of its colour.
+  box(&root, Color(1, 0, 0, 0.5f), {0, 0}, {900, 700})->get<Image>()->sprite = "green_leaf";
   draw();
   EXPECT_EQ(renderer->sprites().raster_bytes(), 0u);
   EXPECT_TRUE(near(at(360, 840), {0, 255, 0, 255}));
-  EXPECT_TRUE(near(at(960, 540), {0, 128, 0, 255}, 8));  // tint times the art's colour, blended
+  for (Vec2 p : {Vec2(960, 540), Vec2(520, 200), Vec2(1400, 880)})
+    EXPECT_TRUE(near(at(p.x, p.y), {0, 128, 0, 255}, 8));  // tint times the art's colour, blended
+  EXPECT_TRUE(near(at(1420, 540), {0, 255, 0, 255}));
 }
 
 TEST_F(SdlRenderTest, ChangesFarApartRedrawSmallRegionsAndOverlappingOnesJoin) {

@@ -33,6 +33,19 @@ uint64_t fnv(const void* data, size_t n, uint64_t h = 1469598103934665603ull) {
   return h;
 }
 
+// The same shape eight bytes at a time, for the pixels (a full-screen raster is 8 MB).
+uint64_t pixel_sum(const void* data, size_t n, uint64_t h) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    h = (h ^ w) * 1099511628211ull;
+    h ^= h >> 29;
+  }
+  return fnv(p + i, n - i, h);
+}
+
 // Where attribute `name` starts in the tag (at the white space before it), and where its
 // quoted value begins and ends; false when the tag has none.
 bool find_attribute(const std::string& tag, const char* name, size_t& at, size_t& v0, size_t& v1) {
@@ -160,7 +173,7 @@ SDL_Surface* RasterCache::load(uint64_t hash, int w, int h) const {
   for (int y = 0; y < h && ok; ++y) {
     char* p = static_cast<char*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch;
     ok = static_cast<bool>(f.read(p, static_cast<std::streamsize>(row)));
-    if (ok) sum = fnv(p, row, sum);
+    if (ok) sum = pixel_sum(p, row, sum);
   }
   if (!ok || sum != hd.checksum || f.peek() != std::char_traits<char>::eof()) {
     SDL_FreeSurface(s);
@@ -179,7 +192,7 @@ void RasterCache::store(uint64_t hash, SDL_Surface* s) const {
   hd.w = static_cast<uint32_t>(s->w), hd.h = static_cast<uint32_t>(s->h);
   const size_t row = static_cast<size_t>(s->w) * 4;
   uint64_t sum = 1469598103934665603ull;
-  for (int y = 0; y < s->h; ++y) sum = fnv(static_cast<const char*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch, row, sum);
+  for (int y = 0; y < s->h; ++y) sum = pixel_sum(static_cast<const char*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch, row, sum);
   hd.checksum = sum;
   const fs::path final_path = file_of(hash, s->w, s->h);
   // A name of this thread's own, so two writers of one raster never share a half-written file.

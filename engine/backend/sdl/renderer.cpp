@@ -19,6 +19,9 @@ namespace {
 
 constexpr int kMaxLabelPixels = 4096;   // a label texture side never exceeds this
 constexpr long kLabelKeepFrames = 120;  // unused label textures go after this many frames
+constexpr int kFillTile = 256;          // side of the tiles large translucent fills are copied from
+constexpr float kTileFillArea = 128.f * 128.f;
+constexpr size_t kMaxFillTiles = 16;
 
 Uint8 to8(float v) { return static_cast<Uint8>(std::lround(clamp01(v) * 255.f)); }
 
@@ -78,6 +81,8 @@ Renderer::Renderer(SDL_Renderer* renderer, std::filesystem::path art_dir, std::f
 Renderer::~Renderer() {
   for (auto& [t, l] : labels_)
     if (l.texture) SDL_DestroyTexture(l.texture);
+  for (auto& [c, t] : fill_tiles_)
+    if (t) SDL_DestroyTexture(t);
   if (dot_) SDL_DestroyTexture(dot_);
 }
 
@@ -88,6 +93,9 @@ void Renderer::drop_textures() {
   sprites_.reload();
   if (dot_) SDL_DestroyTexture(dot_);
   dot_ = nullptr;
+  for (auto& [c, t] : fill_tiles_)
+    if (t) SDL_DestroyTexture(t);
+  fill_tiles_.clear();
   full_ = true;
 }
 
@@ -97,6 +105,15 @@ void Renderer::draw_frame() {
     const auto& cv = ui::canvas();
     if (cv.screen_w != static_cast<float>(w) || cv.screen_h != static_cast<float>(h))
       ui::set_screen_size(static_cast<float>(w), static_cast<float>(h));
+  }
+  // A scene loaded at once: its art, the screens shown later included, is asked for in its
+  // first frame, which the wipe still covers.
+  const auto& top = world().root().children();
+  const Object* first = top.empty() ? nullptr : top.front().get();
+  if (first != scene_first_ || (first && scene_life_.expired())) {
+    scene_first_ = first;
+    scene_life_ = first ? first->life() : LifeWatch{};
+    prefetch_tree(world().root());
   }
   draw_tree(world().root());
 }
@@ -172,7 +189,7 @@ void Renderer::add_object(const Object& o, float alpha) {
 }
 
 void Renderer::add_quad(const std::array<Vec2, 4>& cc, SDL_Texture* tex, unsigned serial, Color tint,
-                        const float uv[4], const Color* corners) {
+                        const float uv[4], const Color* corners, bool tex_opaque) {
   static const float kFull[4] = {0, 0, 1, 1};
   if (!uv) uv = kFull;
   Quad q{};
@@ -209,6 +226,7 @@ void Renderer::add_quad(const std::array<Vec2, 4>& cc, SDL_Texture* tex, unsigne
   std::copy(uv, uv + 4, q.uv);
   q.tex = tex;
   q.serial = tex ? serial : 0;
+  q.opaque = tex ? tex_opaque && q.color.a == 255 : q.color.a == 255;
   const SDL_FPoint* p = q.p;
   q.upright = !q.shaded && p[0].x == p[1].x && p[2].x == p[3].x && p[1].y == p[2].y && p[0].y == p[3].y && p[1].x < p[2].x &&
               p[1].y < p[0].y && uv[0] <= uv[2] && uv[1] <= uv[3];
@@ -216,8 +234,8 @@ void Renderer::add_quad(const std::array<Vec2, 4>& cc, SDL_Texture* tex, unsigne
 }
 
 bool Renderer::sprite_look(const std::string& name, float px_w, float px_h, SpriteStore::Fit fit, Color& tint,
-                           SDL_Texture*& tex, unsigned& serial) {
-  tex = nullptr, serial = 0;
+                           SDL_Texture*& tex, unsigned& serial, bool& opaque) {
+  tex = nullptr, serial = 0, opaque = false;
   const SpriteStore::Sprite* s = sprites_.get(name, px_w, px_h, fit);
   if (!s) {
     // A visible placeholder for art that is missing: a magenta box.
@@ -230,7 +248,7 @@ bool Renderer::sprite_look(const std::string& name, float px_w, float px_h, Spri
     ++stats_.pending;
     return false;
   } else {
-    tex = s->texture, serial = s->serial;
+    tex = s->texture, serial = s->serial, opaque = s->opaque;
   }
   return true;
 }
@@ -278,6 +296,19 @@ void pixel_size(Vec2 bl, Vec2 tl, Vec2 tr, float& w, float& h, bool& upright) {
 }
 }  // namespace
 
+void Renderer::sprite_box(const Image& img, const ui::Affine& m, float& x0, float& y0, float& w, float& h, float uv[4],
+                          float& px_w, float& px_h, SpriteStore::Fit& fit) {
+  const bool shaped = (img.preserve_aspect || img.cover) && sprites_.known(img.sprite);
+  const float aspect = shaped ? sprites_.aspect(img.sprite) : 0.f;
+  if (img.preserve_aspect) fit_aspect(aspect, x0, y0, w, h);
+  else if (img.cover) cover_aspect(aspect, w / h, uv);
+  bool upright = false;
+  pixel_size(m.apply({x0, y0}), m.apply({x0, y0 + h}), m.apply({x0 + w, y0 + h}), px_w, px_h, upright);
+  // The raster holds the whole art, of which the rect shows the uv part.
+  px_w /= uv[2] - uv[0], px_h /= uv[3] - uv[1];
+  fit = upright ? SpriteStore::Fit::exact : SpriteStore::Fit::step;
+}
+
 void Renderer::add_image(const Object& o, const Image& img, float alpha) {
   auto lr = ui::local_rect(o);
   if (!(lr[2] > 0) || !(lr[3] > 0)) return;
@@ -290,26 +321,20 @@ void Renderer::add_image(const Object& o, const Image& img, float alpha) {
 
   SDL_Texture* tex = nullptr;
   unsigned serial = 0;
+  bool opaque = false;
   float x0 = lr[0], y0 = lr[1], w = lr[2], h = lr[3];
   float uv[4] = {0, 0, 1, 1};
   if (!img.sprite.empty()) {
-    const bool shaped = (img.preserve_aspect || img.cover) && sprites_.known(img.sprite);
-    const float aspect = shaped ? sprites_.aspect(img.sprite) : 0.f;
-    if (img.preserve_aspect) fit_aspect(aspect, x0, y0, w, h);
-    else if (img.cover) cover_aspect(aspect, w / h, uv);
     float pw = 0, ph = 0;
-    bool upright = false;
-    pixel_size(m.apply({x0, y0}), m.apply({x0, y0 + h}), m.apply({x0 + w, y0 + h}), pw, ph, upright);
-    // The raster holds the whole art, of which the rect shows the uv part.
-    pw /= uv[2] - uv[0], ph /= uv[3] - uv[1];
-    if (!sprite_look(img.sprite, pw, ph, upright ? SpriteStore::Fit::exact : SpriteStore::Fit::step, tint, tex, serial))
-      return;
+    SpriteStore::Fit fit{};
+    sprite_box(img, m, x0, y0, w, h, uv, pw, ph, fit);
+    if (!sprite_look(img.sprite, pw, ph, fit, tint, tex, serial, opaque)) return;
   }
   uv[2] = uv[0] + (uv[2] - uv[0]) * fill;
   float fw = w * fill;
   std::array<Vec2, 4> cc = {m.apply({x0, y0}), m.apply({x0, y0 + h}), m.apply({x0 + fw, y0 + h}),
                             m.apply({x0 + fw, y0})};
-  add_quad(cc, tex, serial, tint, uv);
+  add_quad(cc, tex, serial, tint, uv, nullptr, opaque);
   ++stats_.images;
 }
 
@@ -332,13 +357,10 @@ void Renderer::prefetch_tree(const Object& root) {
         if (!img || img->sprite.empty() || !sprites_.known(img->sprite)) continue;
         auto lr = ui::local_rect(*o);
         if (!(lr[2] > 0) || !(lr[3] > 0)) continue;
-        float x0 = lr[0], y0 = lr[1], w = lr[2], h = lr[3];
-        if (img->preserve_aspect) fit_aspect(sprites_.aspect(img->sprite), x0, y0, w, h);
-        ui::Affine m = ui::local_to_canvas(*o);
-        float pw = 0, ph = 0;
-        bool upright = false;
-        pixel_size(m.apply({x0, y0}), m.apply({x0, y0 + h}), m.apply({x0 + w, y0 + h}), pw, ph, upright);
-        sprites_.prefetch(img->sprite, pw, ph, active, upright ? SpriteStore::Fit::exact : SpriteStore::Fit::step);
+        float x0 = lr[0], y0 = lr[1], w = lr[2], h = lr[3], uv[4] = {0, 0, 1, 1}, pw = 0, ph = 0;
+        SpriteStore::Fit fit{};
+        sprite_box(*img, ui::local_to_canvas(*o), x0, y0, w, h, uv, pw, ph, fit);
+        sprites_.prefetch(img->sprite, pw, ph, active, fit);
       }
       for (auto it = o->children().rbegin(); it != o->children().rend(); ++it)
         st.push_back({it->get(), active && (*it)->active_self()});
@@ -500,9 +522,10 @@ void Renderer::add_text(const Object& o, const Text& text, float alpha) {
     Color tint(1, 1, 1, label_alpha);
     SDL_Texture* tex = nullptr;
     unsigned serial = 0;
+    bool opaque = false;
     if (sprite_look(text.sprite_image(run.sprite), pw, ph, upright ? SpriteStore::Fit::exact : SpriteStore::Fit::step,
-                    tint, tex, serial))
-      add_quad(cc, tex, serial, tint);
+                    tint, tex, serial, opaque))
+      add_quad(cc, tex, serial, tint, nullptr, nullptr, opaque);
   }
 }
 
@@ -541,7 +564,8 @@ void Renderer::add_particles(const ParticleSystem& ps, float alpha) {
     SDL_Texture* tex = nullptr;
     unsigned serial = 0;
     if (!ps.sprite.empty()) {
-      if (!sprite_look(ps.sprite, p.size * scale, p.size * scale, SpriteStore::Fit::step, tint, tex, serial)) continue;
+      bool opaque = false;
+      if (!sprite_look(ps.sprite, p.size * scale, p.size * scale, SpriteStore::Fit::step, tint, tex, serial, opaque)) continue;
     } else {
       tex = soft_dot();
       serial = dot_serial_;
@@ -708,13 +732,17 @@ std::vector<SDL_Rect> Renderer::changed_regions(int out_w, int out_h) const {
 }
 
 void Renderer::execute(const SDL_Rect& region, bool whole) {
-  // Black first, unless the first quad is an opaque fill over the whole region.
+  // Black first, unless the first quad is an opaque fill or copy over the whole region.
   bool covered = false;
   if (!quads_.empty()) {
     const Quad& q = quads_.front();
-    covered = q.upright && !q.tex && q.color.a == 255 && q.clip < 0 && q.p[1].x <= static_cast<float>(region.x) &&
-              q.p[1].y <= static_cast<float>(region.y) && q.p[2].x >= static_cast<float>(region.x + region.w) &&
-              q.p[0].y >= static_cast<float>(region.y + region.h);
+    SDL_Rect src, at;
+    if (!q.upright || !q.opaque || q.clip >= 0) covered = false;
+    else if (!q.tex)
+      covered = q.p[1].x <= static_cast<float>(region.x) && q.p[1].y <= static_cast<float>(region.y) &&
+                q.p[2].x >= static_cast<float>(region.x + region.w) && q.p[0].y >= static_cast<float>(region.y + region.h);
+    else if (copy_rects(q, src, at))
+      covered = at.x <= region.x && at.y <= region.y && at.x + at.w >= region.x + region.w && at.y + at.h >= region.y + region.h;
   }
   SDL_RenderSetClipRect(r_, whole ? nullptr : &region);
   if (!covered) {
@@ -771,29 +799,67 @@ bool Renderer::draw_turned(const Quad& q) {
   return SDL_RenderCopyExF(r_, q.tex, &src, &dst, angle, nullptr, SDL_FLIP_NONE) == 0;
 }
 
+// A large translucent fill in software: copies of an opaque tile of its colour with the alpha
+// as a modulation, which the software blitter does several times faster than a blended fill.
+bool Renderer::tiled_fill(const Quad& q) {
+  const Uint32 rgb = (static_cast<Uint32>(q.color.r) << 16) | (static_cast<Uint32>(q.color.g) << 8) | q.color.b;
+  SDL_Texture*& tile = fill_tiles_[rgb];
+  if (!tile) {
+    if (fill_tiles_.size() > kMaxFillTiles) {
+      for (auto& [c, t] : fill_tiles_)
+        if (t) SDL_DestroyTexture(t);
+      fill_tiles_.clear();
+      return false;  // a new set from the next frame on
+    }
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kFillTile, kFillTile, 32, SDL_PIXELFORMAT_RGB888);
+    if (!s) return false;
+    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, q.color.r, q.color.g, q.color.b));
+    tile = SDL_CreateTextureFromSurface(r_, s);
+    SDL_FreeSurface(s);
+    if (!tile) return false;
+    SDL_SetTextureBlendMode(tile, SDL_BLENDMODE_BLEND);
+  }
+  SDL_SetTextureAlphaMod(tile, q.color.a);
+  const int x0 = static_cast<int>(std::lround(q.p[1].x)), y0 = static_cast<int>(std::lround(q.p[1].y));
+  const int x1 = static_cast<int>(std::lround(q.p[2].x)), y1 = static_cast<int>(std::lround(q.p[0].y));
+  for (int y = y0; y < y1; y += kFillTile)
+    for (int x = x0; x < x1; x += kFillTile) {
+      SDL_Rect src{0, 0, std::min(kFillTile, x1 - x), std::min(kFillTile, y1 - y)};
+      SDL_Rect at{x, y, src.w, src.h};
+      SDL_RenderCopy(r_, tile, &src, &at);
+    }
+  return true;
+}
+
+bool Renderer::copy_rects(const Quad& q, SDL_Rect& src, SDL_Rect& at) {
+  int tw = 0, th = 0;
+  if (SDL_QueryTexture(q.tex, nullptr, nullptr, &tw, &th) != 0) return false;
+  src = {static_cast<int>(std::lround(q.uv[0] * static_cast<float>(tw))), static_cast<int>(std::lround(q.uv[1] * static_cast<float>(th))),
+         0, 0};
+  src.w = static_cast<int>(std::lround(q.uv[2] * static_cast<float>(tw))) - src.x;
+  src.h = static_cast<int>(std::lround(q.uv[3] * static_cast<float>(th))) - src.y;
+  // On whole pixels; a raster within a pixel of the drawn size is copied 1:1.
+  at = {static_cast<int>(std::lround(q.p[1].x)), static_cast<int>(std::lround(q.p[1].y)), 0, 0};
+  at.w = static_cast<int>(std::lround(q.p[2].x)) - at.x;
+  at.h = static_cast<int>(std::lround(q.p[0].y)) - at.y;
+  if (std::abs(at.w - src.w) <= 1) at.w = src.w;
+  if (std::abs(at.h - src.h) <= 1) at.h = src.h;
+  return src.w > 0 && src.h > 0 && at.w > 0 && at.h > 0;
+}
+
 void Renderer::draw(const Quad& q) {
   if (q.upright) {
     SDL_FRect dst{q.p[1].x, q.p[1].y, q.p[2].x - q.p[1].x, q.p[0].y - q.p[1].y};
     if (!q.tex) {
+      if (q.color.a < 255 && retained_ && dst.w * dst.h >= kTileFillArea && tiled_fill(q)) return;
       SDL_SetRenderDrawBlendMode(r_, q.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
       SDL_SetRenderDrawColor(r_, q.color.r, q.color.g, q.color.b, q.color.a);
       SDL_RenderFillRectF(r_, &dst);
       return;
     }
-    int tw = 0, th = 0;
-    if (SDL_QueryTexture(q.tex, nullptr, nullptr, &tw, &th) != 0) return;
-    SDL_Rect src{static_cast<int>(std::lround(q.uv[0] * static_cast<float>(tw))),
-                 static_cast<int>(std::lround(q.uv[1] * static_cast<float>(th))), 0, 0};
-    src.w = static_cast<int>(std::lround(q.uv[2] * static_cast<float>(tw))) - src.x;
-    src.h = static_cast<int>(std::lround(q.uv[3] * static_cast<float>(th))) - src.y;
-    if (src.w <= 0 || src.h <= 0) return;
-    // On whole pixels; a raster within a pixel of the drawn size is copied 1:1.
-    SDL_Rect at{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)), 0, 0};
-    at.w = static_cast<int>(std::lround(dst.x + dst.w)) - at.x;
-    at.h = static_cast<int>(std::lround(dst.y + dst.h)) - at.y;
-    if (std::abs(at.w - src.w) <= 1) at.w = src.w;
-    if (std::abs(at.h - src.h) <= 1) at.h = src.h;
-    if (at.w <= 0 || at.h <= 0) return;
+    SDL_Rect src, at;
+    if (!copy_rects(q, src, at)) return;
+    SDL_SetTextureBlendMode(q.tex, q.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureColorMod(q.tex, q.color.r, q.color.g, q.color.b);
     SDL_SetTextureAlphaMod(q.tex, q.color.a);
     SDL_RenderCopy(r_, q.tex, &src, &at);
@@ -812,6 +878,7 @@ void Renderer::draw(const Quad& q) {
     opaque = opaque && v[i].color.a == 255;
   }
   if (q.tex) {
+    SDL_SetTextureBlendMode(q.tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureColorMod(q.tex, 255, 255, 255);
     SDL_SetTextureAlphaMod(q.tex, 255);
   } else {

@@ -52,7 +52,8 @@ class Renderer {
   Renderer& operator=(const Renderer&) = delete;
 
   // A whole frame of the loaded scene: the canvas is matched to the output size, then the
-  // tree and the screen-wide overlays are drawn over black. Does not present.
+  // tree and the screen-wide overlays are drawn over black. Does not present. With background
+  // rasterising, the first frame of a newly loaded scene asks for all its art (prefetch_tree).
   void draw_frame();
   // A frame of the children of root (root itself is the scene's holder and has no rect),
   // over black, on the current canvas.
@@ -89,8 +90,10 @@ class Renderer {
   // Adds a quad in canvas coordinates (corners bottom-left, top-left, top-right,
   // bottom-right), textured (null: plain colour) and tinted; uv = u0, v0, u1, v1. With
   // corner colours the tint is shaded across the quad (one colour per corner).
+  // tex_opaque: every texel of tex is opaque (an opaque tint then copies without blending).
   void add_quad(const std::array<Vec2, 4>& canvas_corners, SDL_Texture* tex, unsigned tex_serial,
-                Color tint, const float uv[4] = nullptr, const Color* corner_colors = nullptr);
+                Color tint, const float uv[4] = nullptr, const Color* corner_colors = nullptr,
+                bool tex_opaque = false);
 
  private:
   struct LabelTexture {
@@ -113,6 +116,7 @@ class Renderer {
     SDL_Rect bounds;   // pixels it can touch, clip included
     bool upright;      // axis-aligned, not mirrored: fill or copy
     bool shaded;       // corner colours differ (corner[]), drawn as geometry
+    bool opaque;       // texture and tint fully opaque: copied without blending
     SDL_Color corner[4];
   };
 
@@ -131,16 +135,25 @@ class Renderer {
   // pixel size (a plain fill for flat art, the magenta box for missing art); false while its
   // raster is being made.
   bool sprite_look(const std::string& name, float px_w, float px_h, SpriteStore::Fit fit, Color& tint,
-                   SDL_Texture*& tex, unsigned& serial);
+                   SDL_Texture*& tex, unsigned& serial, bool& opaque);
+  // Where an image's sprite is drawn inside its rect (x0, y0, w, h and uv, adjusted for
+  // preserve-aspect and cover images) and the pixel size and fit its raster is asked for at.
+  void sprite_box(const Image& img, const ui::Affine& m, float& x0, float& y0, float& w, float& h, float uv[4],
+                  float& px_w, float& px_h, SpriteStore::Fit& fit);
   std::vector<SDL_Rect> changed_regions(int out_w, int out_h) const;
   void execute(const SDL_Rect& region, bool whole);
   void draw(const Quad& q);
+  // Source and destination pixels of an upright copy; false when either is empty.
+  static bool copy_rects(const Quad& q, SDL_Rect& src, SDL_Rect& at);
+  bool tiled_fill(const Quad& q);
   bool draw_turned(const Quad& q);
 
   SDL_Renderer* r_;
   SpriteStore sprites_;
   Stats stats_;
   long frame_ = 0;
+  const Object* scene_first_ = nullptr;  // first top-level object of the scene last prefetched
+  LifeWatch scene_life_;
   bool retained_ = false;
   bool full_ = true;
   int last_w_ = 0, last_h_ = 0;
@@ -152,6 +165,7 @@ class Renderer {
   std::vector<const ScreenWipe*> wipes_;  // this frame's, drawn over everything
   SDL_Texture* dot_ = nullptr;            // the soft dot particles without a sprite show
   unsigned dot_serial_ = 0;
+  std::unordered_map<Uint32, SDL_Texture*> fill_tiles_;  // opaque tiles by colour (0xRRGGBB)
 };
 
 }  // namespace engine::sdl

@@ -4,8 +4,7 @@
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
-#include <chrono>
-#include <future>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 
@@ -13,7 +12,6 @@
 #include "engine/backend/sdl/renderer.h"
 #include "engine/backend/sdl/sound.h"
 #include "engine/log/log.h"
-#include "engine/object/world.h"
 #include "engine/scene/scene.h"
 #include "engine/platform/platform.h"
 #include "engine/text/font.h"
@@ -117,7 +115,6 @@ class SdlVideo : public VideoBackend {
 
   void render() override {
     take_sound();
-    prefetch_new_scene();
     renderer_->draw_frame();
     pace();
     // A frame in which nothing changed presents nothing: the window keeps the last one.
@@ -156,22 +153,17 @@ class SdlVideo : public VideoBackend {
 
  private:
   void take_sound() {
-    if (!sound_open_.valid() || sound_open_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
-    if (auto m = sound_open_.get()) {
-      audio::set_backend(std::move(m));
+    if (!sound_ready_.load()) return;
+    sound_ready_.store(false);
+    end_sound_thread();
+    if (opened_sound_) {
+      audio::set_backend(std::move(opened_sound_));
       sound_ = true;
     }
   }
-
-  // A scene loaded at once gets all its art asked for in its first frame (the wipe still covers
-  // it), the screens shown later included.
-  void prefetch_new_scene() {
-    const auto& top = world().root().children();
-    const Object* first = top.empty() ? nullptr : top.front().get();
-    if (first == scene_first_ && (!first || !scene_life_.expired())) return;
-    scene_first_ = first;
-    scene_life_ = first ? first->life() : LifeWatch{};
-    renderer_->prefetch_tree(world().root());
+  void end_sound_thread() {
+    if (sound_thread_) SDL_WaitThread(sound_thread_, nullptr);
+    sound_thread_ = nullptr;
   }
 
   // The start-up measurement (bench/startup_bench) asks for a line at the first present and
@@ -180,7 +172,19 @@ class SdlVideo : public VideoBackend {
   // audio device never holds a frame back; the app plays through the null backend until then.
   void first_present() {
     presented_ = true;
-    sound_open_ = std::async(std::launch::async, [] { return MixerSound::open(); });
+    // An SDL thread, so what SDL keeps per thread goes with it.
+    sound_thread_ = SDL_CreateThread(
+        [](void* self) {
+          auto* v = static_cast<SdlVideo*>(self);
+          v->opened_sound_ = MixerSound::open();
+          v->sound_ready_.store(true);
+          return 0;
+        },
+        "sound open", this);
+    if (!sound_thread_) {
+      opened_sound_ = MixerSound::open();
+      sound_ready_.store(true);
+    }
     if (const char* v = SDL_getenv("VELLMIRA_QUIT_AT_FIRST_PRESENT"); v && *v == '1') {
       std::printf("first present\n");
       std::fflush(stdout);
@@ -226,7 +230,8 @@ class SdlVideo : public VideoBackend {
 
   void close() {
     set_asset_stepper(nullptr);
-    if (sound_open_.valid()) sound_open_.get();  // an open still under way ends; its device goes
+    end_sound_thread();  // an open still under way ends; its device goes
+    opened_sound_.reset();
     if (sound_) audio::set_backend(nullptr);  // back to the null backend before the device goes
     sound_ = false;
     devices_.release();
@@ -248,12 +253,12 @@ class SdlVideo : public VideoBackend {
   Devices devices_;
   bool sdl_up_ = false;
   bool sound_ = false;
-  std::future<std::unique_ptr<MixerSound>> sound_open_;
+  SDL_Thread* sound_thread_ = nullptr;
+  std::unique_ptr<MixerSound> opened_sound_;  // set by the sound thread, then sound_ready_
+  std::atomic<bool> sound_ready_{false};
   bool vsync_ = false;
   bool screenshot_run_ = false;
   bool presented_ = false;
-  const Object* scene_first_ = nullptr;  // first top-level object of the scene last prefetched
-  LifeWatch scene_life_;
   Uint64 start_ = 0;
   double last_present_ = 0;  // end of the last frame, presented or not
   int display_rate_ = 60;

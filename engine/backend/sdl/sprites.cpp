@@ -1,6 +1,9 @@
 #include "engine/backend/sdl/sprites.h"
 
 #include <SDL2/SDL_image.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -8,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "engine/log/log.h"
@@ -22,7 +26,10 @@ constexpr int kMaxRaster = 4096;
 // A raster serves a drawn size that differs from its own by up to this much (and a pixel).
 constexpr float kTolerance = 0.03f;
 // Rasters nothing drew for this many frames are released.
-constexpr long kKeepFrames = 60;
+constexpr long kKeepFrames = 30;
+// With background rasterising, a kept raster up to this many pixels is read back from the disk
+// cache within the frame that asks for it; larger ones are read by a worker.
+constexpr long kReadNowPixels = 512 * 512;
 // Art in a file this small is looked at once for being one plain colour.
 constexpr size_t kFlatProbeBytes = 1024;
 
@@ -77,8 +84,22 @@ void SpriteStore::set_background(bool on) {
   }
   if (!workers_.empty()) return;
   stopping_ = false;
+#ifdef __GLIBC__
+  // Rasters are large buffers made on the workers and freed on the main thread; with a fixed
+  // threshold they are mapped on their own and go back to the system when freed, instead of
+  // staying in the workers' heaps at their peak.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
   unsigned n = std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1;
-  for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
+  for (unsigned i = 0; i < n; ++i) {
+    SDL_Thread* t = SDL_CreateThread(
+        [](void* self) {
+          static_cast<SpriteStore*>(self)->work();
+          return 0;
+        },
+        "rasteriser", this);
+    if (t) workers_.push_back(t);
+  }
 }
 
 void SpriteStore::stop_workers() {
@@ -88,7 +109,7 @@ void SpriteStore::stop_workers() {
     jobs_.clear();
   }
   wake_.notify_all();
-  for (auto& t : workers_) t.join();
+  for (SDL_Thread* t : workers_) SDL_WaitThread(t, nullptr);
   workers_.clear();
   std::lock_guard<std::mutex> lock(mu_);
   for (auto& d : done_) SDL_FreeSurface(d.surface);
@@ -312,7 +333,20 @@ SpriteStore::Raster* SpriteStore::nearest(Entry& e, int w, int h) {
   return best;
 }
 
+namespace {
+bool all_opaque(SDL_Surface* s) {
+  if (s->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+  for (int y = 0; y < s->h; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; ++x)
+      if ((row[x] >> 24) != 0xFF) return false;
+  }
+  return true;
+}
+}  // namespace
+
 SpriteStore::Raster* SpriteStore::adopt(Entry& e, SDL_Surface* surf) {
+  const bool opaque = all_opaque(surf);
   SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, surf);
   const int sw = surf->w, sh = surf->h;
   SDL_FreeSurface(surf);
@@ -325,6 +359,7 @@ SpriteStore::Raster* SpriteStore::adopt(Entry& e, SDL_Surface* surf) {
   r->sprite.w = sw;
   r->sprite.h = sh;
   r->sprite.aspect = e.base.aspect;
+  r->sprite.opaque = opaque;
   r->used = frame_;
   e.rasters.push_back(std::move(r));
   return e.rasters.back().get();
@@ -388,7 +423,8 @@ const SpriteStore::Sprite* SpriteStore::get(const std::string& name, float want_
   target_size(want_w, want_h, fit, w, h);
   Raster* r = fitting(*e, w, h, fit);
   if (!r) {
-    if (SDL_Surface* kept = cache_.load(e->hash, w, h)) {
+    const bool read_now = workers_.empty() || static_cast<long>(w) * h <= kReadNowPixels;
+    if (SDL_Surface* kept = read_now ? cache_.load(e->hash, w, h) : nullptr) {
       r = adopt(*e, kept);
     } else if (!workers_.empty()) {
       ask(name, *e, w, h, true);

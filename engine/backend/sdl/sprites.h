@@ -3,7 +3,7 @@
 // folder (data/art/ by default), PNG or SVG. A PNG is loaded once at its own size. An SVG is
 // rasterised at the pixel size it is drawn at, in both dimensions, so drawing it is a 1:1
 // copy; it is rasterised again when drawn more than a few percent larger or smaller, and a
-// raster that nothing drew for a second is released. Art that is one plain colour over its
+// raster that nothing drew for half a second is released. Art that is one plain colour over its
 // whole box is drawn as a fill and never rasterised.
 //
 // With background rasterising on, rasters are made on worker threads: a size not yet made is
@@ -19,7 +19,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -47,6 +46,7 @@ class SpriteStore {
     float aspect = 1;                // natural width / height of the art
     unsigned serial = 0;             // new for every texture made, so a redrawn raster reads as changed
     bool flat = false;               // one colour over the whole box: drawn as a fill of `color`
+    bool opaque = false;             // every pixel fully opaque: copied without blending
     SDL_Color color{255, 255, 255, 255};
     bool pending() const { return !texture && !flat; }
   };
@@ -138,7 +138,7 @@ class SpriteStore {
   Sprite pending_;
 
   // Workers: jobs in, rasters out.
-  std::vector<std::thread> workers_;
+  std::vector<SDL_Thread*> workers_;  // SDL threads: what SDL keeps per thread goes with them
   mutable std::mutex mu_;
   std::condition_variable wake_, idle_;
   std::deque<Job> jobs_;
