@@ -304,9 +304,11 @@ std::string resolve(std::string_view code, bool for_label, F&& on_table) {
   };
   int parts = 0;
   size_t pos = 0;
+  size_t literal = code.find(engine::kPlainOpen);  // the next literal part; each searched once
   while (parts < kMaxParts) {
     const size_t next = code.find(kPartSeparator, pos);
-    const size_t literal = code.find(engine::kPlainOpen, pos);
+    if (literal != std::string_view::npos && literal < pos)
+      literal = code.find(engine::kPlainOpen, pos);
     if (literal < next) {  // a literal part ends the part before it
       decode(code.substr(pos, literal - pos));
       const size_t close = code.find(engine::kPlainClose, literal + 1);
