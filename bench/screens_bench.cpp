@@ -238,7 +238,7 @@ void BM_QuestionHighlight(benchmark::State& state) {
 void BM_CardChange(benchmark::State& state) {
   Scene s;
   // Each step answers the card and goes to the next one (about two seconds of frames).
-  measure(state, [&] { open_test(s, 13); }, [&](int) {
+  measure(state, [&] { open_test(s, 1); }, [&](int) {
     s.answer(Way::keys, 1);
     s.next(Way::keys);
   });
@@ -262,7 +262,7 @@ void BM_GroupResults5(benchmark::State& state) {
 BENCHMARK(BM_Walk)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MenuTrails)->UseManualTime()->Iterations(600)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuestionHighlight)->UseManualTime()->Iterations(600)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CardChange)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardChange)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadingScroll)->UseManualTime()->Iterations(600)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GroupResults5)->UseManualTime()->Iterations(600)->Unit(benchmark::kMillisecond);
 
