@@ -7,6 +7,7 @@
 #include "engine/runner/drive.h"
 #include "engine/runner/script.h"
 #include "engine/scene/scene.h"
+#include "engine/ui/ui.h"
 #include "src/core/globals.h"
 #include "src/core/gdpr_consent.h"
 #include "src/core/globals_dump.h"
@@ -68,7 +69,17 @@ void start_of_run() {
   engine::net::Reachability::instance();
 }
 
-void end_of_run() { globals::save_at_exit(); }
+// A text field still being edited ends as leaving the field would end it, so the last save
+// holds what was typed (the profile cards write an accepted name into the state record).
+void end_open_edit() {
+  if (engine::InputField* f = engine::ui::focused_field()) f->deactivate();
+  engine::ui::flush_posted();
+}
+
+void end_of_run() {
+  end_open_edit();
+  globals::save_at_exit();
+}
 
 int run(const engine::AppOptions& opts, engine::VideoBackend* video) {
   start_of_run();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "src/app/app_entry.h"
 #include "src/core/dates.h"
 #include "src/core/language.h"
 #include "src/core/popup.h"
@@ -284,6 +285,20 @@ TEST_F(ProfileCards, MouseEditEndsByClickingAwayAndBackWaitsHalfASecond) {
   EXPECT_FALSE(h.active("Karteles"));
   EXPECT_EQ(saved_text("user_name0"), "Dora");
   EXPECT_EQ(G::dialogue_open, 0);
+}
+
+// Closing the app while a name is still being typed keeps it, as leaving the field would.
+TEST_F(ProfileCards, ANameStillBeingTypedIsSavedOnTheWayOut) {
+  seed_profiles();
+  boot_start(1);
+  come_in();
+  ASSERT_TRUE(h.click("input_name"));
+  h.frames(1);
+  ASSERT_EQ(cards()->inputting, 1);
+  retype("Dora");
+  vellmira::end_of_run();
+  EXPECT_EQ(G::user_name[0], "Dora");
+  EXPECT_EQ(saved_text("user_name0"), "Dora");
 }
 
 TEST_F(ProfileCards, TouchingTheSelectedTabDoesNothingAndAnotherTabSaves) {
