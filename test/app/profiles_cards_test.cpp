@@ -53,6 +53,15 @@ class ProfileCards : public vmtest::StartPanels {
     h.release_axes();
     h.run(0.35);
   }
+  // Mouse mode, the first profile's card in, its name field clicked: the edit is under way.
+  void start_mouse_name_edit() {
+    seed_profiles();
+    boot_start(1);
+    come_in();
+    ASSERT_TRUE(h.click("input_name"));
+    h.frames(1);
+    ASSERT_EQ(cards()->inputting, 1);
+  }
   // Replaces the field's text by typing (the field is being edited).
   // The caret stands where the field was clicked: from the end, everything goes.
   void retype(const std::string& s) {
@@ -259,12 +268,7 @@ TEST_P(BlankNames, StartEmptyAndAreNeverStored) {
 INSTANTIATE_TEST_SUITE_P(EveryLanguage, BlankNames, ::testing::Range(1, 9));
 
 TEST_F(ProfileCards, MouseEditEndsByClickingAwayAndBackWaitsHalfASecond) {
-  seed_profiles();
-  boot_start(1);
-  come_in();
-  ASSERT_TRUE(h.click("input_name"));
-  h.frames(1);
-  ASSERT_EQ(cards()->inputting, 1);
+  start_mouse_name_edit();
   EXPECT_EQ(cards()->remember_name, "Alice");
   EXPECT_EQ(cards()->input_name_txt->color(), engine::Color(1, 0, 0, 1));
   retype("Dora");
@@ -289,12 +293,7 @@ TEST_F(ProfileCards, MouseEditEndsByClickingAwayAndBackWaitsHalfASecond) {
 
 // Closing the app while a name is still being typed keeps it, as leaving the field would.
 TEST_F(ProfileCards, ANameStillBeingTypedIsSavedOnTheWayOut) {
-  seed_profiles();
-  boot_start(1);
-  come_in();
-  ASSERT_TRUE(h.click("input_name"));
-  h.frames(1);
-  ASSERT_EQ(cards()->inputting, 1);
+  start_mouse_name_edit();
   retype("Dora");
   vellmira::end_of_run();
   EXPECT_EQ(G::user_name[0], "Dora");
