@@ -11,6 +11,7 @@
 #include "src/textentry/input_emails_internet.h"
 #include "src/textentry/keyboard.h"
 #include "src/textentry/keyboard_keys.h"
+#include "test/app/textentry_fixture.h"
 #include "test/support/harness.h"
 
 namespace {
@@ -211,11 +212,7 @@ TEST(BoardOwner, AddressScreenTakesTheTypedAddress) {
     globals::is_android_tv = 1;
     globals::agreed_policy = 1;
     engine::ui::install_event_system();
-    ASSERT_TRUE(h.boot({.scene = "tests"}));
-    h.run(2.3);
-    vellmira::open_input_email(nullptr, "s", "m");
-    h.run(1.6);
-    auto* screen = h.get<vellmira::input_emails>("input_emails(Clone)");
+    auto* screen = textentry_fixture::open_address_screen(h);
     ASSERT_NE(screen, nullptr);
     h.key(engine::Key::Return);
     h.run(0.6);

@@ -17,6 +17,7 @@
 #include "src/tests/app_2_testing.h"
 #include "src/textentry/input_emails.h"
 #include "src/textentry/input_emails_internet.h"
+#include "test/app/textentry_fixture.h"
 #include "test/support/harness.h"
 
 namespace {
@@ -148,11 +149,7 @@ TEST(UserText, AddressHistoryRowsShowAddressesAsStored) {
   G::agreed_policy = 1;
   G::string_email0 = "<b>Bo</b>@x.io";
   G::string_email1 = "<size=300>W|1\u203B@x.io";
-  ASSERT_TRUE(h.boot({.scene = "tests"}));
-  h.run(2.3);
-  vellmira::open_input_email(nullptr, "Subject", "Body");
-  h.run(1.6);
-  auto* screen = h.get<vellmira::input_emails>("input_emails(Clone)");
+  auto* screen = textentry_fixture::open_address_screen(h, "Subject", "Body");
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(h.text("email1"), G::string_email0);
   EXPECT_EQ(h.text("email2"), G::string_email1);
