@@ -8,6 +8,7 @@
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
 #include "src/core/screen_util.h"
+#include "src/readings/card_row.h"
 #include "src/readings/names.h"
 #include "src/readings/reading_hooks.h"
 #include "src/tests/app_1_tests.h"
@@ -366,47 +367,13 @@ void multiplayer::SelectButton(int which) {
 }
 
 void multiplayer::myTouchJoystick(int direction) {
-  if (G::GL_INPUT != 0) {
-    if (direction == 10) return;
-    if (direction == 11)
-      Touch_ClickExit();
-    else
-      Activated_Joystick();
-    return;
-  }
-  switch (G::joystickno) {
-    case 1:
-      if (direction == 4) SelectButton(2);
-      if (direction == 10) edit_name();
-      if (direction == 11) SelectButton(3);
-      break;
-    case 2:
-      if (direction == 3) SelectButton(1);
-      if (direction == 4) SelectButton(3);
-      if (direction == 10) clickGender();
-      if (direction == 11) SelectButton(3);
-      break;
-    case 3:
-      if (direction == 3) SelectButton(2);
-      if (direction == 10 || direction == 11) clickExit();
-      break;
-    default:
-      break;
-  }
+  card_row::move(*this, direction,
+                 {&multiplayer::edit_name, &multiplayer::clickGender, &multiplayer::clickExit});
 }
 
-void multiplayer::Event_LoseJoystick() {
-  if (G::GL_INPUT != 0 || G::is_android_tv == 1) return;
-  G::GL_INPUT = 2;
-  SelectButton(0);
-  play(sound_click);
-}
+void multiplayer::Event_LoseJoystick() { card_row::lose_joystick(*this); }
 
-void multiplayer::Activated_Joystick() {
-  if (G::GL_INPUT != 2 || G::is_android_tv == 1) return;
-  G::GL_INPUT = 0;
-  SelectButton(1);
-}
+void multiplayer::Activated_Joystick() { card_row::activate_joystick(*this, 1); }
 
 void multiplayer::update() {
   if (G::dialogue_open != 11 || movingnow) return;

@@ -11,6 +11,7 @@
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
 #include "src/core/screen_util.h"
+#include "src/readings/card_row.h"
 #include "src/core/transitions.h"
 #include "src/readings/functions_testing.h"
 #include "src/readings/names.h"
@@ -350,47 +351,13 @@ void outcome::SelectButton(int which) {
 }
 
 void outcome::myTouchJoystick(int direction) {
-  if (G::GL_INPUT != 0) {
-    if (direction == 10) return;
-    if (direction == 11)
-      Touch_ClickExit();
-    else
-      Activated_Joystick();
-    return;
-  }
-  switch (G::joystickno) {
-    case 1:
-      if (direction == 4) SelectButton(2);
-      if (direction == 10) ClickExportEmail();
-      if (direction == 11) SelectButton(3);
-      break;
-    case 2:
-      if (direction == 3) SelectButton(1);
-      if (direction == 4) SelectButton(3);
-      if (direction == 10) ClickMoreTests();
-      if (direction == 11) SelectButton(3);
-      break;
-    case 3:
-      if (direction == 3) SelectButton(2);
-      if (direction == 10 || direction == 11) ClickExit();
-      break;
-    default:
-      break;
-  }
+  card_row::move(*this, direction,
+                 {&outcome::ClickExportEmail, &outcome::ClickMoreTests, &outcome::ClickExit});
 }
 
-void outcome::Event_LoseJoystick() {
-  if (G::GL_INPUT != 0 || G::is_android_tv == 1) return;
-  G::GL_INPUT = 2;
-  SelectButton(0);
-  play(sound_click);
-}
+void outcome::Event_LoseJoystick() { card_row::lose_joystick(*this); }
 
-void outcome::Activated_Joystick() {
-  if (G::GL_INPUT != 2 || G::is_android_tv == 1) return;
-  G::GL_INPUT = 0;
-  SelectButton(3);
-}
+void outcome::Activated_Joystick() { card_row::activate_joystick(*this, 3); }
 
 // ---------------------------------------------------------------------------------------
 // Pointer and touch handlers

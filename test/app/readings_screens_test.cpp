@@ -86,6 +86,52 @@ TEST_F(ReadingScreens, HandOverNamesDefaultAndChecks) {
   EXPECT_EQ(globals::dialogue_open, 0);
 }
 
+// The hand-over card and the reading card share their row of three highlights: left and
+// right step along it, back goes to the way out (3), select presses the highlight; a move
+// in pointer mode hands the card to the joystick at its first highlight.
+TEST_F(ReadingScreens, CardsMoveAlongTheirRowOfThree) {
+  boot(0);
+  globals::players = 3;
+  show(2);
+  struct Step {
+    int direction, highlight;
+  };
+  const Step steps[] = {{3, 1}, {4, 2}, {4, 3}, {4, 3}, {3, 2}, {3, 1}, {3, 1}, {11, 3},
+                        {3, 2}, {11, 3}, {1, 3}, {2, 3}};
+  card()->SelectButton(1);
+  for (const Step& s : steps) {
+    card()->myTouchJoystick(s.direction);
+    EXPECT_EQ(globals::joystickno, s.highlight) << "direction " << s.direction;
+  }
+  card()->SelectButton(2);
+  const int gender = globals::multiplayer2_gender;
+  card()->myTouchJoystick(10);  // presses the gender highlight
+  h.run(0.3);
+  EXPECT_EQ(globals::multiplayer2_gender, gender == 1 ? 0 : 1);
+
+  globals::GL_INPUT = 2;
+  card()->myTouchJoystick(10);  // select does nothing in pointer mode
+  EXPECT_EQ(globals::GL_INPUT, 2);
+  card()->myTouchJoystick(2);
+  EXPECT_EQ(globals::GL_INPUT, 0);
+  EXPECT_EQ(globals::joystickno, 1);
+  card()->object()->set_active(false);
+
+  auto* c = h.get<outcome>("outcome");
+  c->object()->set_active(true);
+  c->prepare_Outcome(0.2f);
+  h.run(1.5);
+  c->SelectButton(1);
+  for (const Step& s : steps) {
+    c->myTouchJoystick(s.direction);
+    EXPECT_EQ(globals::joystickno, s.highlight) << "reading card, direction " << s.direction;
+  }
+  globals::GL_INPUT = 2;
+  c->myTouchJoystick(4);
+  EXPECT_EQ(globals::GL_INPUT, 0);
+  EXPECT_EQ(globals::joystickno, 3);
+}
+
 // Typed on the system keyboard, a name replaces the default name the field shows; a name
 // the player already has is not selected, so typing edits it.
 TEST_F(ReadingScreens, HandOverTypingReplacesTheDefaultName) {
