@@ -6,7 +6,7 @@
 #include "engine/log/log.h"
 #include "engine/net/reachability.h"
 #include "engine/platform/platform.h"
-#include "src/core/ads_hooks.h"
+#include "src/core/hooks.h"
 #include "src/core/globals.h"
 #include "src/core/popup.h"
 #include "src/core/screen_util.h"
@@ -54,7 +54,7 @@ void companies::CheckInternet() {
   }
 
   engine::log("ads_initialize:" + std::to_string(globals::demo_gdpr_consent));
-  if (ads_hooks::ads_initialize) ads_hooks::ads_initialize();
+  hooks::ads_initialize();
   WaitAndDo(1.0f, [this] { MoveMorvessa(); });
 }
 

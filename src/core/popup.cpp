@@ -9,6 +9,7 @@
 #include "engine/scene/scene.h"
 #include "src/core/companies.h"
 #include "src/core/globals.h"
+#include "src/core/hooks.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/screen_util.h"
 
@@ -81,8 +82,7 @@ void popup::awake() {
   movingnow = true;
   globals::dialogue_open = 1;
   if (engine::active_scene() == "start") {
-    if (engine::Object* game = engine::find("Game"); game && app_0_main_lookup)
-      Capp_0_main = app_0_main_lookup(*game);
+    if (engine::Object* game = engine::find("Game")) Capp_0_main = hooks::main_menu_of(*game);
   }
   cLayoutRect = &object()->rect();
   const int c = size_class();

@@ -22,6 +22,8 @@
 
 namespace vellmira {
 
+class app_0_main;
+
 namespace popup_actions {
 
 // Calls the method on the owner's component; false when the owner lacks the component.
@@ -80,10 +82,9 @@ class popup : public engine::Behaviour {
   int joystickno = 0;
   float waituntil = 0;
   float AXIS_FREEZE_DELAY = 0.3f;
-  engine::Handle<engine::Behaviour> Capp_0_main;
-  // Finds the start screen's controller on "Game" (set by the start screen's code, which
-  // this file does not include); the box keeps the reference and never reads it.
-  inline static std::function<engine::Behaviour*(engine::Object& game)> app_0_main_lookup;
+  // The main menu when the box opens in scene "start" (found through hooks::main_menu_of);
+  // the box keeps the reference and never reads it.
+  engine::Handle<app_0_main> Capp_0_main;
 
   // Answers.
   void ClickOk();

@@ -5,17 +5,12 @@
 #include "engine/time/time.h"
 #include "engine/ui/event_system.h"
 #include "src/core/globals.h"
+#include "src/core/hooks.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
 #include "src/core/screen_util.h"
 #include "src/readings/card_row.h"
 #include "src/readings/names.h"
-#include "src/readings/reading_hooks.h"
-#include "src/tests/app_1_tests.h"
-#if __has_include("src/textentry/keyboard.h")
-#include "src/textentry/keyboard.h"
-#define VM_HAVE_KEYBOARD 1
-#endif
 
 namespace vellmira {
 
@@ -28,10 +23,6 @@ using G = globals;
 // Creation
 
 void multiplayer::awake() {
-#ifdef VM_HAVE_KEYBOARD
-  // The on-screen keyboard reports a kept name back through the field "input_multiname".
-  keyboard_owners::bind<multiplayer>("multiplayer::InputNewName", &multiplayer::InputNewName);
-#endif
   float sentence = 0, warning = 0, field_scale = 0, field_w = 0, icons = 0;
   if (G::GL_GUISIZE == 1) sentence = 45, warning = 90, field_scale = 1.1f, field_w = 650, icons = 1.7f;
   if (G::GL_GUISIZE == 2) sentence = 50, warning = 95, field_scale = 1.2f, field_w = 600, icons = 1.9f;
@@ -247,13 +238,9 @@ void multiplayer::MyKeyboard(std::string whichone) {
   const std::string text = input_name ? input_name->text : std::string();
   G::keyboard_input_string = text;
   remember_name = text;
-#ifdef VM_HAVE_KEYBOARD
-  open_keyboard(Canvas.get(), Template_Keyboard, input_name.get(), LoadTextUniv(7));
-#else
-  if (reading_hooks::open_keyboard)
-    reading_hooks::open_keyboard(Canvas.get(), Template_Keyboard, input_name.get(),
-                                 LoadTextUniv(7));
-#endif
+  // The keyboard reports the kept name back to InputNewName (bound by the keyboard's
+  // install step to the field "input_multiname").
+  hooks::open_keyboard(Canvas.get(), Template_Keyboard, input_name.get(), LoadTextUniv(7));
 }
 
 void multiplayer::edit_name() {
@@ -311,7 +298,7 @@ void multiplayer::clickExit() {
 
 void multiplayer::ClickExit2() {
   tint(exit, inpt_normal);
-  if (Capp_1_tests) Capp_1_tests->MousePositionOut();
+  if (Capp_1_tests) hooks::test_list::MousePositionOut(*Capp_1_tests);
   if (tanimator) tanimator->set_trigger("leave");
 }
 
@@ -323,7 +310,7 @@ void multiplayer::FinishLeaving() {
 }
 
 void multiplayer::BringOtherCard() {
-  if (Capp_1_tests) Capp_1_tests->StartMultiplayerQuestions();
+  if (Capp_1_tests) hooks::test_list::StartMultiplayerQuestions(*Capp_1_tests);
 }
 
 void multiplayer::PlaySlide() { play(sound_slide); }

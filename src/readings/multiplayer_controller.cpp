@@ -5,16 +5,16 @@
 #include "engine/anim/tween.h"
 #include "engine/input/input.h"
 #include "engine/time/time.h"
+#include "src/core/email_export.h"
 #include "src/core/globals.h"
+#include "src/core/hooks.h"
 #include "src/core/joystick_reader.h"
-#include "src/core/screen_util.h"
-#include "src/readings/scene_lookup.h"
 #include "src/core/language.h"
 #include "src/core/popup.h"
+#include "src/core/screen_util.h"
 #include "src/core/transitions.h"
 #include "src/readings/outcome.h"
-#include "src/tests/app_1_tests.h"
-#include "src/tests/email_export_hook.h"
+#include "src/readings/scene_lookup.h"
 
 namespace vellmira {
 
@@ -321,7 +321,7 @@ std::string multiplayer_controller::ReturnEmailSubject() const {
 }
 
 std::string multiplayer_controller::ReturnEmailMessage() const {
-  const std::string title = Capp_1_tests ? Capp_1_tests->ReturnBaraText() : std::string();
+  const std::string title = Capp_1_tests ? hooks::test_list::ReturnBaraText(*Capp_1_tests) : std::string();
   std::string m = "<b>" + title + "</b><br><br>";
   if (G::players < 2 || G::players > 5) return mail_message(m) + G::CL_FOOTER;
   static const std::string kDashes = std::string(37, '-') + "<br>";
@@ -363,7 +363,7 @@ void multiplayer_controller::ClickExit() {
 void multiplayer_controller::ClickExit2() {
   tint(img_exit, clr_normal);
   movingnow = false;
-  if (Capp_1_tests) Capp_1_tests->ClickExitMultiplayer();
+  if (Capp_1_tests) hooks::test_list::ClickExitMultiplayer(*Capp_1_tests);
 }
 
 void multiplayer_controller::ClickExitFinishCancel() {

@@ -7,18 +7,17 @@
 #include "engine/log/log.h"
 #include "engine/time/time.h"
 #include "engine/ui/layout.h"
+#include "src/core/email_export.h"
 #include "src/core/globals.h"
+#include "src/core/hooks.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
 #include "src/core/screen_util.h"
-#include "src/readings/card_row.h"
 #include "src/core/transitions.h"
+#include "src/readings/card_row.h"
 #include "src/readings/functions_testing.h"
 #include "src/readings/names.h"
-#include "src/readings/reading_hooks.h"
 #include "src/readings/scene_lookup.h"
-#include "src/tests/app_1_tests.h"
-#include "src/tests/email_export_hook.h"
 
 namespace vellmira {
 
@@ -249,8 +248,7 @@ void outcome::BringUpCard() {
 void outcome::FinishComingIn() {
   if (G::GL_INPUT == 0) SelectButton(3);
   movingnow = false;
-  if (G::players == 1 && reading_hooks::show_interstitial_ads)
-    reading_hooks::show_interstitial_ads(Cdemo.get());
+  if (G::players == 1) hooks::show_interstitial_ads(Cdemo.get());
 }
 
 void outcome::StartHand() {
@@ -458,7 +456,7 @@ void outcome::ClickMoreTests2() {
 void outcome::BringMainHandButtonsIn() {
   G::test_selected = 0;
   G::joystickno = 0;
-  if (Capp_1_tests) Capp_1_tests->ComeBackToHandAndMenu();
+  if (Capp_1_tests) hooks::test_list::ComeBackToHandAndMenu(*Capp_1_tests);
 }
 
 void outcome::FinishGoingOut() {

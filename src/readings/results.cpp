@@ -6,14 +6,15 @@
 #include "engine/input/input.h"
 #include "engine/time/time.h"
 #include "engine/ui/layout.h"
+#include "src/core/email_export.h"
 #include "src/core/globals.h"
+#include "src/core/hooks.h"
 #include "src/core/joystick_reader.h"
-#include "src/core/screen_util.h"
-#include "src/readings/scene_lookup.h"
 #include "src/core/language.h"
+#include "src/core/screen_util.h"
 #include "src/readings/functions_testing.h"
 #include "src/readings/names.h"
-#include "src/tests/email_export_hook.h"
+#include "src/readings/scene_lookup.h"
 
 namespace vellmira {
 
@@ -84,8 +85,10 @@ void hand_outcome::FinishLeave() {
   object()->set_active(false);
   G::dialogue_open = 0;
   G::joystickno = 5;
-  if (G::GL_INPUT == 0 && Capp_0_main.ChooseButton) Capp_0_main.ChooseButton(5);
-  if (Capp_0_main.ReturnFromResults) Capp_0_main.ReturnFromResults();
+  if (Capp_0_main) {
+    if (G::GL_INPUT == 0) hooks::main_menu::ChooseButton(*Capp_0_main, 5);
+    hooks::main_menu::ReturnFromResults(*Capp_0_main);
+  }
   movingnow = false;
 }
 
@@ -93,7 +96,8 @@ void hand_outcome::FinishLeave() {
 // Texts
 
 std::string hand_outcome::profile_label() const {
-  if (Capp_0_main.GetKartelaName) return Capp_0_main.GetKartelaName();
+  if (Capp_0_main && hooks::main_menu::GetKartelaName.is_set())
+    return hooks::main_menu::GetKartelaName(*Capp_0_main);
   const int u = G::user_selected;
   if (u >= 0 && u <= 4 && !readings::is_blank_name(G::user_name[u])) return G::user_name[u];
   return LoadTextMain(4);
@@ -204,7 +208,7 @@ void hand_outcome::ClickExit() {
 
 void hand_outcome::ClickExit2() {
   tint(img_button_exit, but_normal);
-  if (G::GL_INPUT == 0 && Capp_0_main.MousePositionOut) Capp_0_main.MousePositionOut();
+  if (G::GL_INPUT == 0 && Capp_0_main) hooks::main_menu::MousePositionOut(*Capp_0_main);
   show(back_button, false);
   StartLeave();
 }
@@ -228,9 +232,9 @@ void hand_outcome::SelectButton(int which) {
   }
   const engine::Handle<Object>& target =
       spot ? spot_no[which - 1] : which == 20 ? spot_button_email : spot_button_exit;
-  if (target && Capp_0_main.SetCursorPosition) {
+  if (target && Capp_0_main) {
     engine::Vec2 p = engine::ui::world_position(*target);
-    Capp_0_main.SetCursorPosition({p.x, p.y, 10});
+    hooks::main_menu::SetCursorPosition(*Capp_0_main, {p.x, p.y, 10});
   }
   play(sound_select);
   for (int n = 1; n <= 15; ++n) color_spot(n, n == which ? but_selected : but_normal);
@@ -274,7 +278,7 @@ void hand_outcome::Event_LoseJoystick() {
   G::GL_INPUT = 2;
   SelectButton(0);
   play(sound_click);
-  if (Capp_0_main.Event_LoseJoystickTrails) Capp_0_main.Event_LoseJoystickTrails();
+  if (Capp_0_main) hooks::main_menu::Event_LoseJoystickTrails(*Capp_0_main);
 }
 
 void hand_outcome::Activated_Joystick() {

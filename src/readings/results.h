@@ -17,20 +17,10 @@
 
 namespace vellmira {
 
+class app_0_main;
 class functions_testing;
 class languageSet;
 
-// What the results panel asks of the main menu. The main menu fills it when it takes the
-// panel (its scene builder or its awake()); a call that is not set is skipped, and an unset
-// GetKartelaName falls back to the selected profile's name (or text 200|4).
-struct results_main_menu {
-  std::function<void(engine::Vec3)> SetCursorPosition;
-  std::function<void()> MousePositionOut;
-  std::function<void(int)> ChooseButton;
-  std::function<void()> Event_LoseJoystickTrails;
-  std::function<void()> ReturnFromResults;
-  std::function<std::string()> GetKartelaName;
-};
 
 class hand_outcome : public engine::Behaviour {
  public:
@@ -39,7 +29,10 @@ class hand_outcome : public engine::Behaviour {
   using H = engine::Handle<T>;
 
   // ---- References and values (scene) ----
-  results_main_menu Capp_0_main;
+  // The main menu, set by the scene builder; the panel calls it through hooks::main_menu.
+  // Without it the calls are skipped and the profile label is the selected profile's name
+  // (or text 200|4).
+  H<app_0_main> Capp_0_main;
   H<functions_testing> Cfunctions_testing;
   H<engine::Object> Cinput_emails_internet;
   H<engine::Animator> CAnimator;

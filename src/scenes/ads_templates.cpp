@@ -9,7 +9,7 @@
 #include "src/core/ads.h"
 #include "src/core/gdpr_consent.h"
 #include "src/core/prepare_ads.h"
-#include "src/readings/reading_hooks.h"
+#include "src/core/hooks.h"
 #include "src/scenes/kit.h"
 
 namespace vellmira::scenes {
@@ -230,12 +230,12 @@ void register_ads_templates() {
   engine::register_template(kTemplateInterstitial, build_interstitial_template);
   install_interstitial_overlay();
   // The reading card's schedule step: its Cdemo, else the scene's object "demo".
-  reading_hooks::show_interstitial_ads = [](engine::Behaviour* owner) {
+  hooks::show_interstitial_ads.set([](engine::Behaviour* owner) {
     auto* d = dynamic_cast<demo*>(owner);
     if (!d)
       if (Object* o = engine::find("demo")) d = o->get<demo>();
     return d != nullptr && d->Show_Interstitial_Ads();
-  };
+  });
 }
 
 }  // namespace vellmira::scenes

@@ -186,7 +186,7 @@ engine::Object* build_settings_panel(engine::Object& canvas, app_0_main& menu) {
   s->sound_click = kit::sound(*root, "settings_sound_click", "click");
   s->Canvas = &canvas;
   s->Capp_0_main = &menu;
-  menu.Csettings.OpenSettings = [h] { if (h) h->OpenSettings(); };
+  menu.Csettings = s;
   return root;
 }
 
@@ -257,7 +257,7 @@ engine::Object* build_trophies_panel(engine::Object& canvas, app_0_main& menu) {
   t->sound_slide = kit::sound(*root, "trophies_sound_slide", "slide");
   t->sound_click = kit::sound(*root, "trophies_sound_click", "click");
   t->Capp_0_main = &menu;
-  menu.Ctrophies.AppearTrophies = [h] { if (h) h->AppearTrophies(); };
+  menu.Ctrophies = t;
   root->set_active(false);
   return root;
 }
@@ -504,12 +504,8 @@ engine::Object* build_profile_cards(engine::Object& canvas, app_0_main& menu) {
   k->Canvas = &canvas;
   k->Capp_0_main = &menu;
 
-  menu.Ckarteles.ComeKarteles = [h] { if (h) h->ComeKarteles(); };
+  menu.Ckarteles = k;
   menu.Template_FindDate = engine::Template{finddate::kTemplate};
-  menu.open_find_date = [](engine::Object& picker, const std::string& dateid) {
-    if (auto* f = picker.get<finddate>()) f->dateid = dateid;
-    picker.set_active(true);
-  };
   return root;
 }
 

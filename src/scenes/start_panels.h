@@ -1,7 +1,7 @@
 #pragma once
 // The panels of scene "start" that the main menu opens and that are built on their own: the
 // settings panel ("Settings"), the trophies panel and the profile cards ("Karteles"). Each
-// builder adds its panel under the canvas, fills the main menu's link to it and its own
+// builder adds its panel under the canvas, sets the main menu's reference to it and its own
 // reference to the main menu, and returns the panel's object.
 #include "engine/object/object.h"
 

@@ -366,13 +366,7 @@ void build_start_scene(Object& root) {
   if (auto* results = canvas->get_in_children<hand_outcome>(true)) {
     m->Chand_outcome = results;
     if (!results->Cfunctions_testing) results->Cfunctions_testing = composer;
-    results_main_menu& link = results->Capp_0_main;
-    link.SetCursorPosition = [m](engine::Vec3 p) { m->SetCursorPosition(p); };
-    link.MousePositionOut = [m] { m->MousePositionOut(); };
-    link.ChooseButton = [m](int which) { m->ChooseButton(which); };
-    link.Event_LoseJoystickTrails = [m] { m->Event_LoseJoystickTrails(); };
-    link.ReturnFromResults = [m] { m->ReturnFromResults(); };
-    link.GetKartelaName = [m] { return m->GetKartelaName(); };
+    results->Capp_0_main = m;
   }
 
   m->mouse1 = trail(*canvas, "mouse1", 26, m->mousefollow1);

@@ -13,6 +13,7 @@
 #include "engine/time/time.h"
 #include "engine/ui/layout.h"
 #include "src/core/globals.h"
+#include "src/core/hooks.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
 #include "src/core/popup.h"
@@ -21,6 +22,10 @@
 #include "src/readings/functions_testing.h"
 #include "src/readings/names.h"
 #include "src/readings/results.h"
+#include "src/start/date_picker.h"
+#include "src/start/karteles.h"
+#include "src/start/settings.h"
+#include "src/start/trophies.h"
 
 namespace vellmira {
 
@@ -71,6 +76,19 @@ constexpr const char* kClickTrigger[6] = {"", "buttons_click1", "buttons_click2"
                                           "buttons_click3", "buttons_click4", "buttons_click5"};
 
 bool joystick_mode() { return globals::GL_INPUT == 0; }
+
+// The calls of the folders below (the results panel, the message box) into the main menu.
+void install_hooks() {
+  hooks::main_menu_of.set(
+      [](engine::Object& game) { return engine::Handle<app_0_main>(game.get<app_0_main>()); });
+  hooks::main_menu::SetCursorPosition.set([](app_0_main& m, Vec3 p) { m.SetCursorPosition(p); });
+  hooks::main_menu::MousePositionOut.set([](app_0_main& m) { m.MousePositionOut(); });
+  hooks::main_menu::ChooseButton.set([](app_0_main& m, int which) { m.ChooseButton(which); });
+  hooks::main_menu::Event_LoseJoystickTrails.set(
+      [](app_0_main& m) { m.Event_LoseJoystickTrails(); });
+  hooks::main_menu::ReturnFromResults.set([](app_0_main& m) { m.ReturnFromResults(); });
+  hooks::main_menu::GetKartelaName.set([](const app_0_main& m) { return m.GetKartelaName(); });
+}
 
 }  // namespace
 
@@ -152,9 +170,7 @@ void app_0_main::awake() {
   popup_actions::bind<app_0_main>("app_0_main::PressEscapeKeyGo", &app_0_main::PressEscapeKeyGo);
   popup_actions::bind<app_0_main>("app_0_main::PressEscapeKeyCancel",
                                   &app_0_main::PressEscapeKeyCancel);
-  popup::app_0_main_lookup = [](engine::Object& game) -> engine::Behaviour* {
-    return game.get<app_0_main>();
-  };
+  install_hooks();
 
   if (globals::players == 0) globals::players = 1;
   apply_detail_level();
@@ -656,7 +672,7 @@ void app_0_main::ClickKarteles3() {
   SetCursorPosition(spot_of(6));
   show(profile_hanging, false);
   show(obj_karteles, true);
-  if (Ckarteles.ComeKarteles) Ckarteles.ComeKarteles();
+  if (Ckarteles) Ckarteles->ComeKarteles();
   movingnow = false;
 }
 
@@ -707,7 +723,7 @@ void app_0_main::ClickMenu() {
 
 void app_0_main::ClickMenu2() {
   tint(sidemenu_img, side_normal);
-  if (Csettings.OpenSettings) Csettings.OpenSettings();
+  if (Csettings) Csettings->OpenSettings();
   movingnow = false;
 }
 
@@ -720,7 +736,7 @@ void app_0_main::ClickTrophies() {
 
 void app_0_main::ClickTrophies2() {
   tint(sidetrophies_img, joystick_mode() ? side_selected : side_normal);
-  if (Ctrophies.AppearTrophies) Ctrophies.AppearTrophies();
+  if (Ctrophies) Ctrophies->AppearTrophies();
   movingnow = false;
 }
 
@@ -746,11 +762,7 @@ void app_0_main::ShowPopup() {
 }
 
 void app_0_main::ShowFindDate() {
-  if (!Template_FindDate.valid() || !engine::has_template(Template_FindDate.name)) return;
-  engine::Object* picker = engine::instantiate(Template_FindDate, Canvas.get());
-  if (!picker) return;
-  if (open_find_date) open_find_date(*picker, "test");
-  else picker->set_active(true);
+  open_find_date(Template_FindDate, Canvas.get(), "test");
 }
 
 }  // namespace vellmira

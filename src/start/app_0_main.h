@@ -6,8 +6,9 @@
 // 1..5); the two cursor trails shared with the panels of the scene; the quit question.
 //
 // The panels of the scene (settings, trophies, profile cards, results) reach it through their
-// reference field Capp_0_main; it reaches them through the links below, which their builders
-// fill (a link that is not set is skipped).
+// reference field Capp_0_main, and it reaches them through theirs (Csettings, Ctrophies,
+// Ckarteles, Chand_outcome), all set by the builders (a reference that is not set is skipped).
+// The results panel, a folder below, calls it through hooks::main_menu, which awake() sets.
 #include <array>
 #include <functional>
 #include <string>
@@ -24,21 +25,11 @@ namespace vellmira {
 
 class functions_testing;
 class hand_outcome;
+class karteles;
 class languageSet;
+class settings;
 class transitions;
-
-// What the main menu asks of the panels that live in their own builders.
-struct settings_link {
-  std::function<void()> OpenSettings;  // slides the settings panel in
-};
-struct trophies_link {
-  std::function<void()> AppearTrophies;  // shows the trophies panel
-};
-struct karteles_link {
-  std::function<void()> ComeKarteles;  // brings the profile cards in
-};
-// Sets up a date picker just created from Template_FindDate (its `dateid`) and shows it.
-using find_date_opener = std::function<void(engine::Object& picker, const std::string& dateid)>;
+class trophies;
 
 class app_0_main : public engine::Behaviour {
  public:
@@ -96,15 +87,14 @@ class app_0_main : public engine::Behaviour {
   std::array<H<engine::Object>, 6> player_tick{};
 
   // ---- Screens called ----
-  settings_link Csettings;
-  trophies_link Ctrophies;
-  karteles_link Ckarteles;
+  H<settings> Csettings;
+  H<trophies> Ctrophies;
+  H<karteles> Ckarteles;
   H<hand_outcome> Chand_outcome;
   H<functions_testing> Cfunctions_testing;
   H<transitions> Ctransitions;
   engine::Template Template_Popup{"Template_Popup"};
   engine::Template Template_FindDate{"Template_FindDate"};
-  find_date_opener open_find_date;
 
   // ---- State ----
   bool movingnow = false;

@@ -13,7 +13,7 @@
 #include "src/core/popup.h"
 #include "src/core/screen_util.h"
 #include "src/readings/names.h"
-#include "src/readings/reading_hooks.h"
+#include "src/core/hooks.h"
 #include "src/start/app_0_main.h"
 #include "src/start/date_picker.h"
 
@@ -333,8 +333,7 @@ void karteles::MyKeyboard(std::string whichone) {
   *f.remember = current;
   // The on-screen keyboard edits the text; the field's own edit stops.
   if (field && field->is_focused()) field->deactivate();
-  if (reading_hooks::open_keyboard)
-    reading_hooks::open_keyboard(Canvas.get(), Template_Keyboard, field, title);
+  hooks::open_keyboard(Canvas.get(), Template_Keyboard, field, title);
 }
 
 void karteles::UpdateWroteName(std::string newname) { wrote(name_field(), newname); }

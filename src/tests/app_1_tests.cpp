@@ -7,6 +7,7 @@
 #include "engine/time/time.h"
 #include "engine/ui/layout.h"
 #include "src/core/globals.h"
+#include "src/core/hooks.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
 #include "src/core/popup.h"
@@ -32,6 +33,16 @@ void show_of(const Handle<engine::Animator>& a, bool on) {
 engine::Vec2 spot_of(const Handle<Object>& o) {
   return o ? engine::ui::world_position(*o) : engine::Vec2{0, 0};
 }
+
+// The calls of the reading screens, a folder below, into the test list.
+void install_hooks() {
+  namespace list = hooks::test_list;
+  list::MousePositionOut.set([](app_1_tests& t) { t.MousePositionOut(); });
+  list::StartMultiplayerQuestions.set([](app_1_tests& t) { t.StartMultiplayerQuestions(); });
+  list::ReturnBaraText.set([](app_1_tests& t) { return t.ReturnBaraText(); });
+  list::ClickExitMultiplayer.set([](app_1_tests& t) { t.ClickExitMultiplayer(); });
+  list::ComeBackToHandAndMenu.set([](app_1_tests& t) { t.ComeBackToHandAndMenu(); });
+}
 }  // namespace
 
 int app_1_tests::buttons_on_page(int page) { return page == 0 || page == 1 ? 6 : page == 2 ? 3 : 0; }
@@ -49,6 +60,7 @@ void app_1_tests::awake() {
   popup_actions::bind<app_1_tests>("app_1_tests::AlreadyDoneCancel", &app_1_tests::AlreadyDoneCancel);
   popup_actions::bind<app_1_tests>("app_1_tests::PressEscapeKeyGo", &app_1_tests::PressEscapeKeyGo);
   popup_actions::bind<app_1_tests>("app_1_tests::PressEscapeKeyCancel", &app_1_tests::PressEscapeKeyCancel);
+  install_hooks();
 
   show_of(menu_hand_animator, true);
   show_of(menu_buttons_animator, true);

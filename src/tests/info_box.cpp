@@ -8,7 +8,7 @@
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
 #include "src/core/screen_util.h"
-#include "src/tests/email_export_hook.h"
+#include "src/core/email_export.h"
 
 namespace vellmira {
 

@@ -4,6 +4,7 @@
 #include "engine/scene/scene.h"
 #include "engine/transition/wipe.h"
 #include "src/core/globals.h"
+#include "src/core/hooks.h"
 #include "src/core/music.h"
 #include "src/core/single_instance.h"
 #include "src/core/transitions.h"
@@ -169,6 +170,34 @@ TEST(CoreSounds, FadeImage) {
   EXPECT_EQ(h.find("FadeHide"), nullptr);  // faded out and gone
   ASSERT_TRUE(h.find("FadeShow"));
   EXPECT_EQ(show->theimage->color, kit::kNight);  // covered and left in place
+}
+
+// A hook runs what its owner set, else its fallback, else nothing with a value-initialised
+// result; set(nullptr) goes back to the fallback and exchange hands back what it replaced.
+TEST(Hooks, RunTheOwnersCallElseTheFallbackElseNothing) {
+  vellmira::hook<int(int)> bare;
+  EXPECT_FALSE(bare.is_set());
+  EXPECT_EQ(bare(7), 0);
+  vellmira::hook<std::string()> text;
+  EXPECT_EQ(text(), "");
+
+  vellmira::hook<int(int)> with_fallback{[](int x) { return -x; }};
+  EXPECT_EQ(with_fallback(7), -7);
+  with_fallback.set([](int x) { return x * 2; });
+  EXPECT_TRUE(with_fallback.is_set());
+  EXPECT_EQ(with_fallback(7), 14);
+  auto previous = with_fallback.exchange([](int x) { return x + 1; });
+  EXPECT_EQ(with_fallback(7), 8);
+  EXPECT_EQ(previous(7), 14);
+  with_fallback.set(nullptr);
+  EXPECT_EQ(with_fallback(7), -7);
+
+  int calls = 0;
+  vellmira::hook<void(int&)> counter;
+  counter(calls);  // unset: skipped
+  counter.set([](int& n) { ++n; });
+  counter(calls);
+  EXPECT_EQ(calls, 1);
 }
 
 }  // namespace

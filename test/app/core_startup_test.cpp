@@ -26,7 +26,7 @@
 #include "engine/settings/settings.h"
 #include "engine/transition/wipe.h"
 #include "engine/ui/event_system.h"
-#include "src/core/ads_hooks.h"
+#include "src/core/hooks.h"
 #include "src/core/companies.h"
 #include "src/core/globals.h"
 #include "src/core/popup.h"
@@ -102,9 +102,9 @@ class AdsEdition : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::settings::set_override("demo", "1");
-    vellmira::ads_hooks::ads_initialize = [this] { ++initialised; };
+    saved_hook = vellmira::hooks::ads_initialize.exchange([this] { ++initialised; });
   }
-  void TearDown() override { vellmira::ads_hooks::ads_initialize = saved_hook; }
+  void TearDown() override { vellmira::hooks::ads_initialize.set(saved_hook); }
   bool boot() {
     bool ok = h.boot();
     engine::register_template("Template_gdpr", [](engine::Object& root) { root.add_child("consent_probe"); });
@@ -112,7 +112,7 @@ class AdsEdition : public ::testing::Test {
   }
   vmtest::Harness h;
   int initialised = 0;
-  std::function<void()> saved_hook = vellmira::ads_hooks::ads_initialize;
+  std::function<void()> saved_hook;
 };
 
 TEST_F(AdsEdition, FirstRunAsksPermissionAndConsentTogether) {

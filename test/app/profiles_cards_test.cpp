@@ -12,7 +12,7 @@
 #include "src/core/language.h"
 #include "src/core/popup.h"
 #include "src/readings/names.h"
-#include "src/readings/reading_hooks.h"
+#include "src/core/hooks.h"
 #include "src/start/date_picker.h"
 #include "src/start/karteles.h"
 #include "test/app/profiles_fixture.h"
@@ -258,12 +258,11 @@ TEST_P(BlankNames, StartEmptyAndAreNeverStored) {
   EXPECT_EQ(G::user_name[0], "Bob");
   // The on-screen keyboard starts from the same empty text.
   G::use_mykeyboard = 1;
-  const auto open_before = vellmira::reading_hooks::open_keyboard;
-  vellmira::reading_hooks::open_keyboard = [](engine::Object*, const engine::Template&,
-                                              engine::InputField*, const std::string&) {};
+  const auto open_before = vellmira::hooks::open_keyboard.exchange(
+      [](engine::Object*, const engine::Template&, engine::InputField*, const std::string&) {});
   cards()->MyKeyboard("input_surname");
   EXPECT_EQ(G::keyboard_input_string, "");
-  vellmira::reading_hooks::open_keyboard = open_before;
+  vellmira::hooks::open_keyboard.set(open_before);
 }
 INSTANTIATE_TEST_SUITE_P(EveryLanguage, BlankNames, ::testing::Range(1, 9));
 
@@ -370,19 +369,19 @@ TEST_F(ProfileCards, OnScreenKeyboardOpensThroughItsHookWithTheFieldAndTitle) {
   boot_start(0);
   come_in();
   // Without a keyboard in the build nothing opens and nothing breaks.
-  vellmira::reading_hooks::open_keyboard = nullptr;
+  const auto open_before = vellmira::hooks::open_keyboard.exchange(nullptr);
   cards()->SelectButtons(4);
   h.key("return");
   EXPECT_EQ(G::keyboard_input_string, "");  // a blank surname starts empty
 
   std::string title;
   engine::InputField* field = nullptr;
-  vellmira::reading_hooks::open_keyboard = [&](engine::Object*, const engine::Template& t,
-                                               engine::InputField* f, const std::string& s) {
+  vellmira::hooks::open_keyboard.set([&](engine::Object*, const engine::Template& t,
+                                         engine::InputField* f, const std::string& s) {
     EXPECT_EQ(t.name, "Template_Keyboard");
     field = f;
     title = s;
-  };
+  });
   cards()->SelectButtons(5);
   h.key("return");
   EXPECT_EQ(title, "Name:");
@@ -393,7 +392,7 @@ TEST_F(ProfileCards, OnScreenKeyboardOpensThroughItsHookWithTheFieldAndTitle) {
   // The keyboard reports the kept text back on "Karteles".
   h.find("Karteles")->get<karteles>()->UpdateWroteName("Frank");
   EXPECT_EQ(G::user_name[0], "Frank");
-  vellmira::reading_hooks::open_keyboard = nullptr;
+  vellmira::hooks::open_keyboard.set(open_before);
 }
 
 TEST_F(ProfileCards, LeavePressedTwiceLeavesOnceAndSaves) {

@@ -12,8 +12,8 @@
 #include "src/readings/multiplayer.h"
 #include "src/readings/multiplayer_controller.h"
 #include "src/readings/outcome.h"
-#include "src/readings/reading_hooks.h"
-#include "src/tests/email_export_hook.h"
+#include "src/core/hooks.h"
+#include "src/core/email_export.h"
 #include "test/support/harness.h"
 
 namespace {
@@ -208,14 +208,12 @@ TEST_F(ReadingScreens, CardHandsItsTextsToTheExportAndCountsTheReading) {
   std::string subject, message;
   last_email_subject = &subject, last_email_message = &message;
   boot(2);
-  const auto email_before = vellmira::open_input_email_hook;
-  const auto ads_before = vellmira::reading_hooks::show_interstitial_ads;
-  vellmira::open_input_email_hook = fake_export;
+  const auto email_before = vellmira::hooks::open_input_email.exchange(fake_export);
   int counted = 0;
-  vellmira::reading_hooks::show_interstitial_ads = [&](engine::Behaviour*) {
+  const auto ads_before = vellmira::hooks::show_interstitial_ads.exchange([&](engine::Behaviour*) {
     ++counted;
     return false;
-  };
+  });
   globals::players = 1;
   globals::user_name[0] = "Anna";
   globals::test_selected = 14;
@@ -230,8 +228,8 @@ TEST_F(ReadingScreens, CardHandsItsTextsToTheExportAndCountsTheReading) {
   h.run(0.3);
   EXPECT_EQ(subject, "Vellmira Conclusion Export. Anna: Hand Shapes.");
   EXPECT_EQ(message, vellmira::mail_message(c->ReturnBigText()) + "<i>footer</i>");
-  vellmira::open_input_email_hook = email_before;
-  vellmira::reading_hooks::show_interstitial_ads = ads_before;
+  vellmira::hooks::open_input_email.set(email_before);
+  vellmira::hooks::show_interstitial_ads.set(ads_before);
 }
 
 TEST_F(ReadingScreens, GroupPanelPeeksForThreeSecondsAtTheEndOfATouchScroll) {

@@ -1,6 +1,6 @@
 // Scenario tests of the main menu's panel actions: the results panel and the profile cards
-// with the black cover at detail level 0, settings and trophies through their links, and the
-// relay of the canvas animations.
+// with the black cover at detail level 0, settings and trophies through their references, and
+// the relay of the canvas animations.
 #include <gtest/gtest.h>
 
 #include "engine/ui/ui.h"
@@ -8,7 +8,9 @@
 #include "src/core/popup.h"
 #include "src/readings/results.h"
 #include "src/start/app_0_main.h"
+#include "src/start/karteles.h"
 #include "src/start/start_animator_helper.h"
+#include "src/start/trophies.h"
 #include "test/support/harness.h"
 
 namespace {
@@ -76,20 +78,20 @@ TEST_F(StartActions, ResultsAtHigherDetailOpenOverTheFullMenu) {
 
 TEST_F(StartActions, ProfileCardGoesUpAndComesBackHighlighted) {
   boot_start(0, 0);
-  int came = 0;
-  menu()->Ckarteles.ComeKarteles = [&came] { ++came; };
   menu()->ChooseButton(6);
   h.key("return");
   auto* m = menu();
   EXPECT_TRUE(m->movingnow);
   h.run(0.6);
-  EXPECT_EQ(came, 1);
+  EXPECT_EQ(G::dialogue_open, 10);  // the profile cards came in
   EXPECT_FALSE(m->movingnow);
   EXPECT_FALSE(m->profile_hanging->active_self());
   EXPECT_TRUE(m->obj_karteles->active_self());
   EXPECT_FALSE(m->obj_logo->active_self());
 
-  // The profile cards hand the screen back.
+  // The profile cards finish coming in, then hand the screen back.
+  h.run(1.0);
+  m->Ckarteles->object()->set_active(false);
   G::dialogue_open = 0;
   G::joystickno = 0;
   const int selects = h.play_count("select");
@@ -114,27 +116,28 @@ TEST_F(StartActions, ProfileCardReturnInMouseModeColoursNothingSelected) {
   EXPECT_FALSE(h.played("select"));
 }
 
-TEST_F(StartActions, SettingsOpenThroughTheirLink) {
+TEST_F(StartActions, SettingsOpenThroughTheirReference) {
   boot_start(1, 3);
-  int settings = 0;
-  menu()->Csettings.OpenSettings = [&settings] { ++settings; };
+  ASSERT_TRUE(menu()->Csettings);
+  ASSERT_NE(G::dialogue_open, 1);
   ASSERT_TRUE(h.click("SideMenu"));
   EXPECT_TRUE(menu()->obj_settings->active_self());  // at once, before the delayed step
-  EXPECT_EQ(settings, 0);
+  EXPECT_NE(G::dialogue_open, 1);
   h.run(0.2);
-  EXPECT_EQ(settings, 1);
+  EXPECT_EQ(G::dialogue_open, 1);  // the panel is opening
   EXPECT_FALSE(menu()->movingnow);
 }
 
-TEST_F(StartActions, TrophiesOpenThroughTheirLink) {
+TEST_F(StartActions, TrophiesOpenThroughTheirReference) {
   G::GL_HAVE_TROPHIES = 1;
   boot_start(1, 3);
-  int trophies = 0;
-  menu()->Ctrophies.AppearTrophies = [&trophies] { ++trophies; };
+  ASSERT_TRUE(menu()->Ctrophies);
   ASSERT_TRUE(h.active("SideTrophies"));
+  ASSERT_FALSE(menu()->Ctrophies->object()->active_self());
   ASSERT_TRUE(h.click("SideTrophies"));
   h.run(0.2);
-  EXPECT_EQ(trophies, 1);
+  EXPECT_TRUE(menu()->Ctrophies->object()->active_self());
+  EXPECT_EQ(G::dialogue_open, 1);
   EXPECT_FALSE(menu()->movingnow);
 }
 
