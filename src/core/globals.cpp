@@ -12,9 +12,9 @@
 #include "engine/platform/platform.h"
 #include "engine/settings/settings.h"
 #include "engine/store/store.h"
+#include "src/core/card_table.h"
 #include "src/core/dates.h"
 #include "src/core/language.h"
-#include "src/tests/card_table.h"
 
 namespace vellmira {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "engine/platform/paths.h"
+#include "src/core/card_table.h"
 #include "src/scenes/kit.h"
 #include "src/scenes/tests_parts.h"
 #include "src/tests/app_2_testing.h"
-#include "src/tests/card_table.h"
 #include "src/tests/image_collider.h"
 
 namespace vellmira::scenes::tests_scene {

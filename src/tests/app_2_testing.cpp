@@ -7,6 +7,7 @@
 #include "engine/platform/platform.h"
 #include "engine/time/time.h"
 #include "engine/ui/layout.h"
+#include "src/core/card_table.h"
 #include "src/core/globals.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
@@ -15,7 +16,6 @@
 #include "src/core/transitions.h"
 #include "src/readings/names.h"
 #include "src/tests/app_1_tests.h"
-#include "src/tests/card_table.h"
 #include "src/tests/reading_calls.h"
 
 namespace vellmira {

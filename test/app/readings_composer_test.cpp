@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "engine/scene/scene.h"
+#include "src/core/card_table.h"
 #include "src/core/globals.h"
 #include "src/core/language.h"
 #include "src/readings/functions_testing.h"
 #include "src/scenes/game_object.h"
-#include "src/tests/card_table.h"
 #include "test/support/harness.h"
 
 namespace {

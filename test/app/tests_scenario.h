@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "engine/ui/event_system.h"
+#include "src/core/card_table.h"
 #include "src/core/globals.h"
 #include "src/tests/app_1_tests.h"
 #include "src/tests/app_2_testing.h"
-#include "src/tests/card_table.h"
 #include "test/support/harness.h"
 
 namespace tests_scenario {

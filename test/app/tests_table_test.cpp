@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-#include "src/tests/card_table.h"
+#include "src/core/card_table.h"
 
 using namespace vellmira::cards;
 

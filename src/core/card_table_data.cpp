@@ -1,5 +1,5 @@
 // Generated from the card and graph tables; edit the tables, not the code around them.
-#include "src/tests/card_table.h"
+#include "src/core/card_table.h"
 
 namespace vellmira::cards {
 

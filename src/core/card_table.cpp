@@ -1,4 +1,4 @@
-#include "src/tests/card_table.h"
+#include "src/core/card_table.h"
 
 namespace vellmira::cards {
 
