@@ -41,6 +41,7 @@ struct Scene {
     surface = SDL_CreateRGBSurfaceWithFormat(0, 1920, 1080, 32, SDL_PIXELFORMAT_ARGB8888);
     sdl = SDL_CreateSoftwareRenderer(surface);
     renderer = std::make_unique<sdl::Renderer>(sdl, art);
+    renderer->set_target(surface);
     ui::set_screen_size(1920, 1080);
 
     // A screen of panels, each a backdrop with images and a label, as the app's screens are.

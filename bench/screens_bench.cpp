@@ -76,6 +76,7 @@ struct Target {
     cache = keep && *keep ? fs::path(keep) : fs::temp_directory_path() / ("vm_screens_bench_" + std::to_string(::getpid()));
     if (!(keep && *keep)) fs::remove_all(cache);
     renderer = std::make_unique<engine::sdl::Renderer>(sdl, fs::path{}, cache);
+    renderer->set_target(surface);
     renderer->sprites().set_background(true);
   }
   ~Target() {

@@ -66,6 +66,7 @@ class SdlRenderTest : public ::testing::Test {
     sdl = SDL_CreateSoftwareRenderer(surface);
     ASSERT_NE(sdl, nullptr) << SDL_GetError();
     renderer = std::make_unique<sdl::Renderer>(sdl, art);
+    renderer->set_target(surface);
     ui::set_screen_size(kW, kH);
   }
   void TearDown() override {
@@ -452,6 +453,52 @@ TEST_F(SdlRenderTest, RedrawingOnlyTheChangedRegionMatchesAWholeRedraw) {
   }
   SDL_DestroyRenderer(whole_sdl);
   SDL_FreeSurface(whole_surface);
+}
+
+// Tinted and faded copies and translucent fills are drawn straight into the target's pixels;
+// they come out as SDL's own blending draws them.
+TEST_F(SdlRenderTest, CopiesAndFillsDrawnIntoTheTargetMatchSdlsBlending) {
+  // Soft-edged art: every alpha from clear to opaque, over stripes of colour.
+  std::ofstream(art / "soft.svg")
+      << "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'><defs><radialGradient id='g'>"
+         "<stop offset='0' stop-color='#f0c080'/><stop offset='1' stop-color='#3060f0' stop-opacity='0'/>"
+         "</radialGradient></defs><rect width='64' height='64' fill='url(#g)'/></svg>";
+  std::ofstream(art / "solid_card.svg")
+      << "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'><rect width='8' height='4' fill='#80c040'/>"
+         "<rect y='4' width='8' height='4' fill='#4080c0'/></svg>";
+  for (int i = 0; i < 8; ++i)
+    box(&root, Color(0.12f * static_cast<float>(i), 1 - 0.1f * static_cast<float>(i), 0.5f), {-840.f + 240.f * static_cast<float>(i), 0}, {240, 1080});
+  struct Look {
+    const char* sprite;
+    Color tint;
+  };
+  const Look looks[] = {{"soft", Color(1, 1, 1)},          {"soft", Color(1, 1, 1, 0.55f)},      {"soft", Color(0.9f, 0.7f, 0.3f)},
+                        {"soft", Color(0.5f, 0.8f, 1, 0.4f)}, {"solid_card", Color(1, 1, 1, 0.6f)}, {"solid_card", Color(0.9f, 0.7f, 0.3f)},
+                        {"", Color(0.02f, 0.03f, 0.08f, 0.8f)}, {"", Color(1, 1, 0, 0.2f)}};
+  for (int i = 0; i < 8; ++i) {
+    Object* o = box(&root, looks[i].tint, {-700.f + 190.f * static_cast<float>(i), 60.f * static_cast<float>(i % 3) - 60}, {301, 251});
+    o->get<Image>()->sprite = looks[i].sprite;
+  }
+  SDL_Surface* by_sdl = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* sdl_own = SDL_CreateSoftwareRenderer(by_sdl);
+  ASSERT_NE(sdl_own, nullptr);
+  {
+    sdl::Renderer plain(sdl_own, art);  // no target given: SDL blends everything
+    renderer->draw_tree(root);
+    plain.draw_tree(root);
+    EXPECT_GE(renderer->stats().direct, 8);
+    EXPECT_EQ(plain.stats().direct, 0);
+    int worst = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        Rgba a = pixel(surface, x, y), b = pixel(by_sdl, x, y);
+        worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+      }
+    // SDL rounds plain blended copies its own way, by a step or two.
+    EXPECT_LE(worst, 3);
+  }
+  SDL_DestroyRenderer(sdl_own);
+  SDL_FreeSurface(by_sdl);
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ void snap(const std::string& name) {
   }
   {
     engine::sdl::Renderer renderer(r);
+    renderer.set_target(s);
     // Twice: the first frame loads the art, and a sprite rasterised again at a larger size
     // part-way through it leaves the quads listed before with the texture it replaced.
     renderer.draw_frame();

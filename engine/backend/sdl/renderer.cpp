@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/backend/sdl/blend.h"
 #include "engine/fx/fx.h"
 #include "engine/object/world.h"
 #include "engine/transition/wipe.h"
@@ -19,9 +20,6 @@ namespace {
 
 constexpr int kMaxLabelPixels = 4096;   // a label texture side never exceeds this
 constexpr long kLabelKeepFrames = 120;  // unused label textures go after this many frames
-constexpr int kFillTile = 256;          // side of the tiles large translucent fills are copied from
-constexpr float kTileFillArea = 128.f * 128.f;
-constexpr size_t kMaxFillTiles = 16;
 
 Uint8 to8(float v) { return static_cast<Uint8>(std::lround(clamp01(v) * 255.f)); }
 
@@ -75,14 +73,12 @@ void fill(SDL_Surface* dst, int x, int y, int w, int h, SDL_Color c) {
 Renderer::Renderer(SDL_Renderer* renderer, std::filesystem::path art_dir, std::filesystem::path cache_dir)
     : r_(renderer), sprites_(renderer, std::move(art_dir), std::move(cache_dir)) {
   SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(r_, &info) == 0) retained_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  if (SDL_GetRendererInfo(r_, &info) == 0) software_ = retained_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
 Renderer::~Renderer() {
   for (auto& [t, l] : labels_)
     if (l.texture) SDL_DestroyTexture(l.texture);
-  for (auto& [c, t] : fill_tiles_)
-    if (t) SDL_DestroyTexture(t);
   if (dot_) SDL_DestroyTexture(dot_);
 }
 
@@ -93,9 +89,6 @@ void Renderer::drop_textures() {
   sprites_.reload();
   if (dot_) SDL_DestroyTexture(dot_);
   dot_ = nullptr;
-  for (auto& [c, t] : fill_tiles_)
-    if (t) SDL_DestroyTexture(t);
-  fill_tiles_.clear();
   full_ = true;
 }
 
@@ -130,6 +123,9 @@ void Renderer::draw_tree(const Object& root) {
   if (SDL_GetRendererOutputSize(r_, &w, &h) != 0 || w <= 0 || h <= 0) {
     w = static_cast<int>(ui::canvas().screen_w), h = static_cast<int>(ui::canvas().screen_h);
   }
+  target_now_ = target_;
+  if (!target_now_ && software_ && SDL_RenderGetWindow(r_)) target_now_ = SDL_GetWindowSurface(SDL_RenderGetWindow(r_));
+  if (!blendable_target(target_now_) || target_now_->w != w || target_now_->h != h) target_now_ = nullptr;
   bool whole = full_ || w != last_w_ || h != last_h_;
   stats_.regions = whole ? std::vector<SDL_Rect>{} : changed_regions(w, h);
   // A target that does not keep its pixels is drawn whole, unless nothing changed at all:
@@ -468,7 +464,7 @@ bool Renderer::render_label(const Text& text, float ps, LabelTexture& out) {
   for (auto& p : pieces) composite(canvas, p.surf, p.x - ox, p.y - oy, p.alpha);
   for (auto& l : lines) fill(canvas, l.x - ox, l.y - oy, l.w, l.h, l.c);
   free_pieces();
-  out.texture = SDL_CreateTextureFromSurface(r_, canvas);
+  out.texture = make_texture(r_, canvas);
   SDL_FreeSurface(canvas);
   if (!out.texture) return false;
   SDL_SetTextureBlendMode(out.texture, SDL_BLENDMODE_BLEND);
@@ -543,7 +539,7 @@ SDL_Texture* Renderer::soft_dot() {
       row[x] = (static_cast<Uint32>(std::lround(a * 255)) << 24) | 0xFFFFFFu;
     }
   }
-  dot_ = SDL_CreateTextureFromSurface(r_, s);
+  dot_ = make_texture(r_, s);
   SDL_FreeSurface(s);
   if (dot_) {
     SDL_SetTextureBlendMode(dot_, SDL_BLENDMODE_BLEND);
@@ -745,6 +741,7 @@ void Renderer::execute(const SDL_Rect& region, bool whole) {
       covered = at.x <= region.x && at.y <= region.y && at.x + at.w >= region.x + region.w && at.y + at.h >= region.y + region.h;
   }
   SDL_RenderSetClipRect(r_, whole ? nullptr : &region);
+  clip_now_ = region;
   if (!covered) {
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
@@ -759,10 +756,11 @@ void Renderer::execute(const SDL_Rect& region, bool whole) {
       hidden = false;
       if (q.clip < 0) {
         SDL_RenderSetClipRect(r_, whole ? nullptr : &region);
+        clip_now_ = region;
       } else {
         SDL_Rect c = clips_[static_cast<size_t>(q.clip)];
         if (!whole && !SDL_IntersectRect(&c, &region, &c)) hidden = true;
-        else SDL_RenderSetClipRect(r_, &c);
+        else SDL_RenderSetClipRect(r_, &c), clip_now_ = c;
       }
     }
     if (hidden) continue;
@@ -799,35 +797,9 @@ bool Renderer::draw_turned(const Quad& q) {
   return SDL_RenderCopyExF(r_, q.tex, &src, &dst, angle, nullptr, SDL_FLIP_NONE) == 0;
 }
 
-// A large translucent fill in software: copies of an opaque tile of its colour with the alpha
-// as a modulation, which the software blitter does several times faster than a blended fill.
-bool Renderer::tiled_fill(const Quad& q) {
-  const Uint32 rgb = (static_cast<Uint32>(q.color.r) << 16) | (static_cast<Uint32>(q.color.g) << 8) | q.color.b;
-  SDL_Texture*& tile = fill_tiles_[rgb];
-  if (!tile) {
-    if (fill_tiles_.size() > kMaxFillTiles) {
-      for (auto& [c, t] : fill_tiles_)
-        if (t) SDL_DestroyTexture(t);
-      fill_tiles_.clear();
-      return false;  // a new set from the next frame on
-    }
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kFillTile, kFillTile, 32, SDL_PIXELFORMAT_RGB888);
-    if (!s) return false;
-    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, q.color.r, q.color.g, q.color.b));
-    tile = SDL_CreateTextureFromSurface(r_, s);
-    SDL_FreeSurface(s);
-    if (!tile) return false;
-    SDL_SetTextureBlendMode(tile, SDL_BLENDMODE_BLEND);
-  }
-  SDL_SetTextureAlphaMod(tile, q.color.a);
-  const int x0 = static_cast<int>(std::lround(q.p[1].x)), y0 = static_cast<int>(std::lround(q.p[1].y));
-  const int x1 = static_cast<int>(std::lround(q.p[2].x)), y1 = static_cast<int>(std::lround(q.p[0].y));
-  for (int y = y0; y < y1; y += kFillTile)
-    for (int x = x0; x < x1; x += kFillTile) {
-      SDL_Rect src{0, 0, std::min(kFillTile, x1 - x), std::min(kFillTile, y1 - y)};
-      SDL_Rect at{x, y, src.w, src.h};
-      SDL_RenderCopy(r_, tile, &src, &at);
-    }
+bool Renderer::direct() {
+  if (!target_now_) return false;
+  SDL_RenderFlush(r_);  // what SDL still holds goes first
   return true;
 }
 
@@ -851,7 +823,13 @@ void Renderer::draw(const Quad& q) {
   if (q.upright) {
     SDL_FRect dst{q.p[1].x, q.p[1].y, q.p[2].x - q.p[1].x, q.p[0].y - q.p[1].y};
     if (!q.tex) {
-      if (q.color.a < 255 && retained_ && dst.w * dst.h >= kTileFillArea && tiled_fill(q)) return;
+      // Whole pixels as SDL's own fill takes them.
+      const SDL_Rect r{static_cast<int>(dst.x), static_cast<int>(dst.y), std::max(static_cast<int>(dst.w), 1),
+                       std::max(static_cast<int>(dst.h), 1)};
+      if (q.color.a < 255 && direct() && blend_fill(target_now_, clip_now_, r, q.color)) {
+        ++stats_.direct;
+        return;
+      }
       SDL_SetRenderDrawBlendMode(r_, q.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
       SDL_SetRenderDrawColor(r_, q.color.r, q.color.g, q.color.b, q.color.a);
       SDL_RenderFillRectF(r_, &dst);
@@ -859,6 +837,12 @@ void Renderer::draw(const Quad& q) {
     }
     SDL_Rect src, at;
     if (!copy_rects(q, src, at)) return;
+    const bool plain = q.color.r == 255 && q.color.g == 255 && q.color.b == 255 && q.color.a == 255;
+    if (at.w == src.w && at.h == src.h && !(plain && q.opaque) && direct() &&
+        blend_copy(target_now_, clip_now_, q.tex, src, {at.x, at.y}, q.color, !q.opaque)) {
+      ++stats_.direct;
+      return;
+    }
     SDL_SetTextureBlendMode(q.tex, q.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureColorMod(q.tex, q.color.r, q.color.g, q.color.b);
     SDL_SetTextureAlphaMod(q.tex, q.color.a);

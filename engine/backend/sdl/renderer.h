@@ -68,6 +68,10 @@ class Renderer {
   bool retained() const { return retained_; }
   // The next frame is drawn whole (the target's pixels were lost or replaced).
   void invalidate() { full_ = true; }
+  // The surface a software renderer made with SDL_CreateSoftwareRenderer draws into (a
+  // window's is found without it). Translucent fills and 1:1 copies with a tint or alpha are
+  // then drawn straight into its pixels (see blend.h), much faster than SDL blends them.
+  void set_target(SDL_Surface* surface) { target_ = surface; }
 
   struct Stats {
     int images = 0;         // quads listed for images (placeholders included)
@@ -78,6 +82,7 @@ class Renderer {
     int pending = 0;        // sprites left out while their raster is being made
     int quads = 0;          // quads in the frame's list
     int drawn = 0;          // quads actually drawn (fewer when only a region changed)
+    int direct = 0;         // of those, drawn straight into the target's pixels
     SDL_Rect redrawn{};     // bounds of the pixels drawn again (empty: nothing changed)
     std::vector<SDL_Rect> regions;  // the rectangles drawn again
   };
@@ -145,7 +150,8 @@ class Renderer {
   void draw(const Quad& q);
   // Source and destination pixels of an upright copy; false when either is empty.
   static bool copy_rects(const Quad& q, SDL_Rect& src, SDL_Rect& at);
-  bool tiled_fill(const Quad& q);
+  // Whether this frame draws straight into the target's pixels (SDL's queue flushed first).
+  bool direct();
   bool draw_turned(const Quad& q);
 
   SDL_Renderer* r_;
@@ -165,7 +171,10 @@ class Renderer {
   std::vector<const ScreenWipe*> wipes_;  // this frame's, drawn over everything
   SDL_Texture* dot_ = nullptr;            // the soft dot particles without a sprite show
   unsigned dot_serial_ = 0;
-  std::unordered_map<Uint32, SDL_Texture*> fill_tiles_;  // opaque tiles by colour (0xRRGGBB)
+  bool software_ = false;
+  SDL_Surface* target_ = nullptr;      // set_target()
+  SDL_Surface* target_now_ = nullptr;  // this frame's, when it can be drawn into
+  SDL_Rect clip_now_{};                // the clip set on the renderer
 };
 
 }  // namespace engine::sdl

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/backend/sdl/blend.h"
 #include "engine/log/log.h"
 #include "engine/platform/paths.h"
 
@@ -347,7 +348,7 @@ bool all_opaque(SDL_Surface* s) {
 
 SpriteStore::Raster* SpriteStore::adopt(Entry& e, SDL_Surface* surf) {
   const bool opaque = all_opaque(surf);
-  SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, surf);
+  SDL_Texture* tex = make_texture(renderer_, surf);
   const int sw = surf->w, sh = surf->h;
   SDL_FreeSurface(surf);
   if (!tex) return nullptr;

@@ -1,0 +1,161 @@
+#include "engine/backend/sdl/blend.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace engine::sdl {
+
+namespace {
+
+// x / 255 rounded down, exact for 0 <= x <= 255 * 255.
+inline Uint32 div255(Uint32 x) { return (x + 1 + (x >> 8)) >> 8; }
+
+// What one pixel becomes, as SDL's blitter computes it: the source's channels times the
+// modulation, then (blending) premultiplied by the modulated alpha and laid over dst.
+// mod: the modulation, blue in the low byte as the pixels hold it.
+inline Uint32 over(Uint32 s, Uint32 d, const Uint32 mod[4], bool blend) {
+  Uint32 c[4], out = 0;
+  for (int i = 0; i < 4; ++i) c[i] = div255(((s >> (8 * i)) & 0xFF) * mod[i]);
+  if (!blend) return c[0] | (c[1] << 8) | (c[2] << 16) | (c[3] << 24);
+  const Uint32 a = c[3], inv = 255 - a;
+  for (int i = 0; i < 3; ++i) out |= (div255(c[i] * a) + div255(((d >> (8 * i)) & 0xFF) * inv)) << (8 * i);
+  return out | ((a + div255((d >> 24) * inv)) << 24);
+}
+
+#if defined(__SSE2__)
+inline __m128i div255x8(__m128i x) {
+  return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+}
+
+// over() for two pixels spread to 16 bits a channel.
+inline __m128i over2(__m128i s, __m128i d, __m128i mod) {
+  s = div255x8(_mm_mullo_epi16(s, mod));
+  const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+  // Colours take the alpha, the alpha itself is kept (times 255 / 255).
+  const __m128i alpha_lanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  const __m128i by = _mm_or_si128(_mm_andnot_si128(alpha_lanes, a), _mm_and_si128(alpha_lanes, _mm_set1_epi16(255)));
+  const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), a);
+  return _mm_add_epi16(div255x8(_mm_mullo_epi16(s, by)), div255x8(_mm_mullo_epi16(d, inv)));
+}
+
+// Four pixels of a row; src null: the fill colour held in mod over white.
+inline void over4(const Uint32* src, Uint32* dst, __m128i mod, bool blend) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i s = src ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)) : _mm_set1_epi8(-1);
+  if (blend && src && (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_srli_epi32(s, 24), zero)) == 0xFFFF)) return;  // all clear
+  const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+  __m128i lo, hi;
+  if (blend) {
+    lo = over2(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), mod);
+    hi = over2(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), mod);
+  } else {
+    lo = div255x8(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), mod));
+    hi = div255x8(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), mod));
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(lo, hi));
+}
+#endif
+
+// One row of n pixels; src null: every source pixel is opaque white (a fill of mod's colour).
+void row(const Uint32* src, Uint32* dst, int n, const Uint32 mod[4], bool blend) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i m = _mm_set_epi16(static_cast<short>(mod[3]), static_cast<short>(mod[2]), static_cast<short>(mod[1]),
+                                  static_cast<short>(mod[0]), static_cast<short>(mod[3]), static_cast<short>(mod[2]),
+                                  static_cast<short>(mod[1]), static_cast<short>(mod[0]));
+  for (; x + 4 <= n; x += 4) over4(src ? src + x : nullptr, dst + x, m, blend);
+#endif
+  for (; x < n; ++x) dst[x] = over(src ? src[x] : 0xFFFFFFFFu, dst[x], mod, blend);
+}
+
+bool visible_part(SDL_Surface* target, const SDL_Rect& clip, const SDL_Rect& r, SDL_Rect& out) {
+  SDL_Rect all{0, 0, target->w, target->h}, inside;
+  return SDL_IntersectRect(&clip, &all, &inside) && SDL_IntersectRect(&r, &inside, &out);
+}
+
+void split(SDL_Color c, Uint32 mod[4]) { mod[0] = c.b, mod[1] = c.g, mod[2] = c.r, mod[3] = c.a; }
+
+struct SurfaceLock {
+  explicit SurfaceLock(SDL_Surface* s) : s(s), ok(!SDL_MUSTLOCK(s) || SDL_LockSurface(s) == 0) {}
+  ~SurfaceLock() {
+    if (ok && SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+  }
+  SDL_Surface* s;
+  bool ok;
+};
+
+Uint32* pixel_row(SDL_Surface* s, int x, int y) {
+  return reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + static_cast<long>(y) * s->pitch) + x;
+}
+
+}  // namespace
+
+SDL_Texture* make_texture(SDL_Renderer* renderer, SDL_Surface* surface) {
+  if (!renderer || !surface) return nullptr;
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE))
+    return SDL_CreateTextureFromSurface(renderer, surface);
+  SDL_Surface* argb = surface->format->format == SDL_PIXELFORMAT_ARGB8888
+                          ? surface
+                          : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+  if (!argb) return nullptr;
+  SDL_Texture* tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, argb->w, argb->h);
+  bool ok = tex != nullptr;
+  if (ok) {
+    SurfaceLock lock(argb);
+    ok = lock.ok && SDL_UpdateTexture(tex, nullptr, argb->pixels, argb->pitch) == 0;
+  }
+  if (argb != surface) SDL_FreeSurface(argb);
+  if (!ok && tex) SDL_DestroyTexture(tex), tex = nullptr;
+  return tex;
+}
+
+bool blendable_target(const SDL_Surface* t) {
+  return t && t->pixels && t->format &&
+         (t->format->format == SDL_PIXELFORMAT_ARGB8888 || t->format->format == SDL_PIXELFORMAT_RGB888);
+}
+
+bool blend_copy(SDL_Surface* target, const SDL_Rect& clip, SDL_Texture* tex, const SDL_Rect& src, SDL_Point at,
+                SDL_Color mod, bool blend) {
+  if (!blendable_target(target) || !tex) return false;
+  Uint32 format = 0;
+  int access = 0, tw = 0, th = 0;
+  if (SDL_QueryTexture(tex, &format, &access, &tw, &th) != 0 || format != SDL_PIXELFORMAT_ARGB8888 ||
+      access != SDL_TEXTUREACCESS_STREAMING)
+    return false;
+  if (src.x < 0 || src.y < 0 || src.w <= 0 || src.h <= 0 || src.x + src.w > tw || src.y + src.h > th) return false;
+  SDL_Rect dst;
+  if (!visible_part(target, clip, SDL_Rect{at.x, at.y, src.w, src.h}, dst)) return true;  // nothing shows
+  // A streaming texture of a software renderer is locked in place: these are its pixels.
+  void* px = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(tex, nullptr, &px, &pitch) != 0) return false;
+  SurfaceLock lock(target);
+  if (lock.ok) {
+    Uint32 m[4];
+    split(mod, m);
+    for (int y = dst.y; y < dst.y + dst.h; ++y) {
+      const auto* s = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(px) +
+                                                      static_cast<long>(src.y + y - at.y) * pitch) +
+                      (src.x + dst.x - at.x);
+      row(s, pixel_row(target, dst.x, y), dst.w, m, blend);
+    }
+  }
+  SDL_UnlockTexture(tex);
+  return lock.ok;
+}
+
+bool blend_fill(SDL_Surface* target, const SDL_Rect& clip, const SDL_Rect& rect, SDL_Color c) {
+  if (!blendable_target(target)) return false;
+  SDL_Rect dst;
+  if (!visible_part(target, clip, rect, dst)) return true;
+  SurfaceLock lock(target);
+  if (!lock.ok) return false;
+  Uint32 m[4];
+  split(c, m);
+  for (int y = dst.y; y < dst.y + dst.h; ++y) row(nullptr, pixel_row(target, dst.x, y), dst.w, m, true);
+  return true;
+}
+
+}  // namespace engine::sdl

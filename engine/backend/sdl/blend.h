@@ -1,0 +1,31 @@
+#pragma once
+// Copies and fills drawn straight into a 32-bit software target, for the cases SDL's own
+// software blitter is slow at: copies with a colour or alpha modulation (a fading card, a
+// tinted plate) and translucent fills (the dim covers). The results are those of SDL's
+// blending ("over" with straight alpha, the modulation applied to the source first).
+//
+// The source is a texture's own pixels: on a software renderer a streaming texture is a plain
+// surface, and locking it hands out that surface's pixels, so make_texture() makes streaming
+// textures there (elsewhere, ordinary static ones).
+#include <SDL2/SDL.h>
+
+namespace engine::sdl {
+
+// A texture with the surface's pixels (converted to ARGB8888 when it has another format);
+// the surface stays the caller's. Null on failure.
+SDL_Texture* make_texture(SDL_Renderer* renderer, SDL_Surface* surface);
+
+// A 32-bit target whose pixels can be written: ARGB8888 or XRGB8888 (alpha byte unused).
+bool blendable_target(const SDL_Surface* target);
+
+// Copies the src rectangle of the texture's pixels to `at` on the target 1:1 (at's size is the
+// src's), inside clip, each source pixel's colour multiplied by mod's and its alpha by mod.a;
+// `blend` false: replaced, not blended. False (nothing drawn) when the texture's pixels cannot
+// be read or the target is not blendable; the caller then draws it some other way.
+bool blend_copy(SDL_Surface* target, const SDL_Rect& clip, SDL_Texture* tex, const SDL_Rect& src, SDL_Point at,
+                SDL_Color mod, bool blend);
+
+// The rectangle (inside clip) blended over with colour c at its alpha.
+bool blend_fill(SDL_Surface* target, const SDL_Rect& clip, const SDL_Rect& rect, SDL_Color c);
+
+}  // namespace engine::sdl
