@@ -30,6 +30,7 @@
 #include "engine/app/app.h"
 #include "engine/ui/layout.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "test/app/tests_scenario.h"
 
 namespace {
@@ -37,6 +38,7 @@ namespace {
 using tests_scenario::Scene;
 using tests_scenario::Way;
 using vellmira::globals;
+namespace input_mode = vellmira::input_mode;
 namespace cards = vellmira::cards;
 
 namespace fs = std::filesystem;
@@ -103,7 +105,7 @@ struct Target {
 
 // Boots into the main menu, keys mode (the cursor trails follow the highlight).
 void menu(vmtest::Harness& h) {
-  globals::GL_INPUT = 0;
+  globals::GL_INPUT = input_mode::kJoystick;
   globals::GL_DETAILS = 3;
   engine::ui::install_event_system();
   engine::ui::set_screen_size(kW, kH);
@@ -186,7 +188,7 @@ void BM_Walk(benchmark::State& state) {
     t.recording = true;
     {
       vmtest::Harness h;
-      globals::GL_INPUT = 0;
+      globals::GL_INPUT = input_mode::kJoystick;
       engine::ui::install_event_system();
       engine::ui::set_screen_size(kW, kH);
       h.boot();

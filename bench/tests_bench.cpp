@@ -6,16 +6,18 @@
 
 #include "engine/ui/event_system.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "src/tests/app_2_testing.h"
 #include "test/support/harness.h"
 
 namespace {
 
 using vellmira::globals;
+namespace input_mode = vellmira::input_mode;
 
 void BM_QuestionScreenFrame(benchmark::State& state) {
   vmtest::Harness h;
-  globals::GL_INPUT = 0;
+  globals::GL_INPUT = input_mode::kJoystick;
   globals::inittest = 0;
   engine::ui::install_event_system();
   h.boot({.scene = "tests"});
@@ -41,7 +43,7 @@ BENCHMARK(BM_QuestionScreenFrame)->Unit(benchmark::kMicrosecond);
 // The screen's own per-frame work alone: input reading, cursor step and a highlight change.
 void BM_QuestionScreenStep(benchmark::State& state) {
   vmtest::Harness h;
-  globals::GL_INPUT = 0;
+  globals::GL_INPUT = input_mode::kJoystick;
   globals::inittest = 0;
   engine::ui::install_event_system();
   h.boot({.scene = "tests"});

@@ -10,6 +10,7 @@
 #include "engine/services/ads.h"
 #include "engine/services/remote_settings.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 
 namespace vellmira {
 
@@ -116,10 +117,11 @@ void overlay_step() {
     o.scene = engine::active_scene();
   }
   if (!showing && o.showing)  // a scene changed meanwhile starts from no focus
-    globals::dialogue_open = o.scene == engine::active_scene() ? o.saved_focus : 0;
+    globals::dialogue_open = o.scene == engine::active_scene() ? o.saved_focus : focus::kNone;
   o.showing = showing;
   if (!showing) return;
-  globals::dialogue_open = kInterstitialFocus;
+  // The overlay code while the placeholder is up, so no screen underneath reads keys.
+  globals::dialogue_open = focus::kOverlay;
   if (engine::active_scene().empty()) return;
   const std::string clone = std::string(kTemplateInterstitial) + "(Clone)";
   if (engine::find(clone)) return;

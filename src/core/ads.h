@@ -66,8 +66,6 @@ class demo : public engine::Behaviour {
 
 // The template of the full-screen placeholder ("Template_Interstitial").
 inline constexpr const char* kTemplateInterstitial = "Template_Interstitial";
-// Input focus code held while the placeholder is up, so no screen underneath reads keys.
-inline constexpr int kInterstitialFocus = 5000;
 
 // The placeholder's controller: its close button (and the back key) closes the interstitial,
 // a click on its body reports a click; it removes itself once the SDK no longer shows one.

@@ -6,6 +6,7 @@
 #include "src/core/ads_tween.h"
 #include "src/core/companies.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/popup.h"
 #include "src/core/screen_util.h"
@@ -77,20 +78,20 @@ void gdpr_consent::start() {
 
 void gdpr_consent::PopupShown() {
   movingnow = false;
-  if (globals::is_android_tv == 1) SelectButton(1);
+  if (tv_build()) SelectButton(1);
 }
 
 // ---------------------------------------------------------------- keys (TV build)
 
 void gdpr_consent::update() {
-  if (globals::is_android_tv != 1 || movingnow) return;
+  if (!tv_build() || movingnow) return;
   if (const int dir = joystick::read_axes(waituntil, AXIS_FREEZE_DELAY)) myTouchJoystick(dir);
   if (movingnow) return;
   if (const int key = joystick::read_keys()) myTouchJoystick(key);
 }
 
 void gdpr_consent::myTouchJoystick(int direction) {
-  using namespace joystick;
+  using namespace nav;
   if (joystickno == 1 || joystickno == 2) {
     if (direction == kLeft || direction == kUp) SelectButton(1);
     else if (direction == kRight || direction == kDown) SelectButton(2);
@@ -145,12 +146,12 @@ void gdpr_consent::ShowReply(engine::Object* box, engine::CanvasGroup* group,
 void gdpr_consent::Agree2() { ShowReply(reply_box1.get(), reply1_cgroup.get(), &gdpr_consent::Agree3); }
 void gdpr_consent::Agree3() {
   movingnow = false;
-  if (globals::is_android_tv == 1) SelectButton(3);
+  if (tv_build()) SelectButton(3);
 }
 void gdpr_consent::NotAgree2() { ShowReply(reply_box2.get(), reply2_cgroup.get(), &gdpr_consent::NotAgree3); }
 void gdpr_consent::NotAgree3() {
   movingnow = false;
-  if (globals::is_android_tv == 1) SelectButton(3);
+  if (tv_build()) SelectButton(3);
 }
 
 // ---------------------------------------------------------------- leaving

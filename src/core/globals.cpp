@@ -1,4 +1,5 @@
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 
 #include <cerrno>
 #include <climits>
@@ -273,7 +274,7 @@ void globals::apply_build_settings() {
 
 void globals::restore_class_defaults() {
   GL_DETAILS = 0;
-  GL_INPUT = 2;
+  GL_INPUT = input_mode::kTouch;
   GL_GUISIZE = 0;
   use_mykeyboard = 0;
   is_android_tv = 0;
@@ -319,7 +320,7 @@ void globals::restore_class_defaults() {
   test_selected = 0;
   inittest = 0;
   joystickno = 0;
-  dialogue_open = 0;
+  dialogue_open = focus::kNone;
   keyboard_input_string.clear();
 
   CL_TITLE = "Vellmira Conclusion Export.";
@@ -427,7 +428,7 @@ void globals::device_setup() {
     use_mykeyboard = 1;
     is_android_tv = 1;
     GL_DETAILS = 0;
-    GL_INPUT = 0;
+    GL_INPUT = input_mode::kJoystick;
     GL_GUISIZE = 0;
   };
   auto& pf = engine::platform();
@@ -450,7 +451,7 @@ void globals::device_setup() {
         tv_settings();
       } else {
         is_android_tv = 0;
-        GL_INPUT = 2;
+        GL_INPUT = input_mode::kTouch;
         GL_DETAILS = pf.screen_width() > 1920 ? 1 : 0;
         float d = ReturnScreenInches();
         // A diagonal that is infinite (0 dpi) or not a number gives the large class.
@@ -466,7 +467,7 @@ void globals::device_setup() {
       GL_HAVE_TROPHIES = 0;
       device_has_mouse = 1;
       GL_DETAILS = 3;
-      GL_INPUT = 1;
+      GL_INPUT = input_mode::kMouse;
       GL_GUISIZE = 0;
       break;
     default:

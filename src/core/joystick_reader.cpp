@@ -1,3 +1,4 @@
+#include "src/core/input_codes.h"
 #include "src/core/joystick_reader.h"
 
 #include <cmath>
@@ -15,32 +16,32 @@ float axis(const char* name) { return dead_zone(engine::input().axis(name)); }
 
 int axis_direction(float vertical, float horizontal) {
   vertical = dead_zone(vertical), horizontal = dead_zone(horizontal);
-  if (vertical > 0) return kUp;
-  if (vertical < 0) return kDown;
-  if (horizontal > 0) return kRight;
-  if (horizontal < 0) return kLeft;
-  return kNone;
+  if (vertical > 0) return nav::kUp;
+  if (vertical < 0) return nav::kDown;
+  if (horizontal > 0) return nav::kRight;
+  if (horizontal < 0) return nav::kLeft;
+  return nav::kNone;
 }
 
 int read_axes(float& waituntil, float delay) {
   const float now = engine::real_time();
-  if (!(now > waituntil)) return kNone;
+  if (!(now > waituntil)) return nav::kNone;
   const engine::Input& in = engine::input();
   const int dir = axis_direction(in.axis("Vertical"), in.axis("Horizontal"));
-  if (dir != kNone) waituntil = now + delay;
+  if (dir != nav::kNone) waituntil = now + delay;
   return dir;
 }
 
 int read_horizontal(float& waituntil, float delay) {
   const int dir = read_axes(waituntil, delay);
-  return dir == kLeft || dir == kRight ? dir : kNone;
+  return dir == nav::kLeft || dir == nav::kRight ? dir : nav::kNone;
 }
 
 int read_keys() {
   const engine::Input& in = engine::input();
-  if (in.key_down(engine::Key::Return) || in.key_down(engine::Key::Joy0)) return kConfirm;
-  if (in.key_down(engine::Key::Escape)) return kBack;
-  return kNone;
+  if (in.key_down(engine::Key::Return) || in.key_down(engine::Key::Joy0)) return nav::kConfirm;
+  if (in.key_down(engine::Key::Escape)) return nav::kBack;
+  return nav::kNone;
 }
 
 }  // namespace vellmira::joystick

@@ -9,6 +9,7 @@
 #include "engine/scene/scene.h"
 #include "src/core/companies.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "src/core/hooks.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/screen_util.h"
@@ -80,7 +81,7 @@ float popup::box_height(int lines, float text_height) {
 
 void popup::awake() {
   movingnow = true;
-  globals::dialogue_open = 1;
+  globals::dialogue_open = focus::kPanel;
   if (engine::active_scene() == "start") {
     if (engine::Object* game = engine::find("Game")) Capp_0_main = hooks::main_menu_of(*game);
   }
@@ -130,7 +131,7 @@ void popup::start() {
 }
 
 void popup::PopupShown() {
-  if (globals::GL_INPUT == 0) {
+  if (joystick_mode()) {
     if (popupButtons == enumPopupButtons::Yes_No) SetButton(2);
     else if (popupButtons == enumPopupButtons::Yes) SetButton(1);
   }
@@ -179,7 +180,7 @@ void popup::SetButton(int which) {
 // ---------------------------------------------------------------- input
 
 void popup::update() {
-  if (globals::dialogue_open < 1 || movingnow) return;
+  if (globals::dialogue_open < focus::kPanel || movingnow) return;
   if (const int dir = joystick::read_axes(waituntil, AXIS_FREEZE_DELAY)) {
     myTouchJoystick(dir);
     if (movingnow) return;
@@ -188,28 +189,28 @@ void popup::update() {
 }
 
 void popup::myTouchJoystick(int direction) {
-  if (globals::GL_INPUT == 0) {
+  if (joystick_mode()) {
     const int h = globals::joystickno;
     if (popupButtons == enumPopupButtons::Yes_No && h == 2) {
-      if (direction == 3) SetButton(3);
-      else if (direction == 10) ClickOk();
-      else if (direction == 11) ClickBack();
+      if (direction == nav::kLeft) SetButton(3);
+      else if (direction == nav::kConfirm) ClickOk();
+      else if (direction == nav::kBack) ClickBack();
     } else if (popupButtons == enumPopupButtons::Yes_No && h == 3) {
-      if (direction == 4) SetButton(2);
-      else if (direction == 10 || direction == 11) ClickBack();
+      if (direction == nav::kRight) SetButton(2);
+      else if (direction == nav::kConfirm || direction == nav::kBack) ClickBack();
     } else if (popupButtons == enumPopupButtons::Yes && h == 1) {
-      if (direction == 10 || direction == 11) ClickBack();
+      if (direction == nav::kConfirm || direction == nav::kBack) ClickBack();
     }
     return;
   }
-  if (direction == 10) return;
-  if (direction == 11) Touch_ClickBack();
+  if (direction == nav::kConfirm) return;
+  if (direction == nav::kBack) Touch_ClickBack();
   else Activated_Joystick();
 }
 
 void popup::Activated_Joystick() {
-  if (globals::GL_INPUT != 2 || globals::is_android_tv == 1) return;
-  globals::GL_INPUT = 0;
+  if (globals::GL_INPUT != input_mode::kTouch || tv_build()) return;
+  globals::GL_INPUT = input_mode::kJoystick;
   if (popupButtons == enumPopupButtons::Yes_No) SetButton(2);
   else if (popupButtons == enumPopupButtons::Yes) SetButton(1);
 }
@@ -217,8 +218,8 @@ void popup::Activated_Joystick() {
 // ---------------------------------------------------------------- pointer handlers
 
 void popup::Event_LoseJoystick() {
-  if (globals::GL_INPUT != 0 || globals::is_android_tv == 1) return;
-  globals::GL_INPUT = globals::device_has_mouse == 1 ? 1 : 2;
+  if (!pointer_leaves_joystick()) return;
+  globals::GL_INPUT = pointer_mode();
   SetButton(0);
   play(sound_click);
 }
@@ -256,14 +257,14 @@ void popup::Activated_Touch() { Event_LoseJoystick(); }
 
 void popup::Touch_ClickOk() {
   if (movingnow) return;
-  if (globals::is_android_tv == 1) SetButton(2);
+  if (tv_build()) SetButton(2);
   else Event_LoseJoystick();
   ClickOk();
 }
 
 void popup::Touch_ClickBack() {
   if (movingnow) return;
-  if (globals::is_android_tv == 1 && globals::GL_INPUT == 0)
+  if (tv_build() && joystick_mode())
     SetButton(popupButtons == enumPopupButtons::Yes_No ? 3 : 1);
   else
     Event_LoseJoystick();
@@ -333,14 +334,14 @@ void popup::ClickBack2() {
 
 void popup::ClickOkLeave() {
   movingnow = false;
-  globals::dialogue_open = 0;
+  globals::dialogue_open = focus::kNone;
   run_action(true);
   engine::destroy(object());
 }
 
 void popup::ClickBackLeave() {
   movingnow = false;
-  globals::dialogue_open = 0;
+  globals::dialogue_open = focus::kNone;
   run_action(false);
   engine::destroy(object());
 }
@@ -379,10 +380,10 @@ void popup::run_action(bool yes) {
     call("multiplayer_controller", "multiplayer_controller::ClickExitFinishCancel");
   } else if (n == "karteles_name") {
     globals::joystickno = 5;
-    globals::dialogue_open = 10;
+    globals::dialogue_open = focus::kProfileCards;
   } else if (n == "karteles_surname") {
     globals::joystickno = 4;
-    globals::dialogue_open = 10;
+    globals::dialogue_open = focus::kProfileCards;
   } else if (n == "ads") {
     globals::save_globals();
     engine::platform().quit();

@@ -5,6 +5,7 @@
 #include "src/core/ads.h"
 #include "src/core/ads_tween.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/screen_util.h"
 
@@ -60,7 +61,7 @@ void prepare_ads::play(const engine::Handle<engine::AudioSource>& s) {
 void prepare_ads::awake() {
   movingnow = true;
   dialogue_open = globals::dialogue_open;
-  globals::dialogue_open = kFocus;
+  globals::dialogue_open = focus::kOverlay;
   holds_focus_ = true;
 
   const int cls = globals::GL_GUISIZE;
@@ -81,7 +82,7 @@ void prepare_ads::awake() {
 void prepare_ads::start() { StartEverything(); }
 
 void prepare_ads::on_destroy() {
-  if (holds_focus_ && globals::dialogue_open == kFocus) globals::dialogue_open = dialogue_open;
+  if (holds_focus_ && globals::dialogue_open == focus::kOverlay) globals::dialogue_open = dialogue_open;
   holds_focus_ = false;
 }
 
@@ -123,13 +124,13 @@ void prepare_ads::NotReadyShown() {
 }
 
 void prepare_ads::highlight(const engine::Handle<engine::Object>& button) const {
-  if (globals::is_android_tv != 1 || !button) return;
+  if (!tv_build() || !button) return;
   if (auto* img = button->get<engine::Image>()) img->color = but_selected;
 }
 
 void prepare_ads::update() {
-  if (globals::is_android_tv != 1 || movingnow || globals::dialogue_open != kFocus) return;
-  if (joystick::read_keys() != joystick::kConfirm) return;
+  if (!tv_build() || movingnow || globals::dialogue_open != focus::kOverlay) return;
+  if (joystick::read_keys() != nav::kConfirm) return;
   if (netVerified) Touch_Click_WatchAd();
   else Touch_Click_Reload();
 }

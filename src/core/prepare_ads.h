@@ -16,7 +16,6 @@ namespace vellmira {
 class prepare_ads : public engine::Behaviour {
  public:
   inline static constexpr const char* kTemplate = "Template_PrepareAds";
-  static constexpr int kFocus = 5000;
 
   // From the template.
   engine::Handle<engine::Image> black_back;

@@ -6,6 +6,7 @@
 #include "engine/text/text.h"
 #include "engine/ui/ui.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 
 namespace vellmira {
 
@@ -42,7 +43,7 @@ inline void play_if_sound_on(const engine::Handle<engine::AudioSource>& s) {
 template <class Screen>
 void touch_item(Screen& screen, void (Screen::*mover)(int), int item, void (Screen::*action)()) {
   if (screen.movingnow) return;
-  if (globals::is_android_tv == 1)
+  if (tv_build())
     (screen.*mover)(item);
   else
     screen.Event_LoseJoystick();

@@ -9,6 +9,7 @@
 #include <array>
 
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "src/core/screen_util.h"
 
 namespace vellmira::card_row {
@@ -16,15 +17,14 @@ namespace vellmira::card_row {
 template <class Card>
 using Presses = std::array<void (Card::*)(), 3>;
 
-// One move or key (direction codes 1 up, 2 down, 3 left, 4 right, 10 select, 11 back). In
-// touch mode the back key presses the way out, select does nothing and any other move hands
-// the card to the joystick. In joystick mode left and right step along the row, select
+// One move or key (a direction code, nav::). In touch mode the back key presses the way out,
+// select does nothing and any other move hands the card to the joystick. In joystick mode left and right step along the row, select
 // presses the highlight, and back goes to the way out, or presses it when it is highlighted.
 template <class Card>
 void move(Card& card, int direction, const Presses<Card>& press) {
-  if (globals::GL_INPUT != 0) {
-    if (direction == 10) return;
-    if (direction == 11)
+  if (!joystick_mode()) {
+    if (direction == nav::kConfirm) return;
+    if (direction == nav::kBack)
       card.Touch_ClickExit();
     else
       card.Activated_Joystick();
@@ -32,18 +32,18 @@ void move(Card& card, int direction, const Presses<Card>& press) {
   }
   const int at = globals::joystickno;
   if (at < 1 || at > 3) return;
-  if (direction == 3 && at > 1) card.SelectButton(at - 1);
-  if (direction == 4 && at < 3) card.SelectButton(at + 1);
-  if (direction == 10 || (direction == 11 && at == 3)) (card.*press[at - 1])();
-  if (direction == 11 && at != 3) card.SelectButton(3);
+  if (direction == nav::kLeft && at > 1) card.SelectButton(at - 1);
+  if (direction == nav::kRight && at < 3) card.SelectButton(at + 1);
+  if (direction == nav::kConfirm || (direction == nav::kBack && at == 3)) (card.*press[at - 1])();
+  if (direction == nav::kBack && at != 3) card.SelectButton(3);
 }
 
 // The pointer takes over from the joystick: the highlight goes, with a click (skipped on TV
 // builds, whose remote has no pointer of its own).
 template <class Card>
 void lose_joystick(Card& card) {
-  if (globals::GL_INPUT != 0 || globals::is_android_tv == 1) return;
-  globals::GL_INPUT = 2;
+  if (!pointer_leaves_joystick()) return;
+  globals::GL_INPUT = input_mode::kTouch;
   card.SelectButton(0);
   play_unless_muted(card.sound_click);
 }
@@ -51,8 +51,8 @@ void lose_joystick(Card& card) {
 // The joystick takes over from the pointer (input mode 2) with highlight `first`.
 template <class Card>
 void activate_joystick(Card& card, int first) {
-  if (globals::GL_INPUT != 2 || globals::is_android_tv == 1) return;
-  globals::GL_INPUT = 0;
+  if (globals::GL_INPUT != input_mode::kTouch || tv_build()) return;
+  globals::GL_INPUT = input_mode::kJoystick;
   card.SelectButton(first);
 }
 

@@ -5,6 +5,7 @@
 #include "engine/time/time.h"
 #include "engine/ui/event_system.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "src/core/hooks.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
@@ -106,7 +107,7 @@ void multiplayer::ShowMessage(int which_player) {
 
 engine::Routine multiplayer::ShowMessageCo() {
   hasname = 0;
-  G::dialogue_open = 11;
+  G::dialogue_open = focus::kHandOver;
   movingnow = true;
   show(cvg_top_message, false);
 
@@ -140,7 +141,7 @@ engine::Routine multiplayer::ShowMessageCo() {
     case engine::RuntimePlatform::WindowsEditor: picture = &controller_phone; break;
     case engine::RuntimePlatform::PS4: picture = &controller_ps4; break;
     case engine::RuntimePlatform::Android:
-      if (G::is_android_tv == 1)
+      if (tv_build())
         picture = &controller_googletv;
       else
         picture = G::ReturnScreenInches() < 7 ? &controller_phone : &controller_tablet;
@@ -161,7 +162,7 @@ engine::Routine multiplayer::ShowMessageCo() {
 }
 
 void multiplayer::FinishComing() {
-  if (G::GL_INPUT == 0) SelectButton(hasname == 1 ? 3 : 1);
+  if (joystick_mode()) SelectButton(hasname == 1 ? 3 : 1);
   movingnow = false;
 }
 
@@ -175,7 +176,7 @@ void multiplayer::FixText(std::string tname) {
     case engine::RuntimePlatform::WindowsEditor: code = "204|12\u203B "; break;
     case engine::RuntimePlatform::PS4: code = "204|9\u203B "; break;
     case engine::RuntimePlatform::Android:
-      if (G::is_android_tv == 1)
+      if (tv_build())
         code = "204|10\u203B ";
       else
         code = G::ReturnScreenInches() < 7 ? "204|12\u203B " : "204|13\u203B ";
@@ -211,7 +212,7 @@ void multiplayer::Touch_RememberName(std::string text) {
 }
 
 void multiplayer::InputNewName(std::string newname) {
-  if (G::GL_INPUT != 0) {
+  if (!joystick_mode()) {
     tint(img_input, Color{1, 1, 1, 1});
     if (img_input_text) img_input_text->set_color(clr_normal);
   }
@@ -227,7 +228,7 @@ void multiplayer::InputNewName(std::string newname) {
     if (input_name) input_name->set_text(remember_name);
     Blink_InputShort();
   }
-  G::dialogue_open = 11;
+  G::dialogue_open = focus::kHandOver;
   movingnow = false;
 }
 
@@ -279,7 +280,7 @@ void multiplayer::clickGender() {
 
 void multiplayer::clickGender2() {
   if (int* g = group_gender(player)) {
-    color_gender(G::GL_INPUT == 0, false);
+    color_gender(joystick_mode(), false);
     *g = *g == 1 ? 0 : 1;
     show_gender(*g);
   }
@@ -304,7 +305,7 @@ void multiplayer::ClickExit2() {
 
 void multiplayer::FinishLeaving() {
   object()->set_active(false);
-  G::dialogue_open = 0;
+  G::dialogue_open = focus::kNone;
   BringOtherCard();
   movingnow = false;
 }
@@ -363,7 +364,7 @@ void multiplayer::Event_LoseJoystick() { card_row::lose_joystick(*this); }
 void multiplayer::Activated_Joystick() { card_row::activate_joystick(*this, 1); }
 
 void multiplayer::update() {
-  if (G::dialogue_open != 11 || movingnow) return;
+  if (G::dialogue_open != focus::kHandOver || movingnow) return;
   read_input();
 }
 

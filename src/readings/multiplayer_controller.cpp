@@ -7,6 +7,7 @@
 #include "engine/time/time.h"
 #include "src/core/email_export.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "src/core/hooks.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
@@ -54,7 +55,7 @@ void multiplayer_controller::awake() {
 void multiplayer_controller::InitController() { start_routine(InitControllerCo()); }
 
 engine::Routine multiplayer_controller::InitControllerCo() {
-  G::dialogue_open = 20;
+  G::dialogue_open = focus::kGroupResults;
   G::joystickno = 1;
   movingnow = false;
   co_await engine::next_frame();
@@ -64,13 +65,13 @@ engine::Routine multiplayer_controller::InitControllerCo() {
 // Per frame
 
 void multiplayer_controller::update() {
-  if (G::dialogue_open != 20 || movingnow) return;
+  if (G::dialogue_open != focus::kGroupResults || movingnow) return;
   read_input();
-  if (G::dialogue_open != 20 || movingnow) return;
-  if (G::is_android_tv == 1) {
+  if (G::dialogue_open != focus::kGroupResults || movingnow) return;
+  if (tv_build()) {
     joystick_scrolling();
     touch_scrolling();
-  } else if (G::joystickno == 1 && G::GL_INPUT == 0) {
+  } else if (G::joystickno == 1 && joystick_mode()) {
     joystick_scrolling();
   } else {
     touch_scrolling();
@@ -95,7 +96,7 @@ void multiplayer_controller::joystick_scrolling() {
     pressure_down += 1;
     if (pressure_down >= 40 && panel_is("playing")) {
       panel_trigger("comein");
-      if (G::GL_INPUT == 0) SetButtons(3);
+      if (joystick_mode()) SetButtons(3);
     } else if (pressure_down >= 20 && pressure_down < 40 && panel_is("out")) {
       panel_trigger("playin");
     }
@@ -164,9 +165,9 @@ void multiplayer_controller::SetButtons(int which) {
 }
 
 void multiplayer_controller::myTouchJoystick(int direction) {
-  if (G::GL_INPUT != 0) {
-    if (direction == 10) return;
-    if (direction == 11) {
+  if (!joystick_mode()) {
+    if (direction == nav::kConfirm) return;
+    if (direction == nav::kBack) {
       if (panel_is("in"))
         Touch_ClickBackToScoller();
       else
@@ -178,17 +179,17 @@ void multiplayer_controller::myTouchJoystick(int direction) {
   }
   switch (G::joystickno) {
     case 1:
-      if (direction == 10 || direction == 11) ClickController();
+      if (direction == nav::kConfirm || direction == nav::kBack) ClickController();
       break;
     case 2:
-      if (direction == 1 || direction == 11) ClickBackToScoller();
-      if (direction == 4) SetButtons(3);
-      if (direction == 10) ClickExportEmail();
+      if (direction == nav::kUp || direction == nav::kBack) ClickBackToScoller();
+      if (direction == nav::kRight) SetButtons(3);
+      if (direction == nav::kConfirm) ClickExportEmail();
       break;
     case 3:
-      if (direction == 1 || direction == 11) ClickBackToScoller();
-      if (direction == 3) SetButtons(2);
-      if (direction == 10) ClickExit();
+      if (direction == nav::kUp || direction == nav::kBack) ClickBackToScoller();
+      if (direction == nav::kLeft) SetButtons(2);
+      if (direction == nav::kConfirm) ClickExit();
       break;
     default:
       break;
@@ -200,7 +201,7 @@ void multiplayer_controller::ClickController() {
   pressure_down = 0;
   if (panel_is("out") || panel_is("playing")) {
     panel_trigger("comein");
-    if (G::GL_INPUT == 0)
+    if (joystick_mode())
       SetButtons(3);
     else
       G::joystickno = 3;
@@ -209,7 +210,7 @@ void multiplayer_controller::ClickController() {
 
 void multiplayer_controller::ClickBackToScoller() {
   panel_trigger("leave");
-  if (G::GL_INPUT == 0)
+  if (joystick_mode())
     SetButtons(1);
   else
     G::joystickno = 1;
@@ -240,7 +241,7 @@ void multiplayer_controller::Event_Leave_click() {
 void multiplayer_controller::Touch_ClickExportEmail() {
   if (movingnow) return;
   const bool in = panel_is("in");
-  if (G::is_android_tv == 1)
+  if (tv_build())
     SetButtons(2);
   else
     Event_LoseJoystick();
@@ -255,7 +256,7 @@ void multiplayer_controller::Touch_ClickExportEmail() {
 void multiplayer_controller::Touch_ClickExit() {
   if (movingnow) return;
   const bool in = panel_is("in");
-  if (G::is_android_tv == 1)
+  if (tv_build())
     SetButtons(3);
   else
     Event_LoseJoystick();
@@ -276,22 +277,22 @@ void multiplayer_controller::Touch_ClickArrow() {
 
 void multiplayer_controller::Touch_ClickBackToScoller() {
   if (movingnow) return;
-  if (G::is_android_tv != 1) Event_LoseJoystick();
+  if (!tv_build()) Event_LoseJoystick();
   ClickBackToScoller();
 }
 
 void multiplayer_controller::Event_LoseJoystick() {
-  if (G::GL_INPUT != 0 || G::is_android_tv == 1) return;
-  G::GL_INPUT = 2;
+  if (!pointer_leaves_joystick()) return;
+  G::GL_INPUT = input_mode::kTouch;
   SetButtons(0);
   play(sound_click);
 }
 
 void multiplayer_controller::Activated_Joystick() {
-  if (G::GL_INPUT != 2 || G::is_android_tv == 1) return;
-  G::GL_INPUT = 0;
+  if (G::GL_INPUT != input_mode::kTouch || tv_build()) return;
+  G::GL_INPUT = input_mode::kJoystick;
   SetButtons(3);
-  G::dialogue_open = 20;
+  G::dialogue_open = focus::kGroupResults;
 }
 
 void multiplayer_controller::PlaySlide() { play(sound_slide); }
@@ -345,7 +346,7 @@ void multiplayer_controller::ClickExportEmail() {
 }
 
 void multiplayer_controller::ClickExportEmail2() {
-  tint(img_email, G::GL_INPUT == 0 ? clr_selected : clr_normal);
+  tint(img_email, joystick_mode() ? clr_selected : clr_normal);
   open_email_export(*this);
   movingnow = false;
 }
@@ -367,17 +368,17 @@ void multiplayer_controller::ClickExit2() {
 }
 
 void multiplayer_controller::ClickExitFinishCancel() {
-  if (G::GL_INPUT == 0)
+  if (joystick_mode())
     SetButtons(3);
   else
     G::joystickno = 3;
-  G::dialogue_open = 20;
+  G::dialogue_open = focus::kGroupResults;
   movingnow = false;
 }
 
 void multiplayer_controller::ClickExitFinishOk() {
   movingnow = false;
-  G::dialogue_open = 0;
+  G::dialogue_open = focus::kNone;
   G::inittest = 0;
   G::players = 0;
   G::test_selected = 0;

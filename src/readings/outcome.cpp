@@ -9,6 +9,7 @@
 #include "engine/ui/layout.h"
 #include "src/core/email_export.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "src/core/hooks.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
@@ -246,7 +247,7 @@ void outcome::BringUpCard() {
 }
 
 void outcome::FinishComingIn() {
-  if (G::GL_INPUT == 0) SelectButton(3);
+  if (joystick_mode()) SelectButton(3);
   movingnow = false;
   if (G::players == 1) hooks::show_interstitial_ads(Cdemo.get());
 }
@@ -265,12 +266,12 @@ void outcome::PlaySlide() { play(sound_slide); }
 void outcome::update() {
   if (!updateWorking) return;
   read_input();
-  if (G::dialogue_open == 0 && !movingnow) MovingScrollerNow();
+  if (G::dialogue_open == focus::kNone && !movingnow) MovingScrollerNow();
   cursor_step();
 }
 
 void outcome::read_input() {
-  if (G::dialogue_open != 0 || movingnow || exit_started_) return;
+  if (G::dialogue_open != focus::kNone || movingnow || exit_started_) return;
   UpDownAxisValue = joystick::axis("Vertical");  // scrolls the text
   if (const int dir = joystick::read_horizontal(waituntil, AXIS_FREEZE_DELAY)) myTouchJoystick(dir);
   if (const int key = joystick::read_keys()) myTouchJoystick(key);
@@ -289,7 +290,7 @@ void outcome::MovingScrollerNow() {
 }
 
 void outcome::cursor_step() {
-  if (G::dialogue_open != 0 || G::GL_INPUT != 0) return;
+  if (G::dialogue_open != focus::kNone || !joystick_mode()) return;
   const float f = engine::clamp01(1 - std::exp(engine::clock().unscaled_delta * cursor_speed));
   for (Object* o : {mouseF1.get(), mouseF2.get()}) {
     if (!o) continue;
@@ -390,7 +391,7 @@ void outcome::Event_Exit_click() {
 
 void outcome::Touch_ClickExportEmail() {
   if (movingnow || exit_started_) return;
-  if (G::is_android_tv == 1)
+  if (tv_build())
     SelectButton(1);
   else
     Event_LoseJoystick();
@@ -399,7 +400,7 @@ void outcome::Touch_ClickExportEmail() {
 
 void outcome::Touch_ClickMoreTests() {
   if (movingnow || exit_started_) return;
-  if (G::is_android_tv == 1)
+  if (tv_build())
     SelectButton(2);
   else
     Event_LoseJoystick();
@@ -408,7 +409,7 @@ void outcome::Touch_ClickMoreTests() {
 
 void outcome::Touch_ClickExit() {
   if (movingnow || exit_started_) return;
-  if (G::is_android_tv == 1)
+  if (tv_build())
     SelectButton(3);
   else
     Event_LoseJoystick();
@@ -427,7 +428,7 @@ void outcome::ClickExportEmail() {
 }
 
 void outcome::ClickExportEmail2() {
-  tint(img_button_email, G::GL_INPUT == 0 ? but_selected : but_normal);
+  tint(img_button_email, joystick_mode() ? but_selected : but_normal);
   open_email_export(*this);
   movingnow = false;
 }
@@ -445,7 +446,7 @@ void outcome::ClickMoreTests() {
 
 void outcome::ClickMoreTests2() {
   tint(img_button_again, but_normal);
-  if (G::GL_INPUT == 0) MousePositionOut();
+  if (joystick_mode()) MousePositionOut();
   leavingtostart = 0;
   trigger("card_up");
   trigger("buttons_down");
@@ -488,7 +489,7 @@ void outcome::ClickExit() {
 
 void outcome::ClickExit2() {
   tint(img_button_exit, but_normal);
-  if (G::GL_INPUT == 0) MousePositionOut();
+  if (joystick_mode()) MousePositionOut();
   leavingtostart = 1;
   trigger("card_up");
   trigger("buttons_down");

@@ -8,6 +8,7 @@
 #include "engine/ui/layout.h"
 #include "src/core/email_export.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "src/core/hooks.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
@@ -44,7 +45,7 @@ void hand_outcome::awake() {
 void hand_outcome::prepare_Outcome() {
   if (G::players == 0) G::players = 1;
   movingnow = true;
-  G::dialogue_open = 50;
+  G::dialogue_open = focus::kResults;
   start_routine(prepare_OutcomeCo());
 }
 
@@ -72,8 +73,8 @@ void hand_outcome::FinishComingIn() {
 }
 
 void hand_outcome::SelectInitialButton() {
-  if (G::GL_INPUT == 0) SelectButton(21);
-  G::dialogue_open = 50;
+  if (joystick_mode()) SelectButton(21);
+  G::dialogue_open = focus::kResults;
   movingnow = false;
 }
 
@@ -83,10 +84,10 @@ void hand_outcome::PlaySlide() { play(sound_slide); }
 
 void hand_outcome::FinishLeave() {
   object()->set_active(false);
-  G::dialogue_open = 0;
+  G::dialogue_open = focus::kNone;
   G::joystickno = 5;
   if (Capp_0_main) {
-    if (G::GL_INPUT == 0) hooks::main_menu::ChooseButton(*Capp_0_main, 5);
+    if (joystick_mode()) hooks::main_menu::ChooseButton(*Capp_0_main, 5);
     hooks::main_menu::ReturnFromResults(*Capp_0_main);
   }
   movingnow = false;
@@ -194,7 +195,7 @@ void hand_outcome::ClickExportEmail() {
 }
 
 void hand_outcome::ClickExportEmail2() {
-  tint(img_button_email, G::GL_INPUT == 0 ? but_selected : but_normal);
+  tint(img_button_email, joystick_mode() ? but_selected : but_normal);
   open_email_export(*this);
   movingnow = false;
 }
@@ -208,7 +209,7 @@ void hand_outcome::ClickExit() {
 
 void hand_outcome::ClickExit2() {
   tint(img_button_exit, but_normal);
-  if (G::GL_INPUT == 0 && Capp_0_main) hooks::main_menu::MousePositionOut(*Capp_0_main);
+  if (joystick_mode() && Capp_0_main) hooks::main_menu::MousePositionOut(*Capp_0_main);
   show(back_button, false);
   StartLeave();
 }
@@ -244,9 +245,9 @@ void hand_outcome::SelectButton(int which) {
 }
 
 void hand_outcome::myTouchJoystick(int direction) {
-  if (G::GL_INPUT != 0) {
-    if (direction == 10) return;
-    if (direction == 11)
+  if (!joystick_mode()) {
+    if (direction == nav::kConfirm) return;
+    if (direction == nav::kBack)
       Touch_ClickExit();
     else
       Activated_Joystick();
@@ -256,14 +257,14 @@ void hand_outcome::myTouchJoystick(int direction) {
   const bool spot = h >= 1 && h <= 15;
   if (!spot && h != 20 && h != 21) return;
   switch (direction) {
-    case 3: SelectButton(h == 1 ? 21 : h == 20 ? 15 : h == 21 ? 20 : h - 1); break;
-    case 4: SelectButton(h == 15 ? 20 : h == 20 ? 21 : h == 21 ? 1 : h + 1); break;
-    case 10:
+    case nav::kLeft: SelectButton(h == 1 ? 21 : h == 20 ? 15 : h == 21 ? 20 : h - 1); break;
+    case nav::kRight: SelectButton(h == 15 ? 20 : h == 20 ? 21 : h == 21 ? 1 : h + 1); break;
+    case nav::kConfirm:
       if (spot) ClickButtonNo(h);
       if (h == 20) ClickExportEmail();
       if (h == 21) ClickExit();
       break;
-    case 11:
+    case nav::kBack:
       if (h == 21)
         ClickExit();
       else
@@ -274,16 +275,16 @@ void hand_outcome::myTouchJoystick(int direction) {
 }
 
 void hand_outcome::Event_LoseJoystick() {
-  if (G::GL_INPUT != 0 || G::is_android_tv == 1) return;
-  G::GL_INPUT = 2;
+  if (!pointer_leaves_joystick()) return;
+  G::GL_INPUT = input_mode::kTouch;
   SelectButton(0);
   play(sound_click);
   if (Capp_0_main) hooks::main_menu::Event_LoseJoystickTrails(*Capp_0_main);
 }
 
 void hand_outcome::Activated_Joystick() {
-  if (G::GL_INPUT != 2 || G::is_android_tv == 1) return;
-  G::GL_INPUT = 0;
+  if (G::GL_INPUT != input_mode::kTouch || tv_build()) return;
+  G::GL_INPUT = input_mode::kJoystick;
   SelectButton(21);
 }
 
@@ -320,7 +321,7 @@ void hand_outcome::Event_Exit_click() {
 
 void hand_outcome::Touch_ClickButtonNo(int tnumber) {
   if (movingnow) return;
-  if (G::is_android_tv == 1)
+  if (tv_build())
     SelectButton(tnumber);
   else
     Event_LoseJoystick();
@@ -339,9 +340,9 @@ void hand_outcome::Touch_ClickExit() {
 // Per frame
 
 void hand_outcome::update() {
-  if (G::dialogue_open != 50 || movingnow) return;
+  if (G::dialogue_open != focus::kResults || movingnow) return;
   read_input();
-  if (G::dialogue_open == 50 && !movingnow) MovingScrollerNow();
+  if (G::dialogue_open == focus::kResults && !movingnow) MovingScrollerNow();
 }
 
 void hand_outcome::read_input() {

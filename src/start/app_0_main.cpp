@@ -13,6 +13,7 @@
 #include "engine/time/time.h"
 #include "engine/ui/layout.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "src/core/hooks.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
@@ -74,8 +75,6 @@ constexpr Action kConfirm[9] = {
 // Animator triggers of the five main buttons.
 constexpr const char* kClickTrigger[6] = {"", "buttons_click1", "buttons_click2",
                                           "buttons_click3", "buttons_click4", "buttons_click5"};
-
-bool joystick_mode() { return globals::GL_INPUT == 0; }
 
 // The calls of the folders below (the results panel, the message box) into the main menu.
 void install_hooks() {
@@ -343,8 +342,8 @@ void app_0_main::PlayNeonLightOff2() {
 // ---------------------------------------------------------------- per frame
 
 void app_0_main::update() {
-  if (globals::dialogue_open == 0 && !movingnow) read_input();
-  if (globals::dialogue_open == 0) PlayNeonLight();
+  if (globals::dialogue_open == focus::kNone && !movingnow) read_input();
+  if (globals::dialogue_open == focus::kNone) PlayNeonLight();
   cursor_step();
 }
 
@@ -389,10 +388,10 @@ void app_0_main::SelectMainChoice() {
 }
 
 void app_0_main::SelectChoiceNow() {
-  if (globals::GL_INPUT == 0) {
+  if (joystick_mode()) {
     show_trails(false);
     SelectMainChoice();
-  } else if (globals::GL_INPUT == 1) {
+  } else if (globals::GL_INPUT == input_mode::kMouse) {
     show_trails(true);
   }
 }
@@ -400,7 +399,7 @@ void app_0_main::SelectChoiceNow() {
 // The intro's delayed highlight: only while the menu itself still holds the focus. A click
 // during the intro may have opened a panel or box, or started an action, whose highlight stays.
 void app_0_main::IntroSelectChoice() {
-  if (globals::dialogue_open != 0 || movingnow || MultiplayerMenu != 0) return;
+  if (globals::dialogue_open != focus::kNone || movingnow || MultiplayerMenu != 0) return;
   SelectChoiceNow();
 }
 
@@ -418,27 +417,27 @@ void app_0_main::ActivateJoystick() {
 }
 
 void app_0_main::Event_LoseJoystickTrails() {
-  if (globals::GL_INPUT == 1) show_trails(true);
+  if (globals::GL_INPUT == input_mode::kMouse) show_trails(true);
   else hide_trails();
 }
 
-void app_0_main::Event_ShowJoystickTrails() { show_trails(globals::GL_INPUT == 1); }
+void app_0_main::Event_ShowJoystickTrails() { show_trails(globals::GL_INPUT == input_mode::kMouse); }
 
 // ---------------------------------------------------------------- modes
 
 void app_0_main::Event_LoseJoystick() {
-  if (!joystick_mode() || globals::is_android_tv != 0) return;
-  globals::GL_INPUT = globals::device_has_mouse == 1 ? 1 : 2;
-  if (globals::GL_INPUT == 1) show_trails(true);
+  if (!pointer_leaves_joystick()) return;
+  globals::GL_INPUT = pointer_mode();
+  if (globals::GL_INPUT == input_mode::kMouse) show_trails(true);
   else hide_trails();
   ChooseButton(0);
   play(sound_click);
 }
 
 void app_0_main::Activated_Joystick() {
-  if (globals::is_android_tv != 0) return;
-  if (globals::GL_INPUT == 2) {
-    globals::GL_INPUT = 0;
+  if (tv_build()) return;
+  if (globals::GL_INPUT == input_mode::kTouch) {
+    globals::GL_INPUT = input_mode::kJoystick;
     SelectChoiceNow();
   }
   if (MultiplayerMenu == 1) ReturnFromMultiplayerMenu();
@@ -468,8 +467,8 @@ bool app_0_main::is_desktop_build() {
 
 void app_0_main::myTouchJoystick(int direction) {
   if (!joystick_mode()) {
-    if (direction == 10) return;
-    if (direction == 11) {
+    if (direction == nav::kConfirm) return;
+    if (direction == nav::kBack) {
       if (MultiplayerMenu == 1) ReturnFromMultiplayerMenu();
       else PressEscapeKey();
       return;
@@ -482,23 +481,23 @@ void app_0_main::myTouchJoystick(int direction) {
   if (MultiplayerMenu == 1) {
     if (at < 1 || at > 5) return;
     switch (direction) {
-      case 1: if (at > 1) ChooseMuliplayerButton(at - 1); break;
-      case 2: if (at < 5) ChooseMuliplayerButton(at + 1); break;
-      case 3:
-      case 4:
-      case 11: ReturnFromMultiplayerMenu(); break;
-      case 10: ClickMultiplayerMenu(at); break;
+      case nav::kUp: if (at > 1) ChooseMuliplayerButton(at - 1); break;
+      case nav::kDown: if (at < 5) ChooseMuliplayerButton(at + 1); break;
+      case nav::kLeft:
+      case nav::kRight:
+      case nav::kBack: ReturnFromMultiplayerMenu(); break;
+      case nav::kConfirm: ClickMultiplayerMenu(at); break;
       default: break;
     }
     return;
   }
 
   if (at < 1 || at > 8) return;
-  if (direction == 10) {
+  if (direction == nav::kConfirm) {
     (this->*kConfirm[at])();
     return;
   }
-  if (direction == 11) {
+  if (direction == nav::kBack) {
     if (at == 2 && is_desktop_build()) PressEscapeKey();
     else SelectMainChoice();
     return;
@@ -506,10 +505,10 @@ void app_0_main::myTouchJoystick(int direction) {
   const NavRow& row = kMainGraph[at];
   int to = 0;
   switch (direction) {
-    case 1: to = row.up; break;
-    case 2: to = row.down; break;
-    case 3: to = row.left; break;
-    case 4: to = row.right; break;
+    case nav::kUp: to = row.up; break;
+    case nav::kDown: to = row.down; break;
+    case nav::kLeft: to = row.left; break;
+    case nav::kRight: to = row.right; break;
     default: return;
   }
   const bool trophies = globals::GL_HAVE_TROPHIES == 1;
@@ -522,7 +521,7 @@ void app_0_main::myTouchJoystick(int direction) {
 
 void app_0_main::touch_item(int item, void (app_0_main::*action)()) {
   if (movingnow) return;
-  if (globals::is_android_tv != 0) {
+  if (tv_build()) {
     ChooseButton(item);
     (this->*action)();
     return;
@@ -532,7 +531,7 @@ void app_0_main::touch_item(int item, void (app_0_main::*action)()) {
 
 void app_0_main::Touch_PressEscapeKey() {
   if (movingnow) return;
-  if (globals::is_android_tv != 0) {
+  if (tv_build()) {
     PressEscapeKey();
     return;
   }

@@ -4,6 +4,7 @@
 
 #include "engine/anim/tween.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "src/core/language.h"
 #include "src/core/screen_util.h"
 #include "src/core/transitions.h"
@@ -32,7 +33,7 @@ void app_0_main::ClickSetPlayers() {
 }
 
 void app_0_main::ClickSetPlayers2() {
-  tint(button_img[1], globals::GL_INPUT == 0 ? but_selected : but_normal);
+  tint(button_img[1], joystick_mode() ? but_selected : but_normal);
   play(sound_slide);
   if (player_canvas)
     engine::tween_alpha(player_canvas.get(), 1, 0.3f).ease(engine::Ease::InOutSine).owner(this);
@@ -47,7 +48,7 @@ void app_0_main::ClickSetPlayers2() {
 }
 
 void app_0_main::ClickSetPlayers3() {
-  if (globals::GL_INPUT == 0) {
+  if (joystick_mode()) {
     play(sound_select);
     tint(player_img[1], but_selected);
   } else {
@@ -152,7 +153,7 @@ void app_0_main::ReturnFromMultiplayerMenu() {
 }
 
 void app_0_main::ReturnFromMultiplayerMenu2() {
-  if (globals::GL_INPUT == 0) {
+  if (joystick_mode()) {
     play(sound_select);
     tint(button_img[1], but_selected);
   } else {
@@ -170,7 +171,7 @@ void app_0_main::ReturnFromMultiplayerMenu2() {
 
 void app_0_main::Touch_ClickMultiplayerMenu(int which) {
   if (movingnow) return;
-  if (globals::is_android_tv != 0) {
+  if (tv_build()) {
     ChooseMuliplayerButton(which);
     ClickMultiplayerMenu(which);
     return;

@@ -8,6 +8,7 @@
 #include "engine/log/log.h"
 #include "engine/time/time.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/screen_util.h"
 #include "src/start/karteles.h"
@@ -22,9 +23,6 @@ constexpr Color kDimBack{0, 0, 0, 0.7843f};
 constexpr Color kClearBlack{0, 0, 0, 0};
 constexpr Color kBlack{0, 0, 0, 1};
 constexpr Color kRed{1, 0, 0, 1};
-
-bool joystick_mode() { return globals::GL_INPUT == 0; }
-bool tv_build() { return globals::is_android_tv != 0; }
 
 // The selected profile, or -1 when user_selected is outside 0..4.
 int profile() {
@@ -93,7 +91,7 @@ void finddate::show_values() {
 
 void finddate::awake() {
   movingnow = true;
-  globals::dialogue_open = 2;
+  globals::dialogue_open = focus::kDatePicker;
   // An unset or impossible stored date shows repaired; it is written only by a step.
   show_values();
   if (thebox) {
@@ -148,7 +146,7 @@ void finddate::SetButton(int which) {
 // ---------------------------------------------------------------- input
 
 void finddate::update() {
-  if (globals::dialogue_open == 2 && !movingnow && cgroup && cgroup->alpha == 1) read_input();
+  if (globals::dialogue_open == focus::kDatePicker && !movingnow && cgroup && cgroup->alpha == 1) read_input();
   MovingDatesNow();
 }
 
@@ -157,8 +155,8 @@ void finddate::read_input() {
   // Down is never sent and up only from the OK button; a held column takes its steps from
   // the hold repeat.
   const int dir = joystick::read_axes(waituntil, AXIS_FREEZE_DELAY);
-  if ((dir == joystick::kUp && globals::joystickno == 1) || dir == joystick::kLeft ||
-      dir == joystick::kRight)
+  if ((dir == nav::kUp && globals::joystickno == 1) || dir == nav::kLeft ||
+      dir == nav::kRight)
     myTouchJoystick(dir);
   if (movingnow) return;
   if (const int key = joystick::read_keys()) myTouchJoystick(key);
@@ -166,7 +164,7 @@ void finddate::read_input() {
 
 void finddate::myTouchJoystick(int direction) {
   if (!joystick_mode()) {
-    if (direction == 11) Touch_ClickExitDatePicker();
+    if (direction == nav::kBack) Touch_ClickExitDatePicker();
     else Activated_Joystick();
     return;
   }
@@ -180,11 +178,11 @@ void finddate::myTouchJoystick(int direction) {
   const Row& r = kGraph[at];
   int to = 0;
   switch (direction) {
-    case 1: to = r.up; break;
-    case 3: to = r.left; break;
-    case 4: to = r.right; break;
-    case 10:
-    case 11:
+    case nav::kUp: to = r.up; break;
+    case nav::kLeft: to = r.left; break;
+    case nav::kRight: to = r.right; break;
+    case nav::kConfirm:
+    case nav::kBack:
       if (r.confirm < 0) {
         ClickExitDatePicker();
         return;
@@ -271,12 +269,12 @@ void finddate::ClickExitDatePicker2() {
 void finddate::ClickExitDatePicker3() {
   movingnow = false;
   if (dateid == "karteles") {
-    globals::dialogue_open = 10;
+    globals::dialogue_open = focus::kProfileCards;
     globals::joystickno = 3;
     if (engine::Object* k = engine::find("Karteles"))
       if (auto* cards = k->get<karteles>()) cards->UpdateBirthdayInput();
   } else if (dateid == "test") {
-    globals::dialogue_open = 0;
+    globals::dialogue_open = focus::kNone;
     globals::joystickno = 0;
   }
   engine::destroy(object());
@@ -292,15 +290,15 @@ void finddate::Touch_ClickExitDatePicker() {
 // ---------------------------------------------------------------- modes and pointer
 
 void finddate::Event_LoseJoystick() {
-  if (!joystick_mode() || tv_build()) return;
-  globals::GL_INPUT = 2;  // this box always goes to touch mode
+  if (!pointer_leaves_joystick()) return;
+  globals::GL_INPUT = input_mode::kTouch;  // this box always goes to touch mode
   SetButton(0);
   play(sound_click);
 }
 
 void finddate::Activated_Joystick() {
-  if (globals::GL_INPUT != 2 || tv_build()) return;
-  globals::GL_INPUT = 0;
+  if (globals::GL_INPUT != input_mode::kTouch || tv_build()) return;
+  globals::GL_INPUT = input_mode::kJoystick;
   SetButton(1);
 }
 

@@ -8,6 +8,7 @@
 #include "engine/log/log.h"
 #include "engine/ui/event_system.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
 #include "src/core/popup.h"
@@ -29,9 +30,6 @@ constexpr Color kBlack{0, 0, 0, 1};
 constexpr Color kRed{1, 0, 0, 1};
 constexpr engine::Vec2 kOutPosition{0, 1000};
 constexpr engine::Vec2 kInPosition{0, -50};
-
-bool joystick_mode() { return globals::GL_INPUT == 0; }
-bool tv_build() { return globals::is_android_tv != 0; }
 
 // The selected profile, or -1 when user_selected is outside 0..4.
 int profile() {
@@ -91,7 +89,7 @@ void karteles::apply_size_class() {
 
 void karteles::ComeKarteles() {
   movingnow = true;
-  globals::dialogue_open = 10;
+  globals::dialogue_open = focus::kProfileCards;
   if (thekartela) thekartela->rect().anchored_position = kOutPosition;
   object()->set_active(true);
   SetEverythingOnActiveKartela();
@@ -204,20 +202,20 @@ void karteles::SelectButtons(int which) {
 // ---------------------------------------------------------------- input and navigation
 
 void karteles::update() {
-  if (globals::dialogue_open != 10 || movingnow) return;
+  if (globals::dialogue_open != focus::kProfileCards || movingnow) return;
   read_input();
 }
 
 void karteles::read_input() {
   if (const int dir = joystick::read_axes(waituntil, AXIS_FREEZE_DELAY)) myTouchJoystick(dir);
-  if (movingnow || globals::dialogue_open != 10) return;
+  if (movingnow || globals::dialogue_open != focus::kProfileCards) return;
   if (const int key = joystick::read_keys()) myTouchJoystick(key);
 }
 
 void karteles::myTouchJoystick(int direction) {
   if (!joystick_mode()) {
-    if (direction == 10) return;
-    if (direction == 11) {
+    if (direction == nav::kConfirm) return;
+    if (direction == nav::kBack) {
       // Back during a system-keyboard edit, and just after it, stays on the card.
       if (inputting == 0) Touch_LeaveKarteles();
       return;
@@ -228,11 +226,11 @@ void karteles::myTouchJoystick(int direction) {
   const int at = globals::joystickno;
   if (at < 1 || at > 6) return;
   switch (direction) {
-    case 1: if (at < 6) SelectButtons(at + 1); break;
-    case 2: if (at > 1) SelectButtons(at - 1); break;
-    case 3: SelectTabsLeft(); break;
-    case 4: SelectTabsRight(); break;
-    case 10:
+    case nav::kUp: if (at < 6) SelectButtons(at + 1); break;
+    case nav::kDown: if (at > 1) SelectButtons(at - 1); break;
+    case nav::kLeft: SelectTabsLeft(); break;
+    case nav::kRight: SelectTabsRight(); break;
+    case nav::kConfirm:
       switch (at) {
         case 1: LeaveKarteles(); break;
         case 2: ClickGender(); break;
@@ -242,7 +240,7 @@ void karteles::myTouchJoystick(int direction) {
         default: break;
       }
       break;
-    case 11:
+    case nav::kBack:
       if (at == 1) LeaveKarteles();
       else SelectButtons(1);
       break;
@@ -251,14 +249,14 @@ void karteles::myTouchJoystick(int direction) {
 }
 
 void karteles::Activated_Joystick() {
-  if (globals::GL_INPUT != 2 || tv_build()) return;
-  globals::GL_INPUT = 0;
+  if (globals::GL_INPUT != input_mode::kTouch || tv_build()) return;
+  globals::GL_INPUT = input_mode::kJoystick;
   SelectButtons(1);
 }
 
 void karteles::Event_LoseJoystick() {
-  if (!joystick_mode() || tv_build()) return;
-  globals::GL_INPUT = globals::device_has_mouse == 1 ? 1 : 2;
+  if (!pointer_leaves_joystick()) return;
+  globals::GL_INPUT = pointer_mode();
   SelectButtons(0);
   play(sound_click);
   if (Capp_0_main) Capp_0_main->Event_LoseJoystickTrails();
@@ -348,7 +346,7 @@ void karteles::wrote(Field f, const std::string& newname) {
   // Left as it was, or set to a blank text of any language: nothing new is stored.
   if (newname == *f.remember || readings::is_blank_name(newname)) {
     if (field) field->set_text(*f.remember);
-    globals::dialogue_open = 10;
+    globals::dialogue_open = focus::kProfileCards;
     return;
   }
   if (readings::name_length(newname) < readings::kShortestName) {
@@ -361,7 +359,7 @@ void karteles::wrote(Field f, const std::string& newname) {
   play(sound_completed);
   if (field) field->set_text(newname);
   if (const int p = profile(); p >= 0) (*f.stored)[p] = field ? field->text : newname;
-  globals::dialogue_open = 10;
+  globals::dialogue_open = focus::kProfileCards;
 }
 
 // ---------------------------------------------------------------- gender and birth date
@@ -535,7 +533,7 @@ void karteles::LeaveKarteles3() {
   object()->set_active(false);
   if (Capp_0_main) Capp_0_main->ReturnKartelaHanging();
   movingnow = false;
-  globals::dialogue_open = 0;
+  globals::dialogue_open = focus::kNone;
 }
 
 }  // namespace vellmira

@@ -8,6 +8,7 @@
 #include "engine/scene/scene.h"
 #include "engine/ui/layout.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/popup.h"
 #include "src/core/screen_util.h"
@@ -24,9 +25,6 @@ constexpr Color kClearBlack{0, 0, 0, 0};
 constexpr float kClosedY = 0;
 constexpr float kOpenY = -120;
 constexpr float kSubViewY = -620;
-
-bool joystick_mode() { return globals::GL_INPUT == 0; }
-bool tv_build() { return globals::is_android_tv != 0; }
 
 void set_interactable(const engine::Handle<engine::Button>& b, bool on) {
   if (b) b->interactable = on;
@@ -144,7 +142,7 @@ void settings::apply_size_class() {
 // ---------------------------------------------------------------- per frame
 
 void settings::update() {
-  if (globals::dialogue_open != 1 || movingnow || !img_mainbox || !img_mainbox->enabled) return;
+  if (globals::dialogue_open != focus::kPanel || movingnow || !img_mainbox || !img_mainbox->enabled) return;
   read_input();
 }
 
@@ -205,8 +203,8 @@ void settings::highlight(int which) {
 // ---------------------------------------------------------------- modes
 
 void settings::Event_LoseJoystick() {
-  if (!joystick_mode() || tv_build()) return;
-  globals::GL_INPUT = globals::device_has_mouse == 1 ? 1 : 2;
+  if (!pointer_leaves_joystick()) return;
+  globals::GL_INPUT = pointer_mode();
   if (languages_open()) {
     tint(img_lang, clr_normal);
     for (auto& t : text) tint(t, clr_normal);
@@ -221,8 +219,8 @@ void settings::Event_LoseJoystick() {
 }
 
 void settings::Activated_Joystick() {
-  if (globals::GL_INPUT != 2 || tv_build()) return;
-  globals::GL_INPUT = 0;
+  if (globals::GL_INPUT != input_mode::kTouch || tv_build()) return;
+  globals::GL_INPUT = input_mode::kJoystick;
   if (languages_open()) {
     cursor_to(cursor_lang);
     play(sound_select);
@@ -243,8 +241,8 @@ void settings::Activated_Joystick() {
 
 void settings::myTouchJoystick(int direction) {
   if (!joystick_mode()) {
-    if (direction == 10) return;
-    if (direction == 11) {
+    if (direction == nav::kConfirm) return;
+    if (direction == nav::kBack) {
       if (languages_open()) CloseLanguages();
       else if (info_open()) CloseInfo();
       else CloseSettings();
@@ -257,9 +255,9 @@ void settings::myTouchJoystick(int direction) {
   const int at = globals::joystickno;
   if (at >= 1 && at <= 6) {
     switch (direction) {
-      case 3: if (at > 1) SelectButton(at - 1); break;
-      case 4: if (at < 6) SelectButton(at + 1); break;
-      case 10:
+      case nav::kLeft: if (at > 1) SelectButton(at - 1); break;
+      case nav::kRight: if (at < 6) SelectButton(at + 1); break;
+      case nav::kConfirm:
         switch (at) {
           case 1: CloseSettings(); break;
           case 2: ClickMusic(); break;
@@ -269,22 +267,22 @@ void settings::myTouchJoystick(int direction) {
           default: ClickGdbr(); break;
         }
         break;
-      case 11: CloseSettings(); break;
+      case nav::kBack: CloseSettings(); break;
       default: break;
     }
   } else if (at >= 10 && at <= 17) {
     switch (direction) {
-      case 1: if (at > 10) SelectButtonLanguage(at - 1); break;
-      case 2: SelectButtonLanguage(at + 1); break;  // from Russian to the language button
-      case 10: ClickButtonLanguage(at); break;
-      case 11: SelectButtonLanguage(18); break;
+      case nav::kUp: if (at > 10) SelectButtonLanguage(at - 1); break;
+      case nav::kDown: SelectButtonLanguage(at + 1); break;  // from Russian to the language button
+      case nav::kConfirm: ClickButtonLanguage(at); break;
+      case nav::kBack: SelectButtonLanguage(18); break;
       default: break;
     }
   } else if (at == 18) {
-    if (direction == 1) SelectButtonLanguage(17);
-    else if (direction == 10 || direction == 11) CloseLanguages();
+    if (direction == nav::kUp) SelectButtonLanguage(17);
+    else if (direction == nav::kConfirm || direction == nav::kBack) CloseLanguages();
   } else if (at == 20) {
-    if (direction == 10 || direction == 11) CloseInfo();
+    if (direction == nav::kConfirm || direction == nav::kBack) CloseInfo();
   }
 }
 
@@ -292,7 +290,7 @@ void settings::myTouchJoystick(int direction) {
 
 void settings::OpenSettings() {
   movingnow = true;
-  globals::dialogue_open = 1;
+  globals::dialogue_open = focus::kPanel;
   play(sound_slide);
   if (img_mainbox) img_mainbox->enabled = true;
   slide_to(kOpenY, 0.3f, &settings::FinishedOpening);
@@ -326,7 +324,7 @@ void settings::FinishedClosing() {
   play(sound_select);
   if (joystick_mode() && Capp_0_main) Capp_0_main->SelectMainChoice();
   movingnow = false;
-  globals::dialogue_open = 0;
+  globals::dialogue_open = focus::kNone;
   object()->set_active(false);
   globals::save_globals();
 }

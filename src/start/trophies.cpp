@@ -5,6 +5,7 @@
 
 #include "engine/anim/tween.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
 #include "src/core/screen_util.h"
@@ -18,7 +19,6 @@ namespace {
 constexpr Color kDimBack{0, 0, 0, 0.7843f};
 constexpr Color kClearBlack{0, 0, 0, 0};
 constexpr Color kLitLabel{0, 0, 0, 1};
-bool joystick_mode() { return globals::GL_INPUT == 0; }
 }  // namespace
 
 void trophies::play(const H<engine::AudioSource>& s) const {
@@ -64,7 +64,7 @@ void trophies::UpdateEverything() {
 
 void trophies::AppearTrophies() {
   movingnow = true;
-  globals::dialogue_open = 1;
+  globals::dialogue_open = focus::kPanel;
   if (cgroup) cgroup->alpha = 0;
   object()->set_active(true);
   UpdateEverything();
@@ -120,13 +120,13 @@ void trophies::Hide3() {
   globals::joystickno = 7;  // the main menu's trophies button
   object()->set_active(false);
   movingnow = false;
-  globals::dialogue_open = 0;
+  globals::dialogue_open = focus::kNone;
 }
 
 // ---------------------------------------------------------------- input
 
 void trophies::update() {
-  if (globals::dialogue_open != 1 || movingnow || !cgroup || cgroup->alpha != 1) return;
+  if (globals::dialogue_open != focus::kPanel || movingnow || !cgroup || cgroup->alpha != 1) return;
   read_input();
 }
 
@@ -138,27 +138,27 @@ void trophies::read_input() {
 
 void trophies::myTouchJoystick(int direction) {
   if (!joystick_mode()) {
-    if (direction == 10) return;
-    if (direction == 11) Touch_ClickHideTrophies();
+    if (direction == nav::kConfirm) return;
+    if (direction == nav::kBack) Touch_ClickHideTrophies();
     else Activated_Joystick();
     return;
   }
-  if ((direction == 10 || direction == 11) && globals::joystickno == 1) ClickHideTrophies();
+  if ((direction == nav::kConfirm || direction == nav::kBack) && globals::joystickno == 1) ClickHideTrophies();
 }
 
 // ---------------------------------------------------------------- modes (also in a TV build)
 
 void trophies::Event_LoseJoystick() {
   if (!joystick_mode()) return;
-  globals::GL_INPUT = globals::device_has_mouse == 1 ? 1 : 2;
+  globals::GL_INPUT = pointer_mode();
   ok_color(clr_normal);
   play(sound_click);
   if (Capp_0_main) Capp_0_main->Event_LoseJoystickTrails();
 }
 
 void trophies::Activated_Joystick() {
-  if (globals::GL_INPUT != 2) return;
-  globals::GL_INPUT = 0;
+  if (globals::GL_INPUT != input_mode::kTouch) return;
+  globals::GL_INPUT = input_mode::kJoystick;
   if (Capp_0_main) Capp_0_main->ActivateJoystick();
   ok_color(clr_selected);
   globals::joystickno = 1;

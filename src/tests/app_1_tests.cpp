@@ -7,6 +7,7 @@
 #include "engine/time/time.h"
 #include "engine/ui/layout.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "src/core/hooks.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
@@ -65,7 +66,7 @@ void app_1_tests::awake() {
   show_of(menu_hand_animator, true);
   show_of(menu_buttons_animator, true);
   show_of(side_menu_animator, true);
-  G::dialogue_open = 0;
+  G::dialogue_open = focus::kNone;
   movingnow = true;
   if (G::players == 0) G::players = 1;
 
@@ -117,8 +118,8 @@ void app_1_tests::start() {
   if (Cinfo_box) Cinfo_box->object()->set_active(false);
   reading_calls::hide_card(Coutcome);
   park_cursor();
-  if (G::GL_INPUT == 0) show(mouse1, true), show(mouse2, true);
-  if (G::GL_INPUT == 1) Event_ShowJoystickTrails();
+  if (joystick_mode()) show(mouse1, true), show(mouse2, true);
+  if (G::GL_INPUT == input_mode::kMouse) Event_ShowJoystickTrails();
   PrepairAll(G::inittest);
   WaitAndDo(0.2f, [this] { BringHandPlusMenusUp(); });
   if (Ctransitions) Ctransitions->StartTransitionIn();
@@ -206,7 +207,7 @@ void app_1_tests::ShowSideMenus() {
 
 void app_1_tests::ComeBackToHandAndMenu() {
   park_cursor();
-  if (G::GL_INPUT != 2) MoveCursorBack(0);
+  if (G::GL_INPUT != input_mode::kTouch) MoveCursorBack(0);
   testing_rightnow = 0;
   movingnow = true;
   show_of(menu_hand_animator, true);
@@ -220,7 +221,7 @@ void app_1_tests::ComeBackToHandAndMenu() {
 
 void app_1_tests::Touch_ClickTextButton(int which) {
   if (movingnow) return;
-  if (G::is_android_tv == 1) ChooseButton(which); else Event_LoseJoystick();
+  if (tv_build()) ChooseButton(which); else Event_LoseJoystick();
   ClickTextButton(which, true);
 }
 
@@ -241,7 +242,7 @@ void app_1_tests::ClickTextButton(int which, bool checkalreadydoneit) {
 }
 
 void app_1_tests::ClickTextButtonDone2() {
-  tint(test_button_image(G::inittest, button_pressed), G::GL_INPUT == 0 ? but_selected : but_normal);
+  tint(test_button_image(G::inittest, button_pressed), joystick_mode() ? but_selected : but_normal);
   play(sound_wrong);
   open_popup(Template_Popup, Canvas.get(), popup::enumPopupButtons::Yes_No, "200|9", "already_done");
 }
@@ -288,7 +289,7 @@ void app_1_tests::GotoQuestions() {
   movingnow = true;
   testing_rightnow = 1;
   G::joystickno = 0;
-  G::dialogue_open = 0;
+  G::dialogue_open = focus::kNone;
   G::test_selected = button_pressed + 6 * G::inittest;
   if (Capp_2_testing) Capp_2_testing->PrepairTest();
 }
@@ -319,7 +320,7 @@ void app_1_tests::ResetMultiplayerValues() {
 
 void app_1_tests::Touch_ClickInfoButton(int which) {
   if (movingnow) return;
-  if (G::is_android_tv == 1) ChooseButton(which); else Event_LoseJoystick();
+  if (tv_build()) ChooseButton(which); else Event_LoseJoystick();
   ClickInfoButton(which);
 }
 
@@ -334,7 +335,7 @@ void app_1_tests::ClickInfoButton(int which) {
 }
 
 void app_1_tests::ClickInfoButton2() {
-  tint(help_button_image(G::inittest, button_pressed - 10), G::GL_INPUT == 0 ? but_selected : but_normal);
+  tint(help_button_image(G::inittest, button_pressed - 10), joystick_mode() ? but_selected : but_normal);
   if (Cinfo_box) {
     Cinfo_box->object()->set_active(true);
     Cinfo_box->prepare_Info(button_pressed);
@@ -597,7 +598,7 @@ void app_1_tests::ResetMainColors() {
 }
 
 void app_1_tests::ShowFirstMenu() {
-  if (G::GL_INPUT == 0) {
+  if (joystick_mode()) {
     if (put_cursor_sides == 2) ChooseButton(22);
     else if (put_cursor_sides == 1) ChooseButton(21);
     else if (put_cursor_sides == 0) ChooseButton(1);
@@ -687,8 +688,8 @@ void app_1_tests::Event_ButtonInfo_click(int which) {
 // Input mode switches and cursor trails
 
 void app_1_tests::Event_LoseJoystick() {
-  if (G::GL_INPUT != 0 || G::is_android_tv != 0) return;
-  G::GL_INPUT = G::device_has_mouse == 1 ? 1 : 2;
+  if (!pointer_leaves_joystick()) return;
+  G::GL_INPUT = pointer_mode();
   Event_LoseJoystickTrails();
   ChooseButton(0);
   play(sound_click);
@@ -696,8 +697,8 @@ void app_1_tests::Event_LoseJoystick() {
 void app_1_tests::Activated_Touch() { Event_LoseJoystick(); }
 
 void app_1_tests::Activated_Joystick() {
-  if (G::GL_INPUT != 2) return;
-  G::GL_INPUT = 0;
+  if (G::GL_INPUT != input_mode::kTouch) return;
+  G::GL_INPUT = input_mode::kJoystick;
   ShowFirstMenu();
   Event_ShowJoystickTrails();
 }
@@ -713,8 +714,8 @@ void app_1_tests::set_trails(bool normal_pair_shown, bool follow) {
 
 void app_1_tests::Event_LoseJoystickTrails() { Event_LoseJoystickTrails(cursonintheback); }
 void app_1_tests::Event_LoseJoystickTrails(int layer) {
-  if (G::is_android_tv != 0) return;
-  if (G::GL_INPUT == 1) {
+  if (tv_build()) return;
+  if (G::GL_INPUT == input_mode::kMouse) {
     set_trails(layer == 0, true);
   } else {
     show(mouse1, false), show(mouse2, false), show(mouseF1, false), show(mouseF2, false);
@@ -724,16 +725,16 @@ void app_1_tests::Event_LoseJoystickTrails(int layer) {
 }
 
 void app_1_tests::Event_ShowJoystickTrails() { Event_ShowJoystickTrails(cursonintheback); }
-void app_1_tests::Event_ShowJoystickTrails(int layer) { set_trails(layer == 0, G::GL_INPUT == 1); }
+void app_1_tests::Event_ShowJoystickTrails(int layer) { set_trails(layer == 0, G::GL_INPUT == input_mode::kMouse); }
 
 // ---------------------------------------------------------------------------------------
 // Navigation
 
 void app_1_tests::myTouchJoystick(int d) {
-  if (!((d >= 1 && d <= 4) || d == 10 || d == 11)) return;
-  if (G::GL_INPUT != 0) {
-    if (d == 10) return;
-    if (d == 11)
+  if (!(nav::is_move(d) || d == nav::kConfirm || d == nav::kBack)) return;
+  if (!joystick_mode()) {
+    if (d == nav::kConfirm) return;
+    if (d == nav::kBack)
       ClickExit();
     else
       Activated_Joystick();
@@ -747,12 +748,12 @@ void app_1_tests::myTouchJoystick(int d) {
   };
   if (h >= 1 && h <= 6) {
     switch (d) {
-      case 1: go(h == 1 ? 20 : h - 1); break;
-      case 2: go(h == 6 || (h == 3 && p == 2) ? N : h + 1); break;
-      case 3: go(Hand); break;
-      case 4: go(22); break;
-      case 10: ClickTextButton(h, true); break;
-      case 11: go(20); break;
+      case nav::kUp: go(h == 1 ? 20 : h - 1); break;
+      case nav::kDown: go(h == 6 || (h == 3 && p == 2) ? N : h + 1); break;
+      case nav::kLeft: go(Hand); break;
+      case nav::kRight: go(22); break;
+      case nav::kConfirm: ClickTextButton(h, true); break;
+      case nav::kBack: go(20); break;
     }
     return;
   }
@@ -760,18 +761,18 @@ void app_1_tests::myTouchJoystick(int d) {
     static const int exit_right[3] = {15, 14, 11}, left_right[3] = {13, 12, 11};
     const bool page_ok = p >= 0 && p <= 2;
     if (h == 20) {
-      if (d == 2) go(21);
-      else if (d == 4 && page_ok) go(exit_right[p]);
-      else if (d == 10 || d == 11) ClickExit();
+      if (d == nav::kDown) go(21);
+      else if (d == nav::kRight && page_ok) go(exit_right[p]);
+      else if (d == nav::kConfirm || d == nav::kBack) ClickExit();
     } else if (h == 21) {
-      if (d == 1) go(20);
-      else if (d == 4 && page_ok) go(left_right[p]);
-      else if (d == 10) ClickLeft();
-      else if (d == 11) go(20);
+      if (d == nav::kUp) go(20);
+      else if (d == nav::kRight && page_ok) go(left_right[p]);
+      else if (d == nav::kConfirm) ClickLeft();
+      else if (d == nav::kBack) go(20);
     } else {
-      if (d == 1 || d == 3) go(1);
-      else if (d == 10) ClickRight();
-      else if (d == 11) go(20);
+      if (d == nav::kUp || d == nav::kLeft) go(1);
+      else if (d == nav::kConfirm) ClickRight();
+      else if (d == nav::kBack) go(20);
     }
     return;
   }
@@ -781,8 +782,8 @@ void app_1_tests::myTouchJoystick(int d) {
       {{15, N, 12, 1}, {13, 21, 21, 15}, {14, 12, 20, 14}, {N, 13, 20, 16}, {16, 11, 12, 1}, {N, 15, 13, 1}},
       {{20, 21, 21, 12}, {13, N, 11, 1}, {N, 12, 20, 1}, {N, N, N, N}, {N, N, N, N}, {N, N, N, N}}};
   if (p >= 0 && p <= 2 && h >= 11 && h <= 10 + buttons_on_page(p)) {
-    if (d == 10) ClickInfoButton(h);
-    else if (d == 11) go(20);
+    if (d == nav::kConfirm) ClickInfoButton(h);
+    else if (d == nav::kBack) go(20);
     else go(help[p][h - 11][d - 1]);
   }
 }
@@ -796,13 +797,13 @@ void app_1_tests::update() {
 }
 
 void app_1_tests::read_input() {
-  if (G::dialogue_open != 0 || movingnow || testing_rightnow != 0 || multiplayer_playing != 0) return;
+  if (G::dialogue_open != focus::kNone || movingnow || testing_rightnow != 0 || multiplayer_playing != 0) return;
   if (const int dir = joystick::read_axes(waituntil, AXIS_FREEZE_DELAY)) myTouchJoystick(dir);
   if (const int key = joystick::read_keys()) myTouchJoystick(key);
 }
 
 void app_1_tests::cursor_step() {
-  if (testing_rightnow != 0 || multiplayer_playing != 0 || G::GL_INPUT != 0) return;
+  if (testing_rightnow != 0 || multiplayer_playing != 0 || !joystick_mode()) return;
   const int p = G::inittest, h = G::joystickno;
   if (p >= 0 && p <= 2 && h >= 11 && h <= 10 + buttons_on_page(p)) {
     const engine::Vec2 s = spot_of(help_button_spot(p, h - 10));

@@ -9,6 +9,7 @@
 #include "engine/ui/layout.h"
 #include "src/core/card_table.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
 #include "src/core/popup.h"
@@ -214,7 +215,7 @@ engine::Routine app_2_testing::PrepairTestCo() {
   test_having = 1;
   for (auto* o : {&obj_mask, &obj_all_test, &obj_question, &obj_next, &obj_prev, &obj_exit, &obj_tab})
     show(*o, true);
-  if (G::GL_INPUT != 2) MoveCursorBack(1);
+  if (G::GL_INPUT != input_mode::kTouch) MoveCursorBack(1);
   park_cursor();
 
   const Color colours[5] = {user0, user1, user2, user3, user4};
@@ -245,18 +246,18 @@ engine::Routine app_2_testing::PrepairTestCo() {
 
 void app_2_testing::CardJustStarted() {
   testing_right_now = 1;
-  if (G::GL_INPUT == 0) SelectButton(1);
+  if (joystick_mode()) SelectButton(1);
   movingnow = false;
 }
 
 void app_2_testing::ClickNextFinished() {
-  if (G::GL_INPUT == 0) SelectButton(22);
+  if (joystick_mode()) SelectButton(22);
   movingnow = false;
 }
 void app_2_testing::ClickNextFinish() { ClickNextFinished(); }
 
 void app_2_testing::ClickPreviousFinished() {
-  if (G::GL_INPUT == 0) SelectButton(21);
+  if (joystick_mode()) SelectButton(21);
   movingnow = false;
 }
 void app_2_testing::ClickPreviousFinish() { ClickPreviousFinished(); }
@@ -326,7 +327,7 @@ engine::Routine app_2_testing::GoToTestConclusionCo() {
 
 void app_2_testing::Touch_ClickResult(int which) {
   if (movingnow) return;
-  if (G::is_android_tv == 1)
+  if (tv_build())
     SelectButton(which);
   else
     Event_LoseJoystick();
@@ -406,9 +407,9 @@ void app_2_testing::ClickResult2() {
 // ---------------------------------------------------------------------------------------
 // Next, previous, exit
 
-Color app_2_testing::normal_or_selected() const { return G::GL_INPUT == 0 ? but_selected : but_normal; }
+Color app_2_testing::normal_or_selected() const { return joystick_mode() ? but_selected : but_normal; }
 Color app_2_testing::deactivated_or_deselected() const {
-  return G::GL_INPUT == 0 ? but_deselected : but_deactivated;
+  return joystick_mode() ? but_deselected : but_deactivated;
 }
 
 void app_2_testing::Touch_ClickExit() {
@@ -542,10 +543,10 @@ void app_2_testing::ShowMultiplayer() {
 
 void app_2_testing::myTouchJoystick(int direction) {
   const int d = direction;
-  if (!((d >= 1 && d <= 4) || d == 10 || d == 11)) return;
-  if (G::GL_INPUT != 0) {
-    if (d == 10) return;
-    if (d == 11)
+  if (!(nav::is_move(d) || d == nav::kConfirm || d == nav::kBack)) return;
+  if (!joystick_mode()) {
+    if (d == nav::kConfirm) return;
+    if (d == nav::kBack)
       ClickExit();
     else
       Activated_Joystick();
@@ -554,27 +555,27 @@ void app_2_testing::myTouchJoystick(int direction) {
   const int c = current_card();
   const cards::Graph* g = c >= 0 ? &cards::graphs()[cards::card_table()[c].graph] : nullptr;
   if (g && h >= 1 && h <= g->answers) {
-    if (d == 10) ClickResult(h);
-    else if (d == 11) SelectButton(20);
+    if (d == nav::kConfirm) ClickResult(h);
+    else if (d == nav::kBack) SelectButton(20);
     else if (int to = g->moves[h - 1][d - 1]) SelectButton(to);
     return;
   }
   switch (h) {
     case cards::kExit:
-      if (d == 2) SelectButton(21);
-      else if (d == 4 && g) SelectButton(g->exit_right);
-      else if (d == 10 || d == 11) ClickExit();
+      if (d == nav::kDown) SelectButton(21);
+      else if (d == nav::kRight && g) SelectButton(g->exit_right);
+      else if (d == nav::kConfirm || d == nav::kBack) ClickExit();
       break;
     case cards::kPrevious:
-      if (d == 1) SelectButton(20);
-      else if (d == 4 && g) SelectButton(g->previous_right);
-      else if (d == 10) ClickPreviousArrow();
-      else if (d == 11) SelectButton(20);
+      if (d == nav::kUp) SelectButton(20);
+      else if (d == nav::kRight && g) SelectButton(g->previous_right);
+      else if (d == nav::kConfirm) ClickPreviousArrow();
+      else if (d == nav::kBack) SelectButton(20);
       break;
     case cards::kNext:
-      if ((d == 1 || d == 3) && g) SelectButton(g->next_up_left);
-      else if (d == 10) ClickNextArrow();
-      else if (d == 11) SelectButton(20);
+      if ((d == nav::kUp || d == nav::kLeft) && g) SelectButton(g->next_up_left);
+      else if (d == nav::kConfirm) ClickNextArrow();
+      else if (d == nav::kBack) SelectButton(20);
       break;
     default:
       break;
@@ -590,7 +591,7 @@ void app_2_testing::update() {
 }
 
 void app_2_testing::read_input() {
-  if (G::dialogue_open != 0 || movingnow || testing_right_now != 1) return;
+  if (G::dialogue_open != focus::kNone || movingnow || testing_right_now != 1) return;
   if (const int dir = joystick::read_axes(waituntil, AXIS_FREEZE_DELAY)) myTouchJoystick(dir);
   if (const int key = joystick::read_keys()) myTouchJoystick(key);
 }
@@ -611,7 +612,7 @@ Vec3 app_2_testing::trail_target_world(Vec3 p) const {
 
 void app_2_testing::cursor_step() {
   const float t = engine::clock().unscaled_delta;
-  if (G::dialogue_open == 0 && G::GL_INPUT == 0 && testing_right_now == 1) {
+  if (G::dialogue_open == focus::kNone && joystick_mode() && testing_right_now == 1) {
     const int h = G::joystickno;
     if (h >= 1 && h <= 19) {
       Vec3 s = ReturnPointerSpot();
@@ -629,7 +630,7 @@ void app_2_testing::cursor_step() {
       Vec3 w = trail_target_world(cursor_position);
       glide(mouseF1.get(), w, f), glide(mouseF2.get(), w, f);
     }
-  } else if (G::dialogue_open == 20 && G::GL_INPUT == 0) {
+  } else if (G::dialogue_open == focus::kGroupResults && joystick_mode()) {
     const Vec3 flat{cursor_position.x, cursor_position.y, 0};
     float f = 1 - std::exp(cursor_speed * t);
     glide(mouseF1.get(), flat, f), glide(mouseF2.get(), flat, f);
@@ -661,8 +662,8 @@ Color app_2_testing::ReturnUserColor() {
 // Input mode switches and pointer handlers
 
 void app_2_testing::Event_LoseJoystick() {
-  if (G::GL_INPUT != 0 || G::is_android_tv != 0) return;
-  G::GL_INPUT = 2;
+  if (!pointer_leaves_joystick()) return;
+  G::GL_INPUT = input_mode::kTouch;
   Event_LoseJoystickTrails();
   SelectButton(-1);
   play(sound_click);
@@ -670,8 +671,8 @@ void app_2_testing::Event_LoseJoystick() {
 void app_2_testing::Activated_Touch() { Event_LoseJoystick(); }
 
 void app_2_testing::Activated_Joystick() {
-  if (G::GL_INPUT != 2 || G::is_android_tv != 0) return;
-  G::GL_INPUT = 0;
+  if (G::GL_INPUT != input_mode::kTouch || tv_build()) return;
+  G::GL_INPUT = input_mode::kJoystick;
   SelectButton(1);
   Event_ShowJoystickTrails();
 }

@@ -2,13 +2,14 @@
 
 #include "engine/ui/ui.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "src/tests/app_2_testing.h"
 
 namespace vellmira {
 
 namespace {
 bool relays() {
-  return globals::dialogue_open == 0 && (globals::GL_INPUT == 1 || globals::GL_INPUT == 2);
+  return globals::dialogue_open == focus::kNone && (globals::GL_INPUT == input_mode::kMouse || globals::GL_INPUT == input_mode::kTouch);
 }
 }  // namespace
 

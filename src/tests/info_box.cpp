@@ -5,6 +5,7 @@
 #include "engine/input/input.h"
 #include "engine/time/time.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
 #include "src/core/screen_util.h"
@@ -61,7 +62,7 @@ void info_box::prepare_Info(int which) {
   movingnow = true;
   joystickno = G::joystickno;
   dialogue_open = G::dialogue_open;
-  G::dialogue_open = 50;
+  G::dialogue_open = focus::kResults;
   G::joystickno = 0;
   start_routine(prepare_InfoCo());
 }
@@ -77,7 +78,7 @@ engine::Routine info_box::prepare_InfoCo() {
 }
 
 void info_box::FinishComingIn() {
-  if (G::GL_INPUT == 0) SelectButton(1);
+  if (joystick_mode()) SelectButton(1);
   movingnow = false;
 }
 
@@ -102,7 +103,7 @@ void info_box::ClickExit2() {
 void info_box::FinishLeave() {
   G::dialogue_open = dialogue_open;
   G::joystickno = joystickno;
-  dialogue_open = 0;
+  dialogue_open = focus::kNone;
   joystickno = 0;
   movingnow = false;
   object()->set_active(false);
@@ -123,7 +124,7 @@ void info_box::ClickExportEmail() {
 }
 
 void info_box::ClickExportEmail2() {
-  tint(img_button_email, G::GL_INPUT == 0 ? but_selected : but_normal);
+  tint(img_button_email, joystick_mode() ? but_selected : but_normal);
   open_email_export(*this);
   movingnow = false;
 }
@@ -158,31 +159,31 @@ void info_box::SelectButton(int which) {
 }
 
 void info_box::myTouchJoystick(int d) {
-  if (G::GL_INPUT != 0) {
-    if (d == 11) Touch_ClickExit();
-    else if (d >= 1 && d <= 4) Activated_Joystick();
+  if (!joystick_mode()) {
+    if (d == nav::kBack) Touch_ClickExit();
+    else if (nav::is_move(d)) Activated_Joystick();
     return;
   }
   const int h = G::joystickno;
   if (h == 1) {
-    if (d == 10 || d == 11) ClickExit();
-    else if (d == 3) SelectButton(2);
+    if (d == nav::kConfirm || d == nav::kBack) ClickExit();
+    else if (d == nav::kLeft) SelectButton(2);
   } else if (h == 2) {
-    if (d == 4 || d == 11) SelectButton(1);
-    else if (d == 10) ClickExportEmail();
+    if (d == nav::kRight || d == nav::kBack) SelectButton(1);
+    else if (d == nav::kConfirm) ClickExportEmail();
   }
 }
 
 void info_box::Event_LoseJoystick() {
-  if (G::GL_INPUT != 0 || G::is_android_tv != 0) return;
-  G::GL_INPUT = 2;
+  if (!pointer_leaves_joystick()) return;
+  G::GL_INPUT = input_mode::kTouch;
   SelectButton(0);
   play(sound_click);
 }
 void info_box::Activated_Touch() { Event_LoseJoystick(); }
 void info_box::Activated_Joystick() {
-  if (G::GL_INPUT != 2 || G::is_android_tv != 0) return;
-  G::GL_INPUT = 0;
+  if (G::GL_INPUT != input_mode::kTouch || tv_build()) return;
+  G::GL_INPUT = input_mode::kJoystick;
   SelectButton(1);
 }
 
@@ -209,12 +210,12 @@ void info_box::Event_Export_click() {
 // Per-frame input and scrolling
 
 void info_box::update() {
-  if (G::dialogue_open != 50 || movingnow) return;
+  if (G::dialogue_open != focus::kResults || movingnow) return;
   UpDownAxisValue = engine::input().axis("Vertical");  // scrolls the text
   if (const int dir = joystick::read_horizontal(waituntil, AXIS_FREEZE_DELAY)) myTouchJoystick(dir);
   if (const int key = joystick::read_keys()) myTouchJoystick(key);
 
-  if (G::dialogue_open != 50 || movingnow) return;
+  if (G::dialogue_open != focus::kResults || movingnow) return;
   const float v = UpDownAxisValue;
   if (v != 0) {
     colorb.a = std::fabs(v) * 0.2f;

@@ -8,6 +8,7 @@
 #include "engine/time/time.h"
 #include "engine/ui/event_system.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
 #include "src/core/screen_util.h"
@@ -136,7 +137,7 @@ void input_emails::SetInputEmailsInternet(input_emails_internet* this_input_emai
 void input_emails::ShowEnvelope() { start_routine(ShowEnvelopeCo()); }
 
 engine::Routine input_emails::ShowEnvelopeCo() {
-  G::dialogue_open = 1;
+  G::dialogue_open = focus::kPanel;
   show_privacy_policy = 0;
   movingnow = true;
   if (cvh_envelope) cvh_envelope->alpha = 1;
@@ -167,7 +168,7 @@ void input_emails::StartDecision() {
 }
 
 void input_emails::ready_at_address() {
-  if (G::GL_INPUT == 0) {
+  if (joystick_mode()) {
     SelectButton(1);
   } else {
     G::joystickno = 1;
@@ -235,7 +236,7 @@ void input_emails::OpenPrivacy() {
 
 void input_emails::PrivacyAppeared() {
   if (cvh_envelope) cvh_envelope->object()->set_active(false);
-  if (G::GL_INPUT == 0) SetPrivacyButton(1);
+  if (joystick_mode()) SetPrivacyButton(1);
   movingnow = false;
 }
 
@@ -279,7 +280,7 @@ void input_emails::ChangeSubscription() {
   tint(checkbox_text, clr_pressed);
   movingnow = true;
   WaitAndDo(0.1f, [this] {
-    const Color c = G::GL_INPUT == 0 ? clr_selected : clr_normal;
+    const Color c = joystick_mode() ? clr_selected : clr_normal;
     tint(checkbox_image, c);
     tint(checkbox_text, c);
     subscribe_checkbox = subscribe_checkbox == 1 ? 0 : 1;
@@ -298,9 +299,9 @@ void input_emails::Touch_RememberEmail(std::string tname) {
 }
 
 void input_emails::ExportEmailWroteNewEmail(std::string temail) {
-  if (G::GL_INPUT != 0) tint(input_email_txt, kBlack);
+  if (!joystick_mode()) tint(input_email_txt, kBlack);
   movingnow = true;
-  G::dialogue_open = 1;
+  G::dialogue_open = focus::kPanel;
   if (temail.empty() || !IsValidEmailAddress(temail)) {
     if (input_email) input_email->set_text(remember_email);
     ShowMessage(temail.empty() ? "204|3" : "204|4");
@@ -391,7 +392,7 @@ void input_emails::ClickEmailFinish() {
   const int h = G::joystickno;
   const std::string address = h >= 2 && h <= 6 ? *history(h - 2) : std::string("none");
   object()->set_active(false);
-  G::dialogue_open = 0;
+  G::dialogue_open = focus::kNone;
   movingnow = false;
   input_emails_internet* driver = Cinput_emails_internet.get();
   if (!driver) {
@@ -430,7 +431,7 @@ void input_emails::ClickExit2() {
 
 void input_emails::ClickExitFinish() {
   object()->set_active(false);
-  G::dialogue_open = 0;
+  G::dialogue_open = focus::kNone;
   movingnow = false;
   if (input_emails_internet* driver = Cinput_emails_internet.get()) driver->ReturnFromEnvelope_CancelEmail();
   engine::destroy(object());
@@ -449,7 +450,7 @@ void input_emails::set_field_on(bool on) {
 }
 
 void input_emails::SelectButton(int which) {
-  const bool joystick = G::GL_INPUT == 0;
+  const bool joystick = joystick_mode();
   const Color row_selected = joystick ? clr_selected : clr_normal;
   if (which < 0 || (which > 6 && which != 10)) return;
   if (which != 0) play(sound_select);
@@ -480,12 +481,12 @@ void input_emails::SetPrivacyButton(int which) {
 void input_emails::MovetoButton(int direction) {
   const int h = G::joystickno;
   Handle<input_emails> self = this;
-  if (direction == 2) {
+  if (direction == nav::kDown) {
     if (h < 1 || h > 5 || emails_saved < h) return;
     fade(group_of(h), tholo, 0.1f);
     fade(group_of(h + 1), 1, 0.1f);
     slide_box(h, 0.1f, [self, h] { if (self) self->SelectButton(h + 1); });
-  } else if (direction == 1) {
+  } else if (direction == nav::kUp) {
     if (h == 1) {
       remember_place = 1;
       SelectButton(10);
@@ -498,20 +499,20 @@ void input_emails::MovetoButton(int direction) {
 }
 
 void input_emails::myTouchJoystick(int direction) {
-  if (G::GL_INPUT != 0) {
-    if (direction == 11) ClickExit();
-    else if (direction != 10) Activated_Joystick();
+  if (!joystick_mode()) {
+    if (direction == nav::kBack) ClickExit();
+    else if (direction != nav::kConfirm) Activated_Joystick();
     return;
   }
   const int h = G::joystickno;
   if (show_privacy_policy == 1) {
-    if (direction == 11) {
+    if (direction == nav::kBack) {
       SetPrivacyButton(2);
-    } else if (direction == 3) {
+    } else if (direction == nav::kLeft) {
       SetPrivacyButton(h == 2 ? 3 : 2);
-    } else if (direction == 4) {
+    } else if (direction == nav::kRight) {
       SetPrivacyButton(h == 1 ? 3 : 1);
-    } else if (direction == 10) {
+    } else if (direction == nav::kConfirm) {
       if (h == 1) AcceptPrivacyPolicy();
       else if (h == 2) DenyPrivacyPolicy();
       else if (h == 3) ChangeSubscription();
@@ -523,16 +524,16 @@ void input_emails::myTouchJoystick(int direction) {
     SelectButton(10);
   };
   if (h == 1 || (h >= 2 && h <= 6)) {
-    if (direction == 1) MovetoButton(1);
-    else if (direction == 2) MovetoButton(2);
-    else if (direction == 3 || direction == 11) to_exit(h);
-    else if (direction == 10) {
+    if (direction == nav::kUp) MovetoButton(1);
+    else if (direction == nav::kDown) MovetoButton(2);
+    else if (direction == nav::kLeft || direction == nav::kBack) to_exit(h);
+    else if (direction == nav::kConfirm) {
       if (h == 1) edit_address();
       else ClickEmail(h - 1, true);
     }
   } else if (h == 10) {
-    if (direction == 2 || direction == 4) SelectButton(remember_place);
-    else if (direction == 10 || direction == 11) ClickExit();
+    if (direction == nav::kDown || direction == nav::kRight) SelectButton(remember_place);
+    else if (direction == nav::kConfirm || direction == nav::kBack) ClickExit();
   }
 }
 
@@ -540,7 +541,7 @@ void input_emails::myTouchJoystick(int direction) {
 // Message panel and shadow
 
 void input_emails::ShowMessage(const std::string& tcode) {
-  G::dialogue_open = 3;
+  G::dialogue_open = focus::kEmailMessage;
   show(rct_message, true);
   if (message) message->SetCode(tcode);
   play(sound_wrong);
@@ -570,7 +571,7 @@ void input_emails::ShowMessage3() {
 }
 
 void input_emails::ShowMessage4() {
-  G::dialogue_open = 1;
+  G::dialogue_open = focus::kPanel;
   movingnow = false;
   show(rct_message, false);
 }
@@ -589,16 +590,16 @@ void input_emails::HideShadow() {
 // Input modes
 
 void input_emails::Event_LoseJoystick() {
-  if (G::GL_INPUT != 0 || G::is_android_tv != 0) return;
-  G::GL_INPUT = 2;
+  if (!pointer_leaves_joystick()) return;
+  G::GL_INPUT = input_mode::kTouch;
   if (show_privacy_policy == 1) SetPrivacyButton(0);
   else SelectButton(0);
   play(sound_click);
 }
 
 void input_emails::Activated_Joystick() {
-  if (G::GL_INPUT != 2 || G::is_android_tv != 0) return;
-  G::GL_INPUT = 0;
+  if (G::GL_INPUT != input_mode::kTouch || tv_build()) return;
+  G::GL_INPUT = input_mode::kJoystick;
   if (show_privacy_policy == 1) {
     SetPrivacyButton(1);
   } else {
@@ -683,9 +684,9 @@ void input_emails::Event_SubscribeNo_click() {
 // Touch handlers
 
 void input_emails::Touch_ClickEmail(int which) {
-  if (movingnow || G::dialogue_open != 1) return;
+  if (movingnow || G::dialogue_open != focus::kPanel) return;
   if (which < 1 || which > emails_saved) return;  // an empty row is no target
-  if (G::is_android_tv == 0) Event_LoseJoystick();
+  if (!tv_build()) Event_LoseJoystick();
   if (G::joystickno == which + 1) {
     ClickEmail(which, true);
     return;
@@ -703,7 +704,7 @@ void input_emails::Touch_ClickEmail(int which) {
 }
 
 void input_emails::Touch_ClickEmailInput() {
-  if (movingnow || G::dialogue_open != 1) return;
+  if (movingnow || G::dialogue_open != focus::kPanel) return;
   Event_LoseJoystick();
   if (G::joystickno < 2) return;
   fade(cvg_input.get(), 1, 0.1f);
@@ -714,14 +715,14 @@ void input_emails::Touch_ClickEmailInput() {
 
 void input_emails::Touch_ClickExit() {
   if (movingnow) return;
-  if (G::is_android_tv == 1) SelectButton(10);
+  if (tv_build()) SelectButton(10);
   else Event_LoseJoystick();
   ClickExit();
 }
 
 bool input_emails::privacy_touch_begin(int tv_button) {
   if (movingnow) return false;
-  if (G::is_android_tv == 1) SetPrivacyButton(tv_button);
+  if (tv_build()) SetPrivacyButton(tv_button);
   else Event_LoseJoystick();
   return true;
 }
@@ -742,7 +743,7 @@ void input_emails::Touch_ChangeSubscription() {
 // Per-frame input
 
 void input_emails::update() {
-  if (G::dialogue_open != 1 || movingnow) return;
+  if (G::dialogue_open != focus::kPanel || movingnow) return;
   if (show_privacy_policy == 1) {
     // The vertical axis scrolls the privacy text.
     UpDownAxisValue = engine::input().axis("Vertical");

@@ -4,6 +4,7 @@
 
 #include "engine/anim/tween.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/screen_util.h"
 
@@ -79,7 +80,7 @@ void keyboard::awake() {
   movingnow = true;
   keyboard_input_string = G::keyboard_input_string;
   dialogue_open = G::dialogue_open;
-  G::dialogue_open = 5000;
+  G::dialogue_open = focus::kOverlay;
   joystickno = G::joystickno;
 }
 
@@ -119,7 +120,7 @@ std::string keyboard::label_line() const {
 void keyboard::PlaySlide() { play(sound_slide); }
 
 void keyboard::FinishComeIn() {
-  if (G::GL_INPUT == 0) SelectButtons("g");
+  if (joystick_mode()) SelectButtons("g");
   movingnow = false;
 }
 
@@ -156,15 +157,15 @@ void keyboard::FinishGoOut() {
 
 void keyboard::Event_LoseJoystick() {
   // A TV build stays in joystick mode: its remote has no pointer of its own.
-  if (G::GL_INPUT != 0 || G::is_android_tv == 1) return;
-  G::GL_INPUT = 2;
+  if (!pointer_leaves_joystick()) return;
+  G::GL_INPUT = input_mode::kTouch;
   SelectButtons("");
   play(sound_click);
 }
 
 void keyboard::Activated_Joystick() {
-  if (G::GL_INPUT != 2) return;
-  G::GL_INPUT = 0;
+  if (G::GL_INPUT != input_mode::kTouch) return;
+  G::GL_INPUT = input_mode::kJoystick;
   SelectButtons("g");
 }
 
@@ -229,7 +230,7 @@ void keyboard::Event_Button_click(std::string_view button) {
 
 void keyboard::Touch_Button(std::string_view thebutton) {
   if (movingnow) return;
-  if (G::is_android_tv == 1) SelectButtons(thebutton);
+  if (tv_build()) SelectButtons(thebutton);
   else Event_LoseJoystick();
   ClickButton(thebutton);
 }
@@ -254,7 +255,7 @@ void keyboard::ClickButton2() {
   const keys::Key* k = keys::find(currentbutton);
   bool keep_busy = false;
   if (k) {
-    tint(k->name, G::GL_INPUT == 0 ? selected_colour(*k) : normal_colour(*k));
+    tint(k->name, joystick_mode() ? selected_colour(*k) : normal_colour(*k));
     const std::string_view n = k->name;
     if (n == "back1" || n == "back2") {
       Click_Back();
@@ -293,7 +294,7 @@ void keyboard::Click_CapsLock() {
   }
   const Color normal = capslock ? clr_enabled_normal : clr_normal;
   const Color selected = capslock ? clr_enabled_selected : clr_selected;
-  const bool joystick = G::GL_INPUT == 0;
+  const bool joystick = joystick_mode();
   tint("caps1", joystick && G::joystickno == 22 ? selected : normal);
   tint("caps2", joystick && G::joystickno == 32 ? selected : normal);
 }
@@ -381,24 +382,24 @@ void keyboard::Update_Selected_Input_Field() {
 // Navigation
 
 void keyboard::myTouchJoystick(int direction) {
-  if (G::GL_INPUT != 0) {
-    if (direction == 11) Click_Exit0();
-    else if (direction != 10) Activated_Joystick();
+  if (!joystick_mode()) {
+    if (direction == nav::kBack) Click_Exit0();
+    else if (direction != nav::kConfirm) Activated_Joystick();
     return;
   }
   const keys::Key* k = keys::by_number(G::joystickno, keyboard_showing);
   if (!k) return;
-  if (direction >= 1 && direction <= 4) {
+  if (nav::is_move(direction)) {
     if (const keys::Key* next = keys::neighbour(*k, direction)) SelectButtons(next->name);
-  } else if (direction == 10) {
+  } else if (direction == nav::kConfirm) {
     ClickButton(k->name);
-  } else if (direction == 11) {
+  } else if (direction == nav::kBack) {
     Click_Exit0();
   }
 }
 
 void keyboard::update() {
-  if (G::dialogue_open != 5000 || movingnow || !object()->active_in_hierarchy()) return;
+  if (G::dialogue_open != focus::kOverlay || movingnow || !object()->active_in_hierarchy()) return;
   if (const int dir = joystick::read_axes(waituntil, AXIS_FREEZE_DELAY)) myTouchJoystick(dir);
   if (const int key = joystick::read_keys()) myTouchJoystick(key);
 }

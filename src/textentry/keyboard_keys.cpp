@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "src/core/input_codes.h"
+
 namespace vellmira::keys {
 
 namespace {
@@ -93,9 +95,9 @@ const Key* by_number(int number, int page) {
 const Key* neighbour(const Key& key, int direction) {
   const int pg = key.page, row = key.row, pos = key.position;
   switch (direction) {
-    case 3: return at(pg, row, pos - 1);
-    case 4: return at(pg, row, pos + 1);
-    case 1:  // up
+    case nav::kLeft: return at(pg, row, pos - 1);
+    case nav::kRight: return at(pg, row, pos + 1);
+    case nav::kUp:
       if (row == 2) return at(pg, 1, pos == kReturnPos ? 10 : pos);
       if (row == 3) return at(pg, 2, pos >= kReturnPos ? kReturnPos : pos);
       if (row == 4) {
@@ -104,7 +106,7 @@ const Key* neighbour(const Key& key, int direction) {
         return at(pg, 3, pos + 6);
       }
       return nullptr;
-    case 2:  // down
+    case nav::kDown:
       if (row == 1) return at(pg, 2, pos == 10 ? kReturnPos : pos);
       if (row == 2) return at(pg, 3, pos == kReturnPos ? 10 : pos);
       if (row == 3) {

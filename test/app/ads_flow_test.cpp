@@ -6,6 +6,7 @@
 #include "engine/services/remote_settings.h"
 #include "engine/time/time.h"
 #include "src/core/ads.h"
+#include "src/core/input_codes.h"
 #include "src/readings/outcome.h"
 #include "src/scenes/ads_templates.h"
 #include "src/scenes/game_object.h"
@@ -14,6 +15,9 @@
 
 using namespace tests_scenario;
 using vellmira::globals;
+namespace focus = vellmira::focus;
+namespace input_mode = vellmira::input_mode;
+namespace nav = vellmira::nav;
 
 namespace {
 
@@ -72,11 +76,11 @@ TEST(AdsFlow, FinishedReadingOffersTheAdAndWatchReturnsToTheCard) {
   take_test(s, Way::keys, 5);
   ASSERT_TRUE(s.h.active("outcome"));
   ASSERT_TRUE(s.h.active(kBox));
-  EXPECT_EQ(globals::dialogue_open, 5000);
+  EXPECT_EQ(globals::dialogue_open, focus::kOverlay);
 
   // The card underneath takes no keys while the box is up.
   const int highlight = globals::joystickno;
-  s.press(3);
+  s.press(nav::kLeft);
   EXPECT_EQ(globals::joystickno, highlight);
 
   ASSERT_TRUE(s.h.click("button_watch"));
@@ -88,11 +92,11 @@ TEST(AdsFlow, FinishedReadingOffersTheAdAndWatchReturnsToTheCard) {
   ASSERT_TRUE(s.h.click("interstitial_close"));
   s.h.frames(2);
   EXPECT_FALSE(s.h.active(kPlaceholder));
-  EXPECT_EQ(globals::dialogue_open, 0);
+  EXPECT_EQ(globals::dialogue_open, focus::kNone);
   ASSERT_TRUE(s.h.active("outcome"));
   // Back on the card, which reads its keys again.
-  globals::GL_INPUT = 0;
-  s.press(3);
+  globals::GL_INPUT = input_mode::kJoystick;
+  s.press(nav::kLeft);
   EXPECT_NE(globals::joystickno, highlight);
 }
 
@@ -102,7 +106,7 @@ TEST(AdsFlow, EveryNthReadingOnly) {
   take_test(s, Way::keys, 5);
   EXPECT_TRUE(s.h.active(kBox));  // the first reading after entering "tests"
   engine::destroy(s.h.find(kBox));
-  globals::dialogue_open = 0;
+  globals::dialogue_open = focus::kNone;
   s.h.frames(1);
   // More tests, and the next test of the page: the second reading offers nothing.
   ASSERT_TRUE(s.h.touch("outcome_again"));

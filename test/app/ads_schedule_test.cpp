@@ -17,6 +17,7 @@
 #include "engine/ui/event_system.h"
 #include "src/core/ads.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "src/core/prepare_ads.h"
 #include "src/scenes/ads_templates.h"
 #include "src/scenes/game_object.h"
@@ -28,6 +29,7 @@ namespace {
 using engine::RuntimePlatform;
 using vellmira::demo;
 using vellmira::globals;
+namespace focus = vellmira::focus;
 using vellmira::prepare_ads;
 
 constexpr const char* kBox = "Template_PrepareAds(Clone)";
@@ -236,9 +238,9 @@ TEST(AdsSchedule, BoxSizesBySizeClassAndLanguage) {
 TEST(AdsSchedule, WatchShowsThePlaceholderAndGivesFocusBack) {
   AdsProbe t;
   t.boot();
-  globals::dialogue_open = 0;  // over the reading card
+  globals::dialogue_open = focus::kNone;  // over the reading card
   ASSERT_TRUE(t.schedule().Show_Interstitial_Ads());
-  EXPECT_EQ(globals::dialogue_open, 5000);
+  EXPECT_EQ(globals::dialogue_open, focus::kOverlay);
   t.h.run(0.05);
   t.h.click("button_watch");  // sliding in: ignored
   t.h.run(0.3);
@@ -253,13 +255,13 @@ TEST(AdsSchedule, WatchShowsThePlaceholderAndGivesFocusBack) {
   EXPECT_EQ(engine::ads::sdk().shown_count(), 1);
   EXPECT_TRUE(engine::ads::sdk().showing());
   ASSERT_TRUE(t.h.active(kPlaceholder));
-  EXPECT_EQ(globals::dialogue_open, 5000);  // the placeholder holds the keys
+  EXPECT_EQ(globals::dialogue_open, focus::kOverlay);  // the placeholder holds the keys
 
   ASSERT_TRUE(t.h.click("interstitial_close"));
   t.h.frames(2);
   EXPECT_FALSE(engine::ads::sdk().showing());
   EXPECT_FALSE(t.h.active(kPlaceholder));
-  EXPECT_EQ(globals::dialogue_open, 0);
+  EXPECT_EQ(globals::dialogue_open, focus::kNone);
 }
 
 TEST(AdsSchedule, BackKeyClosesThePlaceholderAndSceneChangeKeepsIt) {
@@ -276,7 +278,7 @@ TEST(AdsSchedule, BackKeyClosesThePlaceholderAndSceneChangeKeepsIt) {
   t.h.frames(1);
   EXPECT_FALSE(engine::ads::sdk().showing());
   EXPECT_FALSE(t.h.active(kPlaceholder));
-  EXPECT_EQ(globals::dialogue_open, 0);  // the old scene's focus does not carry over
+  EXPECT_EQ(globals::dialogue_open, focus::kNone);  // the old scene's focus does not carry over
 }
 
 TEST(AdsSchedule, NoInternetShowsNotReadyUntilReloadFindsAccess) {
@@ -297,7 +299,7 @@ TEST(AdsSchedule, NoInternetShowsNotReadyUntilReloadFindsAccess) {
   t.h.run(0.5);
   EXPECT_TRUE(t.h.active("notready_box"));
   EXPECT_EQ(t.h.play_count("wrong"), 2);
-  EXPECT_EQ(globals::dialogue_open, 5000);
+  EXPECT_EQ(globals::dialogue_open, focus::kOverlay);
 
   engine::net::Reachability::instance()->set_status(engine::net::ReachabilityStatus::Verified);
   ASSERT_TRUE(t.h.click("button_reload"));
@@ -323,11 +325,11 @@ TEST(AdsSchedule, NoCheckerShowsReadyBox) {
 TEST(AdsSchedule, BoxGoneWithItsSceneGivesFocusBack) {
   AdsProbe t;
   t.boot();
-  globals::dialogue_open = 0;
+  globals::dialogue_open = focus::kNone;
   ASSERT_TRUE(t.schedule().Show_Interstitial_Ads());
   engine::load_scene("ads_other");
   t.h.frames(2);
-  EXPECT_EQ(globals::dialogue_open, 0);
+  EXPECT_EQ(globals::dialogue_open, focus::kNone);
 }
 
 // A TV build has no pointer: confirm presses the shown box's button; back stays ignored.
@@ -336,7 +338,7 @@ TEST(AdsSchedule, TvBuildPressesTheBoxButtonByKeys) {
   engine::settings::set_override("reachability", "none");
   t.boot();
   globals::is_android_tv = 1;
-  globals::dialogue_open = 0;
+  globals::dialogue_open = focus::kNone;
   ASSERT_TRUE(t.schedule().Show_Interstitial_Ads());
   t.h.key(engine::Key::Return);  // still sliding in: ignored
   t.h.run(0.4);
@@ -351,7 +353,7 @@ TEST(AdsSchedule, TvBuildPressesTheBoxButtonByKeys) {
   t.h.key(engine::Key::Joy0);  // reload, still without access
   t.h.run(0.5);
   EXPECT_EQ(t.h.play_count("wrong"), 2);
-  EXPECT_EQ(globals::dialogue_open, 5000);
+  EXPECT_EQ(globals::dialogue_open, focus::kOverlay);
 
   engine::net::Reachability::instance()->set_status(engine::net::ReachabilityStatus::Verified);
   t.h.key(engine::Key::Return);

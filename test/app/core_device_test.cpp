@@ -8,12 +8,14 @@
 #include "engine/platform/platform.h"
 #include "engine/settings/settings.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "test/support/harness.h"
 
 namespace {
 
 using engine::RuntimePlatform;
 using vellmira::globals;
+namespace input_mode = vellmira::input_mode;
 
 struct DeviceCase {
   const char* name;
@@ -90,7 +92,7 @@ TEST(CoreDevice, CommandLineOverridesReachTheStartUpSetUp) {
   ASSERT_TRUE(h.boot());
   h.frames(2);
   EXPECT_EQ(h.scene(), "companies");
-  EXPECT_EQ(globals::GL_INPUT, 2);
+  EXPECT_EQ(globals::GL_INPUT, input_mode::kTouch);
   EXPECT_EQ(globals::GL_GUISIZE, 1);  // 5.5 inches
   EXPECT_EQ(globals::language, 3);    // first run: German from the system language
   EXPECT_EQ(h.platform().target_frame_rate(), 60);
@@ -103,7 +105,7 @@ TEST(CoreDevice, CommandLineOverridesReachTheStartUpSetUp) {
   EXPECT_EQ(globals::CL_DEVICE, "gplay_tv");
   EXPECT_EQ(globals::is_android_tv, 1);
   EXPECT_EQ(globals::use_mykeyboard, 1);
-  EXPECT_EQ(globals::GL_INPUT, 0);
+  EXPECT_EQ(globals::GL_INPUT, input_mode::kJoystick);
 }
 
 }  // namespace

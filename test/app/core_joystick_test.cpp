@@ -4,10 +4,12 @@
 
 #include <cmath>
 
+#include "src/core/input_codes.h"
 #include "src/core/joystick_reader.h"
 #include "test/support/harness.h"
 
 namespace {
+namespace nav = vellmira::nav;
 
 namespace joystick = vellmira::joystick;
 
@@ -17,17 +19,17 @@ TEST(CoreJoystick, AxisDirection) {
     int expected;
   };
   const Case cases[] = {
-      {0, 0, joystick::kNone},
-      {0.1f, -0.1f, joystick::kNone},  // the dead zone's edge still counts as released
-      {-0.1f, 0.1f, joystick::kNone},
-      {0.11f, 0, joystick::kUp},
-      {-0.11f, 0, joystick::kDown},
-      {0, 0.11f, joystick::kRight},
-      {0, -0.11f, joystick::kLeft},
-      {0.5f, 1.0f, joystick::kUp},  // the vertical axis wins a diagonal
-      {-0.5f, -1.0f, joystick::kDown},
-      {0.05f, -0.9f, joystick::kLeft},  // a vertical inside the dead zone leaves it to horizontal
-      {1.0f, 1.0f, joystick::kUp},
+      {0, 0, nav::kNone},
+      {0.1f, -0.1f, nav::kNone},  // the dead zone's edge still counts as released
+      {-0.1f, 0.1f, nav::kNone},
+      {0.11f, 0, nav::kUp},
+      {-0.11f, 0, nav::kDown},
+      {0, 0.11f, nav::kRight},
+      {0, -0.11f, nav::kLeft},
+      {0.5f, 1.0f, nav::kUp},  // the vertical axis wins a diagonal
+      {-0.5f, -1.0f, nav::kDown},
+      {0.05f, -0.9f, nav::kLeft},  // a vertical inside the dead zone leaves it to horizontal
+      {1.0f, 1.0f, nav::kUp},
   };
   for (const Case& c : cases)
     EXPECT_EQ(joystick::axis_direction(c.vertical, c.horizontal), c.expected)

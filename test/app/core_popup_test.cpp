@@ -7,6 +7,7 @@
 #include "engine/text/text.h"
 #include "engine/ui/event_system.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "src/core/popup.h"
 #include "src/scenes/game_object.h"
 #include "src/scenes/kit.h"
@@ -15,6 +16,8 @@
 namespace {
 
 using vellmira::globals;
+namespace focus = vellmira::focus;
+namespace input_mode = vellmira::input_mode;
 using vellmira::popup;
 using Buttons = popup::enumPopupButtons;
 
@@ -118,7 +121,7 @@ TEST_F(PopupTest, SizeFollowsSizeClassAndLineCount) {
 
 TEST_F(PopupTest, OpeningShowsTheRightButtonsAndTakesFocus) {
   open(Buttons::Yes, "201|57", "tests_next");
-  EXPECT_EQ(globals::dialogue_open, 1);
+  EXPECT_EQ(globals::dialogue_open, focus::kPanel);
   h.frames(1);
   EXPECT_TRUE(h.active("button_yes_only"));
   EXPECT_FALSE(h.active("button_yes"));
@@ -130,7 +133,7 @@ TEST_F(PopupTest, OpeningShowsTheRightButtonsAndTakesFocus) {
 }
 
 TEST_F(PopupTest, JoystickYesNoHighlightAndRestoredNumber) {
-  globals::GL_INPUT = 0;
+  globals::GL_INPUT = input_mode::kJoystick;
   globals::joystickno = 7;
   open(Buttons::Yes_No, "200|0", "escape_key0");
   h.run(0.3);
@@ -146,11 +149,11 @@ TEST_F(PopupTest, JoystickYesNoHighlightAndRestoredNumber) {
   EXPECT_EQ(game().go, 0);
   EXPECT_EQ(game().highlight_seen, 2);  // the number before the last change
   EXPECT_EQ(game().focus_seen, 0);
-  EXPECT_EQ(globals::dialogue_open, 0);
+  EXPECT_EQ(globals::dialogue_open, focus::kNone);
 }
 
 TEST_F(PopupTest, JoystickBackRightAfterOpeningRestoresTheNumberAtOpening) {
-  globals::GL_INPUT = 0;
+  globals::GL_INPUT = input_mode::kJoystick;
   globals::joystickno = 7;
   open(Buttons::Yes_No, "200|0", "escape_key0");
   h.run(0.3);
@@ -161,7 +164,7 @@ TEST_F(PopupTest, JoystickBackRightAfterOpeningRestoresTheNumberAtOpening) {
 }
 
 TEST_F(PopupTest, JoystickConfirmOnYesRunsTheYesAction) {
-  globals::GL_INPUT = 0;
+  globals::GL_INPUT = input_mode::kJoystick;
   open(Buttons::Yes_No, "201|0", "tests_exit");
   h.run(0.3);
   h.axis("Horizontal", 1);  // right on yes: nothing
@@ -175,7 +178,7 @@ TEST_F(PopupTest, JoystickConfirmOnYesRunsTheYesAction) {
 }
 
 TEST_F(PopupTest, MouseModeOnlyEscapeActs) {
-  globals::GL_INPUT = 1;
+  globals::GL_INPUT = input_mode::kMouse;
   globals::joystickno = 4;
   open(Buttons::Yes_No, "200|0", "escape_key0");
   h.run(0.3);
@@ -184,7 +187,7 @@ TEST_F(PopupTest, MouseModeOnlyEscapeActs) {
   h.run(0.5);
   h.release_axes();
   EXPECT_TRUE(open_box());
-  EXPECT_EQ(globals::GL_INPUT, 1);
+  EXPECT_EQ(globals::GL_INPUT, input_mode::kMouse);
   h.key("escape");
   h.run(0.4);
   EXPECT_FALSE(open_box());
@@ -194,33 +197,33 @@ TEST_F(PopupTest, MouseModeOnlyEscapeActs) {
 
 TEST_F(PopupTest, TouchModeArrowBringsTheHighlightBack) {
   for (Buttons b : {Buttons::Yes_No, Buttons::Yes}) {
-    globals::GL_INPUT = 2;
+    globals::GL_INPUT = input_mode::kTouch;
     open(b, "200|0", "test");
     h.run(0.3);
     h.axis("Vertical", -1);
     h.frames(1);
     h.release_axes();
-    EXPECT_EQ(globals::GL_INPUT, 0);
+    EXPECT_EQ(globals::GL_INPUT, input_mode::kJoystick);
     EXPECT_EQ(globals::joystickno, b == Buttons::Yes_No ? 2 : 1);
     h.key("escape");
     h.run(0.4);
     EXPECT_FALSE(open_box());
   }
   // Not in a TV build.
-  globals::GL_INPUT = 2;
+  globals::GL_INPUT = input_mode::kTouch;
   globals::is_android_tv = 1;
   open(Buttons::Yes_No, "200|0", "test");
   h.run(0.3);
   h.axis("Vertical", -1);
   h.frames(1);
   h.release_axes();
-  EXPECT_EQ(globals::GL_INPUT, 2);
+  EXPECT_EQ(globals::GL_INPUT, input_mode::kTouch);
 }
 
 TEST_F(PopupTest, SingleButtonAnswersEveryWayWithTheBackAnswer) {
   enum Way { Confirm, Back, Touch, Click };
   for (Way w : {Confirm, Back, Touch, Click}) {
-    globals::GL_INPUT = (w == Confirm) ? 0 : 1;
+    globals::GL_INPUT = w == Confirm ? input_mode::kJoystick : input_mode::kMouse;
     popup* p = open(Buttons::Yes, "201|57", "tests_next");
     h.run(0.3);
     if (w == Confirm) h.key("return");
@@ -235,11 +238,11 @@ TEST_F(PopupTest, SingleButtonAnswersEveryWayWithTheBackAnswer) {
 }
 
 TEST_F(PopupTest, MouseClickOnYesAndOnlyOneAnswerPerBox) {
-  globals::GL_INPUT = 0;  // the pointer leaves joystick mode
+  globals::GL_INPUT = input_mode::kJoystick;  // the pointer leaves joystick mode
   popup* p = open(Buttons::Yes_No, "200|9", "already_done");
   h.run(0.3);
   EXPECT_TRUE(h.click("button_yes"));
-  EXPECT_EQ(globals::GL_INPUT, 1);
+  EXPECT_EQ(globals::GL_INPUT, input_mode::kMouse);
   p->Touch_ClickOk();  // a second press while answering is ignored
   p->Touch_ClickBack();
   h.run(0.5);
@@ -273,7 +276,7 @@ TEST_F(PopupTest, NamedActionsWithoutOwners) {
       {"ads", true, 9, 0},               // outside "companies": just closes
   };
   for (auto& c : cases) {
-    globals::GL_INPUT = 1;
+    globals::GL_INPUT = input_mode::kMouse;
     globals::joystickno = 9;
     popup* p = open(Buttons::Yes_No, "200|0", c.name);
     h.run(0.3);
@@ -288,7 +291,7 @@ TEST_F(PopupTest, NamedActionsWithoutOwners) {
 }
 
 TEST_F(PopupTest, AdsBackAnswerSavesAndQuits) {
-  globals::GL_INPUT = 1;
+  globals::GL_INPUT = input_mode::kMouse;
   int saves = h.prefs().save_count();
   popup* p = open(Buttons::Yes_No, "204|28", "ads");
   h.run(0.3);
@@ -300,7 +303,7 @@ TEST_F(PopupTest, AdsBackAnswerSavesAndQuits) {
 
 TEST_F(PopupTest, MutedSoundsAndPointerColours) {
   globals::sound_mute = 1;
-  globals::GL_INPUT = 1;
+  globals::GL_INPUT = input_mode::kMouse;
   popup* p = open(Buttons::Yes_No, "200|0", "test");
   h.run(0.3);
   p->Event_No_Enter();

@@ -14,11 +14,13 @@
 #include "engine/store/store.h"
 #include "src/app/app_entry.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "test/support/harness.h"
 
 namespace {
 
 using vellmira::globals;
+namespace input_mode = vellmira::input_mode;
 using Value = engine::PreferenceStore::Value;
 
 std::string zeros_text(int n = globals::MAX_ANSWERS) {
@@ -398,7 +400,7 @@ TEST(CorePrefs, SaveAnswersRebuildsOnlyTheSelectedProfile) {
 TEST(CorePrefs, ResetAppStateRestoresClassDefaults) {
   vmtest::Harness h;
   globals::players = 4;
-  globals::GL_INPUT = 0;
+  globals::GL_INPUT = input_mode::kJoystick;
   globals::user_name[2] = "x";
   globals::multiplayer3_answers[10] = 2;
   globals::multiplayer_extra_height = 40;
@@ -406,7 +408,7 @@ TEST(CorePrefs, ResetAppStateRestoresClassDefaults) {
   globals::SV_ACHIEVEMENTS = "";
   vellmira::reset_app_state();
   EXPECT_EQ(globals::players, 1);
-  EXPECT_EQ(globals::GL_INPUT, 2);
+  EXPECT_EQ(globals::GL_INPUT, input_mode::kTouch);
   EXPECT_EQ(globals::user_name[2], "");
   EXPECT_EQ(globals::multiplayer3_answers[10], 0);
   EXPECT_EQ(globals::multiplayer_extra_height, 0);

@@ -9,6 +9,7 @@
 
 #include "src/app/app_entry.h"
 #include "src/core/dates.h"
+#include "src/core/input_codes.h"
 #include "src/core/language.h"
 #include "src/core/popup.h"
 #include "src/readings/names.h"
@@ -18,6 +19,8 @@
 #include "test/app/profiles_fixture.h"
 
 namespace {
+namespace focus = vellmira::focus;
+namespace input_mode = vellmira::input_mode;
 
 using vellmira::karteles;
 
@@ -36,7 +39,7 @@ class ProfileCards : public vmtest::StartPanels {
   }
   // Brings the cards in through the main menu's hanging card.
   void come_in() {
-    if (G::GL_INPUT == 0) {
+    if (G::GL_INPUT == input_mode::kJoystick) {
       menu()->ChooseButton(6);
       h.key("return");
     } else {
@@ -44,7 +47,7 @@ class ProfileCards : public vmtest::StartPanels {
     }
     h.run(1.2);
     ASSERT_TRUE(h.active("Karteles"));
-    ASSERT_EQ(G::dialogue_open, 10);
+    ASSERT_EQ(G::dialogue_open, focus::kProfileCards);
     ASSERT_FALSE(cards()->movingnow);
   }
   void push(const char* axis, float v) {
@@ -130,13 +133,13 @@ TEST_F(ProfileCards, JoystickNameEditRefusesTwoCharactersAndAcceptsThree) {
   EXPECT_EQ(box->code, "204|8");
   EXPECT_EQ(name_text(), "Alice");
   EXPECT_EQ(G::user_name[0], "Alice");
-  EXPECT_EQ(G::dialogue_open, 1);
+  EXPECT_EQ(G::dialogue_open, focus::kPanel);
   h.run(0.8);
   h.key("return");  // the box's only button
   h.run(0.6);
   EXPECT_EQ(h.find("Template_Popup(Clone)"), nullptr);
   EXPECT_EQ(G::joystickno, 5);
-  EXPECT_EQ(G::dialogue_open, 10);
+  EXPECT_EQ(G::dialogue_open, focus::kProfileCards);
 
   // Three spaces are accepted and stored in the state record, not yet in the store.
   h.run(0.5);
@@ -177,7 +180,7 @@ TEST_F(ProfileCards, RefusedSurnameGivesHighlightFourBack) {
   h.key("escape");
   h.run(0.6);
   EXPECT_EQ(G::joystickno, 4);
-  EXPECT_EQ(G::dialogue_open, 10);
+  EXPECT_EQ(G::dialogue_open, focus::kProfileCards);
 }
 
 TEST_F(ProfileCards, TabChangesSaveBeforeSwitchingAndStopAtTheEnds) {
@@ -238,7 +241,7 @@ TEST_P(BlankNames, StartEmptyAndAreNeverStored) {
   ASSERT_TRUE(h.click("FaceImage"));
   h.frames(2);
   EXPECT_EQ(G::user_name[0], other_blank);
-  EXPECT_EQ(G::dialogue_open, 10);
+  EXPECT_EQ(G::dialogue_open, focus::kProfileCards);
   h.run(0.6);
   // A blank text typed is not a name either.
   ASSERT_TRUE(h.click("input_name"));
@@ -287,7 +290,7 @@ TEST_F(ProfileCards, MouseEditEndsByClickingAwayAndBackWaitsHalfASecond) {
   h.run(0.8);
   EXPECT_FALSE(h.active("Karteles"));
   EXPECT_EQ(saved_text("user_name0"), "Dora");
-  EXPECT_EQ(G::dialogue_open, 0);
+  EXPECT_EQ(G::dialogue_open, focus::kNone);
 }
 
 // Closing the app while a name is still being typed keeps it, as leaving the field would.
@@ -332,7 +335,7 @@ TEST_F(ProfileCards, BirthDateThroughThePickerComesBackToHighlightThree) {
   come_in();
   ASSERT_TRUE(h.click("input_birthdate"));
   EXPECT_TRUE(cards()->movingnow);
-  EXPECT_EQ(G::dialogue_open, 2);
+  EXPECT_EQ(G::dialogue_open, focus::kDatePicker);
   ASSERT_NE(h.find("Template_FindDate(Clone)"), nullptr);
   h.run(0.3);
   ASSERT_TRUE(h.click("DayPlus"));
@@ -342,7 +345,7 @@ TEST_F(ProfileCards, BirthDateThroughThePickerComesBackToHighlightThree) {
   ASSERT_TRUE(h.click("FindDateOK"));
   h.run(0.4);
   EXPECT_EQ(h.find("Template_FindDate(Clone)"), nullptr);
-  EXPECT_EQ(G::dialogue_open, 10);
+  EXPECT_EQ(G::dialogue_open, focus::kProfileCards);
   EXPECT_EQ(G::joystickno, 3);
   EXPECT_FALSE(cards()->movingnow);
   EXPECT_EQ(h.text("BirthdateText"), "06/Mar/1989");
@@ -408,7 +411,7 @@ TEST_F(ProfileCards, LeavePressedTwiceLeavesOnceAndSaves) {
   EXPECT_EQ(h.text("CartaName"), "Gina");  // the hanging card follows at once
   h.run(1.2);
   EXPECT_FALSE(h.active("Karteles"));
-  EXPECT_EQ(G::dialogue_open, 0);
+  EXPECT_EQ(G::dialogue_open, focus::kNone);
   EXPECT_EQ(G::joystickno, 6);
   EXPECT_TRUE(h.active("ProfileHanging"));
 }

@@ -6,10 +6,13 @@
 #include <string>
 
 #include "src/core/dates.h"
+#include "src/core/input_codes.h"
 #include "src/start/date_picker.h"
 #include "test/app/profiles_fixture.h"
 
 namespace {
+namespace focus = vellmira::focus;
+namespace input_mode = vellmira::input_mode;
 
 using vellmira::finddate;
 
@@ -27,7 +30,7 @@ class DatePicker : public vmtest::StartPanels {
     ASSERT_NE(vellmira::open_find_date(engine::Template{finddate::kTemplate}, h.find("Canvas"),
                                        dateid),
               nullptr);
-    EXPECT_EQ(G::dialogue_open, 2);
+    EXPECT_EQ(G::dialogue_open, focus::kDatePicker);
     h.run(0.3);
     ASSERT_FALSE(picker()->movingnow);
   }
@@ -114,12 +117,12 @@ TEST_F(DatePicker, CreationShowsTheRepairedDateAndChangesNothing) {
     EXPECT_EQ(value(1), c.month_text);
     EXPECT_EQ(value(2), c.year_text);
     // A dateid the picker does not know gives back neither focus nor highlight.
-    G::dialogue_open = 2;
+    G::dialogue_open = focus::kDatePicker;
     G::joystickno = 9;
     picker()->ClickExitDatePicker();
     h.run(0.4);
     EXPECT_EQ(picker(), nullptr);
-    EXPECT_EQ(G::dialogue_open, 2);
+    EXPECT_EQ(G::dialogue_open, focus::kDatePicker);
     EXPECT_EQ(G::joystickno, 9);
   }
   EXPECT_EQ(finddate::return_datepicker_month(13), "");
@@ -163,7 +166,7 @@ TEST_F(DatePicker, TakesNoKeysUntilFadedInThenNavigatesAndClosesForTheMainMenu) 
   h.key("escape");
   h.run(0.4);
   EXPECT_EQ(picker(), nullptr);
-  EXPECT_EQ(G::dialogue_open, 0);
+  EXPECT_EQ(G::dialogue_open, focus::kNone);
   EXPECT_EQ(G::joystickno, 0);
 }
 
@@ -237,7 +240,7 @@ TEST_F(DatePicker, TouchStepsWrapDaysAndMonthsAndStopYearsAtTheirBounds) {
 
   // Outside joystick mode confirm brings joystick mode back like any direction.
   h.key("return");
-  EXPECT_EQ(G::GL_INPUT, 0);
+  EXPECT_EQ(G::GL_INPUT, input_mode::kJoystick);
   EXPECT_EQ(G::joystickno, 1);
 }
 
@@ -269,7 +272,7 @@ TEST_F(DatePicker, TvBuildStepsRealDatesByKeys) {
   h.key("return");
   h.run(0.4);
   EXPECT_EQ(picker(), nullptr);
-  EXPECT_EQ(G::dialogue_open, 10);
+  EXPECT_EQ(G::dialogue_open, focus::kProfileCards);
 }
 
 TEST_F(DatePicker, KartelesWayBackSetsFocusAndHighlightEvenWithoutTheCards) {
@@ -279,7 +282,7 @@ TEST_F(DatePicker, KartelesWayBackSetsFocusAndHighlightEvenWithoutTheCards) {
   ASSERT_TRUE(h.click("FindDateOK"));
   h.run(0.4);
   EXPECT_EQ(picker(), nullptr);
-  EXPECT_EQ(G::dialogue_open, 10);
+  EXPECT_EQ(G::dialogue_open, focus::kProfileCards);
   EXPECT_EQ(G::joystickno, 3);
 }
 

@@ -6,11 +6,14 @@
 #include "engine/audio/audio.h"
 #include "engine/text/text.h"
 #include "src/core/gdpr_consent.h"
+#include "src/core/input_codes.h"
 #include "src/core/language.h"
 #include "src/start/settings.h"
 #include "test/app/profiles_fixture.h"
 
 namespace {
+namespace focus = vellmira::focus;
+namespace input_mode = vellmira::input_mode;
 
 using vellmira::settings;
 
@@ -21,7 +24,7 @@ class SettingsPanel : public vmtest::StartPanels {
 
   // Opens the panel from the side menu: by confirm in joystick mode, else by a click.
   void open_panel() {
-    if (G::GL_INPUT == 0) {
+    if (G::GL_INPUT == input_mode::kJoystick) {
       menu()->ChooseButton(8);
       h.key("return");
     } else {
@@ -29,7 +32,7 @@ class SettingsPanel : public vmtest::StartPanels {
     }
     h.run(0.5);
     ASSERT_TRUE(h.active("Settings"));
-    ASSERT_EQ(G::dialogue_open, 1);
+    ASSERT_EQ(G::dialogue_open, focus::kPanel);
     ASSERT_FALSE(panel()->movingnow);
   }
   // One direction through the vertical or horizontal axis, then released.
@@ -65,7 +68,7 @@ TEST_F(SettingsPanel, JoystickOpenHighlightsOkAndBackClosesWithSaveAndMainChoice
   EXPECT_EQ(h.prefs().save_count(), saves);  // nothing stored while the panel is up
   h.run(0.5);
   EXPECT_FALSE(h.active("Settings"));
-  EXPECT_EQ(G::dialogue_open, 0);
+  EXPECT_EQ(G::dialogue_open, focus::kNone);
   EXPECT_EQ(G::joystickno, 2);  // the main menu's main choice (palm lines)
   EXPECT_EQ(saved_int("language"), 4);
   EXPECT_FLOAT_EQ(panel_y(), 0);
@@ -210,7 +213,7 @@ TEST_F(SettingsPanel, TouchModeListTakesTheFirstDirectionAsLanguageButton) {
   h.run(0.6);
   ASSERT_TRUE(panel()->languages_open());
   push("Vertical", -1);
-  EXPECT_EQ(G::GL_INPUT, 0);
+  EXPECT_EQ(G::GL_INPUT, input_mode::kJoystick);
   EXPECT_EQ(G::joystickno, 18);
   h.key("return");
   h.run(0.6);
@@ -222,7 +225,7 @@ TEST_F(SettingsPanel, MouseModeIgnoresDirectionsButBackClosesInfoThenPanel) {
   boot_start(1);
   open_panel();
   push("Horizontal", 1);
-  EXPECT_EQ(G::GL_INPUT, 1);
+  EXPECT_EQ(G::GL_INPUT, input_mode::kMouse);
   EXPECT_EQ(G::joystickno, 0);
 
   const int selects = h.play_count("select");
@@ -240,7 +243,7 @@ TEST_F(SettingsPanel, MouseModeIgnoresDirectionsButBackClosesInfoThenPanel) {
   h.key("escape");
   h.run(0.6);
   EXPECT_FALSE(h.active("Settings"));
-  EXPECT_EQ(G::dialogue_open, 0);
+  EXPECT_EQ(G::dialogue_open, focus::kNone);
 }
 
 TEST_F(SettingsPanel, ConsentButtonHoldsThePanelUntilTheConsentScreenLeaves) {
@@ -251,7 +254,7 @@ TEST_F(SettingsPanel, ConsentButtonHoldsThePanelUntilTheConsentScreenLeaves) {
   engine::Object* consent = h.find("Template_gdpr(Clone)");
   ASSERT_NE(consent, nullptr);
   EXPECT_TRUE(panel()->movingnow);
-  EXPECT_EQ(G::dialogue_open, 1);
+  EXPECT_EQ(G::dialogue_open, focus::kPanel);
 
   // Keys and taps are ignored while the consent screen is up.
   h.key("escape");
@@ -313,7 +316,7 @@ TEST_F(SettingsPanel, TvBuildTouchHighlightsFirstAndTheConsentButtonOpensTheCons
   boot_start(0);
   open_panel();
   ASSERT_TRUE(h.touch("Settings_Sound"));
-  EXPECT_EQ(G::GL_INPUT, 0);
+  EXPECT_EQ(G::GL_INPUT, input_mode::kJoystick);
   EXPECT_EQ(G::joystickno, 3);
   EXPECT_EQ(G::sound_mute, 1);
   h.run(0.2);
@@ -332,7 +335,7 @@ TEST_F(SettingsPanel, TvBuildTouchHighlightsFirstAndTheConsentButtonOpensTheCons
   EXPECT_EQ(h.find("Template_gdpr(Clone)"), nullptr);
   EXPECT_FALSE(panel()->movingnow);
   EXPECT_EQ(G::joystickno, 6);
-  EXPECT_EQ(G::dialogue_open, 1);
+  EXPECT_EQ(G::dialogue_open, focus::kPanel);
 }
 
 TEST_F(SettingsPanel, KeysReachTheConsentButtonAndChangeTheChoice) {
@@ -357,7 +360,7 @@ TEST_F(SettingsPanel, KeysReachTheConsentButtonAndChangeTheChoice) {
   EXPECT_EQ(G::joystickno, 5);
   h.key("escape");
   h.run(0.6);
-  EXPECT_EQ(G::dialogue_open, 0);
+  EXPECT_EQ(G::dialogue_open, focus::kNone);
 }
 
 }  // namespace

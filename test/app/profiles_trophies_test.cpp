@@ -5,10 +5,13 @@
 
 #include <vector>
 
+#include "src/core/input_codes.h"
 #include "src/start/trophies.h"
 #include "test/app/profiles_fixture.h"
 
 namespace {
+namespace focus = vellmira::focus;
+namespace input_mode = vellmira::input_mode;
 
 using vellmira::trophies;
 
@@ -44,7 +47,7 @@ TEST_F(TrophiesPanel, OpensWithDefaultFlagsLockedAndClosesToTheTrophiesButton) {
   G::GL_HAVE_TROPHIES = 1;
   boot_start(0);
   open_by_joystick();
-  EXPECT_EQ(G::dialogue_open, 1);
+  EXPECT_EQ(G::dialogue_open, focus::kPanel);
   EXPECT_EQ(G::joystickno, 1);
   EXPECT_EQ(h.text("TrophiesTitle"), "TROPHY UNLOCKED (0%)");
   EXPECT_FLOAT_EQ(panel()->thebox->rect().anchored_position.y, 10);
@@ -56,7 +59,7 @@ TEST_F(TrophiesPanel, OpensWithDefaultFlagsLockedAndClosesToTheTrophiesButton) {
   EXPECT_EQ(ok_color(), panel()->clr_pressed);
   h.run(0.6);
   EXPECT_FALSE(h.active("Trophies"));
-  EXPECT_EQ(G::dialogue_open, 0);
+  EXPECT_EQ(G::dialogue_open, focus::kNone);
   EXPECT_EQ(G::joystickno, 7);
   EXPECT_FLOAT_EQ(panel()->thebox->rect().anchored_position.y, 50);
 }
@@ -102,7 +105,7 @@ TEST_F(TrophiesPanel, MouseModeIgnoresDirectionsAndBackClosesToItemSeven) {
   h.axis("Horizontal", 1);
   h.frames(2);
   h.release_axes();
-  EXPECT_EQ(G::GL_INPUT, 1);
+  EXPECT_EQ(G::GL_INPUT, input_mode::kMouse);
   h.key("return");  // confirm is ignored outside joystick mode
   h.run(0.2);
   EXPECT_TRUE(h.active("Trophies"));
@@ -120,13 +123,13 @@ TEST_F(TrophiesPanel, TouchDirectionBringsJoystickModeAndPointerLeavesItEvenOnTv
   h.axis("Vertical", 1);
   h.frames(1);
   h.release_axes();
-  EXPECT_EQ(G::GL_INPUT, 0);
+  EXPECT_EQ(G::GL_INPUT, input_mode::kJoystick);
   EXPECT_EQ(G::joystickno, 1);
   EXPECT_EQ(ok_color(), panel()->clr_selected);
 
   G::is_android_tv = 1;
   ASSERT_TRUE(h.hover("TrophiesOK"));
-  EXPECT_EQ(G::GL_INPUT, 1);
+  EXPECT_EQ(G::GL_INPUT, input_mode::kMouse);
   ASSERT_TRUE(h.touch("TrophiesOK"));
   h.run(0.6);
   EXPECT_FALSE(h.active("Trophies"));

@@ -4,6 +4,7 @@
 // question.
 #include <algorithm>
 
+#include "src/core/input_codes.h"
 #include "src/core/language.h"
 #include "src/readings/functions_testing.h"
 #include "src/readings/multiplayer.h"
@@ -14,6 +15,9 @@
 using namespace tests_scenario;
 using vellmira::functions_testing;
 using vellmira::globals;
+namespace focus = vellmira::focus;
+namespace input_mode = vellmira::input_mode;
+namespace nav = vellmira::nav;
 using vellmira::languageSet;
 using vellmira::outcome;
 
@@ -81,9 +85,9 @@ TEST(ReadingFlow, SingleTestEndsOnItsReadingThenMoreTestsMarksIt) {
   s.h.frames(1);
   EXPECT_EQ(card->img_big_text->color.a, 0);
   s.h.run(0.35);  // the stick's freeze
-  s.press(3);
+  s.press(nav::kLeft);
   EXPECT_EQ(globals::joystickno, 2);
-  s.press(10);
+  s.press(nav::kConfirm);
   s.h.run(1.5);
   EXPECT_FALSE(s.h.active("outcome"));
   EXPECT_EQ(globals::test_selected, 0);
@@ -97,7 +101,7 @@ TEST(ReadingFlow, ExitLeavesForStartOnceEvenWhenPressedAgain) {
   take_apollo(s, given);
   ASSERT_TRUE(s.h.active("outcome"));
   const int ok_before = sounds_from(s, "outcome_sound_ok");
-  s.press(10);  // exit is highlighted
+  s.press(nav::kConfirm);  // exit is highlighted
   EXPECT_EQ(sounds_from(s, "outcome_sound_ok"), ok_before + 1);
   // The wipe is running: the exit cannot start again by touch or key.
   s.h.touch("outcome_exit");
@@ -170,30 +174,30 @@ struct Player {
 
 void hand_over(Scene& s, const Player& p) {
   ASSERT_TRUE(s.h.active("multiplayer"));
-  EXPECT_EQ(globals::dialogue_open, 11);
+  EXPECT_EQ(globals::dialogue_open, focus::kHandOver);
   EXPECT_EQ(globals::joystickno, 1);  // no name yet: the name field
   if (!p.name.empty()) {
-    s.press(10);  // edit the name
+    s.press(nav::kConfirm);  // edit the name
     s.h.get<vellmira::multiplayer>("multiplayer")->input_name->set_text("");
     s.h.type(p.name);
     s.h.key(engine::Key::Return);
     s.h.run(0.6);
   }
-  s.press(4);
+  s.press(nav::kRight);
   if (p.female) {
-    s.press(10);
+    s.press(nav::kConfirm);
     s.h.run(0.2);
   }
-  s.press(4);
+  s.press(nav::kRight);
   ASSERT_EQ(globals::joystickno, 3);
-  s.press(10);
+  s.press(nav::kConfirm);
   s.h.run(1.6);
 }
 
 void group_test(const std::vector<Player>& players) {
   Scene s;
   globals::players = static_cast<int>(players.size());
-  globals::GL_INPUT = 0;
+  globals::GL_INPUT = input_mode::kJoystick;
   s.boot(0, 1, false);
   globals::players = static_cast<int>(players.size());
   ASSERT_TRUE(s.h.boot({.scene = "tests"}));
@@ -208,7 +212,7 @@ void group_test(const std::vector<Player>& players) {
   }
   s.h.run(1.5);
   ASSERT_TRUE(s.h.active("multiplayer_controller"));
-  EXPECT_EQ(globals::dialogue_open, 20);
+  EXPECT_EQ(globals::dialogue_open, focus::kGroupResults);
   auto* mc = s.h.get<vellmira::multiplayer_controller>("multiplayer_controller");
   outcome* cards_[5] = {mc->CoutcomeM1.get(), mc->CoutcomeM2.get(), mc->CoutcomeM3.get(),
                         mc->CoutcomeM4.get(), mc->CoutcomeM5.get()};
@@ -230,13 +234,13 @@ void group_test(const std::vector<Player>& players) {
   EXPECT_NE(mc->ReturnEmailSubject().find(players.size() > 1 ? ", " : ""), std::string::npos);
 
   // Bring the panel in, exit, answer the leave question with yes.
-  s.press(10);
+  s.press(nav::kConfirm);
   s.h.run(0.6);
   EXPECT_EQ(globals::joystickno, 3);
-  s.press(10);
+  s.press(nav::kConfirm);
   s.h.run(1.0);
   ASSERT_TRUE(s.h.shows("Save and Exit?"));
-  s.press(10);
+  s.press(nav::kConfirm);
   s.h.run(2.5);
   EXPECT_EQ(s.h.scene(), "start");
   EXPECT_EQ(globals::test_selected, 0);

@@ -4,6 +4,7 @@
 
 #include "engine/ui/event_system.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "src/core/language.h"
 #include "src/readings/functions_testing.h"
 #include "src/readings/results.h"
@@ -13,6 +14,7 @@ namespace {
 
 using vellmira::functions_testing;
 using vellmira::globals;
+namespace focus = vellmira::focus;
 using vellmira::hand_outcome;
 using vellmira::languageSet;
 
@@ -60,7 +62,7 @@ TEST_F(ResultsPanel, ListsFinishedTestsAndSwapsInTheirReadings) {
   ASSERT_TRUE(h.touch("MainButton5"));  // the main menu opens the panel
   h.run(2.0);
   ASSERT_TRUE(h.active("hand_outcome"));
-  EXPECT_EQ(globals::dialogue_open, 50);
+  EXPECT_EQ(globals::dialogue_open, focus::kResults);
   EXPECT_FALSE(panel()->movingnow);
   for (int t = 1; t <= 15; ++t)
     EXPECT_EQ(panel()->im_no[t - 1]->sprite,
@@ -94,7 +96,7 @@ TEST_F(ResultsPanel, ListsFinishedTestsAndSwapsInTheirReadings) {
   ASSERT_TRUE(h.touch("results_exit"));
   h.run(1.5);
   EXPECT_FALSE(h.active("hand_outcome"));
-  EXPECT_EQ(globals::dialogue_open, 0);
+  EXPECT_EQ(globals::dialogue_open, focus::kNone);
   EXPECT_EQ(globals::joystickno, 5);
 }
 

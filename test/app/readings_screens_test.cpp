@@ -8,6 +8,7 @@
 #include "engine/platform/platform.h"
 #include "engine/ui/event_system.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "src/core/language.h"
 #include "src/readings/multiplayer.h"
 #include "src/readings/multiplayer_controller.h"
@@ -19,6 +20,8 @@
 namespace {
 
 using vellmira::globals;
+namespace focus = vellmira::focus;
+namespace input_mode = vellmira::input_mode;
 using vellmira::multiplayer;
 using vellmira::multiplayer_controller;
 using vellmira::outcome;
@@ -52,7 +55,7 @@ TEST_F(ReadingScreens, HandOverNamesDefaultAndChecks) {
   boot();
   globals::players = 3;
   show(2);
-  EXPECT_EQ(globals::dialogue_open, 11);
+  EXPECT_EQ(globals::dialogue_open, focus::kHandOver);
   EXPECT_EQ(card()->input_name->text, "Player 2");
   EXPECT_TRUE(h.active("multi_input_no"));
   EXPECT_EQ(h.text("top_message"), "Please input a name.");
@@ -83,7 +86,7 @@ TEST_F(ReadingScreens, HandOverNamesDefaultAndChecks) {
   ASSERT_TRUE(h.touch("multi_leave"));
   h.run(1.0);
   EXPECT_FALSE(h.active("multiplayer"));
-  EXPECT_EQ(globals::dialogue_open, 0);
+  EXPECT_EQ(globals::dialogue_open, focus::kNone);
 }
 
 // The hand-over card and the reading card share their row of three highlights: left and
@@ -262,7 +265,7 @@ TEST(GroupResultsScrolling, ByThisFramesStickWithinTheCardsLimits) {
     SCOPED_TRACE(testing::Message() << c.width << (c.tv ? " tv" : ""));
     vmtest::Harness h;
     engine::ui::install_event_system();
-    globals::GL_INPUT = 0;
+    globals::GL_INPUT = input_mode::kJoystick;
     globals::is_android_tv = c.tv;
     ASSERT_TRUE(h.boot({.scene = "tests"}));
     h.run(2.3);

@@ -16,6 +16,7 @@
 #include "engine/object/world.h"
 #include "engine/scene/scene.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "src/start/app_0_main.h"
 #include "test/support/harness.h"
 
@@ -26,6 +27,8 @@ using engine::AnimLayer;
 using engine::Animator;
 using engine::Object;
 using G = vellmira::globals;
+namespace focus = vellmira::focus;
+namespace input_mode = vellmira::input_mode;
 
 constexpr float kStep = 1.0f / 60;
 
@@ -209,7 +212,7 @@ class MainMenuPokeAndPress : public ::testing::TestWithParam<PokeAndPress> {
 
 TEST_P(MainMenuPokeAndPress, PressedButtonContinues) {
   const auto [button, frames_after] = GetParam();
-  G::GL_INPUT = 1;
+  G::GL_INPUT = input_mode::kMouse;
   G::GL_DETAILS = 3;
   ASSERT_TRUE(h.boot({.scene = "start"}));
   h.run(1.0);
@@ -225,7 +228,7 @@ TEST_P(MainMenuPokeAndPress, PressedButtonContinues) {
       EXPECT_TRUE(h.run_until([&] { return m->MultiplayerMenu == 1 && !m->movingnow; }, 3));
       break;
     case 5:
-      EXPECT_TRUE(h.run_until([] { return G::dialogue_open == 50; }, 3));
+      EXPECT_TRUE(h.run_until([] { return G::dialogue_open == focus::kResults; }, 3));
       EXPECT_FALSE(m->movingnow);
       break;
     default:

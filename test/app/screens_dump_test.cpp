@@ -6,11 +6,13 @@
 #include <string>
 
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "test/support/harness.h"
 
 namespace {
 
 using G = vellmira::globals;
+namespace input_mode = vellmira::input_mode;
 
 nlohmann::json screen_entry(const nlohmann::json& dump, const std::string& screen) {
   for (auto& s : dump["screens"])
@@ -20,7 +22,7 @@ nlohmann::json screen_entry(const nlohmann::json& dump, const std::string& scree
 
 TEST(ScreensDump, BusyFlagsAndPointerTargetsFollowTheScreens) {
   vmtest::Harness h;
-  G::GL_INPUT = 1;
+  G::GL_INPUT = input_mode::kMouse;
   ASSERT_TRUE(h.boot({.scene = "start"}));
   h.run(1.0);
   auto d = h.dump();

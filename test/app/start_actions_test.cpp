@@ -5,6 +5,7 @@
 
 #include "engine/ui/ui.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "src/core/popup.h"
 #include "src/readings/results.h"
 #include "src/start/app_0_main.h"
@@ -17,6 +18,7 @@ namespace {
 
 using vellmira::app_0_main;
 using G = vellmira::globals;
+namespace focus = vellmira::focus;
 
 class StartActions : public ::testing::Test {
  protected:
@@ -55,7 +57,7 @@ TEST_F(StartActions, ResultsAtDetailZeroCoverTheMenuAndGiveItBack) {
   EXPECT_EQ(G::joystickno, 0);
   ASSERT_TRUE(m->Chand_outcome);
   EXPECT_TRUE(m->Chand_outcome->object()->active_self());
-  EXPECT_EQ(G::dialogue_open, 50);
+  EXPECT_EQ(G::dialogue_open, focus::kResults);
 
   m->ReturnFromResults();
   EXPECT_TRUE(background_shown());
@@ -83,7 +85,7 @@ TEST_F(StartActions, ProfileCardGoesUpAndComesBackHighlighted) {
   auto* m = menu();
   EXPECT_TRUE(m->movingnow);
   h.run(0.6);
-  EXPECT_EQ(G::dialogue_open, 10);  // the profile cards came in
+  EXPECT_EQ(G::dialogue_open, focus::kProfileCards);  // the profile cards came in
   EXPECT_FALSE(m->movingnow);
   EXPECT_FALSE(m->profile_hanging->active_self());
   EXPECT_TRUE(m->obj_karteles->active_self());
@@ -92,7 +94,7 @@ TEST_F(StartActions, ProfileCardGoesUpAndComesBackHighlighted) {
   // The profile cards finish coming in, then hand the screen back.
   h.run(1.0);
   m->Ckarteles->object()->set_active(false);
-  G::dialogue_open = 0;
+  G::dialogue_open = focus::kNone;
   G::joystickno = 0;
   const int selects = h.play_count("select");
   m->ReturnKartelaHanging();
@@ -122,9 +124,9 @@ TEST_F(StartActions, SettingsOpenThroughTheirReference) {
   ASSERT_NE(G::dialogue_open, 1);
   ASSERT_TRUE(h.click("SideMenu"));
   EXPECT_TRUE(menu()->obj_settings->active_self());  // at once, before the delayed step
-  EXPECT_NE(G::dialogue_open, 1);
+  EXPECT_NE(G::dialogue_open, focus::kPanel);
   h.run(0.2);
-  EXPECT_EQ(G::dialogue_open, 1);  // the panel is opening
+  EXPECT_EQ(G::dialogue_open, focus::kPanel);  // the panel is opening
   EXPECT_FALSE(menu()->movingnow);
 }
 
@@ -137,7 +139,7 @@ TEST_F(StartActions, TrophiesOpenThroughTheirReference) {
   ASSERT_TRUE(h.click("SideTrophies"));
   h.run(0.2);
   EXPECT_TRUE(menu()->Ctrophies->object()->active_self());
-  EXPECT_EQ(G::dialogue_open, 1);
+  EXPECT_EQ(G::dialogue_open, focus::kPanel);
   EXPECT_FALSE(menu()->movingnow);
 }
 

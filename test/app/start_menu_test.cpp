@@ -12,6 +12,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/layout.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "src/core/language.h"
 #include "src/core/popup.h"
 #include "src/start/app_0_main.h"
@@ -22,6 +23,8 @@ namespace {
 
 using vellmira::app_0_main;
 using G = vellmira::globals;
+namespace focus = vellmira::focus;
+namespace input_mode = vellmira::input_mode;
 
 bool has_line(const std::vector<std::string>& lines, const std::string& l) {
   return std::find(lines.begin(), lines.end(), l) != lines.end();
@@ -69,7 +72,7 @@ TEST_F(StartMenu, StartUpPlaysLongIntroAndHighlightsMainChoiceAfterOneSecond) {
   h.frames(1);  // the first-frame step
   EXPECT_TRUE(has_line(h.log_lines(), "animator long"));
   const int slides_before = h.play_count("slide");
-  EXPECT_EQ(G::GL_INPUT, 0);
+  EXPECT_EQ(G::GL_INPUT, input_mode::kJoystick);
   EXPECT_EQ(G::initapp, 0);
   EXPECT_EQ(G::just_started, 0);
   const auto& asked = h.platform().requested_permissions();
@@ -214,7 +217,7 @@ TEST_F(StartMenu, NeonFlickersOnlyWhileNoPanelHoldsFocus) {
   const int on = h.play_count("neon_on");
   EXPECT_GT(on, 0);
   EXPECT_LE(on, h.play_count("neon_off") + 1);  // one light phase at a time
-  G::dialogue_open = 1;
+  G::dialogue_open = focus::kPanel;
   h.run(3);  // a phase already lit may still go out
   const int on_now = h.play_count("neon_on");
   h.run(10);
@@ -273,7 +276,7 @@ TEST_F(StartMenu, BackOnPalmLinesAsksToQuitOnDesktopOnly) {
     vmtest::reset_all();
     vmtest::Harness& run = h;
     run.platform().set_runtime_platform(c.platform);
-    G::GL_INPUT = 0;
+    G::GL_INPUT = input_mode::kJoystick;
     ASSERT_TRUE(run.boot({.scene = "start"}));
     run.run(1.1);
     ASSERT_EQ(G::joystickno, 2);
@@ -298,7 +301,7 @@ TEST_F(StartMenu, TrailsGlideToTheHighlightInJoystickModeAndFollowThePointerInMo
 
   // A pointer takes over: mouse mode, nothing highlighted, the trails follow the pointer.
   h.hover("MainButton4");
-  EXPECT_EQ(G::GL_INPUT, 1);
+  EXPECT_EQ(G::GL_INPUT, input_mode::kMouse);
   EXPECT_EQ(G::joystickno, 0);
   EXPECT_TRUE(m->mousefollow1->enabled);
   EXPECT_TRUE(h.active("mouse1"));
@@ -315,7 +318,7 @@ TEST_F(StartMenu, TouchModeHidesTrailsAndADirectionBringsJoystickModeBack) {
   h.run(1.0);
   EXPECT_FALSE(h.active("mouse1"));
   h.key("down");
-  EXPECT_EQ(G::GL_INPUT, 0);
+  EXPECT_EQ(G::GL_INPUT, input_mode::kJoystick);
   EXPECT_EQ(G::joystickno, 4);  // the remembered choice, not a move
   EXPECT_TRUE(h.active("mouse1"));
 }
@@ -324,7 +327,7 @@ TEST_F(StartMenu, MouseModeDirectionsDoNotBringTheHighlightBack) {
   boot_start(1);
   h.run(1.0);
   h.key("down");
-  EXPECT_EQ(G::GL_INPUT, 1);
+  EXPECT_EQ(G::GL_INPUT, input_mode::kMouse);
   EXPECT_EQ(G::joystickno, 0);
 }
 
@@ -336,7 +339,7 @@ TEST_F(StartMenu, EachFamilyReachesTheTestListOnItsPage) {
     for (Way way : {Keys, Mouse, Touch}) {
       vmtest::reset_all();
     vmtest::Harness& run = h;
-      G::GL_INPUT = way == Keys ? 0 : (way == Mouse ? 1 : 2);
+      G::GL_INPUT = way == Keys ? input_mode::kJoystick : way == Mouse ? input_mode::kMouse : input_mode::kTouch;
       ASSERT_TRUE(run.boot({.scene = "start"}));
       run.run(1.0);
       const std::string button = "MainButton" + std::to_string(family + 2);
@@ -389,7 +392,7 @@ TEST_F(StartMenu, QuitQuestionYesSavesAndQuits) {
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->code, "200|0");
   EXPECT_EQ(box->popupname, "escape_key0");
-  EXPECT_EQ(G::dialogue_open, 1);
+  EXPECT_EQ(G::dialogue_open, focus::kPanel);
   EXPECT_TRUE(menu()->movingnow);
   ASSERT_TRUE(h.click("button_yes"));
   h.run(1.0);
@@ -409,7 +412,7 @@ TEST_F(StartMenu, QuitQuestionBackRestoresTheHighlight) {
   EXPECT_FALSE(h.active("Template_Popup(Clone)"));
   EXPECT_FALSE(h.platform().quit_requested());
   EXPECT_EQ(G::joystickno, 2);
-  EXPECT_EQ(G::dialogue_open, 0);
+  EXPECT_EQ(G::dialogue_open, focus::kNone);
   EXPECT_FALSE(menu()->movingnow);
   h.key("down");  // the menu takes input again
   EXPECT_EQ(G::joystickno, 3);
@@ -434,7 +437,7 @@ TEST(StartMenuIntro, HighlightLeavesAPanelOpenedByAClickAlone) {
     SCOPED_TRACE(c.clicked);
     vmtest::Harness run;
     engine::ui::install_event_system();
-    G::GL_INPUT = 0;
+    G::GL_INPUT = input_mode::kJoystick;
     G::GL_DETAILS = 3;
     G::is_android_tv = 1;
     G::initapp = 0;  // the short intro: highlight after 0.75 s

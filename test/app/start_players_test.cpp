@@ -6,6 +6,7 @@
 
 #include "engine/ui/ui.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "src/core/language.h"
 #include "src/start/app_0_main.h"
 #include "test/support/harness.h"
@@ -14,6 +15,7 @@ namespace {
 
 using vellmira::app_0_main;
 using G = vellmira::globals;
+namespace input_mode = vellmira::input_mode;
 
 class PlayerPanel : public ::testing::Test {
  protected:
@@ -30,11 +32,11 @@ class PlayerPanel : public ::testing::Test {
 
   // Opens the panel the way the input mode does and lets it come in.
   void open_panel() {
-    if (G::GL_INPUT == 0) {
+    if (G::GL_INPUT == input_mode::kJoystick) {
       h.key("up");  // palm lines -> set players
       ASSERT_EQ(G::joystickno, 1);
       h.key("return");
-    } else if (G::GL_INPUT == 1) {
+    } else if (G::GL_INPUT == input_mode::kMouse) {
       ASSERT_TRUE(h.click("MainButton1"));
     } else {
       ASSERT_TRUE(h.touch("MainButton1"));
@@ -165,7 +167,7 @@ TEST_F(PlayerPanel, MouseModeDirectionClosesWithoutBringingTheHighlightBack) {
   h.key("down");
   h.run(0.6);
   EXPECT_EQ(menu()->MultiplayerMenu, 0);
-  EXPECT_EQ(G::GL_INPUT, 1);
+  EXPECT_EQ(G::GL_INPUT, input_mode::kMouse);
   EXPECT_EQ(menu()->button_img[1]->color, menu()->but_normal);
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/ui/layout.h"
 #include "test/app/tests_scenario.h"
+#include "src/core/input_codes.h"
 
 using namespace tests_scenario;
 
@@ -63,12 +64,12 @@ TEST(QuestionCardLayout, EveryGraphMoveGoesThatWayOnScreen) {
     for (const Move& m : moves_of(g)) {
       // The graph sends up from answer 1 of this card to the previous button, which stands
       // in the bottom left corner of every card: the one move no layout of the card can show.
-      if (card == "TestFinger8_7" && m.from == 1 && m.direction == 1 && m.to == cards::kPrevious)
+      if (card == "TestFinger8_7" && m.from == 1 && m.direction == nav::kUp && m.to == cards::kPrevious)
         continue;
       const engine::Vec2 a = at(m.from), b = at(m.to);  // screen pixels, y down
-      const bool ok = m.direction == 1 ? b.y < a.y
-                      : m.direction == 2 ? b.y > a.y
-                      : m.direction == 3 ? b.x < a.x
+      const bool ok = m.direction == nav::kUp ? b.y < a.y
+                      : m.direction == nav::kDown ? b.y > a.y
+                      : m.direction == nav::kLeft ? b.x < a.x
                                          : b.x > a.x;
       EXPECT_TRUE(ok) << card << ": " << m.from << " " << "-UDLR"[m.direction] << " -> " << m.to
                       << " goes from (" << a.x << ", " << a.y << ") to (" << b.x << ", " << b.y << ")";

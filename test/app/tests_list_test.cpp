@@ -4,12 +4,16 @@
 #include <cmath>
 
 #include "engine/ui/layout.h"
+#include "src/core/input_codes.h"
 #include "src/readings/outcome.h"
 #include "src/tests/info_box.h"
 #include "test/app/tests_scenario.h"
 
 using namespace tests_scenario;
 using vellmira::globals;
+namespace focus = vellmira::focus;
+namespace input_mode = vellmira::input_mode;
+namespace nav = vellmira::nav;
 
 namespace {
 
@@ -35,22 +39,22 @@ TEST(TestList, PageChangesAndCompletionMarks) {
   EXPECT_EQ(s.list()->buttoncompleted[1], 1);
   EXPECT_EQ(s.list()->buttoncompleted[2], 0);
   // The left arrow on page 0 is refused.
-  s.press(1);  // test button 1 up: exit
-  s.press(2);  // exit down: left arrow
+  s.press(nav::kUp);  // test button 1 up: exit
+  s.press(nav::kDown);  // exit down: left arrow
   ASSERT_EQ(globals::joystickno, 21);
   const int wrong = s.h.play_count("wrong");
-  s.press(10);
+  s.press(nav::kConfirm);
   EXPECT_EQ(s.h.play_count("wrong"), wrong + 1);
   EXPECT_EQ(globals::inittest, 0);
   EXPECT_FALSE(s.list()->movingnow);
   EXPECT_EQ(image(s, "img_button_left")->color, s.list()->but_deactive_selected);
   // The right arrow changes the page in 2.8 s and ends on the arrow used.
-  s.press(4);  // left arrow right: help button 13
-  s.press(4);  // 13 right: 11
-  s.press(4);  // 11 right: test button 1
-  s.press(4);  // test button right: right arrow
+  s.press(nav::kRight);  // left arrow right: help button 13
+  s.press(nav::kRight);  // 13 right: 11
+  s.press(nav::kRight);  // 11 right: test button 1
+  s.press(nav::kRight);  // test button right: right arrow
   ASSERT_EQ(globals::joystickno, 22);
-  s.press(10);
+  s.press(nav::kConfirm);
   s.h.run(2.2);
   EXPECT_TRUE(s.list()->movingnow);
   s.h.run(0.4);
@@ -67,7 +71,7 @@ TEST(TestList, RedoQuestionForAFinishedTest) {
   Scene s;
   finish(1);
   s.boot(0, 0);
-  s.press(10);
+  s.press(nav::kConfirm);
   s.h.run(0.7);
   EXPECT_TRUE(s.h.shows("You have already finished those questions!"));
   s.h.key(engine::Key::Escape);
@@ -76,7 +80,7 @@ TEST(TestList, RedoQuestionForAFinishedTest) {
   EXPECT_FALSE(s.list()->movingnow);
   EXPECT_EQ(globals::test_selected, 0);
   const int oks = s.h.play_count("ok");
-  s.press(10);
+  s.press(nav::kConfirm);
   s.h.run(0.7);
   s.h.key(engine::Key::Return);  // yes: starts the test
   s.h.run(2.0);
@@ -89,16 +93,16 @@ TEST(TestList, RedoQuestionForAFinishedTest) {
 TEST(TestList, HelpCardScrollsAndCloses) {
   Scene s;
   s.boot(0, 1);
-  s.press(3);  // into the hand: the page's last help button
+  s.press(nav::kLeft);  // into the hand: the page's last help button
   ASSERT_EQ(globals::joystickno, 16);
-  s.press(2);  // 16 down -> 15 on page 1
-  s.press(3);  // 15 left -> 12 (the thumb)
+  s.press(nav::kDown);  // 16 down -> 15 on page 1
+  s.press(nav::kLeft);  // 15 left -> 12 (the thumb)
   ASSERT_EQ(globals::joystickno, 12);
-  s.press(10);
+  s.press(nav::kConfirm);
   s.h.run(0.8);
   auto* box = s.h.get<vellmira::info_box>("info_box");
   ASSERT_NE(box, nullptr);
-  EXPECT_EQ(globals::dialogue_open, 50);
+  EXPECT_EQ(globals::dialogue_open, focus::kResults);
   EXPECT_EQ(globals::joystickno, 1);
   EXPECT_EQ(box->help_text_code(), "201|40");
   EXPECT_NE(box->ReturnEmailSubject().find("Thumb"), std::string::npos);
@@ -114,16 +118,16 @@ TEST(TestList, HelpCardScrollsAndCloses) {
   s.h.frames(1);
   EXPECT_EQ(box->colorb.a, 0);
   s.h.run(0.4);
-  s.press(3);
+  s.press(nav::kLeft);
   EXPECT_EQ(globals::joystickno, 2);
-  s.press(11);
+  s.press(nav::kBack);
   EXPECT_EQ(globals::joystickno, 1);
-  s.press(10);
+  s.press(nav::kConfirm);
   s.h.run(0.8);
-  EXPECT_EQ(globals::dialogue_open, 0);
+  EXPECT_EQ(globals::dialogue_open, focus::kNone);
   EXPECT_EQ(globals::joystickno, 12);
   EXPECT_FALSE(s.h.active("info_box"));
-  s.press(2);  // the test list takes input again: 12 down -> 21
+  s.press(nav::kDown);  // the test list takes input again: 12 down -> 21
   EXPECT_EQ(globals::joystickno, 21);
 }
 
@@ -131,9 +135,9 @@ TEST(TestList, ExitLeavesForStartWithoutSaving) {
   Scene s;
   globals::players = 1;
   s.boot(0, 2);
-  s.press(11);
+  s.press(nav::kBack);
   EXPECT_EQ(globals::joystickno, 20);
-  s.press(11);
+  s.press(nav::kBack);
   s.h.run(0.4);
   EXPECT_EQ(globals::players, 1);
   EXPECT_EQ(globals::inittest, 2);
@@ -176,13 +180,13 @@ TEST(TestList, TrailsFollowTheHighlightAfterTouchAndBack) {
   EXPECT_TRUE(s.h.active("mouse1"));
   globals::device_has_mouse = 0;
   ASSERT_TRUE(s.h.hover("img_button_exit"));
-  EXPECT_EQ(globals::GL_INPUT, 2);
+  EXPECT_EQ(globals::GL_INPUT, input_mode::kTouch);
   EXPECT_FALSE(s.h.active("mouse1"));
   EXPECT_FALSE(s.h.active("mouseF1"));
   s.h.move({-10, -10});
   s.h.run(0.4);
   s.h.key(engine::Key::Down);  // back to joystick mode: test button 1, then down to 2
-  EXPECT_EQ(globals::GL_INPUT, 0);
+  EXPECT_EQ(globals::GL_INPUT, input_mode::kJoystick);
   EXPECT_EQ(globals::joystickno, 2);
   s.h.run(1.5);
   engine::Object* moving = s.list()->cursonintheback == 0 ? s.h.find("mouse1") : s.h.find("mouseF1");
@@ -226,7 +230,7 @@ TEST(TestList, TvBuildHighlightsTheTouchedTestFirst) {
   globals::is_android_tv = 1;
   s.boot(0, 0);
   ASSERT_TRUE(s.h.touch("rowA3"));
-  EXPECT_EQ(globals::GL_INPUT, 0);
+  EXPECT_EQ(globals::GL_INPUT, input_mode::kJoystick);
   EXPECT_EQ(globals::joystickno, 3);
   s.h.run(1.6);
   EXPECT_EQ(globals::test_selected, 3);
@@ -243,9 +247,9 @@ TEST(GroupFlow, TwoPlayersTakeATestInTurn) {
   globals::players = 2;
   ASSERT_TRUE(s.h.boot({.scene = "tests"}));
   s.h.run(2.3);
-  for (int i = 1; i < 6; ++i) s.press(2);
+  for (int i = 1; i < 6; ++i) s.press(nav::kDown);
   ASSERT_EQ(globals::joystickno, 6);
-  s.press(10);
+  s.press(nav::kConfirm);
   s.h.run(1.0);
   auto* l = s.list();
   EXPECT_EQ(l->multiplayer_playing, 1);
@@ -254,11 +258,11 @@ TEST(GroupFlow, TwoPlayersTakeATestInTurn) {
   EXPECT_EQ(globals::multiplayer2_answers[0], 0);
   EXPECT_EQ(globals::multiplayer1_answers[155], 7);
   for (int player = 1; player <= 2; ++player) {
-    globals::dialogue_open = 0;
+    globals::dialogue_open = focus::kNone;
     l->StartMultiplayerQuestions();  // the hand-over card's leave
     s.h.run(0.8);
     ASSERT_EQ(globals::test_selected, 6);
-    globals::GL_INPUT = 0;
+    globals::GL_INPUT = input_mode::kJoystick;
     for (int q = 1; q <= 3; ++q) {
       s.answer(Way::keys, 2);
       s.next(Way::keys);
@@ -275,7 +279,7 @@ TEST(GroupFlow, TwoPlayersTakeATestInTurn) {
   ASSERT_TRUE(t->outcomeM1 && t->outcomeM2);
   EXPECT_EQ(t->outcomeM1->ReturnMainBox()->rect().anchored_position, (engine::Vec2{-340, 0}));
   EXPECT_EQ(t->outcomeM2->ReturnMainBox()->rect().anchored_position, (engine::Vec2{340, 0}));
-  EXPECT_EQ(globals::dialogue_open, 20);
+  EXPECT_EQ(globals::dialogue_open, focus::kGroupResults);
 }
 
 }  // namespace

@@ -4,11 +4,15 @@
 #include <cmath>
 
 #include "engine/ui/layout.h"
+#include "src/core/input_codes.h"
 #include "src/tests/image_collider.h"
 #include "test/app/tests_scenario.h"
 
 using namespace tests_scenario;
 using vellmira::globals;
+namespace focus = vellmira::focus;
+namespace input_mode = vellmira::input_mode;
+namespace nav = vellmira::nav;
 
 namespace {
 
@@ -40,7 +44,7 @@ TEST(QuestionScreen, NextOnAnUnansweredCardIsRefusedWithTheNotice) {
   EXPECT_EQ(popup_box(s), nullptr);
   EXPECT_EQ(globals::joystickno, 22);
   EXPECT_FALSE(s.screen()->movingnow);
-  EXPECT_EQ(globals::dialogue_open, 0);
+  EXPECT_EQ(globals::dialogue_open, focus::kNone);
 }
 
 TEST(QuestionScreen, PreviousOnTheFirstCardOnlyPlaysTheWrongSound) {
@@ -48,7 +52,7 @@ TEST(QuestionScreen, PreviousOnTheFirstCardOnlyPlaysTheWrongSound) {
   open_test(s, 2);
   s.go_to(21);
   const int wrong = s.h.play_count("wrong"), slides = s.h.play_count("slide");
-  s.press(10);
+  s.press(nav::kConfirm);
   EXPECT_EQ(s.h.play_count("wrong"), wrong + 1);
   EXPECT_EQ(s.h.play_count("slide"), slides);
   EXPECT_EQ(s.screen()->test_having, 1);
@@ -65,7 +69,7 @@ TEST(QuestionScreen, PreviousShowsTheStoredAnswerAgain) {
   EXPECT_EQ(s.screen()->test_having, 2);
   EXPECT_TRUE(s.screen()->previousOn);
   s.go_to(21);
-  s.press(10);
+  s.press(nav::kConfirm);
   s.h.run(1.0);
   EXPECT_EQ(s.screen()->test_having, 1);
   EXPECT_EQ(globals::joystickno, 21);
@@ -79,7 +83,7 @@ TEST(QuestionScreen, LeaveQuestionBackKeepsTheTestAndSavesNothing) {
   open_test(s, 1);
   s.answer(Way::keys, 2);
   s.go_to(20);
-  s.press(10);
+  s.press(nav::kConfirm);
   s.h.run(0.6);
   ASSERT_NE(popup_box(s), nullptr);
   EXPECT_TRUE(s.h.shows("Save and Exit?"));
@@ -97,7 +101,7 @@ TEST(QuestionScreen, LeaveQuestionYesSavesAndWipesToStart) {
   open_test(s, 1);
   s.answer(Way::keys, 2);
   s.go_to(20);
-  s.press(10);
+  s.press(nav::kConfirm);
   s.h.run(0.6);
   s.h.key(engine::Key::Return);
   s.h.run(0.5);
@@ -201,23 +205,23 @@ TEST(QuestionScreen, GraphMovesAndModeSwitches) {
   }
   // Touch mode: a direction first highlights answer 1, then moves from it.
   vellmira::app_2_testing_access::SelectButton(*t, 3);
-  globals::GL_INPUT = 2;
-  t->myTouchJoystick(2);
-  EXPECT_EQ(globals::GL_INPUT, 0);
+  globals::GL_INPUT = input_mode::kTouch;
+  t->myTouchJoystick(nav::kDown);
+  EXPECT_EQ(globals::GL_INPUT, input_mode::kJoystick);
   EXPECT_EQ(globals::joystickno, 3);
   // Touch mode: confirm does nothing.
-  globals::GL_INPUT = 2;
-  t->myTouchJoystick(10);
-  EXPECT_EQ(globals::GL_INPUT, 2);
+  globals::GL_INPUT = input_mode::kTouch;
+  t->myTouchJoystick(nav::kConfirm);
+  EXPECT_EQ(globals::GL_INPUT, input_mode::kTouch);
   EXPECT_FALSE(t->movingnow);
   // Mouse mode stays mouse mode and moves from the current highlight.
-  globals::GL_INPUT = 1;
+  globals::GL_INPUT = input_mode::kMouse;
   vellmira::app_2_testing_access::SelectButton(*t, 1);
-  t->myTouchJoystick(4);
+  t->myTouchJoystick(nav::kRight);
   EXPECT_EQ(globals::joystickno, 2);
-  EXPECT_EQ(globals::GL_INPUT, 1);
+  EXPECT_EQ(globals::GL_INPUT, input_mode::kMouse);
   // Highlight 0: nothing at all.
-  globals::GL_INPUT = 0;
+  globals::GL_INPUT = input_mode::kJoystick;
   globals::joystickno = 0;
   for (int d : {1, 2, 3, 4, 10, 11}) t->myTouchJoystick(d);
   EXPECT_EQ(globals::joystickno, 0);
@@ -230,7 +234,7 @@ TEST(QuestionScreen, ConfirmOnADisabledNextStillRunsItsFirstStep) {
   auto* t = s.screen();
   vellmira::app_2_testing_access::SelectButton(*t, 22);
   EXPECT_EQ(t->next_btn_img->color, t->but_deselected);
-  t->myTouchJoystick(10);
+  t->myTouchJoystick(nav::kConfirm);
   EXPECT_TRUE(t->movingnow);
 }
 
@@ -268,12 +272,12 @@ TEST(QuestionScreen, TrailsFollowTheHighlightAfterTouchAndBack) {
   EXPECT_FALSE(s.h.active("mouse1"));
   ASSERT_TRUE(s.h.hover("next_btn"));  // leaves joystick mode
   s.h.move({-10, -10});
-  EXPECT_EQ(globals::GL_INPUT, 2);
+  EXPECT_EQ(globals::GL_INPUT, input_mode::kTouch);
   EXPECT_FALSE(s.h.active("mouseF1"));
   EXPECT_FALSE(s.h.active("mouse1"));
   s.h.run(0.5);
   s.h.key(engine::Key::Down);  // back to joystick mode
-  EXPECT_EQ(globals::GL_INPUT, 0);
+  EXPECT_EQ(globals::GL_INPUT, input_mode::kJoystick);
   s.h.run(1.5);
   engine::Object* shown = s.h.find("mouseF1") ? s.h.find("mouseF1") : s.h.find("mouse1");
   ASSERT_NE(shown, nullptr) << "no trail pair shown";
@@ -293,7 +297,7 @@ TEST(QuestionScreen, RelayOfAnswerImages) {
   s.h.run(0.2);
   EXPECT_EQ(globals::user0_answers[0], 3);
   // Touch mode: a relay left at 0 must not wipe the stored answer.
-  globals::GL_INPUT = 2;
+  globals::GL_INPUT = input_mode::kTouch;
   relay->WhichOne = 0;
   relay->OnPointerDown();
   s.h.run(0.2);
@@ -301,10 +305,10 @@ TEST(QuestionScreen, RelayOfAnswerImages) {
   EXPECT_FALSE(s.screen()->movingnow);
   // While a panel holds the focus nothing is answered.
   relay->WhichOne = 1;
-  globals::dialogue_open = 1;
+  globals::dialogue_open = focus::kPanel;
   relay->OnPointerDown();
   EXPECT_EQ(globals::user0_answers[0], 3);
-  globals::dialogue_open = 0;
+  globals::dialogue_open = focus::kNone;
   relay->OnPointerDown();
   s.h.run(0.2);
   EXPECT_EQ(globals::user0_answers[0], 1);
@@ -335,7 +339,7 @@ TEST(QuestionScreen, TvBuildHighlightsTheTouchedButtonFirst) {
   open_test(s, 1);
   s.answer(Way::keys, 1);
   ASSERT_TRUE(s.h.touch("next_btn"));
-  EXPECT_EQ(globals::GL_INPUT, 0);  // pointer use never leaves joystick mode on TV
+  EXPECT_EQ(globals::GL_INPUT, input_mode::kJoystick);  // pointer use never leaves joystick mode on TV
   EXPECT_EQ(globals::joystickno, 22);
   s.h.run(1.0);
   EXPECT_EQ(s.screen()->test_having, 2);

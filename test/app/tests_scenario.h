@@ -11,6 +11,7 @@
 #include "engine/ui/event_system.h"
 #include "src/core/card_table.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "src/tests/app_1_tests.h"
 #include "src/tests/app_2_testing.h"
 #include "test/support/harness.h"
@@ -19,6 +20,7 @@ namespace tests_scenario {
 
 using vellmira::globals;
 namespace cards = vellmira::cards;
+namespace nav = vellmira::nav;
 
 enum class Way { keys, mouse, touch };
 
@@ -44,9 +46,9 @@ struct Scene {
   // A direction by key, then long enough for the stick's freeze to pass.
   void press(int direction) {
     static const engine::Key keys[] = {engine::Key::Up, engine::Key::Down, engine::Key::Left, engine::Key::Right};
-    if (direction >= 1 && direction <= 4) h.key(keys[direction - 1]);
-    if (direction == 10) h.key(engine::Key::Return);
-    if (direction == 11) h.key(engine::Key::Escape);
+    if (nav::is_move(direction)) h.key(keys[direction - 1]);
+    if (direction == nav::kConfirm) h.key(engine::Key::Return);
+    if (direction == nav::kBack) h.key(engine::Key::Escape);
     h.run(0.35);
   }
 
@@ -102,7 +104,7 @@ struct Scene {
   void answer(Way w, int a) {
     if (w == Way::keys) {
       go_to(a);
-      press(10);
+      press(nav::kConfirm);
     } else {
       use(w, picture(a));
       h.run(0.2);
@@ -113,7 +115,7 @@ struct Scene {
   void next(Way w) {
     if (w == Way::keys) {
       go_to(cards::kNext);
-      press(10);
+      press(nav::kConfirm);
     } else {
       use(w, "next_btn");
     }
@@ -123,9 +125,9 @@ struct Scene {
   // From the test list: starts test button k of the current page and waits for the card.
   void start_test(Way w, int k) {
     if (w == Way::keys) {
-      for (int i = globals::joystickno; i < k; ++i) press(2);
+      for (int i = globals::joystickno; i < k; ++i) press(nav::kDown);
       ASSERT_EQ(globals::joystickno, k);
-      press(10);
+      press(nav::kConfirm);
     } else {
       static const char letters[] = "ABC";
       use(w, std::string("row") + letters[globals::inittest] + std::to_string(k));

@@ -12,6 +12,7 @@
 #include "engine/ui/layout.h"
 #include "engine/ui/ui.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "src/readings/outcome.h"
 #include "src/readings/results.h"
 #include "src/tests/app_1_tests.h"
@@ -22,6 +23,7 @@
 namespace {
 
 using vellmira::globals;
+namespace input_mode = vellmira::input_mode;
 
 struct Case {
   const char* screen;
@@ -81,7 +83,7 @@ class TextScroll : public ::testing::TestWithParam<Case> {};
 TEST_P(TextScroll, WheelAndDragOverTheTextMoveIt) {
   const Case& c = GetParam();
   vmtest::Harness h;
-  globals::GL_INPUT = 1;
+  globals::GL_INPUT = input_mode::kMouse;
   globals::GL_DETAILS = 0;
   globals::device_has_mouse = 1;
   globals::players = 1;

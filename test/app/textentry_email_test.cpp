@@ -12,6 +12,7 @@
 #include "engine/settings/settings.h"
 #include "engine/ui/event_system.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "src/tests/app_1_tests.h"
 #include "src/textentry/input_emails.h"
 #include "src/textentry/input_emails_internet.h"
@@ -21,6 +22,8 @@
 namespace {
 
 using vellmira::globals;
+namespace focus = vellmira::focus;
+namespace input_mode = vellmira::input_mode;
 using vellmira::input_emails;
 using vellmira::input_emails_internet;
 using Fields = engine::net::FormFields;
@@ -66,7 +69,7 @@ struct Rig {
     ASSERT_TRUE(h.boot({.scene = "tests"}));
     h.run(2.3);
     // The opener's highlight and focus, as the help card holds them.
-    globals::dialogue_open = 50;
+    globals::dialogue_open = focus::kResults;
     globals::joystickno = 2;
   }
   void open(const std::string& subject = "Subject", const std::string& message = "<p>Body</p>") {
@@ -107,7 +110,7 @@ TEST_F(Export, OpensTheAddressScreenWithTheHistory) {
   EXPECT_EQ(h.text("email1"), "anna@example.com");
   EXPECT_EQ(h.text("email2"), "bob@example.com");
   EXPECT_EQ(s->input_email->text, "Enter email");
-  EXPECT_EQ(globals::dialogue_open, 1);
+  EXPECT_EQ(globals::dialogue_open, focus::kPanel);
   EXPECT_EQ(globals::joystickno, 1);
   EXPECT_FALSE(s->movingnow);
   EXPECT_EQ(driver()->sync, "working_input");
@@ -153,11 +156,11 @@ TEST_F(Export, NewAddressesShiftTheHistoryAndAreSaved) {
     s->remember_email = "before";
     s->ExportEmailWroteNewEmail(b.text);
     h.run(0.3);
-    EXPECT_EQ(globals::dialogue_open, 3);
+    EXPECT_EQ(globals::dialogue_open, focus::kEmailMessage);
     EXPECT_EQ(h.text("message"), b.message);
     EXPECT_EQ(s->input_email->text, "before");
     h.run(2.0);
-    EXPECT_EQ(globals::dialogue_open, 1);
+    EXPECT_EQ(globals::dialogue_open, focus::kPanel);
     EXPECT_FALSE(s->movingnow);
   }
   EXPECT_EQ(globals::string_email0, "d@x.io");
@@ -218,9 +221,9 @@ TEST(ExportTable, PrivacyNoticeAnswers) {
     EXPECT_EQ(e.screen() != nullptr, c.screen_stays) << i;
     if (c.screen_stays) {
       EXPECT_EQ(globals::joystickno, 1) << i;
-      EXPECT_EQ(globals::dialogue_open, 1) << i;
+      EXPECT_EQ(globals::dialogue_open, focus::kPanel) << i;
     } else {  // the cancel report gives the opener's highlight and focus back
-      EXPECT_EQ(globals::dialogue_open, 50) << i;
+      EXPECT_EQ(globals::dialogue_open, focus::kResults) << i;
       EXPECT_EQ(globals::joystickno, 2) << i;
       EXPECT_TRUE(e.driver()->sync.empty()) << i;
     }
@@ -237,7 +240,7 @@ TEST_F(Export, CancelGivesBackHighlightAndFocus) {
   press(engine::Key::Return);
   h.run(1.0);
   EXPECT_EQ(screen(), nullptr);
-  EXPECT_EQ(globals::dialogue_open, 50);
+  EXPECT_EQ(globals::dialogue_open, focus::kResults);
   EXPECT_EQ(globals::joystickno, 2);
   EXPECT_TRUE(driver()->sync.empty());
   EXPECT_TRUE(h.requests().empty());
@@ -257,7 +260,7 @@ TEST_F(Export, SendPostsTheFormsAndAsksTheNewsletterOncePerEntry) {
   open("Vellmira Conclusion Export. Anna: Heart Line.", "<p>a & b = c</p><i>footer</i>");
   h.run(1.6);
   send_row1();
-  EXPECT_EQ(globals::dialogue_open, 50);  // given back at the send report
+  EXPECT_EQ(globals::dialogue_open, focus::kResults);  // given back at the send report
   EXPECT_EQ(globals::joystickno, 2);
   EXPECT_EQ(globals::agreed_subscribe0, 1);
   EXPECT_EQ(h.prefs().get_int("agreed_subscribe0"), 1);
@@ -284,7 +287,7 @@ TEST_F(Export, SendPostsTheFormsAndAsksTheNewsletterOncePerEntry) {
   EXPECT_TRUE(driver()->sync.empty());
 
   // A second send from the same entry asks no newsletter.
-  globals::dialogue_open = 50;
+  globals::dialogue_open = focus::kResults;
   open();
   h.run(1.6);
   send_row1();
@@ -394,7 +397,7 @@ TEST_F(Export, NoNetworkShowsTheMessageAndPostsNothing) {
   h.run(3.5);
   EXPECT_TRUE(driver()->sync.empty());
   EXPECT_TRUE(h.requests().empty());
-  EXPECT_EQ(globals::dialogue_open, 50);  // nothing opened, nothing given back
+  EXPECT_EQ(globals::dialogue_open, focus::kResults);  // nothing opened, nothing given back
 }
 
 TEST_F(Export, NoCheckerCountsAsNetwork) {
@@ -583,7 +586,7 @@ TEST(ExportTable, ServiceHostScheme) {
 // address, the send, the OK mark and the newsletter; the help card gets its focus back.
 TEST(ExportScenario, FromTheHelpCardByKeys) {
   vmtest::Harness h;
-  globals::GL_INPUT = 0;
+  globals::GL_INPUT = input_mode::kJoystick;
   globals::inittest = 0;
   globals::players = 1;
   globals::user_name[0] = "Mira";
@@ -602,7 +605,7 @@ TEST(ExportScenario, FromTheHelpCardByKeys) {
   ASSERT_NE(list, nullptr);
   list->ClickInfoButton(11);
   h.run(1.0);
-  ASSERT_EQ(globals::dialogue_open, 50);
+  ASSERT_EQ(globals::dialogue_open, focus::kResults);
   press(engine::Key::Left);  // exit -> e-mail button
   ASSERT_EQ(globals::joystickno, 2);
   press(engine::Key::Return);
@@ -623,7 +626,7 @@ TEST(ExportScenario, FromTheHelpCardByKeys) {
   ASSERT_GE(h.requests().size(), 1u);
   EXPECT_EQ(h.requests()[0].fields[1].second, "mira@example.com");
   EXPECT_NE(h.requests()[0].fields[2].second.find("Heart"), std::string::npos);
-  EXPECT_EQ(globals::dialogue_open, 50);
+  EXPECT_EQ(globals::dialogue_open, focus::kResults);
   EXPECT_EQ(globals::joystickno, 2);
   h.run(2.5);
   ASSERT_EQ(h.requests().size(), 2u);

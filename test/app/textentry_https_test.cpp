@@ -21,6 +21,7 @@
 #include "engine/settings/settings.h"
 #include "engine/ui/event_system.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "src/textentry/input_emails_internet.h"
 #include "test/support/harness.h"
 #include "test/support/loopback_server.h"
@@ -36,6 +37,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using vellmira::globals;
+namespace input_mode = vellmira::input_mode;
 
 // Serves HTTPS on 127.0.0.1 with the given certificate; the body of the last POST goes to
 // the record file and the reply is "ok |sent| ok". It ends when its standard input closes,
@@ -174,7 +176,7 @@ TEST(ExportOverHttps, CertificateDecidesAndTheBodyIsTheForm) {
     ASSERT_GT(server.port(), 0) << c.cert;
 
     vmtest::Harness h;
-    globals::GL_INPUT = 0;
+    globals::GL_INPUT = input_mode::kJoystick;
     globals::agreed_policy = 1;
     globals::string_email0 = "anna@example.com";
     engine::ui::install_event_system();

@@ -7,6 +7,7 @@
 
 #include "engine/ui/event_system.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "src/textentry/input_emails.h"
 #include "src/textentry/input_emails_internet.h"
 #include "src/textentry/keyboard.h"
@@ -17,6 +18,8 @@
 namespace {
 
 using vellmira::globals;
+namespace focus = vellmira::focus;
+namespace input_mode = vellmira::input_mode;
 using vellmira::keyboard;
 namespace keys = vellmira::keys;
 
@@ -80,7 +83,7 @@ struct BoardRig {
     globals::keyboard_input_string = text;
     kb = vellmira::open_keyboard(canvas, engine::Template{"Template_Keyboard"}, field, "Name");
     ASSERT_NE(kb, nullptr);
-    EXPECT_EQ(globals::dialogue_open, 5000);
+    EXPECT_EQ(globals::dialogue_open, focus::kOverlay);
     h.run(0.5);
   }
   void press(const std::string& key) {
@@ -173,12 +176,12 @@ TEST_F(Board, PointerLeavesJoystickModeAndTypes) {
   open("input_test", "");
   ASSERT_TRUE(h.click("but_w"));
   h.run(0.2);
-  EXPECT_EQ(globals::GL_INPUT, 2);
+  EXPECT_EQ(globals::GL_INPUT, input_mode::kTouch);
   EXPECT_EQ(globals::joystickno, 0);
   EXPECT_EQ(globals::keyboard_input_string, "w");
   // In touch mode a direction brings joystick mode back on "g"; back leaves.
   h.key(engine::Key::Down);
-  EXPECT_EQ(globals::GL_INPUT, 0);
+  EXPECT_EQ(globals::GL_INPUT, input_mode::kJoystick);
   EXPECT_EQ(globals::joystickno, 16);
 }
 
@@ -207,7 +210,7 @@ TEST(BoardLeave, ReturnKeepsAndExitRestores) {
 TEST(BoardOwner, AddressScreenTakesTheTypedAddress) {
   for (bool keep : {true, false}) {
     vmtest::Harness h;
-    globals::GL_INPUT = 0;
+    globals::GL_INPUT = input_mode::kJoystick;
     globals::use_mykeyboard = 1;
     globals::is_android_tv = 1;
     globals::agreed_policy = 1;
@@ -218,7 +221,7 @@ TEST(BoardOwner, AddressScreenTakesTheTypedAddress) {
     h.run(0.6);
     auto* kb = h.get<keyboard>("Template_Keyboard(Clone)");
     ASSERT_NE(kb, nullptr);
-    EXPECT_EQ(globals::dialogue_open, 5000);
+    EXPECT_EQ(globals::dialogue_open, focus::kOverlay);
     // The field shows the prompt, so the keyboard starts empty.
     EXPECT_EQ(globals::keyboard_input_string, "");
     EXPECT_EQ(kb->label_line(), "<color=#505050>Enter email:</color> " + engine::plain_run(""));
@@ -231,7 +234,7 @@ TEST(BoardOwner, AddressScreenTakesTheTypedAddress) {
     EXPECT_EQ(globals::string_email0, keep ? "x@y.co" : "") << keep;
     EXPECT_EQ(h.play_count("completed"), keep ? 1 : 0) << keep;
     EXPECT_EQ(globals::joystickno, keep ? 2 : 1) << keep;
-    EXPECT_EQ(globals::dialogue_open, 1) << keep;
+    EXPECT_EQ(globals::dialogue_open, focus::kPanel) << keep;
     EXPECT_EQ(screen->input_email->text, "Enter email") << keep;
   }
 }
@@ -244,7 +247,7 @@ TEST(BoardTv, ATouchKeepsJoystickMode) {
   b.open("input_test", "");
   ASSERT_TRUE(b.h.touch("but_w"));
   b.h.run(0.3);
-  EXPECT_EQ(globals::GL_INPUT, 0);
+  EXPECT_EQ(globals::GL_INPUT, input_mode::kJoystick);
   EXPECT_EQ(globals::keyboard_input_string, "w");
   const keys::Key* w = keys::find("w");
   ASSERT_NE(w, nullptr);

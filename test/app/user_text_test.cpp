@@ -9,6 +9,7 @@
 #include "engine/platform/platform.h"
 #include "engine/ui/event_system.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "src/core/language.h"
 #include "src/readings/multiplayer.h"
 #include "src/readings/multiplayer_controller.h"
@@ -23,6 +24,7 @@
 namespace {
 
 using G = vellmira::globals;
+namespace input_mode = vellmira::input_mode;
 using vellmira::html_escape;
 
 // Lookups, separators, digits, markup, HTML specials and characters outside ASCII.
@@ -47,7 +49,7 @@ TEST(UserText, MainMenuCardAndResultsPanelShowTheProfileNameAsTyped) {
     SCOPED_TRACE(name);
     vmtest::Harness h;
     engine::ui::install_event_system();
-    G::GL_INPUT = 2;
+    G::GL_INPUT = input_mode::kTouch;
     G::device_has_mouse = 1;
     G::user_selected = 0;
     G::user_name[0] = name;
@@ -85,7 +87,7 @@ TEST(UserText, QuestionTabReadingCardAndGroupScreensShowNamesAsTyped) {
     vmtest::Harness h;
     engine::ui::install_event_system();
     h.platform().set_runtime_platform(engine::RuntimePlatform::LinuxPlayer);
-    G::GL_INPUT = 2;
+    G::GL_INPUT = input_mode::kTouch;
     G::players = 1;
     G::user_selected = 0;
     G::user_name[0] = name;
@@ -145,7 +147,7 @@ TEST(UserText, QuestionTabReadingCardAndGroupScreensShowNamesAsTyped) {
 TEST(UserText, AddressHistoryRowsShowAddressesAsStored) {
   vmtest::Harness h;
   engine::ui::install_event_system();
-  G::GL_INPUT = 0;
+  G::GL_INPUT = input_mode::kJoystick;
   G::agreed_policy = 1;
   G::string_email0 = "<b>Bo</b>@x.io";
   G::string_email1 = "<size=300>W|1\u203B@x.io";

@@ -10,6 +10,7 @@
 #include "engine/ui/layout.h"
 #include "engine/ui/ui.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "test/app/tests_scenario.h"
 
 namespace {
@@ -17,6 +18,7 @@ namespace {
 using tests_scenario::Scene;
 using tests_scenario::Way;
 using vellmira::globals;
+namespace input_mode = vellmira::input_mode;
 
 struct Size {
   int w, h;
@@ -81,7 +83,7 @@ class WindowShapes : public ::testing::TestWithParam<Size> {
 TEST_P(WindowShapes, MainMenuControlsLieInsideTheWindow) {
   vmtest::Harness h;
   h.platform().override_screen(GetParam().w, GetParam().h);
-  globals::GL_INPUT = 1;
+  globals::GL_INPUT = input_mode::kMouse;
   globals::device_has_mouse = 1;
   ASSERT_TRUE(h.boot({.scene = "start"}));
   h.run(3);

@@ -9,6 +9,7 @@
 #include "src/core/ads.h"
 #include "src/core/gdpr_consent.h"
 #include "src/core/globals.h"
+#include "src/core/input_codes.h"
 #include "src/core/popup.h"
 #include "src/core/prepare_ads.h"
 #include "src/textentry/input_emails_internet.h"
@@ -23,6 +24,9 @@ using tests_scenario::Scene;
 using tests_scenario::Way;
 using vellmira::globals;
 namespace cards = vellmira::cards;
+namespace focus = vellmira::focus;
+namespace input_mode = vellmira::input_mode;
+namespace nav = vellmira::nav;
 
 // The setup's language, size class and screen, set after the harness has reset everything.
 void apply(const TourSetup& t) {
@@ -66,7 +70,7 @@ void open_test(Scene& s, const TourSetup& t, int test) {
 
 void start_scene(Harness& h, const TourSetup& t) {
   apply(t);
-  globals::GL_INPUT = 1;
+  globals::GL_INPUT = input_mode::kMouse;
   globals::GL_DETAILS = 3;
   globals::device_has_mouse = 1;
   engine::ui::install_event_system();
@@ -155,7 +159,7 @@ std::vector<TourStop> screen_tour() {
                  for (int q = 1; q <= cards::questions_of(1); ++q)
                    globals::user0_answers[cards::question_table()[cards::question_index(1, q)].slot] = 1;
                  tests_scene(s, t, 0);
-                 s.press(10);
+                 s.press(nav::kConfirm);
                  s.h.run(1.0);
                  at("redo_question", s.h);
                }});
@@ -190,7 +194,7 @@ std::vector<TourStop> screen_tour() {
                  for (int agreed : {0, 1}) {
                    Harness h;
                    apply(t);
-                   globals::GL_INPUT = 0;
+                   globals::GL_INPUT = input_mode::kJoystick;
                    globals::use_mykeyboard = 1;
                    globals::agreed_policy = agreed;
                    engine::ui::install_event_system();
@@ -232,7 +236,7 @@ std::vector<TourStop> screen_tour() {
                    tests_scene(s, t, 0);
                    ads_edition(loaded);
                    s.h.frames(2);
-                   globals::dialogue_open = 0;
+                   globals::dialogue_open = focus::kNone;
                    if (loaded) {
                      if (auto* d = s.h.get<vellmira::demo>("demo")) d->Show_Interstitial_Ads();
                    } else {
@@ -252,9 +256,9 @@ std::vector<TourStop> screen_tour() {
                  s.start_test(Way::keys, 6);  // Mercury, 5 questions
                  at("group_handover", s.h);
                  for (int p = 0; p < 2; ++p) {
-                   s.press(4);
-                   s.press(4);
-                   s.press(10);
+                   s.press(nav::kRight);
+                   s.press(nav::kRight);
+                   s.press(nav::kConfirm);
                    s.h.run(1.6);
                    if (p == 0) at("group_card", s.h);
                    answer_all(s, 12);
@@ -262,7 +266,7 @@ std::vector<TourStop> screen_tour() {
                  }
                  s.h.run(1.5);
                  at("group_results", s.h);
-                 s.press(10);
+                 s.press(nav::kConfirm);
                  s.h.run(0.8);
                  at("group_results_panel", s.h);
                }});
