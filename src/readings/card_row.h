@@ -18,8 +18,9 @@ template <class Card>
 using Presses = std::array<void (Card::*)(), 3>;
 
 // One move or key (a direction code, nav::). In touch mode the back key presses the way out,
-// select does nothing and any other move hands the card to the joystick. In joystick mode left and right step along the row, select
-// presses the highlight, and back goes to the way out, or presses it when it is highlighted.
+// select does nothing and any other move hands the card to the joystick. In joystick mode left
+// and right step along the row, select presses the highlight, and back goes to the way out, or
+// presses it when it is highlighted.
 template <class Card>
 void move(Card& card, int direction, const Presses<Card>& press) {
   if (!joystick_mode()) {

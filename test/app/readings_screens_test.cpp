@@ -22,6 +22,7 @@ namespace {
 using vellmira::globals;
 namespace focus = vellmira::focus;
 namespace input_mode = vellmira::input_mode;
+namespace nav = vellmira::nav;
 using vellmira::multiplayer;
 using vellmira::multiplayer_controller;
 using vellmira::outcome;
@@ -99,8 +100,9 @@ TEST_F(ReadingScreens, CardsMoveAlongTheirRowOfThree) {
   struct Step {
     int direction, highlight;
   };
-  const Step steps[] = {{3, 1}, {4, 2}, {4, 3}, {4, 3}, {3, 2}, {3, 1}, {3, 1}, {11, 3},
-                        {3, 2}, {11, 3}, {1, 3}, {2, 3}};
+  using namespace nav;
+  const Step steps[] = {{kLeft, 1}, {kRight, 2}, {kRight, 3}, {kRight, 3}, {kLeft, 2}, {kLeft, 1},
+                        {kLeft, 1}, {kBack, 3}, {kLeft, 2}, {kBack, 3}, {kUp, 3}, {kDown, 3}};
   card()->SelectButton(1);
   for (const Step& s : steps) {
     card()->myTouchJoystick(s.direction);
@@ -108,15 +110,15 @@ TEST_F(ReadingScreens, CardsMoveAlongTheirRowOfThree) {
   }
   card()->SelectButton(2);
   const int gender = globals::multiplayer2_gender;
-  card()->myTouchJoystick(10);  // presses the gender highlight
+  card()->myTouchJoystick(nav::kConfirm);  // presses the gender highlight
   h.run(0.3);
   EXPECT_EQ(globals::multiplayer2_gender, gender == 1 ? 0 : 1);
 
-  globals::GL_INPUT = 2;
-  card()->myTouchJoystick(10);  // select does nothing in pointer mode
-  EXPECT_EQ(globals::GL_INPUT, 2);
-  card()->myTouchJoystick(2);
-  EXPECT_EQ(globals::GL_INPUT, 0);
+  globals::GL_INPUT = input_mode::kTouch;
+  card()->myTouchJoystick(nav::kConfirm);  // select does nothing in pointer mode
+  EXPECT_EQ(globals::GL_INPUT, input_mode::kTouch);
+  card()->myTouchJoystick(nav::kDown);
+  EXPECT_EQ(globals::GL_INPUT, input_mode::kJoystick);
   EXPECT_EQ(globals::joystickno, 1);
   card()->object()->set_active(false);
 
@@ -129,9 +131,9 @@ TEST_F(ReadingScreens, CardsMoveAlongTheirRowOfThree) {
     c->myTouchJoystick(s.direction);
     EXPECT_EQ(globals::joystickno, s.highlight) << "reading card, direction " << s.direction;
   }
-  globals::GL_INPUT = 2;
-  c->myTouchJoystick(4);
-  EXPECT_EQ(globals::GL_INPUT, 0);
+  globals::GL_INPUT = input_mode::kTouch;
+  c->myTouchJoystick(nav::kRight);
+  EXPECT_EQ(globals::GL_INPUT, input_mode::kJoystick);
   EXPECT_EQ(globals::joystickno, 3);
 }
 
