@@ -81,6 +81,25 @@ AnimTrack track_group_alpha(std::string path, std::vector<Keyframe> keys) {
           std::move(keys)};
 }
 
+std::shared_ptr<AnimClip> clip(std::string name, float duration, std::vector<AnimTrack> tracks,
+                               std::vector<AnimEvent> events, bool loop) {
+  auto c = std::make_shared<AnimClip>();
+  c->name = std::move(name);
+  c->duration = duration;
+  c->loop = loop;
+  c->tracks = std::move(tracks);
+  c->events = std::move(events);
+  return c;
+}
+
+AnimCondition trigger(std::string name) {
+  return {AnimCondition::Kind::Trigger, std::move(name), 0};
+}
+
+AnimCondition int_equals(std::string name, int value) {
+  return {AnimCondition::Kind::IntEquals, std::move(name), value};
+}
+
 AnimLayer& Animator::add_layer(std::string name) {
   layers.emplace_back();
   layers.back().name = std::move(name);

@@ -150,6 +150,12 @@ class Animator : public Behaviour {
   std::set<std::string> unbound_logged_;
 };
 
+// Builders of scene data: a clip of tracks and events, and the conditions transitions test.
+std::shared_ptr<AnimClip> clip(std::string name, float duration, std::vector<AnimTrack> tracks = {},
+                               std::vector<AnimEvent> events = {}, bool loop = false);
+AnimCondition trigger(std::string name);
+AnimCondition int_equals(std::string name, int value);
+
 // Frame loop hook: steps every live animator.
 void animators_step(float dt);
 

@@ -15,37 +15,8 @@
 
 namespace vellmira::scenes {
 
-namespace {
-
-engine::AnimTrack track_alpha(std::string path, std::vector<engine::Keyframe> keys) {
-  engine::AnimTrack t;
-  t.path = std::move(path);
-  t.keys = std::move(keys);
-  t.apply = [](engine::Object& o, float v) {
-    if (auto* g = o.get<engine::CanvasGroup>()) g->alpha = v;
-  };
-  return t;
-}
-
-std::shared_ptr<engine::AnimClip> clip(std::string name, float duration,
-                                       std::vector<engine::AnimTrack> tracks,
-                                       std::vector<engine::AnimEvent> events = {}) {
-  auto c = std::make_shared<engine::AnimClip>();
-  c->name = std::move(name);
-  c->duration = duration;
-  c->tracks = std::move(tracks);
-  c->events = std::move(events);
-  return c;
-}
-
-engine::AnimCondition trigger(std::string name) {
-  engine::AnimCondition c;
-  c.kind = engine::AnimCondition::Kind::Trigger;
-  c.param = std::move(name);
-  return c;
-}
-
-}  // namespace
+using engine::clip;
+using engine::trigger;
 
 void build_companies_scene(engine::Object& root) {
   // The state record first: its loader runs before any other object of the scene wakes.
@@ -75,7 +46,7 @@ void build_companies_scene(engine::Object& root) {
     int show = anim->add_state(
         layer, "morvessa",
         clip("morvessa", 1.2f,
-             {track_alpha("", {{0, 0}, {0.8f, 1}}), engine::track_scale("", {{0, 0.85f}, {1.2f, 1}})}),
+             {engine::track_group_alpha("", {{0, 0}, {0.8f, 1}}), engine::track_scale("", {{0, 0.85f}, {1.2f, 1}})}),
         "morvessa");
     int loading = anim->add_state(
         layer, "loading",
@@ -99,7 +70,7 @@ void build_companies_scene(engine::Object& root) {
   {
     auto& layer = bar_anim->add_layer();
     int hidden = bar_anim->add_state(layer, "hidden");
-    int shown = bar_anim->add_state(layer, "bara", clip("bara", 0.3f, {track_alpha("", {{0, 0}, {0.3f, 1}})}));
+    int shown = bar_anim->add_state(layer, "bara", clip("bara", 0.3f, {engine::track_group_alpha("", {{0, 0}, {0.3f, 1}})}));
     bar_anim->add_transition(layer, hidden, shown, {trigger("bara")});
   }
   bara->set_active(false);

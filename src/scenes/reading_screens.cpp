@@ -18,7 +18,9 @@
 
 namespace vellmira::scenes {
 
+using engine::clip;
 using engine::Object;
+using engine::trigger;
 using engine::Vec2;
 namespace ts = tests_scene;
 
@@ -147,16 +149,16 @@ engine::Animator* card_animator(Object& card_root, Object& box, Object& buttons,
   auto y = [&](float a, float b, float d) {
     return std::vector<engine::AnimTrack>{engine::track_pos_y(box_path, {{0, a}, {d, b}})};
   };
-  int down = an->add_state(l, "down", ts::clip("down", 0, y(-1300, -1300, 0)));
-  int rising = an->add_state(l, "rising", ts::clip("rising", 0.5f, y(-1300, 0, 0.5f),
+  int down = an->add_state(l, "down", clip("down", 0, y(-1300, -1300, 0)));
+  int rising = an->add_state(l, "rising", clip("rising", 0.5f, y(-1300, 0, 0.5f),
                                                     {AnimEvent{0, "PlaySlide"}, AnimEvent{0.5f, "FinishComingIn"}}));
-  int up = an->add_state(l, "up", ts::clip("up", 0, y(0, 0, 0)));
-  int leaving = an->add_state(l, "leaving", ts::clip("leaving", 0.45f, y(0, 1300, 0.45f),
+  int up = an->add_state(l, "up", clip("up", 0, y(0, 0, 0)));
+  int leaving = an->add_state(l, "leaving", clip("leaving", 0.45f, y(0, 1300, 0.45f),
                                                       {AnimEvent{0, "PlaySlide"}, AnimEvent{0.45f, "FinishGoingOut"}}));
-  int gone = an->add_state(l, "gone", ts::clip("gone", 0, y(1300, 1300, 0)));
-  an->add_transition(l, down, rising, {ts::on_trigger("card_up")});
+  int gone = an->add_state(l, "gone", clip("gone", 0, y(1300, 1300, 0)));
+  an->add_transition(l, down, rising, {trigger("card_up")});
   an->add_transition(l, rising, up, {}, true);
-  an->add_transition(l, up, leaving, {ts::on_trigger("card_up")});
+  an->add_transition(l, up, leaving, {trigger("card_up")});
   an->add_transition(l, leaving, gone, {}, true);
   ts::any_state(l, down, "reset");
   l.default_state = down;
@@ -168,14 +170,14 @@ engine::Animator* card_animator(Object& card_root, Object& box, Object& buttons,
   };
   // Shown, the buttons sit inside the card's rim.
   const float shown_y = -395;
-  int b_hidden = an->add_state(b, "hidden", ts::clip("buttons_hidden", 0, by(-640, -640, 0)));
-  int b_rise = an->add_state(b, "rise", ts::clip("buttons_rise", 0.3f, by(-640, shown_y, 0.3f)));
-  int b_shown = an->add_state(b, "shown", ts::clip("buttons_shown", 0, by(shown_y, shown_y, 0)));
-  int b_sink = an->add_state(b, "sink", ts::clip("buttons_sink", 0.25f, by(shown_y, -640, 0.25f)));
-  an->add_transition(b, b_hidden, b_rise, {ts::on_trigger("buttons_up")});
+  int b_hidden = an->add_state(b, "hidden", clip("buttons_hidden", 0, by(-640, -640, 0)));
+  int b_rise = an->add_state(b, "rise", clip("buttons_rise", 0.3f, by(-640, shown_y, 0.3f)));
+  int b_shown = an->add_state(b, "shown", clip("buttons_shown", 0, by(shown_y, shown_y, 0)));
+  int b_sink = an->add_state(b, "sink", clip("buttons_sink", 0.25f, by(shown_y, -640, 0.25f)));
+  an->add_transition(b, b_hidden, b_rise, {trigger("buttons_up")});
   an->add_transition(b, b_rise, b_shown, {}, true);
-  an->add_transition(b, b_shown, b_sink, {ts::on_trigger("buttons_down")});
-  an->add_transition(b, b_rise, b_sink, {ts::on_trigger("buttons_down")});
+  an->add_transition(b, b_shown, b_sink, {trigger("buttons_down")});
+  an->add_transition(b, b_rise, b_sink, {trigger("buttons_down")});
   an->add_transition(b, b_sink, b_hidden, {}, true);
 
   std::string hand_path = hand.name();
@@ -184,10 +186,10 @@ engine::Animator* card_animator(Object& card_root, Object& box, Object& buttons,
   int idle = an->add_state(g, "idle");
   int glow = an->add_state(
       g, "glow",
-      ts::clip("hand_glow", 1.6f,
+      clip("hand_glow", 1.6f,
                {engine::track_image_alpha(hand_path, {{0, 1}, {0.8f, 0.75f}, {1.6f, 1}})}));
   g.states[glow].clip->loop = true;
-  an->add_transition(g, idle, glow, {ts::on_trigger("hand_start")});
+  an->add_transition(g, idle, glow, {trigger("hand_start")});
   ts::any_state(g, idle, "hand_stop");
   return an;
 }
@@ -384,23 +386,23 @@ multiplayer_controller* build_group_results(Object& canvas, functions_testing& c
   };
   // Out: the arrow on top of the panel is below the screen's edge too.
   const float out_y = -860, peek_y = -640, in_y = -300;
-  int out = an->add_state(l, "out", ts::clip("out", 0, y(out_y, out_y, 0)), "out");
-  int peek = an->add_state(l, "peek", ts::clip("peek", 0.3f, y(out_y, peek_y, 0.3f), {AnimEvent{0, "PlaySlide"}}), "playing");
-  int coming = an->add_state(l, "comein", ts::clip("comein", 0.35f, y(peek_y, in_y, 0.35f), {AnimEvent{0, "PlaySlide"}}), "in");
-  int in = an->add_state(l, "in", ts::clip("in", 0, y(in_y, in_y, 0), {AnimEvent{0, "JustCameOut"}}), "in");
-  int leaving = an->add_state(l, "leave", ts::clip("leave", 0.3f, y(in_y, out_y, 0.3f), {AnimEvent{0, "PlaySlide"}}), "out");
-  int away = an->add_state(l, "away", ts::clip("away", 0, y(out_y, out_y, 0), {AnimEvent{0, "JustReturned"}}), "out");
-  an->add_transition(l, out, peek, {ts::on_trigger("playin")});
-  an->add_transition(l, out, coming, {ts::on_trigger("comein")});
-  an->add_transition(l, peek, coming, {ts::on_trigger("comein")});
-  an->add_transition(l, peek, leaving, {ts::on_trigger("leave")});
+  int out = an->add_state(l, "out", clip("out", 0, y(out_y, out_y, 0)), "out");
+  int peek = an->add_state(l, "peek", clip("peek", 0.3f, y(out_y, peek_y, 0.3f), {AnimEvent{0, "PlaySlide"}}), "playing");
+  int coming = an->add_state(l, "comein", clip("comein", 0.35f, y(peek_y, in_y, 0.35f), {AnimEvent{0, "PlaySlide"}}), "in");
+  int in = an->add_state(l, "in", clip("in", 0, y(in_y, in_y, 0), {AnimEvent{0, "JustCameOut"}}), "in");
+  int leaving = an->add_state(l, "leave", clip("leave", 0.3f, y(in_y, out_y, 0.3f), {AnimEvent{0, "PlaySlide"}}), "out");
+  int away = an->add_state(l, "away", clip("away", 0, y(out_y, out_y, 0), {AnimEvent{0, "JustReturned"}}), "out");
+  an->add_transition(l, out, peek, {trigger("playin")});
+  an->add_transition(l, out, coming, {trigger("comein")});
+  an->add_transition(l, peek, coming, {trigger("comein")});
+  an->add_transition(l, peek, leaving, {trigger("leave")});
   an->add_transition(l, coming, in, {}, true);
-  an->add_transition(l, coming, leaving, {ts::on_trigger("leave")});
-  an->add_transition(l, in, leaving, {ts::on_trigger("leave")});
-  an->add_transition(l, leaving, coming, {ts::on_trigger("comein")});
+  an->add_transition(l, coming, leaving, {trigger("leave")});
+  an->add_transition(l, in, leaving, {trigger("leave")});
+  an->add_transition(l, leaving, coming, {trigger("comein")});
   an->add_transition(l, leaving, away, {}, true);
-  an->add_transition(l, away, peek, {ts::on_trigger("playin")});
-  an->add_transition(l, away, coming, {ts::on_trigger("comein")});
+  an->add_transition(l, away, peek, {trigger("playin")});
+  an->add_transition(l, away, coming, {trigger("comein")});
   l.default_state = out;
   sink_layer(*an, {"playin", "comein", "leave"});
   mc->canimator = an;

@@ -29,31 +29,14 @@ namespace vellmira::scenes {
 
 namespace {
 
+using engine::clip;
+using engine::int_equals;
 using engine::Object;
+using engine::trigger;
 using engine::Vec2;
 
 // The logo stands in a space of its own, 400 canvas units to one unit of its position.
 constexpr float kStageUnit = 400;
-
-std::shared_ptr<engine::AnimClip> clip(std::string name, float duration,
-                                       std::vector<engine::AnimTrack> tracks,
-                                       std::vector<engine::AnimEvent> events = {},
-                                       bool loop = false) {
-  auto c = std::make_shared<engine::AnimClip>();
-  c->name = std::move(name);
-  c->duration = duration;
-  c->tracks = std::move(tracks);
-  c->events = std::move(events);
-  c->loop = loop;
-  return c;
-}
-
-engine::AnimCondition trigger(std::string name) {
-  return {engine::AnimCondition::Kind::Trigger, std::move(name), 0};
-}
-engine::AnimCondition int_equals(std::string name, int v) {
-  return {engine::AnimCondition::Kind::IntEquals, std::move(name), v};
-}
 
 Object* particles(Object& parent, const std::string& name, float rate, const std::string& sprite,
                   float speed, float size) {

@@ -19,7 +19,9 @@
 
 namespace vellmira::scenes::tests_scene {
 
+using engine::clip;
 using engine::Object;
+using engine::trigger;
 using engine::Vec2;
 
 namespace {
@@ -332,15 +334,15 @@ engine::Animator* card_animator(Object& holder, app_2_testing& s) {
   int gone = an->add_state(l, "gone", clip("gone", 0, {track_xy(false, {{0, out}})}));
   int exit = an->add_state(l, "card_exit", clip("card_exit", 0.5f, {track_xy(false, {{0, 0}, {0.5f, -out}})},
                                                  {AnimEvent{0, "PlaySlide"}, AnimEvent{0.5f, "CardJustDown"}}));
-  an->add_transition(l, hidden, up, {on_trigger("card_up")});
+  an->add_transition(l, hidden, up, {trigger("card_up")});
   an->add_transition(l, up, shown, {}, true);
-  an->add_transition(l, shown, next, {on_trigger("card_next")});
+  an->add_transition(l, shown, next, {trigger("card_next")});
   an->add_transition(l, next, shown, {}, true);
-  an->add_transition(l, shown, previous, {on_trigger("card_previous")});
+  an->add_transition(l, shown, previous, {trigger("card_previous")});
   an->add_transition(l, previous, shown, {}, true);
-  an->add_transition(l, shown, upleave, {on_trigger("card_upleave")});
+  an->add_transition(l, shown, upleave, {trigger("card_upleave")});
   an->add_transition(l, upleave, gone, {}, true);
-  an->add_transition(l, shown, exit, {on_trigger("card_exit")});
+  an->add_transition(l, shown, exit, {trigger("card_exit")});
   an->add_transition(l, exit, gone, {}, true);
   any_state(l, hidden, "reset");
   l.default_state = hidden;

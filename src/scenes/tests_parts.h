@@ -39,12 +39,8 @@ class fit_text_height : public engine::Behaviour {
 };
 
 // ---- Animation helpers ----
-std::shared_ptr<engine::AnimClip> clip(std::string name, float duration,
-                                       std::vector<engine::AnimTrack> tracks,
-                                       std::vector<engine::AnimEvent> events = {});
-engine::AnimCondition on_trigger(std::string name);
 // A transition from any state that also consumes its trigger while already in the target.
-void any_state(engine::AnimLayer& layer, int to, const std::string& trigger);
+void any_state(engine::AnimLayer& layer, int to, const std::string& trigger_name);
 // An animator on `o` that slides it between its place and place + offset: "out" (default,
 // off its place), "comein" slides it in, "leave" slides it out again. Further triggers that
 // only need to be consumed go to a second layer that changes nothing. With in_event and

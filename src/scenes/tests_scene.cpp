@@ -24,7 +24,9 @@
 
 namespace vellmira::scenes {
 
+using engine::clip;
 using engine::Object;
+using engine::trigger;
 using engine::Vec2;
 
 namespace tests_scene {
@@ -32,29 +34,11 @@ namespace tests_scene {
 // ---------------------------------------------------------------------------------------
 // Animation helpers
 
-std::shared_ptr<engine::AnimClip> clip(std::string name, float duration,
-                                       std::vector<engine::AnimTrack> tracks,
-                                       std::vector<engine::AnimEvent> events) {
-  auto c = std::make_shared<engine::AnimClip>();
-  c->name = std::move(name);
-  c->duration = duration;
-  c->tracks = std::move(tracks);
-  c->events = std::move(events);
-  return c;
-}
-
-engine::AnimCondition on_trigger(std::string name) {
-  engine::AnimCondition c;
-  c.kind = engine::AnimCondition::Kind::Trigger;
-  c.param = std::move(name);
-  return c;
-}
-
-void any_state(engine::AnimLayer& layer, int to, const std::string& trigger) {
+void any_state(engine::AnimLayer& layer, int to, const std::string& trigger_name) {
   engine::AnimTransition t;
   t.from = -1;
   t.to = to;
-  t.conditions = {on_trigger(trigger)};
+  t.conditions = {trigger(trigger_name)};
   t.can_self = true;
   layer.transitions.push_back(t);
 }
@@ -78,11 +62,11 @@ engine::Animator* slide_animator(Object& o, Vec2 offset, float seconds,
   int coming = an->add_state(l, "comein", clip("comein", seconds, at(away, home, seconds), in_events));
   int in = an->add_state(l, "in", clip("in", 0, at(home, home, 0)));
   int leaving = an->add_state(l, "leave", clip("leave", seconds, at(home, away, seconds), out_events));
-  an->add_transition(l, out, coming, {on_trigger("comein")});
-  an->add_transition(l, leaving, coming, {on_trigger("comein")});
+  an->add_transition(l, out, coming, {trigger("comein")});
+  an->add_transition(l, leaving, coming, {trigger("comein")});
   an->add_transition(l, coming, in, {}, true);
-  an->add_transition(l, in, leaving, {on_trigger("leave")});
-  an->add_transition(l, coming, leaving, {on_trigger("leave")});
+  an->add_transition(l, in, leaving, {trigger("leave")});
+  an->add_transition(l, coming, leaving, {trigger("leave")});
   an->add_transition(l, leaving, out, {}, true);
   l.default_state = out;
   if (!plain_triggers.empty()) {

@@ -24,29 +24,14 @@ namespace vellmira::scenes {
 
 namespace {
 
+using engine::clip;
 using engine::Object;
+using engine::trigger;
 using engine::Vec2;
 
 constexpr const char* kAddressTemplate = "input_emails";
 constexpr const char* kKeyboardTemplate = "Template_Keyboard";
 constexpr const char* kDriverTemplate = "Template_Input_Emails_Internet";
-
-// ---- Animation helpers ----
-
-std::shared_ptr<engine::AnimClip> clip(std::string name, float duration,
-                                       std::vector<engine::AnimTrack> tracks,
-                                       std::vector<engine::AnimEvent> events = {}) {
-  auto c = std::make_shared<engine::AnimClip>();
-  c->name = std::move(name);
-  c->duration = duration;
-  c->tracks = std::move(tracks);
-  c->events = std::move(events);
-  return c;
-}
-
-engine::AnimCondition trigger(std::string name) {
-  return {engine::AnimCondition::Kind::Trigger, std::move(name), 0};
-}
 
 // Alpha and height of `path` between two keys.
 std::vector<engine::AnimTrack> fade_move(const std::string& path, float a0, float a1, float y0,

@@ -17,17 +17,10 @@ namespace {
 
 using engine::AnimCondition;
 using engine::Animator;
+using engine::clip;
+using engine::int_equals;
 using engine::Object;
-
-std::shared_ptr<engine::AnimClip> clip(std::string name, float duration, bool loop = false) {
-  auto c = std::make_shared<engine::AnimClip>();
-  c->name = std::move(name);
-  c->duration = duration;
-  c->loop = loop;
-  return c;
-}
-AnimCondition trig(std::string p) { return {AnimCondition::Kind::Trigger, std::move(p), 0}; }
-AnimCondition int_eq(std::string p, int v) { return {AnimCondition::Kind::IntEquals, std::move(p), v}; }
+using engine::trigger;
 
 class AnimAnimator : public ::testing::Test {
  protected:
@@ -48,12 +41,12 @@ Animator* card_animator(Object* card, std::shared_ptr<engine::AnimClip> comein =
   auto* a = card->add<Animator>();
   a->animate = false;  // built first, then stepped
   auto& l = a->add_layer();
-  int idle = a->add_state(l, "idle", clip("idle", 1, true), "Idle");
+  int idle = a->add_state(l, "idle", clip("idle", 1, {}, {}, true), "Idle");
   int shown = a->add_state(l, "shown", comein, "Shown");
   int gone = a->add_state(l, "gone", clip("leave", 0.25f), "Gone");
-  a->add_transition(l, idle, shown, {trig("comein")});
-  a->add_transition(l, shown, gone, {trig("leave")});
-  a->add_transition(l, -1, idle, {trig("reset")});
+  a->add_transition(l, idle, shown, {trigger("comein")});
+  a->add_transition(l, shown, gone, {trigger("leave")});
+  a->add_transition(l, -1, idle, {trigger("reset")});
   a->play("idle");
   a->animate = true;
   return a;
@@ -107,8 +100,8 @@ TEST_F(AnimAnimator, TriggerSetAsAClipEndsFiresFromTheNextState) {
   int in = a->add_state(l, "in");
   int leaving = a->add_state(l, "leaving", clip("leaving", 0.25f));
   a->add_transition(l, coming, in, {}, true);
-  a->add_transition(l, coming, leaving, {trig("leave")});
-  a->add_transition(l, in, leaving, {trig("leave")});
+  a->add_transition(l, coming, leaving, {trigger("leave")});
+  a->add_transition(l, in, leaving, {trigger("leave")});
   a->play("coming");
   h.frames(30);  // the clip has reached its end; its exit is due on the next step
   ASSERT_EQ(a->current_state(), "coming");
@@ -125,9 +118,9 @@ TEST_F(AnimAnimator, IntegerConditionsExitTimeAndTagsPerLayer) {
   auto* a = card->add<Animator>();
   auto& base = a->add_layer("Base");
   int s0 = a->add_state(base, "zero", nullptr, "Z");
-  int s1 = a->add_state(base, "one", clip("one", 0.5f, true), "O");
+  int s1 = a->add_state(base, "one", clip("one", 0.5f, {}, {}, true), "O");
   int s2 = a->add_state(base, "after", nullptr, "A");
-  a->add_transition(base, s0, s1, {int_eq("mode", 1)});
+  a->add_transition(base, s0, s1, {int_equals("mode", 1)});
   a->add_transition(base, s1, s2, {}, /*exit_time=*/true);  // after one pass of the loop
   auto& top = a->add_layer("Top");
   a->add_state(top, "t0", nullptr, "T0");
