@@ -31,7 +31,7 @@
 #include "engine/ui/layout.h"
 #include "src/core/globals.h"
 #include "src/core/input_codes.h"
-#include "test/app/tests_scenario.h"
+#include "test/support/tests_scenario.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "src/start/app_0_main.h"
 #include "src/start/date_picker.h"
 #include "src/start/karteles.h"
-#include "src/start/settings.h"
+#include "src/start/settings_panel.h"
 #include "src/start/trophies.h"
 #include "src/tests/app_1_tests.h"
 #include "src/tests/app_2_testing.h"

@@ -2,13 +2,13 @@
 
 #include "engine/scene/scene.h"
 #include "src/scenes/ads_templates.h"
-#include "src/scenes/companies.h"
+#include "src/scenes/companies_scene.h"
 #include "src/scenes/game_object.h"
 #include "src/scenes/popup_template.h"
 #include "src/scenes/start_scene.h"
 #include "src/scenes/tests_scene.h"
 #include "src/scenes/textentry_templates.h"
-#include "src/scenes/transitions.h"
+#include "src/scenes/wipe_object.h"
 
 namespace vellmira::scenes {
 

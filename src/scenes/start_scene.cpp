@@ -20,9 +20,9 @@
 #include "src/scenes/kit.h"
 #include "src/scenes/popup_template.h"
 #include "src/scenes/start_panels.h"
-#include "src/scenes/transitions.h"
+#include "src/scenes/wipe_object.h"
 #include "src/start/app_0_main.h"
-#include "src/start/settings.h"
+#include "src/start/settings_panel.h"
 #include "src/start/start_animator_helper.h"
 
 namespace vellmira::scenes {

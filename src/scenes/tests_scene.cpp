@@ -17,7 +17,7 @@
 #include "src/scenes/game_object.h"
 #include "src/scenes/kit.h"
 #include "src/scenes/tests_parts.h"
-#include "src/scenes/transitions.h"
+#include "src/scenes/wipe_object.h"
 #include "src/tests/app_1_tests.h"
 #include "src/tests/app_2_testing.h"
 #include "src/tests/info_box.h"

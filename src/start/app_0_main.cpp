@@ -25,7 +25,7 @@
 #include "src/readings/results.h"
 #include "src/start/date_picker.h"
 #include "src/start/karteles.h"
-#include "src/start/settings.h"
+#include "src/start/settings_panel.h"
 #include "src/start/trophies.h"
 
 namespace vellmira {

@@ -14,7 +14,7 @@
 #include "src/core/prepare_ads.h"
 #include "src/textentry/input_emails_internet.h"
 #include "src/tests/app_1_tests.h"
-#include "test/app/tests_scenario.h"
+#include "test/support/tests_scenario.h"
 
 namespace vmtest {
 

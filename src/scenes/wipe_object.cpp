@@ -1,0 +1,35 @@
+#include "src/scenes/wipe_object.h"
+
+#include "engine/transition/wipe.h"
+
+namespace vellmira::scenes {
+
+namespace {
+// Starts the wipe-in before the first frame (scenes whose first screen does not).
+class open_wipe_in : public engine::Behaviour {
+ public:
+  engine::Handle<transitions> target;
+  void start() override {
+    if (target) target->StartTransitionIn();
+  }
+};
+}  // namespace
+
+transitions* build_wipe(engine::Object& root, bool open_in) {
+  engine::Object* o = root.add_child("Transitions");
+  o->rect().stretch();
+  auto* wipe = o->add<engine::ScreenWipe>();
+  wipe->style = engine::ScreenWipe::Style::Circle;
+  wipe->in_duration = 0.6f;
+  wipe->out_duration = 0.6f;
+  auto* t = o->add<transitions>();
+  t->WipeScreen = wipe;
+  engine::Handle<transitions> th = t;
+  wipe->on_out_finished = [th] {
+    if (th) th->GotoPista();
+  };
+  if (open_in) o->add<open_wipe_in>()->target = t;
+  return t;
+}
+
+}  // namespace vellmira::scenes

@@ -1,0 +1,599 @@
+// The settings panel: creation, input, highlight, the open and close slides, the music and
+// sound toggles, the language list, the information view and the consent button.
+#include "src/start/settings_panel.h"
+
+#include <utility>
+
+#include "engine/anim/tween.h"
+#include "engine/scene/scene.h"
+#include "engine/ui/layout.h"
+#include "src/core/globals.h"
+#include "src/core/input_codes.h"
+#include "src/core/joystick_reader.h"
+#include "src/core/popup.h"
+#include "src/core/screen_util.h"
+#include "src/start/app_0_main.h"
+
+namespace vellmira {
+
+using engine::Color;
+
+namespace {
+
+constexpr Color kClearBlack{0, 0, 0, 0};
+// Anchored y of the panel: closed (out of view), main row, with a sub-view open.
+constexpr float kClosedY = 0;
+constexpr float kOpenY = -120;
+constexpr float kSubViewY = -620;
+
+void set_interactable(const engine::Handle<engine::Button>& b, bool on) {
+  if (b) b->interactable = on;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- small helpers
+
+void settings::play(const H<engine::AudioSource>& s) const {
+  play_if_sound_on(s);
+}
+
+void settings::cursor_to(const H<engine::Object>& spot) const {
+  if (!Capp_0_main || !spot || !joystick_mode()) return;
+  const engine::Vec2 p = engine::ui::screen_center(*spot);
+  Capp_0_main->SetCursorPosition({p.x, p.y, 10});
+}
+
+bool settings::languages_open() const {
+  return but_ok && !but_ok->interactable && but_lang && but_lang->interactable;
+}
+
+bool settings::info_open() const {
+  return but_ok && !but_ok->interactable && but_info && but_info->interactable;
+}
+
+// The main row in the normal colour, `pressed` in the pressed colour.
+void settings::color_main_row(const H<engine::Image>& pressed) {
+  for (const H<engine::Image>* img : {&img_ok, &img_music, &img_sound, &img_lang, &img_info, &img_gdbr})
+    tint(*img, clr_normal);
+  tint(pressed, clr_pressed);
+}
+
+void settings::lock_main_row(const H<engine::Image>& keep, bool locked) {
+  const std::pair<const H<engine::Image>*, const H<engine::Button>*> row[] = {
+      {&img_ok, &but_ok},     {&img_music, &but_music}, {&img_sound, &but_sound},
+      {&img_lang, &but_lang}, {&img_info, &but_info},   {&img_gdbr, &but_gdbr}};
+  for (auto [img, but] : row) {
+    if (*img == keep.get()) continue;
+    tint(*img, locked ? clr_deactivated : clr_normal);
+    set_interactable(*but, !locked);
+  }
+}
+
+void settings::slide_to(float y, float seconds, void (settings::*done)()) {
+  if (!RectSettings) {
+    if (done) (this->*done)();
+    return;
+  }
+  auto t = engine::tween_move(RectSettings.get(), {0, y}, seconds)
+               .ease(engine::Ease::InOutSine)
+               .owner(this);
+  if (done) t.on_complete([this, done] { (this->*done)(); });
+}
+
+// ---------------------------------------------------------------- creation
+
+void settings::awake() {
+  // The consent screen comes back through the message box's action registry.
+  popup_actions::bind<settings>("settings::Return_ClickGdbr", &settings::Return_ClickGdbr);
+
+  if (img_music) {
+    if (globals::music_mute == 0) img_music->sprite = musicon;
+    else if (globals::music_mute == 1) img_music->sprite = musicoff;
+  }
+  if (img_sound) {
+    if (globals::sound_mute == 0) img_sound->sprite = soundon;
+    else if (globals::sound_mute == 1) img_sound->sprite = soundoff;
+  }
+  // language 0 (not chosen) reads as English; a value outside 0..8 ticks nothing.
+  const int lang = globals::language;
+  if (lang >= 0 && lang <= kLanguages) show_ticks(lang == 0 ? 0 : lang - 1);
+  show(img_gdbr, true);
+  apply_size_class();
+}
+
+void settings::show_ticks(int row) {
+  for (int i = 0; i < kLanguages; ++i)
+    if (checkbox[i]) checkbox[i]->sprite = i == row ? choiceon : choiceoff;
+}
+
+void settings::apply_size_class() {
+  struct Sizes {
+    float button_scale;
+    float x[5];  // OK, music, language, information, consent
+    float lang_font, tick_scale;
+    engine::Vec2 info_box;
+    float info_font;
+  };
+  Sizes z;
+  if (globals::GL_GUISIZE == 1)
+    z = {1.3f, {-245, -122, 125, 248, 371}, 40, 1.5f, {880, 450}, 40};
+  else if (globals::GL_GUISIZE == 2)
+    z = {1.5f, {-265, -132, 135, 268, 401}, 50, 1.7f, {1080, 450}, 50};
+  else
+    return;
+  const engine::Vec3 s{z.button_scale, z.button_scale, 1};
+  const H<engine::Image>* placed[5] = {&img_ok, &img_music, &img_lang, &img_info, &img_gdbr};
+  for (int i = 0; i < 5; ++i) {
+    if (!*placed[i]) continue;
+    engine::Rect& r = (*placed[i])->object()->rect();
+    r.scale = s;
+    r.anchored_position = {z.x[i], 65};
+  }
+  if (img_sound) img_sound->object()->rect().scale = s;
+  for (int i = 0; i < kLanguages; ++i) {
+    if (text[i]) text[i]->set_max_font_size(z.lang_font);
+    if (checkbox[i]) checkbox[i]->object()->rect().scale = {z.tick_scale, z.tick_scale, 1};
+  }
+  if (info_text_rect) info_text_rect->rect().set_size(z.info_box.x, z.info_box.y);
+  if (info_text) info_text->set_max_font_size(z.info_font);
+}
+
+// ---------------------------------------------------------------- per frame
+
+void settings::update() {
+  if (globals::dialogue_open != focus::kPanel || movingnow || !img_mainbox || !img_mainbox->enabled) return;
+  read_input();
+}
+
+void settings::read_input() {
+  if (const int dir = joystick::read_axes(waituntil, AXIS_FREEZE_DELAY)) myTouchJoystick(dir);
+  // The direction may have started a step; keys are read only while the panel is free.
+  if (movingnow) return;
+  if (const int key = joystick::read_keys()) myTouchJoystick(key);
+}
+
+// ---------------------------------------------------------------- highlight
+
+void settings::SelectButton(int which) {
+  const H<engine::Image>* row[7] = {nullptr,    &img_ok,   &img_music, &img_sound,
+                                    &img_lang,  &img_info, &img_gdbr};
+  const H<engine::Object>* spots[7] = {nullptr,      &cursor_ok,   &cursor_music, &cursor_sound,
+                                       &cursor_lang, &cursor_info, &cursor_gdbr};
+  if (which == 0) {
+    for (int i = 1; i <= 6; ++i) tint(*row[i], clr_normal);
+    globals::joystickno = 0;
+    return;
+  }
+  if (which < 1 || which > 6) return;
+  cursor_to(*spots[which]);
+  play(sound_select);
+  for (int i = 1; i <= 6; ++i) tint(*row[i], i == which ? clr_selected : clr_normal);
+  globals::joystickno = which;
+}
+
+void settings::SelectButtonLanguage(int which) {
+  if (which >= 10 && which <= 17) {
+    play(sound_select);
+    for (int i = 0; i < kLanguages; ++i)
+      tint(text[i], i == which - 10 ? clr_selected : clr_normal);
+    tint(img_lang, clr_normal);
+    globals::joystickno = which;
+  } else if (which == 18) {
+    play(sound_select);
+    for (auto& t : text) tint(t, clr_normal);
+    tint(img_lang, clr_selected);
+    globals::joystickno = 18;
+  }
+}
+
+void settings::SelectButtonInfo(int which) {
+  play(sound_select);
+  tint(img_info, joystick_mode() ? clr_selected : clr_normal);
+  globals::joystickno = which;
+}
+
+// Highlight mover by number: 1..6 the main row, 10..18 the language list, 20 information.
+void settings::highlight(int which) {
+  if (which >= 1 && which <= 6) SelectButton(which);
+  else if (which >= 10 && which <= 18) SelectButtonLanguage(which);
+  else if (which == 20) SelectButtonInfo(which);
+}
+
+// ---------------------------------------------------------------- modes
+
+void settings::Event_LoseJoystick() {
+  if (!pointer_leaves_joystick()) return;
+  globals::GL_INPUT = pointer_mode();
+  if (languages_open()) {
+    tint(img_lang, clr_normal);
+    for (auto& t : text) tint(t, clr_normal);
+    for (auto& c : checkbox) tint(c, clr_normal);
+  } else if (info_open()) {
+    tint(img_info, clr_normal);
+  } else {
+    SelectButton(0);
+  }
+  play(sound_click);
+  if (Capp_0_main) Capp_0_main->Event_LoseJoystickTrails();
+}
+
+void settings::Activated_Joystick() {
+  if (globals::GL_INPUT != input_mode::kTouch || tv_build()) return;
+  globals::GL_INPUT = input_mode::kJoystick;
+  if (languages_open()) {
+    cursor_to(cursor_lang);
+    play(sound_select);
+    tint(img_lang, clr_selected);
+    globals::joystickno = 18;
+  } else if (info_open()) {
+    cursor_to(cursor_info);
+    play(sound_select);
+    tint(img_info, clr_selected);
+    globals::joystickno = 20;
+  } else {
+    SelectButton(1);
+  }
+  if (Capp_0_main) Capp_0_main->Event_ShowJoystickTrails();
+}
+
+// ---------------------------------------------------------------- navigation
+
+void settings::myTouchJoystick(int direction) {
+  if (!joystick_mode()) {
+    if (direction == nav::kConfirm) return;
+    if (direction == nav::kBack) {
+      if (languages_open()) CloseLanguages();
+      else if (info_open()) CloseInfo();
+      else CloseSettings();
+      return;
+    }
+    Activated_Joystick();
+    return;
+  }
+
+  const int at = globals::joystickno;
+  if (at >= 1 && at <= 6) {
+    switch (direction) {
+      case nav::kLeft: if (at > 1) SelectButton(at - 1); break;
+      case nav::kRight: if (at < 6) SelectButton(at + 1); break;
+      case nav::kConfirm:
+        switch (at) {
+          case 1: CloseSettings(); break;
+          case 2: ClickMusic(); break;
+          case 3: ClickSound(); break;
+          case 4: OpenLanguages(); break;
+          case 5: OpenInfo(); break;
+          default: ClickGdbr(); break;
+        }
+        break;
+      case nav::kBack: CloseSettings(); break;
+      default: break;
+    }
+  } else if (at >= 10 && at <= 17) {
+    switch (direction) {
+      case nav::kUp: if (at > 10) SelectButtonLanguage(at - 1); break;
+      case nav::kDown: SelectButtonLanguage(at + 1); break;  // from Russian to the language button
+      case nav::kConfirm: ClickButtonLanguage(at); break;
+      case nav::kBack: SelectButtonLanguage(18); break;
+      default: break;
+    }
+  } else if (at == 18) {
+    if (direction == nav::kUp) SelectButtonLanguage(17);
+    else if (direction == nav::kConfirm || direction == nav::kBack) CloseLanguages();
+  } else if (at == 20) {
+    if (direction == nav::kConfirm || direction == nav::kBack) CloseInfo();
+  }
+}
+
+// ---------------------------------------------------------------- opening and closing
+
+void settings::OpenSettings() {
+  movingnow = true;
+  globals::dialogue_open = focus::kPanel;
+  play(sound_slide);
+  if (img_mainbox) img_mainbox->enabled = true;
+  slide_to(kOpenY, 0.3f, &settings::FinishedOpening);
+  if (img_mainback)
+    engine::tween_color(img_mainback.get(), clr_back, 0.3f).ease(engine::Ease::InOutSine).owner(this);
+}
+
+void settings::FinishedOpening() {
+  if (joystick_mode()) SelectButton(1);
+  movingnow = false;
+}
+
+void settings::CloseSettings() {
+  cursor_to(cursor_ok);
+  play(sound_ok);
+  movingnow = true;
+  color_main_row(img_ok);
+  WaitAndDo(0.1f, [this] { CloseSettings2(); });
+}
+
+void settings::CloseSettings2() {
+  tint(img_ok, clr_normal);
+  slide_to(kClosedY, 0.3f, &settings::FinishedClosing);
+  if (img_mainback)
+    engine::tween_color(img_mainback.get(), kClearBlack, 0.3f).ease(engine::Ease::InOutSine).owner(this);
+  play(sound_slide);
+}
+
+void settings::FinishedClosing() {
+  if (img_mainbox) img_mainbox->enabled = false;
+  play(sound_select);
+  if (joystick_mode() && Capp_0_main) Capp_0_main->SelectMainChoice();
+  movingnow = false;
+  globals::dialogue_open = focus::kNone;
+  object()->set_active(false);
+  globals::save_globals();
+}
+
+// ---------------------------------------------------------------- music and sound
+
+void settings::ClickMusic() {
+  play(sound_ok);
+  movingnow = true;
+  color_main_row(img_music);
+  if (globals::music_mute == 0) {
+    globals::music_mute = 1;
+    if (game_music && game_music->is_playing()) game_music->stop();
+    if (img_music) img_music->sprite = musicoff;
+  } else if (globals::music_mute == 1) {
+    globals::music_mute = 0;
+    if (game_music && !game_music->is_playing()) game_music->play();
+    if (img_music) img_music->sprite = musicon;
+  }
+  WaitAndDo(0.1f, [this] { ClickMusic2(); });
+}
+
+void settings::ClickMusic2() {
+  tint(img_music, joystick_mode() ? clr_selected : clr_normal);
+  movingnow = false;
+}
+
+void settings::ClickSound() {
+  play(sound_ok);  // decided before the flag changes: switching sounds on is silent
+  movingnow = true;
+  color_main_row(img_sound);
+  if (globals::sound_mute == 0) {
+    globals::sound_mute = 1;
+    if (img_sound) img_sound->sprite = soundoff;
+  } else if (globals::sound_mute == 1) {
+    globals::sound_mute = 0;
+    if (img_sound) img_sound->sprite = soundon;
+  }
+  WaitAndDo(0.1f, [this] { ClickSound2(); });
+}
+
+void settings::ClickSound2() {
+  tint(img_sound, joystick_mode() ? clr_selected : clr_normal);
+  movingnow = false;
+}
+
+// ---------------------------------------------------------------- language list
+
+void settings::OpenLanguages() {
+  movingnow = true;
+  play(sound_ok);
+  color_main_row(img_lang);
+  WaitAndDo(0.1f, [this] { OpenLanguages2(); });
+}
+
+void settings::OpenLanguages2() {
+  for (auto& c : checkbox) tint(c, clr_normal);
+  show(MoreLanguage, true);
+  tint(img_lang, joystick_mode() ? clr_selected : clr_normal);
+  play(sound_slide);
+  slide_to(kSubViewY, 0.4f, &settings::FinishedOpeningLanguages);
+}
+
+void settings::FinishedOpeningLanguages() {
+  cursor_to(cursor_lang);
+  lock_main_row(img_lang, true);
+  tint(img_lang, clr_normal);
+  set_interactable(but_lang, true);
+  tint(text[0], joystick_mode() ? clr_selected : clr_normal);
+  if (joystick_mode()) globals::joystickno = 10;
+  movingnow = false;
+}
+
+void settings::CloseLanguages() {
+  movingnow = true;
+  for (auto& t : text) tint(t, clr_normal);
+  play(sound_ok);
+  tint(img_lang, clr_pressed);
+  WaitAndDo(0.1f, [this] { CloseLanguages2(); });
+}
+
+void settings::CloseLanguages2() {
+  lock_main_row(img_lang, false);
+  tint(img_lang, joystick_mode() ? clr_selected : clr_normal);
+  play(sound_slide);
+  slide_to(kOpenY, 0.4f, &settings::FinishedClosingLanguages);
+}
+
+void settings::FinishedClosingLanguages() {
+  cursor_to(cursor_lang);
+  show(MoreLanguage, false);
+  if (joystick_mode()) globals::joystickno = 4;
+  movingnow = false;
+}
+
+void settings::ClickButtonLanguage(int which) {
+  if (which < 10 || which > 17) return;
+  movingnow = true;
+  play(sound_ok);
+  tint(text[which - 10], clr_pressed);
+  tint(checkbox[which - 10], clr_pressed);
+  WaitAndDo(0.1f, [this, which] { ClickButtonLanguage2(which); });
+}
+
+void settings::ClickButtonLanguage2(int which) {
+  tint(text[which - 10], joystick_mode() ? clr_selected : clr_normal);
+  globals::language = which - 9;
+  show_ticks(which - 10);
+  for (auto& c : checkbox) tint(c, clr_normal);
+  movingnow = false;
+}
+
+// ---------------------------------------------------------------- information view
+
+void settings::OpenInfo() {
+  movingnow = true;
+  play(sound_ok);
+  color_main_row(img_info);
+  WaitAndDo(0.1f, [this] { OpenInfo2(); });
+}
+
+void settings::OpenInfo2() {
+  show(MoreInfo, true);
+  tint(img_info, joystick_mode() ? clr_selected : clr_normal);
+  play(sound_slide);
+  slide_to(kSubViewY, 0.4f, &settings::FinishedOpeningInfo);
+}
+
+void settings::FinishedOpeningInfo() {
+  cursor_to(cursor_info);
+  lock_main_row(img_info, true);
+  tint(img_info, clr_selected);
+  SelectButtonInfo(20);
+  movingnow = false;
+}
+
+void settings::CloseInfo() {
+  movingnow = true;
+  play(sound_ok);
+  tint(img_info, clr_pressed);
+  WaitAndDo(0.1f, [this] { CloseInfo2(); });
+}
+
+void settings::CloseInfo2() {
+  lock_main_row(img_info, false);
+  tint(img_info, joystick_mode() ? clr_selected : clr_normal);
+  play(sound_slide);
+  slide_to(kOpenY, 0.4f, &settings::FinishedClosingInfo);
+}
+
+void settings::FinishedClosingInfo() {
+  cursor_to(cursor_info);
+  show(MoreInfo, false);
+  if (joystick_mode()) globals::joystickno = 5;
+  movingnow = false;
+}
+
+// ---------------------------------------------------------------- consent
+
+void settings::ClickGdbr() {
+  cursor_to(cursor_gdbr);
+  movingnow = true;
+  play(sound_ok);
+  color_main_row(img_gdbr);
+  WaitAndDo(0.1f, [this] { ClickGdbr2(); });
+}
+
+void settings::ClickGdbr2() {
+  tint(img_gdbr, joystick_mode() ? clr_selected : clr_normal);
+  engine::Object* screen = Template_gdpr.valid() && engine::has_template(Template_gdpr.name)
+                               ? engine::instantiate(Template_gdpr, Canvas.get())
+                               : nullptr;
+  // The busy flag stays set until the consent screen comes back; without one nothing would
+  // ever clear it.
+  if (!screen) {
+    movingnow = false;
+    return;
+  }
+  screen->set_active(true);
+}
+
+void settings::Return_ClickGdbr() { movingnow = false; }
+
+// ---------------------------------------------------------------- touch handlers
+
+bool settings::touch_begin(int tv_highlight) {
+  if (movingnow) return false;
+  if (tv_build()) highlight(tv_highlight);
+  else Event_LoseJoystick();
+  return true;
+}
+
+void settings::Touch_CloseSettings() {
+  if (touch_begin(1)) CloseSettings();
+}
+
+void settings::Touch_ClickMusic() {
+  if (touch_begin(2)) ClickMusic();
+}
+
+void settings::Touch_ClickSound() {
+  if (touch_begin(3)) ClickSound();
+}
+
+void settings::Touch_OpenLanguages() {
+  const bool main_row = !but_ok || but_ok->interactable;
+  if (!touch_begin(main_row ? 4 : 18)) return;
+  if (main_row) OpenLanguages();
+  else CloseLanguages();
+}
+
+void settings::Touch_OpenInfo() {
+  const bool main_row = !but_ok || but_ok->interactable;
+  if (!touch_begin(5)) return;
+  if (main_row) OpenInfo();
+  else CloseInfo();
+}
+
+void settings::Touch_Gdbr() {
+  if (touch_begin(6)) ClickGdbr();
+}
+
+void settings::Touch_ClickButtonLanguage(int which) {
+  if (touch_begin(which)) ClickButtonLanguage(which);
+}
+
+void settings::Touch_OutOfSettings() {
+  if (languages_open()) Touch_OpenLanguages();
+  else if (info_open()) Touch_OpenInfo();
+  else Touch_CloseSettings();
+}
+
+// ---------------------------------------------------------------- pointer handlers
+
+void settings::button_enter(const H<engine::Button>& b, const H<engine::Image>& img) {
+  if (b && !b->interactable) return;
+  Event_LoseJoystick();
+  tint(img, clr_selected);
+}
+
+void settings::button_exit(const H<engine::Button>& b, const H<engine::Image>& img) {
+  if (b && !b->interactable) return;
+  tint(img, clr_normal);
+}
+
+void settings::button_click(const H<engine::Button>& b, const H<engine::Image>& img) {
+  if (b && !b->interactable) return;
+  play(sound_click);
+  tint(img, clr_pressed);
+}
+
+void settings::Event_Lang_Enter(int row) {
+  if (row < 0 || row >= kLanguages) return;
+  Event_LoseJoystick();
+  tint(text[row], clr_selected);
+  tint(checkbox[row], clr_selected);
+}
+
+void settings::Event_Lang_Exit(int row) {
+  if (row < 0 || row >= kLanguages) return;
+  tint(text[row], clr_normal);
+  tint(checkbox[row], clr_normal);
+}
+
+void settings::Event_Lang_click(int row) {
+  if (row < 0 || row >= kLanguages) return;
+  play(sound_click);
+  tint(text[row], clr_pressed);
+  tint(checkbox[row], clr_pressed);
+}
+
+}  // namespace vellmira

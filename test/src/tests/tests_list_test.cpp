@@ -1,0 +1,285 @@
+// The test list: pages and their completion marks, the redo question, the help card, the
+// exit, the highlight, the trails after mode switches, the layout by screen shape and the
+// group flow.
+#include <cmath>
+
+#include "engine/ui/layout.h"
+#include "src/core/input_codes.h"
+#include "src/readings/outcome.h"
+#include "src/tests/info_box.h"
+#include "test/support/tests_scenario.h"
+
+using namespace tests_scenario;
+using vellmira::globals;
+namespace focus = vellmira::focus;
+namespace input_mode = vellmira::input_mode;
+namespace nav = vellmira::nav;
+
+namespace {
+
+// Marks test t finished for profile 0: the first slot of each question above 0.
+void finish(int t) {
+  for (int q = 1; q <= cards::questions_of(t); ++q)
+    globals::user0_answers[cards::question_table()[cards::question_index(t, q)].slot] = 1;
+}
+
+engine::Image* image(Scene& s, const char* name) {
+  engine::Object* o = s.h.find_any(name);
+  return o ? o->get<engine::Image>() : nullptr;
+}
+
+TEST(TestList, PageChangesAndCompletionMarks) {
+  Scene s;
+  finish(1);
+  finish(8);
+  s.boot(0, 0);
+  EXPECT_EQ(globals::joystickno, 1);
+  EXPECT_EQ(image(s, "img_buttonA1")->sprite, "done_mark");
+  EXPECT_NE(image(s, "img_buttonA2")->sprite, "done_mark");
+  EXPECT_EQ(s.list()->buttoncompleted[1], 1);
+  EXPECT_EQ(s.list()->buttoncompleted[2], 0);
+  // The left arrow on page 0 is refused.
+  s.press(nav::kUp);  // test button 1 up: exit
+  s.press(nav::kDown);  // exit down: left arrow
+  ASSERT_EQ(globals::joystickno, 21);
+  const int wrong = s.h.play_count("wrong");
+  s.press(nav::kConfirm);
+  EXPECT_EQ(s.h.play_count("wrong"), wrong + 1);
+  EXPECT_EQ(globals::inittest, 0);
+  EXPECT_FALSE(s.list()->movingnow);
+  EXPECT_EQ(image(s, "img_button_left")->color, s.list()->but_deactive_selected);
+  // The right arrow changes the page in 2.8 s and ends on the arrow used.
+  s.press(nav::kRight);  // left arrow right: help button 13
+  s.press(nav::kRight);  // 13 right: 11
+  s.press(nav::kRight);  // 11 right: test button 1
+  s.press(nav::kRight);  // test button right: right arrow
+  ASSERT_EQ(globals::joystickno, 22);
+  s.press(nav::kConfirm);
+  s.h.run(2.2);
+  EXPECT_TRUE(s.list()->movingnow);
+  s.h.run(0.4);
+  EXPECT_EQ(globals::inittest, 1);
+  EXPECT_FALSE(s.list()->movingnow);
+  EXPECT_EQ(globals::joystickno, 22);
+  EXPECT_TRUE(s.h.active("obj_menu_buttons_fingers"));
+  EXPECT_FALSE(s.h.active("obj_menu_buttons_lines"));
+  EXPECT_EQ(image(s, "img_buttonB2")->sprite, "done_mark");
+  EXPECT_NE(image(s, "img_buttonB1")->sprite, "done_mark");
+}
+
+TEST(TestList, RedoQuestionForAFinishedTest) {
+  Scene s;
+  finish(1);
+  s.boot(0, 0);
+  s.press(nav::kConfirm);
+  s.h.run(0.7);
+  EXPECT_TRUE(s.h.shows("You have already finished those questions!"));
+  s.h.key(engine::Key::Escape);
+  s.h.run(1.0);
+  EXPECT_EQ(globals::joystickno, 1);
+  EXPECT_FALSE(s.list()->movingnow);
+  EXPECT_EQ(globals::test_selected, 0);
+  const int oks = s.h.play_count("ok");
+  s.press(nav::kConfirm);
+  s.h.run(0.7);
+  s.h.key(engine::Key::Return);  // yes: starts the test
+  s.h.run(2.0);
+  EXPECT_GE(s.h.play_count("ok"), oks + 2);
+  EXPECT_EQ(globals::test_selected, 1);
+  EXPECT_EQ(s.screen()->testing_right_now, 1);
+  EXPECT_TRUE(s.h.active("box1_1TL"));  // the stored answer shows on card 1
+}
+
+TEST(TestList, HelpCardScrollsAndCloses) {
+  Scene s;
+  s.boot(0, 1);
+  s.press(nav::kLeft);  // into the hand: the page's last help button
+  ASSERT_EQ(globals::joystickno, 16);
+  s.press(nav::kDown);  // 16 down -> 15 on page 1
+  s.press(nav::kLeft);  // 15 left -> 12 (the thumb)
+  ASSERT_EQ(globals::joystickno, 12);
+  s.press(nav::kConfirm);
+  s.h.run(0.8);
+  auto* box = s.h.get<vellmira::info_box>("info_box");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(globals::dialogue_open, focus::kResults);
+  EXPECT_EQ(globals::joystickno, 1);
+  EXPECT_EQ(box->help_text_code(), "201|40");
+  EXPECT_NE(box->ReturnEmailSubject().find("Thumb"), std::string::npos);
+  // The vertical axis scrolls every frame and lights the glow; left and right move.
+  engine::Object* content = s.h.find_any("info_text_content");
+  const float y0 = content->rect().anchored_position.y;
+  s.h.axis("Vertical", -1);
+  s.h.frames(3);
+  EXPECT_NEAR(box->colorb.a, 0.2f, 1e-5f);
+  EXPECT_GT(content->rect().anchored_position.y, y0);
+  EXPECT_EQ(globals::joystickno, 1);
+  s.h.release_axes();
+  s.h.frames(1);
+  EXPECT_EQ(box->colorb.a, 0);
+  s.h.run(0.4);
+  s.press(nav::kLeft);
+  EXPECT_EQ(globals::joystickno, 2);
+  s.press(nav::kBack);
+  EXPECT_EQ(globals::joystickno, 1);
+  s.press(nav::kConfirm);
+  s.h.run(0.8);
+  EXPECT_EQ(globals::dialogue_open, focus::kNone);
+  EXPECT_EQ(globals::joystickno, 12);
+  EXPECT_FALSE(s.h.active("info_box"));
+  s.press(nav::kDown);  // the test list takes input again: 12 down -> 21
+  EXPECT_EQ(globals::joystickno, 21);
+}
+
+TEST(TestList, ExitLeavesForStartWithoutSaving) {
+  Scene s;
+  globals::players = 1;
+  s.boot(0, 2);
+  s.press(nav::kBack);
+  EXPECT_EQ(globals::joystickno, 20);
+  s.press(nav::kBack);
+  s.h.run(0.4);
+  EXPECT_EQ(globals::players, 1);
+  EXPECT_EQ(globals::inittest, 2);
+  EXPECT_EQ(globals::test_selected, 0);
+  s.h.run(2.0);
+  EXPECT_EQ(s.h.scene(), "start");
+  EXPECT_EQ(s.h.prefs().get_string("string_user0_answers"), "");
+}
+
+TEST(TestList, HighlightColoursOnPagesOneAndTwo) {
+  Scene s;
+  s.boot(0, 1);
+  auto* l = s.list();
+  vellmira::app_1_tests_access::ChooseButton(*l, 11);
+  for (const char* f : {"finger1", "finger2", "finger3", "finger4", "finger5"})
+    EXPECT_EQ(image(s, f)->color, l->finger_selected) << f;
+  EXPECT_EQ(image(s, "fingerCable1")->color, l->cable_selected);
+  EXPECT_EQ(image(s, "img_buttonInfoB1")->color, l->but_selected);
+  EXPECT_EQ(globals::joystickno, 11);
+  vellmira::app_1_tests_access::ChooseButton(*l, 8);  // no such item
+  EXPECT_EQ(globals::joystickno, 11);
+  globals::inittest = 2;
+  const int selects = s.h.play_count("select");
+  vellmira::app_1_tests_access::ChooseButton(*l, 4);  // page 2 has no button 4
+  EXPECT_EQ(globals::joystickno, 4);
+  EXPECT_EQ(s.h.play_count("select"), selects + 1);
+  // A button that names no test starts nothing.
+  l->ClickTextButton(4, true);
+  EXPECT_FALSE(l->movingnow);
+  l->ClickTextButton(5, true);
+  s.h.run(1.5);
+  EXPECT_EQ(globals::test_selected, 0);
+}
+
+// After touch use and a return to joystick mode, the shown trail pair is the one that the
+// cursor step moves, so it reaches the highlighted item.
+TEST(TestList, TrailsFollowTheHighlightAfterTouchAndBack) {
+  Scene s;
+  s.boot(0, 0);
+  EXPECT_TRUE(s.h.active("mouse1"));
+  globals::device_has_mouse = 0;
+  ASSERT_TRUE(s.h.hover("img_button_exit"));
+  EXPECT_EQ(globals::GL_INPUT, input_mode::kTouch);
+  EXPECT_FALSE(s.h.active("mouse1"));
+  EXPECT_FALSE(s.h.active("mouseF1"));
+  s.h.move({-10, -10});
+  s.h.run(0.4);
+  s.h.key(engine::Key::Down);  // back to joystick mode: test button 1, then down to 2
+  EXPECT_EQ(globals::GL_INPUT, input_mode::kJoystick);
+  EXPECT_EQ(globals::joystickno, 2);
+  s.h.run(1.5);
+  engine::Object* moving = s.list()->cursonintheback == 0 ? s.h.find("mouse1") : s.h.find("mouseF1");
+  ASSERT_NE(moving, nullptr) << "the pair the cursor step moves is hidden";
+  const engine::Vec2 at = engine::ui::world_position(*moving);
+  EXPECT_NEAR(at.x, s.list()->cursor_position.x, 1.0f);
+  EXPECT_NEAR(at.y, s.list()->cursor_position.y, 1.0f);
+}
+
+TEST(TestList, LayoutByScreenShapeAndSizeClass) {
+  struct Case { int w, h, size; float hand_x, buttons_x, scale; };
+  for (Case c : {Case{1920, 1080, 0, -290, 70, 1}, Case{2160, 1080, 0, -296, 100, 1}, Case{1280, 800, 0, -250, 70, 1},
+                 Case{2048, 1536, 0, -190, 50, 1}, Case{1280, 1024, 0, -180, 30, 1}, Case{2160, 1080, 2, -316, 60, 1.5f}}) {
+    Scene s;
+    s.h.platform().override_screen(c.w, c.h);
+    globals::GL_GUISIZE = c.size;
+    s.boot(0, 0);
+    engine::Object* hand = s.h.find_any("rect_bighand");
+    engine::Object* buttons = s.h.find_any("rect_bigbuttons");
+    EXPECT_EQ(hand->rect().anchored_position, (engine::Vec2{c.hand_x, -405})) << c.w << "x" << c.h;
+    EXPECT_EQ(buttons->rect().anchored_position, (engine::Vec2{c.buttons_x, 0})) << c.w << "x" << c.h;
+    EXPECT_EQ(s.h.find_any("img_button_exit")->rect().scale.x, c.scale);
+  }
+}
+
+TEST(TestList, TitleOfTheSelectedTest) {
+  Scene s;
+  s.boot(0, 0);
+  globals::language = 0;
+  globals::test_selected = 8;
+  EXPECT_EQ(s.list()->ReturnBaraText(), "Thumb");
+  globals::test_selected = 16;
+  EXPECT_EQ(s.list()->ReturnBaraText(), "");
+  globals::test_selected = 8;
+  globals::language = 9;
+  EXPECT_EQ(s.list()->ReturnBaraText(), "");
+}
+
+TEST(TestList, TvBuildHighlightsTheTouchedTestFirst) {
+  Scene s;
+  globals::is_android_tv = 1;
+  s.boot(0, 0);
+  ASSERT_TRUE(s.h.touch("rowA3"));
+  EXPECT_EQ(globals::GL_INPUT, input_mode::kJoystick);
+  EXPECT_EQ(globals::joystickno, 3);
+  s.h.run(1.6);
+  EXPECT_EQ(globals::test_selected, 3);
+}
+
+// Two players take test 6 in turn: each answers into their own group array, nothing is
+// saved, and after the last player the group reading cards stand side by side.
+TEST(GroupFlow, TwoPlayersTakeATestInTurn) {
+  Scene s;
+  globals::multiplayer1_answers.fill(7);
+  globals::multiplayer2_answers.fill(7);
+  globals::multiplayer1_gender = 2;
+  s.boot(0, 0, false);
+  globals::players = 2;
+  ASSERT_TRUE(s.h.boot({.scene = "tests"}));
+  s.h.run(2.3);
+  for (int i = 1; i < 6; ++i) s.press(nav::kDown);
+  ASSERT_EQ(globals::joystickno, 6);
+  s.press(nav::kConfirm);
+  s.h.run(1.0);
+  auto* l = s.list();
+  EXPECT_EQ(l->multiplayer_playing, 1);
+  EXPECT_EQ(globals::multiplayer1_gender, 0);
+  EXPECT_EQ(globals::multiplayer1_answers[154], 0);
+  EXPECT_EQ(globals::multiplayer2_answers[0], 0);
+  EXPECT_EQ(globals::multiplayer1_answers[155], 7);
+  for (int player = 1; player <= 2; ++player) {
+    globals::dialogue_open = focus::kNone;
+    l->StartMultiplayerQuestions();  // the hand-over card's leave
+    s.h.run(0.8);
+    ASSERT_EQ(globals::test_selected, 6);
+    globals::GL_INPUT = input_mode::kJoystick;
+    for (int q = 1; q <= 3; ++q) {
+      s.answer(Way::keys, 2);
+      s.next(Way::keys);
+    }
+    EXPECT_EQ(l->multiplayer_playing, player + 1);
+    EXPECT_EQ((*globals::multiplayer_answers(player))[54], 2);
+  }
+  EXPECT_EQ(globals::user0_answers[54], 0);
+  EXPECT_EQ(s.h.prefs().get_string("string_user0_answers"), "");
+  auto* t = s.screen();
+  ASSERT_TRUE(t->multi_content);
+  EXPECT_EQ(t->multi_content->rect().size_delta.x, 1350);
+  EXPECT_EQ(t->multi_content->rect().size_delta.y, globals::multiplayer_extra_height + 1100);
+  ASSERT_TRUE(t->outcomeM1 && t->outcomeM2);
+  EXPECT_EQ(t->outcomeM1->ReturnMainBox()->rect().anchored_position, (engine::Vec2{-340, 0}));
+  EXPECT_EQ(t->outcomeM2->ReturnMainBox()->rect().anchored_position, (engine::Vec2{340, 0}));
+  EXPECT_EQ(globals::dialogue_open, focus::kGroupResults);
+}
+
+}  // namespace
