@@ -39,11 +39,19 @@ inline __m128i over2(__m128i s, __m128i d, __m128i mod) {
   return _mm_add_epi16(div255x8(_mm_mullo_epi16(s, by)), div255x8(_mm_mullo_epi16(d, inv)));
 }
 
-// Four pixels of a row; src null: the fill colour held in mod over white.
-inline void over4(const Uint32* src, Uint32* dst, __m128i mod, bool blend) {
+// Four pixels of a row; src null: the fill colour held in mod over white. white: mod is
+// opaque white (no modulation).
+inline void over4(const Uint32* src, Uint32* dst, __m128i mod, bool blend, bool white) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i s = src ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)) : _mm_set1_epi8(-1);
-  if (blend && src && (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_srli_epi32(s, 24), zero)) == 0xFFFF)) return;  // all clear
+  if (blend && src) {
+    const int clear = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_srli_epi32(s, 24), zero));
+    if (clear == 0xFFFF) return;  // all four clear: dst stays
+    if (white && _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_srai_epi32(s, 24), _mm_set1_epi8(-1))) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), s);  // all four opaque: copied
+      return;
+    }
+  }
   const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
   __m128i lo, hi;
   if (blend) {
@@ -64,7 +72,8 @@ void row(const Uint32* src, Uint32* dst, int n, const Uint32 mod[4], bool blend)
   const __m128i m = _mm_set_epi16(static_cast<short>(mod[3]), static_cast<short>(mod[2]), static_cast<short>(mod[1]),
                                   static_cast<short>(mod[0]), static_cast<short>(mod[3]), static_cast<short>(mod[2]),
                                   static_cast<short>(mod[1]), static_cast<short>(mod[0]));
-  for (; x + 4 <= n; x += 4) over4(src ? src + x : nullptr, dst + x, m, blend);
+  const bool white = mod[0] == 255 && mod[1] == 255 && mod[2] == 255 && mod[3] == 255;
+  for (; x + 4 <= n; x += 4) over4(src ? src + x : nullptr, dst + x, m, blend, white);
 #endif
   for (; x < n; ++x) dst[x] = over(src ? src[x] : 0xFFFFFFFFu, dst[x], mod, blend);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "engine/backend/sdl/blend.h"
 #include "engine/fx/fx.h"
@@ -107,6 +108,7 @@ void Renderer::draw_frame() {
     scene_first_ = first;
     scene_life_ = first ? first->life() : LifeWatch{};
     prefetch_tree(world().root());
+    new_scene_ = true;
   }
   draw_tree(world().root());
 }
@@ -142,7 +144,7 @@ void Renderer::draw_tree(const Object& root) {
   last_w_ = w, last_h_ = h;
   std::swap(last_quads_, quads_);
   std::swap(last_clips_, clips_);
-  sprites_.end_frame();
+  sprites_.end_frame(std::exchange(new_scene_, false));
   if (frame_ % 60 == 0) drop_stale_labels();
 }
 
@@ -727,19 +729,23 @@ std::vector<SDL_Rect> Renderer::changed_regions(int out_w, int out_h) const {
   return set;
 }
 
+bool Renderer::covers(const Quad& q, const SDL_Rect& region) {
+  if (!q.upright || !q.opaque || q.clip >= 0) return false;
+  if (!q.tex)
+    return q.p[1].x <= static_cast<float>(region.x) && q.p[1].y <= static_cast<float>(region.y) &&
+           q.p[2].x >= static_cast<float>(region.x + region.w) && q.p[0].y >= static_cast<float>(region.y + region.h);
+  SDL_Rect src, at;
+  return copy_rects(q, src, at) && at.x <= region.x && at.y <= region.y && at.x + at.w >= region.x + region.w &&
+         at.y + at.h >= region.y + region.h;
+}
+
 void Renderer::execute(const SDL_Rect& region, bool whole) {
-  // Black first, unless the first quad is an opaque fill or copy over the whole region.
-  bool covered = false;
-  if (!quads_.empty()) {
-    const Quad& q = quads_.front();
-    SDL_Rect src, at;
-    if (!q.upright || !q.opaque || q.clip >= 0) covered = false;
-    else if (!q.tex)
-      covered = q.p[1].x <= static_cast<float>(region.x) && q.p[1].y <= static_cast<float>(region.y) &&
-                q.p[2].x >= static_cast<float>(region.x + region.w) && q.p[0].y >= static_cast<float>(region.y + region.h);
-    else if (copy_rects(q, src, at))
-      covered = at.x <= region.x && at.y <= region.y && at.x + at.w >= region.x + region.w && at.y + at.h >= region.y + region.h;
-  }
+  // Drawing starts at the last opaque fill or copy over the whole region (nothing before it
+  // shows); black first when there is none.
+  size_t first = quads_.size();
+  while (first > 0 && !covers(quads_[first - 1], region)) --first;
+  const bool covered = first > 0;
+  if (covered) --first;
   SDL_RenderSetClipRect(r_, whole ? nullptr : &region);
   clip_now_ = region;
   if (!covered) {
@@ -749,7 +755,8 @@ void Renderer::execute(const SDL_Rect& region, bool whole) {
   }
   int current = -2;  // clip index set on the renderer (-1: the region only)
   bool hidden = false;  // the current clip and the region do not meet
-  for (const Quad& q : quads_) {
+  for (size_t i = first; i < quads_.size(); ++i) {
+    const Quad& q = quads_[i];
     if (!whole && !SDL_HasIntersection(&q.bounds, &region)) continue;
     if (q.clip != current) {
       current = q.clip;

@@ -146,6 +146,8 @@ class Renderer {
   void sprite_box(const Image& img, const ui::Affine& m, float& x0, float& y0, float& w, float& h, float uv[4],
                   float& px_w, float& px_h, SpriteStore::Fit& fit);
   std::vector<SDL_Rect> changed_regions(int out_w, int out_h) const;
+  // Whether the quad is an opaque fill or copy over the whole region.
+  bool covers(const Quad& q, const SDL_Rect& region);
   void execute(const SDL_Rect& region, bool whole);
   void draw(const Quad& q);
   // Source and destination pixels of an upright copy; false when either is empty.
@@ -160,6 +162,7 @@ class Renderer {
   long frame_ = 0;
   const Object* scene_first_ = nullptr;  // first top-level object of the scene last prefetched
   LifeWatch scene_life_;
+  bool new_scene_ = false;  // this frame is the first of a newly loaded scene
   bool retained_ = false;
   bool full_ = true;
   int last_w_ = 0, last_h_ = 0;

@@ -33,6 +33,11 @@ constexpr long kKeepFrames = 30;
 constexpr long kReadNowPixels = 512 * 512;
 // Art in a file this small is looked at once for being one plain colour.
 constexpr size_t kFlatProbeBytes = 1024;
+// Pixel memory of the rasters the workers hold (being made, or made and not yet taken in); a
+// worker starts a raster past it only when none is held. About one and a half full screens.
+constexpr size_t kInFlightBytes = 12u << 20;
+
+size_t raster_size(int w, int h) { return static_cast<size_t>(w) * static_cast<size_t>(h) * 4; }
 
 std::string lower(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -116,17 +121,23 @@ void SpriteStore::stop_workers() {
   for (auto& d : done_) SDL_FreeSurface(d.surface);
   done_.clear();
   busy_ = 0;
+  in_flight_ = 0;
   for (auto& [name, e] : entries_) e.asked.clear();
 }
 
 void SpriteStore::work() {
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+    wake_.wait(lock, [this] {
+      return stopping_ || (!jobs_.empty() && (in_flight_ == 0 ||
+                                              in_flight_ + raster_size(jobs_.front().w, jobs_.front().h) <= kInFlightBytes));
+    });
     if (stopping_) return;
     Job job = std::move(jobs_.front());
     jobs_.pop_front();
     ++busy_;
+    const size_t bytes = raster_size(job.w, job.h);
+    in_flight_ += bytes;
     lock.unlock();
     SDL_Surface* s = nullptr;
     bool made = false;
@@ -141,6 +152,10 @@ void SpriteStore::work() {
     lock.lock();
     if (made) ++rasterisations_;
     --busy_;
+    if (!s) {
+      in_flight_ -= bytes;
+      wake_.notify_one();
+    }
     done_.push_back({std::move(job.name), s, job.w, job.h, ok});
     idle_.notify_all();
   }
@@ -156,7 +171,10 @@ bool SpriteStore::begin_frame() {
   {
     std::lock_guard<std::mutex> lock(mu_);
     done.swap(done_);
+    for (const Done& d : done)
+      if (d.surface) in_flight_ -= raster_size(d.w, d.h);
   }
+  if (!done.empty()) wake_.notify_all();  // rasters held back by the memory cap may start
   bool any = false;
   for (Done& d : done) {
     auto it = entries_.find(d.name);
@@ -180,19 +198,24 @@ bool SpriteStore::begin_frame() {
 
 void SpriteStore::finish() {
   if (workers_.empty()) return;
-  {
-    std::unique_lock<std::mutex> lock(mu_);
-    idle_.wait(lock, [this] { return jobs_.empty() && busy_ == 0; });
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(mu_);
+      // Rasters waiting to be taken in can hold the next ones back (the memory cap).
+      idle_.wait(lock, [this] { return busy_ == 0 && (jobs_.empty() || !done_.empty()); });
+      if (jobs_.empty() && done_.empty()) return;
+    }
+    begin_frame();
   }
-  begin_frame();
 }
 
-void SpriteStore::end_frame() {
+void SpriteStore::end_frame(bool release_all_unused) {
+  const long keep = release_all_unused ? 0 : kKeepFrames;
   for (auto& [name, e] : entries_) {
     if (!e.svg) continue;
     auto& rs = e.rasters;
     for (auto& r : rs)
-      if (frame_ - r->used > kKeepFrames) {
+      if (frame_ - r->used > keep) {
         SDL_DestroyTexture(r->sprite.texture);
         r.reset();
       }

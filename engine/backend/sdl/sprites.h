@@ -71,8 +71,9 @@ class SpriteStore {
   void reload();
   // Takes in the rasters the workers finished; true when any arrived (call before a frame).
   bool begin_frame();
-  // Releases rasters nothing drew for a while (after the frame is drawn).
-  void end_frame();
+  // Releases rasters nothing drew for a while (after the frame is drawn), or every raster
+  // this frame did not draw (the first frame of a new scene: the last scene's art goes).
+  void end_frame(bool release_all_unused = false);
   // Waits until every raster asked for is made and taken in (a screenshot wants the whole
   // picture).
   void finish();
@@ -144,6 +145,7 @@ class SpriteStore {
   std::deque<Job> jobs_;
   std::vector<Done> done_;
   int busy_ = 0;
+  size_t in_flight_ = 0;  // bytes of the rasters made on the workers and not yet taken in
   bool stopping_ = false;
   long rasterisations_ = 0;
 };

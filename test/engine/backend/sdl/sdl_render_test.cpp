@@ -652,4 +652,31 @@ TEST_F(SdlRenderTest, BackgroundRastersArriveInALaterFrameAndPrefetchFillsTheDis
   EXPECT_TRUE(near(at(960, 780), {255, 255, 255, 255}));
 }
 
+// Rasters held on the workers are capped in memory; waiting for all of them still ends with
+// every one made, however many are asked for at once.
+TEST_F(SdlRenderTest, ManyLargeBackgroundRastersAllArrive) {
+  std::ofstream(art / "track.svg") << kTrack;
+  sdl::Renderer r(sdl, art);
+  r.sprites().set_background(true);
+  const int sizes[] = {1400, 1500, 1600, 1700, 1800, 1900};  // 7.5 to 14 MB each
+  for (int side : sizes) r.sprites().prefetch("track", static_cast<float>(side), static_cast<float>(side), true);
+  r.sprites().finish();
+  size_t want = 0;
+  for (int side : sizes) want += static_cast<size_t>(side) * static_cast<size_t>(side) * 4;
+  EXPECT_EQ(r.sprites().raster_bytes(), want);
+}
+
+// Drawing a region starts at the last opaque quad that covers it: what lies under it is not
+// drawn.
+TEST_F(SdlRenderTest, WhatAnOpaqueCoverHidesIsNotDrawn) {
+  box(&root, Color(1, 0, 0), {0, 0}, {0, 0})->rect().stretch();
+  box(&root, Color(0, 1, 0), {100, 0}, {300, 300});
+  box(&root, Color(0, 0, 1), {0, 0}, {0, 0})->rect().stretch();  // covers both
+  box(&root, Color(1, 1, 0, 0.5f), {-300, 0}, {200, 200});
+  draw();
+  EXPECT_EQ(renderer->stats().drawn, 2);
+  EXPECT_TRUE(near(at(960 + 100, 540), {0, 0, 255, 255}));
+  EXPECT_TRUE(near(at(960 - 300, 540), {128, 128, 127, 255}));
+}
+
 }  // namespace
