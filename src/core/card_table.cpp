@@ -1,5 +1,8 @@
 #include "src/core/card_table.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace vellmira::cards {
 
 namespace {
@@ -46,6 +49,17 @@ std::pair<int, int> slot_range(int test) {
   const Card& c = card_table()[q.card];
   int end = q.slot + 1 + (c.multiple ? c.answers - (c.none ? 1 : 0) : 0);
   return {first, end};
+}
+
+Graph Graph::of(std::span<const nav::Moves> moves, int exit_right, int previous_right,
+                int next_up_left) {
+  Graph g;
+  g.answers = static_cast<int>(std::min(moves.size(), std::size_t{kMaxAnswers}));
+  for (int a = 1; a <= g.answers; ++a) g.nodes[a - 1] = {a, moves[a - 1]};
+  g.nodes[g.answers] = {kExit, {.down = kPrevious, .right = exit_right}};
+  g.nodes[g.answers + 1] = {kPrevious, {.up = kExit, .right = previous_right}};
+  g.nodes[g.answers + 2] = {kNext, {.up = next_up_left, .left = next_up_left}};
+  return g;
 }
 
 const char* family(int test) {

@@ -4,9 +4,11 @@
 // cards use for joystick and keyboard moves. The scene builds the card objects from this
 // table and the question screen reads and writes answers through it.
 #include <array>
-#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "src/core/nav_graph.h"
 
 namespace vellmira::cards {
 
@@ -43,15 +45,17 @@ struct Question {
   // Flag slots of a multiple-choice question: slot + 1 .. slot + options.
 };
 
-// One navigation graph: the moves of every answer and the answers the buttons lead to.
-// A target 0 means no move.
+// One navigation graph of the cards: the answers 1..answers, then the exit, previous and next
+// buttons. The buttons stand in a column at the left (exit, previous) and at the right (next);
+// exit_right, previous_right and next_up_left are the answers they lead to.
 struct Graph {
-  int exit_right;
-  int previous_right;
-  int next_up_left;
-  int answers;
-  // moves[answer - 1][direction - 1], directions 1 up, 2 down, 3 left, 4 right.
-  std::array<std::array<int8_t, 4>, kMaxAnswers> moves;
+  int answers = 0;
+  std::array<nav::Node, kMaxAnswers + 3> nodes{};
+
+  // The graph of these answer moves (answers 1..moves.size()) and button targets.
+  static Graph of(std::span<const nav::Moves> moves, int exit_right, int previous_right,
+                  int next_up_left);
+  nav::Graph graph() const { return std::span(nodes).first(answers + 3); }
 };
 
 const std::array<Card, kCardCount>& card_table();

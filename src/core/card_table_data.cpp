@@ -158,8 +158,13 @@ const std::array<Question, kQuestionCount>& question_table() {
 }
 
 const std::array<Graph, kGraphCount>& graphs() {
-  // exit right, previous right, next up/left, answers; rows: up, down, left, right.
-  static const std::array<Graph, kGraphCount> table = {{
+  struct Row {
+    int exit_right, previous_right, next_up_left, answers;
+    std::array<nav::Moves, kMaxAnswers> moves;
+  };
+  // exit right, previous right, next up/left, answers; moves of the answers: up, down, left,
+  // right.
+  static const std::array<Row, kGraphCount> rows = {{
       // 1_1, 2_4, 9_4
       {1, 3, 4, 4, {{{0, 3, 20, 2}, {0, 4, 1, 22}, {1, 0, 21, 4}, {2, 0, 3, 22}}}},
       // 1_2, 15_2
@@ -217,6 +222,15 @@ const std::array<Graph, kGraphCount>& graphs() {
       // 15_4
       {1, 4, 4, 4, {{{0, 2, 20, 22}, {1, 3, 20, 22}, {2, 4, 4, 22}, {3, 22, 21, 3}}}},
   }};
+  static const std::array<Graph, kGraphCount> table = [] {
+    std::array<Graph, kGraphCount> out;
+    for (int i = 0; i < kGraphCount; ++i) {
+      const Row& r = rows[i];
+      out[i] = Graph::of(std::span(r.moves).first(r.answers), r.exit_right, r.previous_right,
+                         r.next_up_left);
+    }
+    return out;
+  }();
   return table;
 }
 

@@ -146,14 +146,14 @@ void answer_ranks(const cards::Card& c, const cards::Graph& g, int n,
   AxisOrder x(n), y(n);
   std::vector<std::pair<int, int>> along_x, along_y;  // answer pairs joined by a move
   for (int a = 0; a < n; ++a)
-    for (int d = 0; d < 4; ++d) {
-      const int b = g.moves[a][d] - 1;
+    for (int d : {nav::kUp, nav::kDown, nav::kLeft, nav::kRight}) {
+      const int b = g.graph().to(a + 1, d) - 1;
       if (b < 0 || b >= n || b == a) continue;
-      if (d == 0) y.order(b, a);  // up
-      if (d == 1) y.order(a, b);  // down
-      if (d == 2) x.order(b, a);  // left
-      if (d == 3) x.order(a, b);  // right
-      (d < 2 ? along_y : along_x).push_back({a, b});
+      if (d == nav::kUp) y.order(b, a);
+      if (d == nav::kDown) y.order(a, b);
+      if (d == nav::kLeft) x.order(b, a);
+      if (d == nav::kRight) x.order(a, b);
+      (d == nav::kUp || d == nav::kDown ? along_y : along_x).push_back({a, b});
     }
   for (auto [a, b] : side_by_side) x.order(a, b);
   SuffixPlace place[cards::kMaxAnswers];

@@ -17,6 +17,7 @@
 #include "src/core/hooks.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
+#include "src/core/nav_graph.h"
 #include "src/core/popup.h"
 #include "src/core/screen_util.h"
 #include "src/core/transitions.h"
@@ -38,25 +39,28 @@ namespace {
 constexpr Color kClearColor{0, 0, 0, 0};
 constexpr Color kBlack{0, 0, 0, 1};
 
-// The navigation graph of the main items (joystick mode, player-count panel closed).
-// 0: nothing happens; kTrophiesOrMenu: item 7 with trophies, else 8; kTrophiesOrPlayers:
-// item 7 with trophies, else 1.
+// The navigation graphs (joystick mode). The main items, player-count panel closed:
+// kTrophiesOrMenu leads to item 7 with trophies, else 8; kTrophiesOrPlayers to item 7 with
+// trophies, else 1.
 constexpr int kTrophiesOrMenu = -1;
 constexpr int kTrophiesOrPlayers = -2;
-struct NavRow {
-  int up, down, left, right;
+constexpr nav::Node kMainGraph[] = {
+    // item, {up, down, left, right}
+    {1, {6, 2, kTrophiesOrMenu, 0}},  // set players
+    {2, {1, 3, kTrophiesOrMenu, 0}},  // palm lines
+    {3, {2, 4, kTrophiesOrMenu, 0}},  // palm fingers
+    {4, {3, 5, kTrophiesOrMenu, 0}},  // palm extras
+    {5, {4, 0, kTrophiesOrMenu, 0}},  // results
+    {6, {0, 1, kTrophiesOrMenu, 0}},  // profile card
+    {7, {8, 1, 0, 1}},                // trophies
+    {8, {0, kTrophiesOrPlayers, 0, 1}},  // side menu
 };
-constexpr NavRow kMainGraph[9] = {
-    {0, 0, 0, 0},                               // 0 nothing highlighted (ignored)
-    {6, 2, kTrophiesOrMenu, 0},                 // 1 set players
-    {1, 3, kTrophiesOrMenu, 0},                 // 2 palm lines
-    {2, 4, kTrophiesOrMenu, 0},                 // 3 palm fingers
-    {3, 5, kTrophiesOrMenu, 0},                 // 4 palm extras
-    {4, 0, kTrophiesOrMenu, 0},                 // 5 results
-    {0, 1, kTrophiesOrMenu, 0},                 // 6 profile card
-    {8, 1, 0, 1},                               // 7 trophies
-    {0, kTrophiesOrPlayers, 0, 1},              // 8 side menu
+static_assert(nav::targets_exist(kMainGraph, {kTrophiesOrMenu, kTrophiesOrPlayers}));
+// The player-count panel's counts 1..5, a column; left and right close the panel.
+constexpr nav::Node kPlayersGraph[] = {
+    {1, {0, 2, 0, 0}}, {2, {1, 3, 0, 0}}, {3, {2, 4, 0, 0}}, {4, {3, 5, 0, 0}}, {5, {4, 0, 0, 0}},
 };
+static_assert(nav::targets_exist(kPlayersGraph));
 
 // Confirm actions of items 1..8.
 using Action = void (app_0_main::*)();
@@ -480,15 +484,11 @@ void app_0_main::myTouchJoystick(int direction) {
   const int at = globals::joystickno;
   if (MultiplayerMenu == 1) {
     if (at < 1 || at > 5) return;
-    switch (direction) {
-      case nav::kUp: if (at > 1) ChooseMuliplayerButton(at - 1); break;
-      case nav::kDown: if (at < 5) ChooseMuliplayerButton(at + 1); break;
-      case nav::kLeft:
-      case nav::kRight:
-      case nav::kBack: ReturnFromMultiplayerMenu(); break;
-      case nav::kConfirm: ClickMultiplayerMenu(at); break;
-      default: break;
-    }
+    if (direction == nav::kConfirm) ClickMultiplayerMenu(at);
+    else if (direction == nav::kLeft || direction == nav::kRight || direction == nav::kBack)
+      ReturnFromMultiplayerMenu();
+    else if (const int to = nav::Graph(kPlayersGraph).to(at, direction))
+      ChooseMuliplayerButton(to);
     return;
   }
 
@@ -502,15 +502,7 @@ void app_0_main::myTouchJoystick(int direction) {
     else SelectMainChoice();
     return;
   }
-  const NavRow& row = kMainGraph[at];
-  int to = 0;
-  switch (direction) {
-    case nav::kUp: to = row.up; break;
-    case nav::kDown: to = row.down; break;
-    case nav::kLeft: to = row.left; break;
-    case nav::kRight: to = row.right; break;
-    default: return;
-  }
+  int to = nav::Graph(kMainGraph).to(at, direction);
   const bool trophies = globals::GL_HAVE_TROPHIES == 1;
   if (to == kTrophiesOrMenu) to = trophies ? 7 : 8;
   else if (to == kTrophiesOrPlayers) to = trophies ? 7 : 1;

@@ -10,6 +10,7 @@
 #include "src/core/globals.h"
 #include "src/core/input_codes.h"
 #include "src/core/joystick_reader.h"
+#include "src/core/nav_graph.h"
 #include "src/core/screen_util.h"
 #include "src/start/karteles.h"
 
@@ -23,6 +24,17 @@ constexpr Color kDimBack{0, 0, 0, 0.7843f};
 constexpr Color kClearBlack{0, 0, 0, 0};
 constexpr Color kBlack{0, 0, 0, 1};
 constexpr Color kRed{1, 0, 0, 1};
+
+// The navigation graph: 1 the OK button, 2..4 the day, month and year columns in a row above
+// it (a column steps its value with up and down, so only the OK button moves up).
+constexpr nav::Node kGraph[] = {
+    // item, {up, down, left, right}
+    {1, {3, 0, 2, 4}},
+    {2, {0, 0, 1, 3}},
+    {3, {0, 0, 2, 4}},
+    {4, {0, 0, 3, 1}},
+};
+static_assert(nav::targets_exist(kGraph));
 
 // The selected profile, or -1 when user_selected is outside 0..4.
 int profile() {
@@ -168,30 +180,15 @@ void finddate::myTouchJoystick(int direction) {
     else Activated_Joystick();
     return;
   }
-  // Up, left, right, confirm/back by highlight; 0 nothing happens.
-  struct Row {
-    int up, left, right, confirm;
-  };
-  static constexpr Row kGraph[5] = {{0, 0, 0, 0}, {3, 2, 4, -1}, {0, 1, 3, 1}, {0, 2, 4, 1}, {0, 3, 1, 1}};
   const int at = globals::joystickno;
   if (at < 1 || at > 4) return;
-  const Row& r = kGraph[at];
-  int to = 0;
-  switch (direction) {
-    case nav::kUp: to = r.up; break;
-    case nav::kLeft: to = r.left; break;
-    case nav::kRight: to = r.right; break;
-    case nav::kConfirm:
-    case nav::kBack:
-      if (r.confirm < 0) {
-        ClickExitDatePicker();
-        return;
-      }
-      to = r.confirm;
-      break;
-    default: break;
+  if (direction == nav::kConfirm || direction == nav::kBack) {
+    // The OK button closes the box; from a column both keys go back to it.
+    if (at == 1) ClickExitDatePicker();
+    else SetButton(1);
+    return;
   }
-  if (to != 0) SetButton(to);
+  if (const int to = nav::Graph(kGraph).to(at, direction)) SetButton(to);
 }
 
 // ---------------------------------------------------------------- stepping

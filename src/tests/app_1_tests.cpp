@@ -11,6 +11,7 @@
 #include "src/core/hooks.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
+#include "src/core/nav_graph.h"
 #include "src/core/popup.h"
 #include "src/core/screen_util.h"
 #include "src/core/transitions.h"
@@ -28,6 +29,41 @@ using engine::Vec3;
 using G = globals;
 
 namespace {
+
+// The navigation graphs of the test list (joystick mode), one a page: the test buttons 1..6,
+// the exit button 20, the page arrows 21 (left) and 22 (right) and the help buttons 11..16.
+// kHand enters the hand from the left.
+constexpr int kHand = -1;
+constexpr nav::Node kPage0Graph[] = {
+    // item, {up, down, left, right}
+    {1, {20, 2, kHand, 22}}, {2, {1, 3, kHand, 22}},  {3, {2, 4, kHand, 22}},
+    {4, {3, 5, kHand, 22}},  {5, {4, 6, kHand, 22}},  {6, {5, 0, kHand, 22}},
+    {20, {0, 21, 0, 15}},    {21, {20, 0, 0, 13}},    {22, {1, 0, 1, 0}},
+    {11, {16, 12, 13, 1}},   {12, {11, 0, 13, 1}},    {13, {14, 0, 21, 11}},
+    {14, {15, 13, 20, 16}},  {15, {0, 14, 20, 16}},   {16, {0, 11, 15, 1}},
+};
+constexpr nav::Node kPage1Graph[] = {
+    {1, {20, 2, kHand, 22}}, {2, {1, 3, kHand, 22}},  {3, {2, 4, kHand, 22}},
+    {4, {3, 5, kHand, 22}},  {5, {4, 6, kHand, 22}},  {6, {5, 0, kHand, 22}},
+    {20, {0, 21, 0, 14}},    {21, {20, 0, 0, 12}},    {22, {1, 0, 1, 0}},
+    {11, {15, 0, 12, 1}},    {12, {13, 21, 21, 15}},  {13, {14, 12, 20, 14}},
+    {14, {0, 13, 20, 16}},   {15, {16, 11, 12, 1}},   {16, {0, 15, 13, 1}},
+};
+// Page 2 shows tests 1..3 and help buttons 11..13; down from test 3 leads nowhere.
+constexpr nav::Node kPage2Graph[] = {
+    {1, {20, 2, kHand, 22}}, {2, {1, 3, kHand, 22}},  {3, {2, 0, kHand, 22}},
+    {4, {3, 5, kHand, 22}},  {5, {4, 6, kHand, 22}},  {6, {5, 0, kHand, 22}},
+    {20, {0, 21, 0, 11}},    {21, {20, 0, 0, 11}},    {22, {1, 0, 1, 0}},
+    {11, {20, 21, 21, 12}},  {12, {13, 0, 11, 1}},    {13, {0, 12, 20, 1}},
+};
+// A page number outside 0..2: no help buttons, and nothing to the right of the left buttons.
+constexpr nav::Node kNoPageGraph[] = {
+    {1, {20, 2, kHand, 22}}, {2, {1, 3, kHand, 22}},  {3, {2, 4, kHand, 22}},
+    {4, {3, 5, kHand, 22}},  {5, {4, 6, kHand, 22}},  {6, {5, 0, kHand, 22}},
+    {20, {0, 21, 0, 0}},     {21, {20, 0, 0, 0}},     {22, {1, 0, 1, 0}},
+};
+static_assert(nav::targets_exist(kPage0Graph, {kHand}) && nav::targets_exist(kPage1Graph, {kHand}) &&
+              nav::targets_exist(kPage2Graph, {kHand}) && nav::targets_exist(kNoPageGraph, {kHand}));
 void show_of(const Handle<engine::Animator>& a, bool on) {
   if (a) a->object()->set_active(on);
 }
@@ -741,51 +777,24 @@ void app_1_tests::myTouchJoystick(int d) {
   }
   const int h = G::joystickno;
   const int p = G::inittest;
-  enum : int { N = 0, Hand = -1 };
-  auto go = [&](int target) {
-    if (target == Hand) EnterHandFromLeft();
-    else if (target) ChooseButton(target);
-  };
-  if (h >= 1 && h <= 6) {
-    switch (d) {
-      case nav::kUp: go(h == 1 ? 20 : h - 1); break;
-      case nav::kDown: go(h == 6 || (h == 3 && p == 2) ? N : h + 1); break;
-      case nav::kLeft: go(Hand); break;
-      case nav::kRight: go(22); break;
-      case nav::kConfirm: ClickTextButton(h, true); break;
-      case nav::kBack: go(20); break;
-    }
+  const nav::Graph graph = p == 0   ? nav::Graph(kPage0Graph)
+                           : p == 1 ? nav::Graph(kPage1Graph)
+                           : p == 2 ? nav::Graph(kPage2Graph)
+                                    : nav::Graph(kNoPageGraph);
+  if (nav::is_move(d)) {
+    const int to = graph.to(h, d);
+    if (to == kHand) EnterHandFromLeft();
+    else if (to != nav::kNoMove) ChooseButton(to);
     return;
   }
-  if (h == 20 || h == 21 || h == 22) {
-    static const int exit_right[3] = {15, 14, 11}, left_right[3] = {13, 12, 11};
-    const bool page_ok = p >= 0 && p <= 2;
-    if (h == 20) {
-      if (d == nav::kDown) go(21);
-      else if (d == nav::kRight && page_ok) go(exit_right[p]);
-      else if (d == nav::kConfirm || d == nav::kBack) ClickExit();
-    } else if (h == 21) {
-      if (d == nav::kUp) go(20);
-      else if (d == nav::kRight && page_ok) go(left_right[p]);
-      else if (d == nav::kConfirm) ClickLeft();
-      else if (d == nav::kBack) go(20);
-    } else {
-      if (d == nav::kUp || d == nav::kLeft) go(1);
-      else if (d == nav::kConfirm) ClickRight();
-      else if (d == nav::kBack) go(20);
-    }
-    return;
-  }
-  // Help buttons: up, down, left, right per page.
-  static const int help[3][6][4] = {
-      {{16, 12, 13, 1}, {11, N, 13, 1}, {14, N, 21, 11}, {15, 13, 20, 16}, {N, 14, 20, 16}, {N, 11, 15, 1}},
-      {{15, N, 12, 1}, {13, 21, 21, 15}, {14, 12, 20, 14}, {N, 13, 20, 16}, {16, 11, 12, 1}, {N, 15, 13, 1}},
-      {{20, 21, 21, 12}, {13, N, 11, 1}, {N, 12, 20, 1}, {N, N, N, N}, {N, N, N, N}, {N, N, N, N}}};
-  if (p >= 0 && p <= 2 && h >= 11 && h <= 10 + buttons_on_page(p)) {
-    if (d == nav::kConfirm) ClickInfoButton(h);
-    else if (d == nav::kBack) go(20);
-    else go(help[p][h - 11][d - 1]);
-  }
+  // Confirm presses the highlight; back goes to the exit button, or presses it.
+  const bool confirm = d == nav::kConfirm;
+  if (h == 20) ClickExit();
+  else if (!confirm && graph.find(h)) ChooseButton(20);
+  else if (h >= 1 && h <= 6) ClickTextButton(h, true);
+  else if (h == 21) ClickLeft();
+  else if (h == 22) ClickRight();
+  else if (h >= 11 && h <= 16 && graph.find(h)) ClickInfoButton(h);
 }
 
 // ---------------------------------------------------------------------------------------

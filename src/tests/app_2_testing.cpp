@@ -553,32 +553,23 @@ void app_2_testing::myTouchJoystick(int direction) {
   }
   const int h = G::joystickno;
   const int c = current_card();
-  const cards::Graph* g = c >= 0 ? &cards::graphs()[cards::card_table()[c].graph] : nullptr;
-  if (g && h >= 1 && h <= g->answers) {
-    if (d == nav::kConfirm) ClickResult(h);
-    else if (d == nav::kBack) SelectButton(20);
-    else if (int to = g->moves[h - 1][d - 1]) SelectButton(to);
+  // Without a card only the two left buttons lead to each other.
+  static const cards::Graph kNoCard = cards::Graph::of({}, nav::kNoMove, nav::kNoMove, nav::kNoMove);
+  const cards::Graph& g = c >= 0 ? cards::graphs()[cards::card_table()[c].graph] : kNoCard;
+  if (nav::is_move(d)) {
+    if (const int to = g.graph().to(h, d)) SelectButton(to);
     return;
   }
-  switch (h) {
-    case cards::kExit:
-      if (d == nav::kDown) SelectButton(21);
-      else if (d == nav::kRight && g) SelectButton(g->exit_right);
-      else if (d == nav::kConfirm || d == nav::kBack) ClickExit();
-      break;
-    case cards::kPrevious:
-      if (d == nav::kUp) SelectButton(20);
-      else if (d == nav::kRight && g) SelectButton(g->previous_right);
-      else if (d == nav::kConfirm) ClickPreviousArrow();
-      else if (d == nav::kBack) SelectButton(20);
-      break;
-    case cards::kNext:
-      if ((d == nav::kUp || d == nav::kLeft) && g) SelectButton(g->next_up_left);
-      else if (d == nav::kConfirm) ClickNextArrow();
-      else if (d == nav::kBack) SelectButton(20);
-      break;
-    default:
-      break;
+  // Confirm presses the highlight; back goes to the exit button, or presses it.
+  if (h >= 1 && h <= g.answers) {
+    if (d == nav::kConfirm) ClickResult(h);
+    else SelectButton(cards::kExit);
+  } else if (h == cards::kExit) {
+    ClickExit();
+  } else if (h == cards::kPrevious || h == cards::kNext) {
+    if (d == nav::kBack) SelectButton(cards::kExit);
+    else if (h == cards::kPrevious) ClickPreviousArrow();
+    else ClickNextArrow();
   }
 }
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "src/core/input_codes.h"
+#include "src/core/nav_graph.h"
 
 namespace vellmira::keys {
 
@@ -69,6 +69,39 @@ constexpr int kRowLength[5] = {0, 11, 10, 11, 5};
 // and row 3's last two keys (9, 10) reach it.
 constexpr int kReturnPos = 9;
 
+// The navigation graph over a page's keys, the same on both pages. Its items are the keys'
+// places, row * 100 + position.
+constexpr int place(int row, int position) { return row * 100 + position; }
+constexpr int place_or_none(int row, int position) {
+  const bool on_page = row >= 1 && row <= 4 && position >= 0 && position < kRowLength[row];
+  return on_page ? place(row, position) : nav::kNoMove;
+}
+// Left and right move along the row. Up and down keep the position between the rows of ten
+// and eleven keys; row 3's keys 1..7 go down to the space bar, the others to the key below
+// them, and row 4 goes up to the keys it sits under.
+constexpr nav::Moves moves_of(int row, int pos) {
+  nav::Moves m{.left = place_or_none(row, pos - 1), .right = place_or_none(row, pos + 1)};
+  if (row == 1) m.down = place_or_none(2, pos == 10 ? kReturnPos : pos);
+  if (row == 2) {
+    m.up = place_or_none(1, pos == kReturnPos ? 10 : pos);
+    m.down = place_or_none(3, pos == kReturnPos ? 10 : pos);
+  }
+  if (row == 3) {
+    m.up = place_or_none(2, pos >= kReturnPos ? kReturnPos : pos);
+    m.down = place_or_none(4, pos == 0 ? 0 : pos <= 7 ? 1 : pos - 6);
+  }
+  if (row == 4) m.up = place_or_none(3, pos == 0 ? 0 : pos == 1 ? 5 : pos + 6);
+  return m;
+}
+constexpr std::array<nav::Node, kKeysPerPage> kPageGraph = [] {
+  std::array<nav::Node, kKeysPerPage> nodes{};
+  int i = 0;
+  for (int row = 1; row <= 4; ++row)
+    for (int pos = 0; pos < kRowLength[row]; ++pos) nodes[i++] = {place(row, pos), moves_of(row, pos)};
+  return nodes;
+}();
+static_assert(nav::targets_exist(kPageGraph));
+
 const Key* at(int page, int row, int position) {
   if (row < 1 || row > 4 || position < 0 || position >= kRowLength[row]) return nullptr;
   for (const Key& k : kKeys)
@@ -93,30 +126,8 @@ const Key* by_number(int number, int page) {
 }
 
 const Key* neighbour(const Key& key, int direction) {
-  const int pg = key.page, row = key.row, pos = key.position;
-  switch (direction) {
-    case nav::kLeft: return at(pg, row, pos - 1);
-    case nav::kRight: return at(pg, row, pos + 1);
-    case nav::kUp:
-      if (row == 2) return at(pg, 1, pos == kReturnPos ? 10 : pos);
-      if (row == 3) return at(pg, 2, pos >= kReturnPos ? kReturnPos : pos);
-      if (row == 4) {
-        if (pos == 0) return at(pg, 3, 0);
-        if (pos == 1) return at(pg, 3, 5);
-        return at(pg, 3, pos + 6);
-      }
-      return nullptr;
-    case nav::kDown:
-      if (row == 1) return at(pg, 2, pos == 10 ? kReturnPos : pos);
-      if (row == 2) return at(pg, 3, pos == kReturnPos ? 10 : pos);
-      if (row == 3) {
-        if (pos == 0) return at(pg, 4, 0);
-        if (pos <= 7) return at(pg, 4, 1);
-        return at(pg, 4, pos - 6);
-      }
-      return nullptr;
-    default: return nullptr;
-  }
+  const int to = nav::Graph(kPageGraph).to(place(key.row, key.position), direction);
+  return to == nav::kNoMove ? nullptr : at(key.page, to / 100, to % 100);
 }
 
 std::string typed_text(const Key& key, bool capslock) {

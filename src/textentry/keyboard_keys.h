@@ -30,8 +30,8 @@ const Key* find(std::string_view name);
 // null for a number outside the table.
 const Key* by_number(int number, int page);
 
-// Directions as the navigation handler takes them: 1 up, 2 down, 3 left, 4 right.
-// The neighbour of a key on its own page, or null where the graph has none.
+// The neighbour of a key on its own page in a direction (a direction code, nav::), or null
+// where the graph has none.
 const Key* neighbour(const Key& key, int direction);
 
 // The text a press of the key appends, caps lock applied to the letters.

@@ -59,12 +59,8 @@ struct Scene {
     const cards::Graph& g = cards::graphs()[cards::card_table()[c].graph];
     auto moves = [&](int item) {
       std::vector<std::pair<int, int>> out;  // (direction, target)
-      if (item == cards::kExit) out = {{2, cards::kPrevious}, {4, g.exit_right}};
-      else if (item == cards::kPrevious) out = {{1, cards::kExit}, {4, g.previous_right}};
-      else if (item == cards::kNext) out = {{1, g.next_up_left}};
-      else if (item >= 1 && item <= g.answers)
-        for (int d = 1; d <= 4; ++d)
-          if (g.moves[item - 1][d - 1]) out.push_back({d, g.moves[item - 1][d - 1]});
+      for (int d : {nav::kUp, nav::kDown, nav::kLeft, nav::kRight})
+        if (const int to = g.graph().to(item, d)) out.push_back({d, to});
       return out;
     };
     std::map<int, std::pair<int, int>> from;  // item -> (previous item, direction)

@@ -11,6 +11,7 @@
 #include "src/core/card_table.h"
 
 using namespace vellmira::cards;
+namespace nav = vellmira::nav;
 
 TEST(CardTable, CountsOfCardsQuestionsAndAnswers) {
   int answers = 0;
@@ -110,33 +111,20 @@ TEST(CardTable, GraphsNameOnlyItemsOfTheirCardsAndReachThemAll) {
     ++used[c.graph];
     const Graph& g = graphs()[c.graph];
     ASSERT_EQ(g.answers, c.answers) << card_name(c);
-    auto valid = [&](int target) {
-      return target == 0 || (target >= 1 && target <= c.answers) || target == kExit ||
-             target == kPrevious || target == kNext;
-    };
-    for (int target : {g.exit_right, g.previous_right, g.next_up_left})
+    EXPECT_TRUE(nav::targets_exist(g.graph())) << card_name(c);
+    for (int target : {g.graph().to(kExit, nav::kRight), g.graph().to(kPrevious, nav::kRight),
+                       g.graph().to(kNext, nav::kUp)})
       EXPECT_TRUE(target >= 1 && target <= c.answers) << card_name(c);
-    for (int a = 0; a < kMaxAnswers; ++a)
-      for (int d = 0; d < 4; ++d) {
-        if (a >= c.answers) {
-          EXPECT_EQ(g.moves[a][d], 0);
-          continue;
-        }
-        EXPECT_TRUE(valid(g.moves[a][d])) << card_name(c) << " answer " << a + 1;
-      }
     // From every item every other item can be reached.
     auto next_of = [&](int item) {
       std::vector<int> out;
-      if (item == kExit) out = {kPrevious, g.exit_right};
-      else if (item == kPrevious) out = {kExit, g.previous_right};
-      else if (item == kNext) out = {g.next_up_left};
-      else
-        for (int d = 0; d < 4; ++d)
-          if (g.moves[item - 1][d]) out.push_back(g.moves[item - 1][d]);
+      for (int d : {nav::kUp, nav::kDown, nav::kLeft, nav::kRight})
+        if (const int to = g.graph().to(item, d)) out.push_back(to);
       return out;
     };
-    std::vector<int> items = {kExit, kPrevious, kNext};
-    for (int a = 1; a <= c.answers; ++a) items.push_back(a);
+    std::vector<int> items;
+    for (const nav::Node& n : g.graph().nodes()) items.push_back(n.item);
+    ASSERT_EQ(items.size(), c.answers + 3u) << card_name(c);
     for (int from : items) {
       std::set<int> seen = {from};
       std::queue<int> open;
@@ -154,17 +142,21 @@ TEST(CardTable, GraphsNameOnlyItemsOfTheirCardsAndReachThemAll) {
 }
 
 TEST(CardTable, SpotChecksOfTheGraphs) {
-  auto g = [](int t, int c) { return graphs()[card_table()[card_index(t, c)].graph]; };
+  auto g = [](int t, int c) -> const Graph& { return graphs()[card_table()[card_index(t, c)].graph]; };
+  using namespace vellmira::nav;
   // TestLine1_1: from 1 down 3, right 2, left exit; next up/left 4.
-  EXPECT_EQ(g(1, 1).moves[0][1], 3);
-  EXPECT_EQ(g(1, 1).moves[0][3], 2);
-  EXPECT_EQ(g(1, 1).moves[0][2], kExit);
-  EXPECT_EQ(g(1, 1).moves[0][0], 0);
-  EXPECT_EQ(g(1, 1).next_up_left, 4);
-  EXPECT_EQ(g(2, 2).moves[3][1], 0);
-  EXPECT_EQ(g(8, 7).moves[0][0], kPrevious);
-  EXPECT_EQ(g(13, 2).exit_right, 7);
-  EXPECT_EQ(g(13, 2).previous_right, 5);
+  EXPECT_EQ(g(1, 1).graph().to(1, kDown), 3);
+  EXPECT_EQ(g(1, 1).graph().to(1, kRight), 2);
+  EXPECT_EQ(g(1, 1).graph().to(1, kLeft), kExit);
+  EXPECT_EQ(g(1, 1).graph().to(1, kUp), kNoMove);
+  EXPECT_EQ(g(1, 1).graph().to(kNext, kUp), 4);
+  EXPECT_EQ(g(1, 1).graph().to(kNext, kLeft), 4);
+  EXPECT_EQ(g(2, 2).graph().to(4, kDown), kNoMove);
+  EXPECT_EQ(g(8, 7).graph().to(1, kUp), kPrevious);
+  EXPECT_EQ(g(13, 2).graph().to(kExit, kRight), 7);
+  EXPECT_EQ(g(13, 2).graph().to(kPrevious, kRight), 5);
+  EXPECT_EQ(g(13, 2).graph().to(kExit, kDown), kPrevious);
+  EXPECT_EQ(g(13, 2).graph().to(kPrevious, kUp), kExit);
   EXPECT_EQ(card_of(15, 5), card_of(15, 6));
 }
 

@@ -24,15 +24,9 @@ struct Move {
 // Every move of a card's graph, the three buttons' moves included.
 std::vector<Move> moves_of(const cards::Graph& g) {
   std::vector<Move> out;
-  for (int a = 1; a <= g.answers; ++a)
-    for (int d = 1; d <= 4; ++d)
-      if (const int to = g.moves[a - 1][d - 1]) out.push_back({a, d, to});
-  out.push_back({cards::kExit, 4, g.exit_right});
-  out.push_back({cards::kExit, 2, cards::kPrevious});
-  out.push_back({cards::kPrevious, 1, cards::kExit});
-  out.push_back({cards::kPrevious, 4, g.previous_right});
-  out.push_back({cards::kNext, 1, g.next_up_left});
-  out.push_back({cards::kNext, 3, g.next_up_left});
+  for (const nav::Node& n : g.graph().nodes())
+    for (int d : {nav::kUp, nav::kDown, nav::kLeft, nav::kRight})
+      if (const int to = n.moves.to(d)) out.push_back({n.item, d, to});
   return out;
 }
 
