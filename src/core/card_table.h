@@ -2,7 +2,8 @@
 // The question cards as data: the 69 cards with their answers (suffix, arrow images, option
 // order), the 73 questions with their answer slots, and the 28 navigation graphs that the
 // cards use for joystick and keyboard moves. The scene builds the card objects from this
-// table and the question screen reads and writes answers through it.
+// table, the question screen reads and writes answers through it, and the state record
+// checks the stored answers against it.
 #include <array>
 #include <span>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
-// Late binding: the one way a folder of src/ calls code of a folder above it (the folders'
-// order is core, readings, tests, start, textentry, scenes, app; an include goes down only).
+// Late binding: the one way a folder of src/ calls code of a folder above it (an include goes
+// down only; tools/include_order.py holds the folders' order and ctest checks it).
 //
 // A `hook` is a named call. The layer that owns the implementation sets it when it installs
 // itself (a scene builder, an install function, its screen's awake()); the layer below calls
