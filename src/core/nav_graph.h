@@ -69,6 +69,28 @@ class Graph {
   std::span<const Node> nodes_;
 };
 
+// The graphs of items in a line, in the order given: a row (left and right step along it), a
+// column (up and down, the first item at the top) and a ring (a row whose ends lead to each
+// other).
+template <std::size_t N>
+constexpr std::array<Node, N> line(const int (&items)[N], bool across, bool wrap) {
+  std::array<Node, N> nodes{};
+  for (std::size_t i = 0; i < N; ++i) {
+    const int before = i > 0 ? items[i - 1] : wrap ? items[N - 1] : kNoMove;
+    const int after = i + 1 < N ? items[i + 1] : wrap ? items[0] : kNoMove;
+    nodes[i].item = items[i];
+    (across ? nodes[i].moves.left : nodes[i].moves.up) = before;
+    (across ? nodes[i].moves.right : nodes[i].moves.down) = after;
+  }
+  return nodes;
+}
+template <std::size_t N>
+constexpr std::array<Node, N> row(const int (&items)[N]) { return line(items, true, false); }
+template <std::size_t N>
+constexpr std::array<Node, N> column(const int (&items)[N]) { return line(items, false, false); }
+template <std::size_t N>
+constexpr std::array<Node, N> ring(const int (&items)[N]) { return line(items, true, true); }
+
 // The table check: every target is kNoMove, an item of the graph or one of `outside` (targets
 // the screen resolves itself, such as items of another graph), and no item is there twice.
 constexpr bool targets_exist(Graph g, std::initializer_list<int> outside = {}) {

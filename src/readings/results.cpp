@@ -9,6 +9,7 @@
 #include "src/core/email_export.h"
 #include "src/core/globals.h"
 #include "src/core/input_codes.h"
+#include "src/core/nav_graph.h"
 #include "src/core/hooks.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
@@ -256,9 +257,12 @@ void hand_outcome::myTouchJoystick(int direction) {
   const int h = G::joystickno;
   const bool spot = h >= 1 && h <= 15;
   if (!spot && h != 20 && h != 21) return;
+  // The spots 1..15, then the e-mail button 20 and the exit button 21, in a ring.
+  static constexpr auto kGraph =
+      nav::ring({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 20, 21});
   switch (direction) {
-    case nav::kLeft: SelectButton(h == 1 ? 21 : h == 20 ? 15 : h == 21 ? 20 : h - 1); break;
-    case nav::kRight: SelectButton(h == 15 ? 20 : h == 20 ? 21 : h == 21 ? 1 : h + 1); break;
+    case nav::kLeft:
+    case nav::kRight: SelectButton(nav::Graph(kGraph).to(h, direction)); break;
     case nav::kConfirm:
       if (spot) ClickButtonNo(h);
       if (h == 20) ClickExportEmail();

@@ -9,6 +9,7 @@
 #include "engine/ui/event_system.h"
 #include "src/core/globals.h"
 #include "src/core/input_codes.h"
+#include "src/core/nav_graph.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
 #include "src/core/popup.h"
@@ -30,6 +31,9 @@ constexpr Color kBlack{0, 0, 0, 1};
 constexpr Color kRed{1, 0, 0, 1};
 constexpr engine::Vec2 kOutPosition{0, 1000};
 constexpr engine::Vec2 kInPosition{0, -50};
+// The navigation graph of the card's items, top to bottom: the profile tabs 6, name 5,
+// surname 4, birth date 3, gender 2 and the OK button 1.
+constexpr auto kFields = nav::column({6, 5, 4, 3, 2, 1});
 
 // The selected profile, or -1 when user_selected is outside 0..4.
 int profile() {
@@ -226,8 +230,10 @@ void karteles::myTouchJoystick(int direction) {
   const int at = globals::joystickno;
   if (at < 1 || at > 6) return;
   switch (direction) {
-    case nav::kUp: if (at < 6) SelectButtons(at + 1); break;
-    case nav::kDown: if (at > 1) SelectButtons(at - 1); break;
+    case nav::kUp:
+    case nav::kDown:
+      if (const int to = nav::Graph(kFields).to(at, direction)) SelectButtons(to);
+      break;
     case nav::kLeft: SelectTabsLeft(); break;
     case nav::kRight: SelectTabsRight(); break;
     case nav::kConfirm:

@@ -9,6 +9,7 @@
 #include "engine/ui/layout.h"
 #include "src/core/globals.h"
 #include "src/core/input_codes.h"
+#include "src/core/nav_graph.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/popup.h"
 #include "src/core/screen_util.h"
@@ -25,6 +26,11 @@ constexpr Color kClearBlack{0, 0, 0, 0};
 constexpr float kClosedY = 0;
 constexpr float kOpenY = -120;
 constexpr float kSubViewY = -620;
+
+// Navigation graphs: the main row's buttons 1..6, and the language list 10..17 with the
+// language button 18 below it.
+constexpr auto kMainRow = nav::row({1, 2, 3, 4, 5, 6});
+constexpr auto kLanguageColumn = nav::column({10, 11, 12, 13, 14, 15, 16, 17, 18});
 
 void set_interactable(const engine::Handle<engine::Button>& b, bool on) {
   if (b) b->interactable = on;
@@ -255,8 +261,10 @@ void settings::myTouchJoystick(int direction) {
   const int at = globals::joystickno;
   if (at >= 1 && at <= 6) {
     switch (direction) {
-      case nav::kLeft: if (at > 1) SelectButton(at - 1); break;
-      case nav::kRight: if (at < 6) SelectButton(at + 1); break;
+      case nav::kLeft:
+      case nav::kRight:
+        if (const int to = nav::Graph(kMainRow).to(at, direction)) SelectButton(to);
+        break;
       case nav::kConfirm:
         switch (at) {
           case 1: CloseSettings(); break;
@@ -270,17 +278,11 @@ void settings::myTouchJoystick(int direction) {
       case nav::kBack: CloseSettings(); break;
       default: break;
     }
-  } else if (at >= 10 && at <= 17) {
-    switch (direction) {
-      case nav::kUp: if (at > 10) SelectButtonLanguage(at - 1); break;
-      case nav::kDown: SelectButtonLanguage(at + 1); break;  // from Russian to the language button
-      case nav::kConfirm: ClickButtonLanguage(at); break;
-      case nav::kBack: SelectButtonLanguage(18); break;
-      default: break;
-    }
-  } else if (at == 18) {
-    if (direction == nav::kUp) SelectButtonLanguage(17);
-    else if (direction == nav::kConfirm || direction == nav::kBack) CloseLanguages();
+  } else if (at >= 10 && at <= 18) {
+    if (const int to = nav::Graph(kLanguageColumn).to(at, direction)) SelectButtonLanguage(to);
+    else if (at == 18 && (direction == nav::kConfirm || direction == nav::kBack)) CloseLanguages();
+    else if (direction == nav::kConfirm) ClickButtonLanguage(at);
+    else if (direction == nav::kBack) SelectButtonLanguage(18);
   } else if (at == 20) {
     if (direction == nav::kConfirm || direction == nav::kBack) CloseInfo();
   }

@@ -1,5 +1,5 @@
-// The navigation-graph table: lookups by item and direction, and the table check that the
-// screens' graphs are held to at compile time.
+// The navigation-graph table: lookups by item and direction, the rows, columns and rings, and
+// the table check that the screens' graphs are held to at compile time.
 #include <gtest/gtest.h>
 
 #include "src/core/nav_graph.h"
@@ -24,6 +24,26 @@ TEST(NavGraph, LooksUpTheTargetOfEachDirection) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(g.to(c.item, c.direction), c.to) << c.item << " direction " << c.direction;
+}
+
+TEST(NavGraph, LinesStepThroughTheirItemsInOrder) {
+  constexpr auto kRow = nav::row({3, 1, 2});
+  constexpr auto kColumn = nav::column({3, 1, 2});
+  constexpr auto kRing = nav::ring({3, 1, 2});
+  static_assert(nav::targets_exist(kRow) && nav::targets_exist(kColumn) && nav::targets_exist(kRing));
+  struct Case {
+    nav::Graph g;
+    int item, direction, to;
+  };
+  const Case cases[] = {
+      {kRow, 3, nav::kRight, 1},    {kRow, 1, nav::kLeft, 3},     {kRow, 3, nav::kLeft, 0},
+      {kRow, 2, nav::kRight, 0},    {kRow, 1, nav::kUp, 0},       {kColumn, 3, nav::kDown, 1},
+      {kColumn, 2, nav::kUp, 1},    {kColumn, 3, nav::kUp, 0},    {kColumn, 2, nav::kDown, 0},
+      {kColumn, 1, nav::kRight, 0}, {kRing, 3, nav::kLeft, 2},    {kRing, 2, nav::kRight, 3},
+      {kRing, 1, nav::kRight, 2},   {kRing, 1, nav::kDown, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.g.to(c.item, c.direction), c.to) << c.item << " direction " << c.direction;
 }
 
 TEST(NavGraph, TableCheckFindsMissingTargetsAndTwiceListedItems) {
