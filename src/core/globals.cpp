@@ -24,7 +24,6 @@ namespace {
 using engine::prefs;
 
 constexpr int kProfiles = 5;
-const char* const kAllZeroAchievements = "0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|";
 
 std::string footer_from_settings() {
   using engine::settings::get_string;
@@ -48,18 +47,6 @@ std::string footer_from_settings() {
   return f;
 }
 
-std::string& email(int i) {
-  std::string* e[] = {&globals::string_email0, &globals::string_email1, &globals::string_email2,
-                      &globals::string_email3, &globals::string_email4};
-  return *e[i];
-}
-int& subscribe(int i) {
-  int* s[] = {&globals::agreed_subscribe0, &globals::agreed_subscribe1,
-              &globals::agreed_subscribe2, &globals::agreed_subscribe3,
-              &globals::agreed_subscribe4};
-  return *s[i];
-}
-
 void saveplayer(int n) {
   globals::Answers* a = globals::profile_answers(n);
   std::string* t = globals::profile_answers_text(n);
@@ -75,7 +62,8 @@ void saveplayer(int n) {
 }
 
 // One stored key: the field it stores, its first-run value and, for an integer, the values
-// that a load accepts. save_globals, the loader and the first-run values all read this table.
+// that a load accepts. save_globals, the loader and the first-run values all read the keys,
+// which stored_keys() makes from the field list.
 struct StoredKey {
   std::string key;
   std::variant<int*, std::string*> field;
@@ -83,41 +71,68 @@ struct StoredKey {
   int lo = INT_MIN, hi = INT_MAX;
 };
 
+// The words of the last column of VM_GLOBALS_FIELDS: how a field is kept between runs.
+struct NotStored {};
+constexpr NotStored not_stored;
+struct BuildSetting {
+  const char* key;
+};
+constexpr BuildSetting build_setting(const char* key) { return {key}; }
+struct StoredInt {
+  int first_run;
+  int lo = INT_MIN, hi = INT_MAX;
+};
+struct StoredText {
+  std::string first_run;
+};
+StoredInt stored(int first_run, int lo = INT_MIN, int hi = INT_MAX) { return {first_run, lo, hi}; }
+StoredText stored(std::string first_run) { return {std::move(first_run)}; }
+template <class Each>
+struct PerProfile {
+  Each each;
+};
+PerProfile<StoredInt> per_profile(int first_run, int lo, int hi) { return {stored(first_run, lo, hi)}; }
+PerProfile<StoredText> per_profile(std::string first_run) { return {stored(std::move(first_run))}; }
+
+std::string all_zero_answers() { return globals::answers_to_text(globals::Answers{}); }
+
+// The stored keys of one field of the list. A field kept in a way its type cannot be stored
+// in (an answer array marked stored) has no overload here and does not compile.
+template <class T>
+void add_keys(std::vector<StoredKey>&, const char*, T&, NotStored) {}
+template <class T>
+void add_keys(std::vector<StoredKey>&, const char*, T&, BuildSetting) {}
+void add_keys(std::vector<StoredKey>& k, std::string key, int& field, const StoredInt& s) {
+  k.push_back({std::move(key), &field, s.first_run, s.lo, s.hi});
+}
+void add_keys(std::vector<StoredKey>& k, std::string key, std::string& field, const StoredText& s) {
+  k.push_back({std::move(key), &field, s.first_run});
+}
+template <class T, class Each>
+void add_keys(std::vector<StoredKey>& k, const char* name, globals::Profiles<T>& field,
+              const PerProfile<Each>& p) {
+  for (int i = 0; i < kProfiles; ++i) add_keys(k, name + std::to_string(i), field[i], p.each);
+}
+
 const std::vector<StoredKey>& stored_keys() {
   static const std::vector<StoredKey> keys = [] {
-    using G = globals;
-    const std::string zeros = G::answers_to_text(G::Answers{});
-    std::vector<StoredKey> k = {
-        {"GL_FIRST_SAVE", &G::GL_FIRST_SAVE, 1},
-        // 0 is "not chosen yet": the device set-up takes it from the system language.
-        {"language", &G::language, 0, 0, 8},
-        {"demo_gdpr_consent", &G::demo_gdpr_consent, 0, 0, 2},
-        {"sound_mute", &G::sound_mute, 0, 0, 1},
-        {"music_mute", &G::music_mute, 0, 0, 1},
-        {"user_selected", &G::user_selected, 0, 0, kProfiles - 1},
-    };
-    const std::string idx[kProfiles] = {"0", "1", "2", "3", "4"};
-    for (int i = 0; i < kProfiles; ++i) k.push_back({"user_name" + idx[i], &G::user_name[i], std::string("no name")});
-    for (int i = 0; i < kProfiles; ++i)
-      k.push_back({"user_surname" + idx[i], &G::user_surname[i], std::string("no name")});
-    for (int i = 0; i < kProfiles; ++i) k.push_back({"user_gender" + idx[i], &G::user_gender[i], 0, 0, 1});
-    // Each part of a birth date within the calendar's ranges; a day the month does not have
-    // (31 February) is the date rules' own repair when the date is shown or changed.
-    for (int i = 0; i < kProfiles; ++i) k.push_back({"user_birthDay" + idx[i], &G::user_birthDay[i], 1, 1, 31});
-    for (int i = 0; i < kProfiles; ++i)
-      k.push_back({"user_birthMonth" + idx[i], &G::user_birthMonth[i], 1, 1, 12});
-    for (int i = 0; i < kProfiles; ++i)
-      k.push_back({"user_birthYear" + idx[i], &G::user_birthYear[i], dates::kBlankYear, dates::kFirstYear,
-                   dates::last_year()});
-    for (int i = 0; i < kProfiles; ++i)
-      k.push_back({"string_user" + idx[i] + "_answers", G::profile_answers_text(i), zeros});
-    for (int i = 0; i < kProfiles; ++i) k.push_back({"string_email" + idx[i], &email(i), std::string()});
-    k.push_back({"agreed_policy", &G::agreed_policy, 0, 0, 1});
-    for (int i = 0; i < kProfiles; ++i) k.push_back({"agreed_subscribe" + idx[i], &subscribe(i), 0, 0, 1});
-    k.push_back({"SV_ACHIEVEMENTS", &G::SV_ACHIEVEMENTS, std::string(kAllZeroAchievements)});
+    std::vector<StoredKey> k;
+#define VM_KEYS(type, name, class_default, kept) add_keys(k, #name, globals::name, kept);
+    VM_GLOBALS_FIELDS(VM_KEYS)
+#undef VM_KEYS
     return k;
   }();
   return keys;
+}
+
+// A build setting into its field (a setting that is not set leaves the class default).
+template <class T, class Kept>
+void read_build_setting(T&, const T&, const Kept&) {}
+void read_build_setting(int& field, const int& class_default, BuildSetting b) {
+  field = engine::settings::get_int(b.key, class_default);
+}
+void read_build_setting(std::string& field, const std::string& class_default, BuildSetting b) {
+  field = engine::settings::get_string(b.key, class_default);
 }
 
 void set_first_run(const StoredKey& k) {
@@ -263,72 +278,16 @@ void globals::parse_answers_text(const std::string& text, Answers& into) {
 // ---------------------------------------------------------------- build settings / defaults
 
 void globals::apply_build_settings() {
-  using namespace engine::settings;
-  GL_DEMO = get_int("demo", 1);
-  CL_DEVICE = get_string("build_target", "gplay");
-  appKey = get_string("ads_key_android");
-  appKey_ios = get_string("ads_key_ios");
-  CL_HASHCODE = get_string("form_hash");
+#define VM_BUILD(type, name, class_default, kept) read_build_setting(name, type{class_default}, kept);
+  VM_GLOBALS_FIELDS(VM_BUILD)
+#undef VM_BUILD
   CL_FOOTER = footer_from_settings();
 }
 
 void globals::restore_class_defaults() {
-  GL_DETAILS = 0;
-  GL_INPUT = input_mode::kTouch;
-  GL_GUISIZE = 0;
-  use_mykeyboard = 0;
-  is_android_tv = 0;
-  device_has_mouse = 1;
-  GL_HAVE_TROPHIES = 0;
-  GL_SUBSCRIBE_EMAIL = 1;
-
-  GL_FIRST_SAVE = 0;
-  language = 0;
-  sound_mute = 0;
-  music_mute = 0;
-  demo_gdpr_consent = 0;
-  demo_adshown_every_thisno_tests = 1;
-  just_started = 0;
-  initapp = 0;
-
-  user_selected = 0;
-  user_name.fill("");
-  user_surname.fill("");
-  user_gender.fill(0);
-  user_birthDay.fill(0);
-  user_birthMonth.fill(0);
-  user_birthYear.fill(0);
-  for (int i = 0; i < kProfiles; ++i) {
-    profile_answers(i)->fill(0);
-    profile_answers_text(i)->clear();
-    email(i).clear();
-    subscribe(i) = 0;
-  }
-  agreed_policy = 0;
-
-  players = 1;
-  for (int p = 1; p <= 5; ++p) multiplayer_answers(p)->fill(0);
-  multiplayer1_gender = multiplayer2_gender = multiplayer3_gender = multiplayer4_gender =
-      multiplayer5_gender = 0;
-  multiplayer0_name.clear();
-  multiplayer1_name.clear();
-  multiplayer2_name.clear();
-  multiplayer3_name.clear();
-  multiplayer4_name.clear();
-  multiplayer_extra_height = 0;
-
-  test_selected = 0;
-  inittest = 0;
-  joystickno = 0;
-  dialogue_open = focus::kNone;
-  keyboard_input_string.clear();
-
-  CL_TITLE = "Vellmira Conclusion Export.";
-  CL_TITLEM = "Vellmira Conclusion Export (Multiplayer).";
-  SV_ACHIEVEMENTS = kAllZeroAchievements;
-
-  GL_DEMO = 1;
-  CL_DEVICE = "gplay";
+#define VM_RESET(type, name, class_default, kept) name = class_default;
+  VM_GLOBALS_FIELDS(VM_RESET)
+#undef VM_RESET
   apply_build_settings();
 }
 

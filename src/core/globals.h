@@ -18,102 +18,130 @@
 
 namespace vellmira {
 
+// The stored trophy flags when none is unlocked.
+inline constexpr const char* kAllZeroAchievements = "0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|";
+
+// Every field of the state record, one line each:
+//   X(type, name, class default, how the value is kept between runs)
+// The class default is the value at program start and after restore_class_defaults. The last
+// column is one of
+//   not_stored                       each run starts from the class default
+//   build_setting("key")             not stored; at the start of a run the build setting
+//                                    replaces the class default (when it is set)
+//   stored(first-run value[, lo, hi])
+//                                    stored under the key `name`; a load accepts an integer
+//                                    only within lo..hi
+//   per_profile(first-run value[, lo, hi])
+//                                    a six-entry array stored as `name0` .. `name4` (entry 5
+//                                    is never stored), each entry as stored() says
+// The declarations, restore_class_defaults, the build settings, the stored keys (save, load
+// with its checks, the first-run values) and the JSON dump are all made from this list, so a
+// new field is one line here. The keys are saved and loaded in list order. The last column is
+// only read in globals.cpp, where its words are defined.
+#define VM_GLOBALS_FIELDS(X)                                                                     \
+  /* Build and device flags */                                                                  \
+  X(int, GL_DEMO, 1, build_setting("demo"))                                                     \
+  X(std::string, appKey, "", build_setting("ads_key_android"))                                  \
+  X(std::string, appKey_ios, "", build_setting("ads_key_ios"))                                  \
+  X(std::string, CL_DEVICE, "gplay", build_setting("build_target"))                             \
+  X(int, GL_DETAILS, 0, not_stored)                                                             \
+  X(int, GL_INPUT, 2 /* input_mode::kTouch */, not_stored)                                     \
+  X(int, GL_GUISIZE, 0, not_stored)                                                             \
+  X(int, use_mykeyboard, 0, not_stored)                                                         \
+  X(int, is_android_tv, 0, not_stored)                                                          \
+  X(int, device_has_mouse, 1, not_stored)                                                       \
+  X(int, GL_HAVE_TROPHIES, 0, not_stored)                                                       \
+  X(int, GL_SUBSCRIBE_EMAIL, 1, not_stored)                                                     \
+  /* User settings and start-up flags */                                                        \
+  X(int, GL_FIRST_SAVE, 0, stored(1))                                                           \
+  /* 0 is "not chosen yet": the device set-up takes it from the system language. */             \
+  X(int, language, 0, stored(0, 0, 8))                                                          \
+  X(int, demo_gdpr_consent, 0, stored(0, 0, 2))                                                 \
+  X(int, sound_mute, 0, stored(0, 0, 1))                                                        \
+  X(int, music_mute, 0, stored(0, 0, 1))                                                        \
+  X(int, demo_adshown_every_thisno_tests, 1, not_stored)                                        \
+  X(int, just_started, 0, not_stored)                                                           \
+  X(int, initapp, 0, not_stored)                                                                \
+  /* Profiles (entries 0..4 used, entry 5 never read or written) */                             \
+  X(int, user_selected, 0, stored(0, 0, kProfiles - 1))                                         \
+  X(Profiles<std::string>, user_name, {}, per_profile("no name"))                               \
+  X(Profiles<std::string>, user_surname, {}, per_profile("no name"))                            \
+  X(Profiles<int>, user_gender, {}, per_profile(0, 0, 1))                                       \
+  /* Each part of a birth date within the calendar's ranges; a day the month does not have */   \
+  /* (31 February) is the date rules' own repair when the date is shown or changed. */          \
+  X(Profiles<int>, user_birthDay, {}, per_profile(1, 1, 31))                                    \
+  X(Profiles<int>, user_birthMonth, {}, per_profile(1, 1, 12))                                  \
+  X(Profiles<int>, user_birthYear, {},                                                          \
+    per_profile(dates::kBlankYear, dates::kFirstYear, dates::last_year()))                      \
+  /* The answer arrays are stored as their answers texts. */                                    \
+  X(Answers, user0_answers, {}, not_stored)                                                     \
+  X(Answers, user1_answers, {}, not_stored)                                                     \
+  X(Answers, user2_answers, {}, not_stored)                                                     \
+  X(Answers, user3_answers, {}, not_stored)                                                     \
+  X(Answers, user4_answers, {}, not_stored)                                                     \
+  X(std::string, string_user0_answers, "", stored(all_zero_answers()))                          \
+  X(std::string, string_user1_answers, "", stored(all_zero_answers()))                          \
+  X(std::string, string_user2_answers, "", stored(all_zero_answers()))                          \
+  X(std::string, string_user3_answers, "", stored(all_zero_answers()))                          \
+  X(std::string, string_user4_answers, "", stored(all_zero_answers()))                          \
+  /* E-mail history and privacy */                                                              \
+  X(std::string, string_email0, "", stored(""))                                                 \
+  X(std::string, string_email1, "", stored(""))                                                 \
+  X(std::string, string_email2, "", stored(""))                                                 \
+  X(std::string, string_email3, "", stored(""))                                                 \
+  X(std::string, string_email4, "", stored(""))                                                 \
+  X(int, agreed_policy, 0, stored(0, 0, 1))                                                     \
+  X(int, agreed_subscribe0, 0, stored(0, 0, 1))                                                 \
+  X(int, agreed_subscribe1, 0, stored(0, 0, 1))                                                 \
+  X(int, agreed_subscribe2, 0, stored(0, 0, 1))                                                 \
+  X(int, agreed_subscribe3, 0, stored(0, 0, 1))                                                 \
+  X(int, agreed_subscribe4, 0, stored(0, 0, 1))                                                 \
+  /* Group mode */                                                                              \
+  X(int, players, 1, not_stored)                                                                \
+  X(Answers, multiplayer1_answers, {}, not_stored)                                              \
+  X(Answers, multiplayer2_answers, {}, not_stored)                                              \
+  X(Answers, multiplayer3_answers, {}, not_stored)                                              \
+  X(Answers, multiplayer4_answers, {}, not_stored)                                              \
+  X(Answers, multiplayer5_answers, {}, not_stored)                                              \
+  X(int, multiplayer1_gender, 0, not_stored)                                                    \
+  X(int, multiplayer2_gender, 0, not_stored)                                                    \
+  X(int, multiplayer3_gender, 0, not_stored)                                                    \
+  X(int, multiplayer4_gender, 0, not_stored)                                                    \
+  X(int, multiplayer5_gender, 0, not_stored)                                                    \
+  X(std::string, multiplayer0_name, "", not_stored)                                             \
+  X(std::string, multiplayer1_name, "", not_stored)                                             \
+  X(std::string, multiplayer2_name, "", not_stored)                                             \
+  X(std::string, multiplayer3_name, "", not_stored)                                             \
+  X(std::string, multiplayer4_name, "", not_stored)                                             \
+  X(float, multiplayer_extra_height, 0, not_stored)                                             \
+  /* Current test and navigation */                                                             \
+  X(int, test_selected, 0, not_stored)                                                          \
+  X(int, inittest, 0, not_stored)                                                               \
+  X(int, joystickno, 0, not_stored)                                                             \
+  X(int, dialogue_open, 0 /* focus::kNone */, not_stored)                                       \
+  X(std::string, keyboard_input_string, "", not_stored)                                         \
+  /* Fixed texts */                                                                             \
+  X(std::string, CL_TITLE, "Vellmira Conclusion Export.", not_stored)                           \
+  X(std::string, CL_TITLEM, "Vellmira Conclusion Export (Multiplayer).", not_stored)            \
+  /* composed from the footer build settings by apply_build_settings */                        \
+  X(std::string, CL_FOOTER, "", not_stored)                                                     \
+  X(std::string, CL_HASHCODE, "", build_setting("form_hash"))                                   \
+  /* Trophies */                                                                                \
+  X(std::string, SV_ACHIEVEMENTS, kAllZeroAchievements, stored(kAllZeroAchievements))
+
 class globals : public engine::Behaviour, public engine::ads::InterstitialCallbacks {
  public:
   static constexpr int MAX_ANSWERS = 156;
   using Answers = std::array<int, MAX_ANSWERS>;
+  // The profile arrays: entries 0..4 are the five profiles.
+  template <class T>
+  using Profiles = std::array<T, 6>;
 
-  // ---- Build and device flags ----
-  inline static int GL_DEMO = 1;                 // build setting "demo"
-  inline static std::string appKey;              // build setting "ads_key_android"
-  inline static std::string appKey_ios;          // build setting "ads_key_ios"
-  inline static std::string CL_DEVICE = "gplay"; // build setting "build_target"
-  inline static int GL_DETAILS = 0;
-  inline static int GL_INPUT = 2;
-  inline static int GL_GUISIZE = 0;
-  inline static int use_mykeyboard = 0;
-  inline static int is_android_tv = 0;
-  inline static int device_has_mouse = 1;
-  inline static int GL_HAVE_TROPHIES = 0;
-  inline static int GL_SUBSCRIBE_EMAIL = 1;
-
-  // ---- User settings and start-up flags ----
-  inline static int GL_FIRST_SAVE = 0;
-  inline static int language = 0;
-  inline static int sound_mute = 0;
-  inline static int music_mute = 0;
-  inline static int demo_gdpr_consent = 0;
-  inline static int demo_adshown_every_thisno_tests = 1;
-  inline static int just_started = 0;
-  inline static int initapp = 0;
-
-  // ---- Profiles (entries 0..4 used, entry 5 never read or written) ----
-  inline static int user_selected = 0;
-  inline static std::array<std::string, 6> user_name{};
-  inline static std::array<std::string, 6> user_surname{};
-  inline static std::array<int, 6> user_gender{};
-  inline static std::array<int, 6> user_birthDay{};
-  inline static std::array<int, 6> user_birthMonth{};
-  inline static std::array<int, 6> user_birthYear{};
-  inline static Answers user0_answers{};
-  inline static Answers user1_answers{};
-  inline static Answers user2_answers{};
-  inline static Answers user3_answers{};
-  inline static Answers user4_answers{};
-  inline static std::string string_user0_answers;
-  inline static std::string string_user1_answers;
-  inline static std::string string_user2_answers;
-  inline static std::string string_user3_answers;
-  inline static std::string string_user4_answers;
-
-  // ---- E-mail history and privacy ----
-  inline static std::string string_email0;
-  inline static std::string string_email1;
-  inline static std::string string_email2;
-  inline static std::string string_email3;
-  inline static std::string string_email4;
-  inline static int agreed_policy = 0;
-  inline static int agreed_subscribe0 = 0;
-  inline static int agreed_subscribe1 = 0;
-  inline static int agreed_subscribe2 = 0;
-  inline static int agreed_subscribe3 = 0;
-  inline static int agreed_subscribe4 = 0;
-
-  // ---- Group mode (never stored) ----
-  inline static int players = 1;
-  inline static Answers multiplayer1_answers{};
-  inline static Answers multiplayer2_answers{};
-  inline static Answers multiplayer3_answers{};
-  inline static Answers multiplayer4_answers{};
-  inline static Answers multiplayer5_answers{};
-  inline static int multiplayer1_gender = 0;
-  inline static int multiplayer2_gender = 0;
-  inline static int multiplayer3_gender = 0;
-  inline static int multiplayer4_gender = 0;
-  inline static int multiplayer5_gender = 0;
-  inline static std::string multiplayer0_name;
-  inline static std::string multiplayer1_name;
-  inline static std::string multiplayer2_name;
-  inline static std::string multiplayer3_name;
-  inline static std::string multiplayer4_name;
-  inline static float multiplayer_extra_height = 0;
-
-  // ---- Current test and navigation ----
-  inline static int test_selected = 0;
-  inline static int inittest = 0;
-  inline static int joystickno = 0;
-  inline static int dialogue_open = 0;
-  inline static std::string keyboard_input_string;
-
-  // ---- Fixed texts ----
-  inline static std::string CL_TITLE = "Vellmira Conclusion Export.";
-  inline static std::string CL_TITLEM = "Vellmira Conclusion Export (Multiplayer).";
-  inline static std::string CL_FOOTER;    // composed from the footer build settings
-  inline static std::string CL_HASHCODE;  // build setting "form_hash"
-
-  // ---- Trophies ----
-  inline static std::string SV_ACHIEVEMENTS =
-      "0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|";
+  // ---- Fields ----
+  // Every field, declared from VM_GLOBALS_FIELDS above (the list says what each holds).
+#define VM_DECLARE(type, name, class_default, kept) inline static type name = class_default;
+  VM_GLOBALS_FIELDS(VM_DECLARE)
+#undef VM_DECLARE
 
   // ---- Stored preferences ----
   static void save_globals();

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <string>
 #include <variant>
@@ -11,9 +12,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/platform/platform.h"
+#include "engine/settings/settings.h"
 #include "engine/store/store.h"
 #include "src/app/app_entry.h"
+#include "src/core/dates.h"
 #include "src/core/globals.h"
+#include "src/core/globals_dump.h"
 #include "src/core/input_codes.h"
 #include "test/support/harness.h"
 
@@ -22,6 +27,10 @@ namespace {
 using vellmira::globals;
 namespace input_mode = vellmira::input_mode;
 using Value = engine::PreferenceStore::Value;
+
+// The state record as this process started, before any test ran: a namespace-scope object of
+// this file is initialised after the record's fields, whose header the file includes first.
+const nlohmann::json kStateAtStart = vellmira::globals_to_json();
 
 std::string zeros_text(int n = globals::MAX_ANSWERS) {
   std::string s;
@@ -47,6 +56,13 @@ std::vector<std::pair<std::string, Value>> first_run_table(int language) {
   for (int i = 0; i < 5; ++i) t.push_back({"agreed_subscribe" + std::to_string(i), 0});
   t.push_back({"SV_ACHIEVEMENTS", zeros_text(16)});
   return t;
+}
+
+std::map<std::string, int> first_run_values() {
+  std::map<std::string, int> m;
+  for (auto& [key, value] : first_run_table(0))
+    if (auto* i = std::get_if<int>(&value)) m[key] = *i;
+  return m;
 }
 
 TEST(CorePrefs, FirstRunWritesAll53KeysWithFirstRunValues) {
@@ -185,7 +201,9 @@ TEST_F(StoredFile, EachBadValueCostsOnlyItsKey) {
       {"user_birthDay2", "0", 1},         {"user_birthDay2", "32", 1},
       {"user_birthMonth3", "13", 1},      {"user_birthYear4", "1919", 1980},
       {"user_birthYear4", "2032", 1980},  {"agreed_subscribe0", "5", 0},
-      {"agreed_policy", "[1]", 0},        {"user_name0", "123", std::string("no name")},
+      {"agreed_policy", "[1]", 0},
+      {"user_gender2", "-1", 0},          {"user_birthMonth0", "0", 1},
+      {"user_name0", "123", std::string("no name")},
       {"user_surname1", nullptr, std::string("no name")},
       {"string_user2_answers", "{}", zeros},
       {"string_email3", "4", std::string()},
@@ -233,6 +251,36 @@ TEST_F(StoredFile, EachBadValueCostsOnlyItsKey) {
     EXPECT_EQ(again.values().at(c.key), c.first_run);
     EXPECT_EQ(again.get_string("user_name4"), "Keepme4");
   }
+}
+
+// Both ends of every integer key's range load as stored; one beyond either end is repaired.
+TEST(CorePrefs, RangeEndsAreKeptAndOneBeyondIsRepaired) {
+  struct Range {
+    const char* key;
+    int lo, hi;
+  };
+  const Range ranges[] = {
+      {"language", 0, 8},          {"demo_gdpr_consent", 0, 2},
+      {"sound_mute", 0, 1},        {"music_mute", 0, 1},
+      {"user_selected", 0, 4},     {"user_gender3", 0, 1},
+      {"user_birthDay1", 1, 31},   {"user_birthMonth2", 1, 12},
+      {"user_birthYear4", vellmira::dates::kFirstYear, vellmira::dates::last_year()},
+      {"agreed_subscribe4", 0, 1},
+  };
+  for (const Range& r : ranges)
+    for (int v : {r.lo - 1, r.lo, r.hi, r.hi + 1}) {
+      SCOPED_TRACE(std::string(r.key) + " = " + std::to_string(v));
+      vmtest::Harness h;
+      globals::load_globals();  // a first run stores every key
+      h.prefs().set_int(r.key, v);
+      h.log_lines();
+      globals::load_globals();
+      globals::store_globals();
+      const bool inside = v >= r.lo && v <= r.hi;
+      const int first_run = first_run_values().at(r.key);
+      EXPECT_EQ(std::get<int>(engine::prefs().values().at(r.key)), inside ? v : first_run);
+      EXPECT_EQ(h.log_lines().size(), inside ? 0u : 1u);
+    }
 }
 
 TEST_F(StoredFile, AnswerOutsideItsSlotsRangeGoesBackToUnansweredAlone) {
@@ -395,6 +443,44 @@ TEST(CorePrefs, SaveAnswersRebuildsOnlyTheSelectedProfile) {
     EXPECT_EQ(std::get<int>(h.prefs().saved().at("user_selected")), sel);
   }
   EXPECT_EQ(globals::string_user2_answers, zeros);
+}
+
+// Whatever a run changed, a reset gives the state a fresh process starts with (the build
+// settings read again, as at the start of a run).
+TEST_F(StoredFile, ResetGivesTheStateOfAFreshProcess) {
+  vmtest::Harness h;
+  // Every stored field loaded with a value of its own, a TV device set-up on Android...
+  write(kept_state().dump());
+  open_store();
+  engine::settings::set_override("build_target", "gplay_tv");
+  h.platform().set_runtime_platform(engine::RuntimePlatform::Android);
+  vellmira::start_of_run();
+  // ... and the fields that screens change during a run.
+  globals::players = 3;
+  globals::multiplayer2_answers[7] = 1;
+  globals::multiplayer5_gender = 1;
+  globals::multiplayer0_name = "Ana";
+  globals::multiplayer_extra_height = 12.5f;
+  globals::test_selected = 9;
+  globals::inittest = 2;
+  globals::joystickno = 4;
+  globals::dialogue_open = vellmira::focus::kDatePicker;
+  globals::keyboard_input_string = "typed";
+  globals::just_started = globals::initapp = 1;
+  globals::demo_adshown_every_thisno_tests = 3;
+  globals::user_name[5] = "entry 5";
+  globals::CL_TITLE.clear();
+  ASSERT_EQ(globals::CL_DEVICE, "gplay_tv");
+  ASSERT_EQ(globals::GL_INPUT, input_mode::kJoystick);
+
+  engine::settings::clear_overrides();
+  vellmira::reset_app_state();
+  const nlohmann::json after = vellmira::globals_to_json();
+  nlohmann::json expected = kStateAtStart;
+  for (const char* key : {"GL_DEMO", "appKey", "appKey_ios", "CL_DEVICE", "CL_HASHCODE", "CL_FOOTER"})
+    expected[key] = after[key];
+  EXPECT_EQ(after["CL_DEVICE"], "gplay");
+  EXPECT_EQ(nlohmann::json::diff(expected, after), nlohmann::json::array());
 }
 
 TEST(CorePrefs, ResetAppStateRestoresClassDefaults) {
