@@ -90,7 +90,8 @@ inline constexpr const char* kAllZeroAchievements = "0|0|0|0|0|0|0|0|0|0|0|0|0|0
   X(std::string, string_email2, "", stored(""))                                                 \
   X(std::string, string_email3, "", stored(""))                                                 \
   X(std::string, string_email4, "", stored(""))                                                 \
-  X(int, agreed_policy, 0, stored(0, 0, 1))                                                     \
+  /* 1 accepted, 2 accepted with the newsletter tick */                                         \
+  X(int, agreed_policy, 0, stored(0, 0, 2))                                                     \
   X(int, agreed_subscribe0, 0, stored(0, 0, 1))                                                 \
   X(int, agreed_subscribe1, 0, stored(0, 0, 1))                                                 \
   X(int, agreed_subscribe2, 0, stored(0, 0, 1))                                                 \

@@ -154,7 +154,7 @@ TEST(CorePrefs, FirstRunOnAFileStoreKeepsTheOldFile) {
 nlohmann::json kept_state() {
   nlohmann::json j = {{"GL_FIRST_SAVE", 1}, {"language", 6},      {"demo_gdpr_consent", 2},
                       {"sound_mute", 1},    {"music_mute", 1},    {"user_selected", 3},
-                      {"agreed_policy", 1}, {"SV_ACHIEVEMENTS", "1|0|1|0|1|0|1|0|1|0|1|0|1|0|1|0|"}};
+                      {"agreed_policy", 2}, {"SV_ACHIEVEMENTS", "1|0|1|0|1|0|1|0|1|0|1|0|1|0|1|0|"}};
   for (int i = 0; i < 5; ++i) {
     const std::string n = std::to_string(i);
     j["user_name" + n] = "Keepme" + n;
@@ -201,7 +201,7 @@ TEST_F(StoredFile, EachBadValueCostsOnlyItsKey) {
       {"user_birthDay2", "0", 1},         {"user_birthDay2", "32", 1},
       {"user_birthMonth3", "13", 1},      {"user_birthYear4", "1919", 1980},
       {"user_birthYear4", "2032", 1980},  {"agreed_subscribe0", "5", 0},
-      {"agreed_policy", "[1]", 0},
+      {"agreed_policy", "[1]", 0},        {"agreed_policy", "3", 0},
       {"user_gender2", "-1", 0},          {"user_birthMonth0", "0", 1},
       {"user_name0", "123", std::string("no name")},
       {"user_surname1", nullptr, std::string("no name")},
@@ -265,7 +265,7 @@ TEST(CorePrefs, RangeEndsAreKeptAndOneBeyondIsRepaired) {
       {"user_selected", 0, 4},     {"user_gender3", 0, 1},
       {"user_birthDay1", 1, 31},   {"user_birthMonth2", 1, 12},
       {"user_birthYear4", vellmira::dates::kFirstYear, vellmira::dates::last_year()},
-      {"agreed_subscribe4", 0, 1},
+      {"agreed_policy", 0, 2},     {"agreed_subscribe4", 0, 1},
   };
   for (const Range& r : ranges)
     for (int v : {r.lo - 1, r.lo, r.hi, r.hi + 1}) {
