@@ -56,7 +56,7 @@ void place_of(int test, int& page, int& button) {
   button = page == 0 ? test : page == 1 ? test - 6 : test - 12;
 }
 
-void tests_scene(Scene& s, const TourSetup& t, int page, int input = 0) {
+void tests_scene(Scene& s, const TourSetup& t, int page, int input = input_mode::kJoystick) {
   apply(t);
   s.boot(input, page);
 }
@@ -93,7 +93,7 @@ void ads_edition(bool loaded) {
 void group_scene(Scene& s, const TourSetup& t) {
   apply(t);
   globals::players = 2;
-  s.boot(0, 1, false);
+  s.boot(input_mode::kJoystick, 1, false);
   globals::players = 2;
   s.h.boot({.scene = "tests"});
   s.h.run(2.3);

@@ -20,6 +20,7 @@ namespace tests_scenario {
 
 using vellmira::globals;
 namespace cards = vellmira::cards;
+namespace input_mode = vellmira::input_mode;
 namespace nav = vellmira::nav;
 
 enum class Way { keys, mouse, touch };
@@ -28,9 +29,9 @@ struct Scene {
   vmtest::Harness h;
 
   // Boots scene "tests" in that input mode on a page and waits for the test list's entrance.
-  void boot(int input_mode, int page = 0, bool boot_now = true) {
-    globals::GL_INPUT = input_mode;
-    globals::device_has_mouse = input_mode == 1 ? 1 : 0;
+  void boot(int input, int page = 0, bool boot_now = true) {
+    globals::GL_INPUT = input;
+    globals::device_has_mouse = input == input_mode::kMouse ? 1 : 0;
     globals::inittest = page;
     globals::players = 1;
     globals::user_selected = 0;

@@ -42,7 +42,7 @@ void boot_ads_tests(Scene& s, int n) {
   engine::register_scene("ads_blank", [](engine::Object& root) {
     vellmira::scenes::build_game_object(root);
   });
-  s.boot(0, 1, /*boot_now=*/false);
+  s.boot(input_mode::kJoystick, 1, /*boot_now=*/false);
   ASSERT_TRUE(s.h.boot({.scene = "ads_blank"}));
   engine::register_scene("tests", build_tests_with_schedule);
   globals::GL_DEMO = 1;

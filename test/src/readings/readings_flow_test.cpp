@@ -51,7 +51,7 @@ outcome* single_card(Scene& s) { return s.h.get<outcome>("outcome"); }
 // Boots the list on the fingers page with a named profile and takes test 11 (Apollo).
 void take_apollo(Scene& s, globals::Answers& given) {
   globals::user_name[0] = "Anna";
-  s.boot(0, 1);
+  s.boot(input_mode::kJoystick, 1);
   s.start_test(Way::keys, 5);
   ASSERT_EQ(globals::test_selected, 11);
   given = answer_all(s, 11);
@@ -115,7 +115,7 @@ TEST(ReadingFlow, ExitLeavesForStartOnceEvenWhenPressedAgain) {
 
 TEST(ReadingFlow, CardPreparedOutsideTheFlowIsNeverLeftBusy) {
   Scene s;
-  s.boot(2, 0);
+  s.boot(input_mode::kTouch, 0);
   outcome* card = single_card(s);
   ASSERT_NE(card, nullptr);
   for (int players : {0, 1}) {
@@ -136,7 +136,7 @@ TEST(ReadingFlow, CardPreparedOutsideTheFlowIsNeverLeftBusy) {
 
 TEST(ReadingFlow, ExtrasOfAnEarlierTestDoNotStayOnTheCard) {
   Scene s;
-  s.boot(2, 2);
+  s.boot(input_mode::kTouch, 2);
   outcome* card = single_card(s);
   for (int test : {13, 14, 15, 1}) {
     globals::test_selected = test;
@@ -150,7 +150,7 @@ TEST(ReadingFlow, ExtrasOfAnEarlierTestDoNotStayOnTheCard) {
 
 TEST(ReadingFlow, BlankNamesShowTheNoNameTextInEveryLanguage) {
   Scene s;
-  s.boot(2, 0);
+  s.boot(input_mode::kTouch, 0);
   outcome* card = single_card(s);
   for (int language = 1; language <= 8; ++language) {
     globals::language = language;
@@ -198,7 +198,7 @@ void group_test(const std::vector<Player>& players) {
   Scene s;
   globals::players = static_cast<int>(players.size());
   globals::GL_INPUT = input_mode::kJoystick;
-  s.boot(0, 1, false);
+  s.boot(input_mode::kJoystick, 1, false);
   globals::players = static_cast<int>(players.size());
   ASSERT_TRUE(s.h.boot({.scene = "tests"}));
   s.h.run(2.3);

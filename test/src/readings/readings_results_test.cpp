@@ -14,6 +14,7 @@ namespace {
 
 using vellmira::functions_testing;
 using vellmira::globals;
+namespace input_mode = vellmira::input_mode;
 namespace focus = vellmira::focus;
 using vellmira::hand_outcome;
 using vellmira::languageSet;
@@ -58,7 +59,7 @@ class ResultsPanel : public ::testing::Test {
 };
 
 TEST_F(ResultsPanel, ListsFinishedTestsAndSwapsInTheirReadings) {
-  boot(2);
+  boot(input_mode::kTouch);
   ASSERT_TRUE(h.touch("MainButton5"));  // the main menu opens the panel
   h.run(2.0);
   ASSERT_TRUE(h.active("hand_outcome"));
@@ -101,7 +102,7 @@ TEST_F(ResultsPanel, ListsFinishedTestsAndSwapsInTheirReadings) {
 }
 
 TEST_F(ResultsPanel, JoystickWalksTheSpotsAndScrolls) {
-  boot(0);
+  boot(input_mode::kJoystick);
   open();
   ASSERT_EQ(globals::joystickno, 21);
   auto push = [&](const char* axis, float v) {

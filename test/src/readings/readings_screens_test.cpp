@@ -30,7 +30,7 @@ using vellmira::outcome;
 class ReadingScreens : public ::testing::Test {
  protected:
   vmtest::Harness h;
-  void boot(int input = 2, engine::RuntimePlatform p = engine::RuntimePlatform::LinuxPlayer) {
+  void boot(int input = input_mode::kTouch, engine::RuntimePlatform p = engine::RuntimePlatform::LinuxPlayer) {
     engine::ui::install_event_system();
     h.platform().set_runtime_platform(p);
     globals::GL_INPUT = input;
@@ -94,7 +94,7 @@ TEST_F(ReadingScreens, HandOverNamesDefaultAndChecks) {
 // right step along it, back goes to the way out (3), select presses the highlight; a move
 // in pointer mode hands the card to the joystick at its first highlight.
 TEST_F(ReadingScreens, CardsMoveAlongTheirRowOfThree) {
-  boot(0);
+  boot(input_mode::kJoystick);
   globals::players = 3;
   show(2);
   struct Step {
@@ -140,7 +140,7 @@ TEST_F(ReadingScreens, CardsMoveAlongTheirRowOfThree) {
 // Typed on the system keyboard, a name replaces the default name the field shows; a name
 // the player already has is not selected, so typing edits it.
 TEST_F(ReadingScreens, HandOverTypingReplacesTheDefaultName) {
-  boot(2);
+  boot(input_mode::kTouch);
   globals::players = 3;
   for (const char* stored : {"", "Anna"}) {
     globals::multiplayer1_name = stored;
@@ -188,7 +188,7 @@ TEST_F(ReadingScreens, HandOverDevicePictureByPlatform) {
 }
 
 TEST_F(ReadingScreens, GroupPanelPeeksAndComesInByPushingDownAtTheEnd) {
-  boot(0);
+  boot(input_mode::kJoystick);
   auto* mc = h.get<multiplayer_controller>("multiplayer_controller");
   mc->object()->set_active(true);
   mc->InitController();
@@ -212,7 +212,7 @@ TEST_F(ReadingScreens, GroupPanelPeeksAndComesInByPushingDownAtTheEnd) {
 TEST_F(ReadingScreens, CardHandsItsTextsToTheExportAndCountsTheReading) {
   std::string subject, message;
   last_email_subject = &subject, last_email_message = &message;
-  boot(2);
+  boot(input_mode::kTouch);
   const auto email_before = vellmira::hooks::open_input_email.exchange(fake_export);
   int counted = 0;
   const auto ads_before = vellmira::hooks::show_interstitial_ads.exchange([&](engine::Behaviour*) {
@@ -238,7 +238,7 @@ TEST_F(ReadingScreens, CardHandsItsTextsToTheExportAndCountsTheReading) {
 }
 
 TEST_F(ReadingScreens, GroupPanelPeeksForThreeSecondsAtTheEndOfATouchScroll) {
-  boot(2);
+  boot(input_mode::kTouch);
   auto* mc = h.get<multiplayer_controller>("multiplayer_controller");
   mc->object()->set_active(true);
   mc->InitController();

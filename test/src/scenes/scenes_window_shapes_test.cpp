@@ -93,7 +93,7 @@ TEST_P(WindowShapes, MainMenuControlsLieInsideTheWindow) {
 TEST_P(WindowShapes, TestListAndQuestionCardControlsLieInsideTheWindow) {
   Scene s;
   s.h.platform().override_screen(GetParam().w, GetParam().h);
-  s.boot(1, 0);
+  s.boot(input_mode::kMouse, 0);
   s.h.run(1);
   expect_controls_inside("test list", {"img_button_exit", "img_button_left", "img_button_right", "rowA1", "rowA6"});
   s.start_test(Way::mouse, 3);

@@ -107,7 +107,7 @@ TEST_F(DatePicker, CreationShowsTheRepairedDateAndChangesNothing) {
                         {31, 2, 1920, "29", "Feb", "1920"},
                         {45, 20, 5000, "31", "Jan", now},
                         {-3, -1, 2031, "01", "Jan", now}};
-  boot_start(1);
+  boot_start(input_mode::kMouse);
   for (const Case& c : cases) {
     open("other", c.day, c.month, c.year);
     EXPECT_EQ(G::user_birthDay[0], c.day);  // nothing changes until the user steps
@@ -130,7 +130,7 @@ TEST_F(DatePicker, CreationShowsTheRepairedDateAndChangesNothing) {
 }
 
 TEST_F(DatePicker, TakesNoKeysUntilFadedInThenNavigatesAndClosesForTheMainMenu) {
-  boot_start(0);
+  boot_start(input_mode::kJoystick);
   G::user_birthYear[0] = 2000;
   ASSERT_NE(vellmira::open_find_date(engine::Template{finddate::kTemplate}, h.find("Canvas"),
                                      "test"),
@@ -172,7 +172,7 @@ TEST_F(DatePicker, TakesNoKeysUntilFadedInThenNavigatesAndClosesForTheMainMenu) 
 
 TEST_F(DatePicker, HoldingTheStickStepsTheYearUpToItsLastValue) {
   const int now = vellmira::dates::last_year();
-  boot_start(0);
+  boot_start(input_mode::kJoystick);
   open("test", 1, 1, now - 6);
   picker()->SetButton(4);
   const int clicks = h.play_count("click");
@@ -200,7 +200,7 @@ TEST_F(DatePicker, HoldingTheStickStepsTheYearUpToItsLastValue) {
 
 TEST_F(DatePicker, TouchStepsWrapDaysAndMonthsAndStopYearsAtTheirBounds) {
   const int now = vellmira::dates::last_year();
-  boot_start(2);
+  boot_start(input_mode::kTouch);
   open("test", 31, 12, now);
   ASSERT_TRUE(h.touch("DayPlus"));
   EXPECT_EQ(G::user_birthDay[0], 1);
@@ -247,7 +247,7 @@ TEST_F(DatePicker, TouchStepsWrapDaysAndMonthsAndStopYearsAtTheirBounds) {
 // A TV build by keys alone: up to the month, hold up, across to the year, hold down, OK.
 TEST_F(DatePicker, TvBuildStepsRealDatesByKeys) {
   G::is_android_tv = 1;
-  boot_start(0);
+  boot_start(input_mode::kJoystick);
   open("karteles", 31, 1, 2024);
   ASSERT_EQ(G::joystickno, 1);
   h.key("up");
@@ -276,7 +276,7 @@ TEST_F(DatePicker, TvBuildStepsRealDatesByKeys) {
 }
 
 TEST_F(DatePicker, KartelesWayBackSetsFocusAndHighlightEvenWithoutTheCards) {
-  boot_start(1);
+  boot_start(input_mode::kMouse);
   ASSERT_FALSE(h.active("Karteles"));
   open("karteles", 1, 1, 1999);
   ASSERT_TRUE(h.click("FindDateOK"));
@@ -287,14 +287,14 @@ TEST_F(DatePicker, KartelesWayBackSetsFocusAndHighlightEvenWithoutTheCards) {
 }
 
 TEST_F(DatePicker, MainMenuTestOpenerUsesTheTemplate) {
-  boot_start(1);
+  boot_start(input_mode::kMouse);
   menu()->ShowFindDate();
   ASSERT_NE(picker(), nullptr);
   EXPECT_EQ(picker()->dateid, "test");
 }
 
 TEST_F(DatePicker, ARestingStickStepsNothing) {
-  boot_start(0);
+  boot_start(input_mode::kJoystick);
   open("test", 10, 2, 1990);
   for (int column : {2, 3, 4}) {
     picker()->SetButton(column);

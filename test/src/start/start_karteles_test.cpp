@@ -59,7 +59,7 @@ class ProfileCards : public vmtest::StartPanels {
   // Mouse mode, the first profile's card in, its name field clicked: the edit is under way.
   void start_mouse_name_edit() {
     seed_profiles();
-    boot_start(1);
+    boot_start(input_mode::kMouse);
     come_in();
     ASSERT_TRUE(h.click("input_name"));
     h.frames(1);
@@ -79,7 +79,7 @@ class ProfileCards : public vmtest::StartPanels {
 
 TEST_F(ProfileCards, ComeInFillsTheSelectedProfileAndHighlightsLeave) {
   seed_profiles();
-  boot_start(0);
+  boot_start(input_mode::kJoystick);
   come_in();
   EXPECT_EQ(G::joystickno, 1);
   EXPECT_FLOAT_EQ(cards()->thekartela->rect().anchored_position.y, -50);
@@ -115,7 +115,7 @@ TEST_F(ProfileCards, DateTextTable) {
 
 TEST_F(ProfileCards, JoystickNameEditRefusesTwoCharactersAndAcceptsThree) {
   seed_profiles();
-  boot_start(0);
+  boot_start(input_mode::kJoystick);
   come_in();
   for (int i = 0; i < 4; ++i) push("Vertical", 1);
   ASSERT_EQ(G::joystickno, 5);
@@ -165,7 +165,7 @@ TEST_F(ProfileCards, JoystickNameEditRefusesTwoCharactersAndAcceptsThree) {
 
 TEST_F(ProfileCards, RefusedSurnameGivesHighlightFourBack) {
   seed_profiles();
-  boot_start(0);
+  boot_start(input_mode::kJoystick);
   come_in();
   cards()->SelectButtons(4);
   cards()->remember_surname = "Smith";
@@ -185,7 +185,7 @@ TEST_F(ProfileCards, RefusedSurnameGivesHighlightFourBack) {
 
 TEST_F(ProfileCards, TabChangesSaveBeforeSwitchingAndStopAtTheEnds) {
   seed_profiles();
-  boot_start(0);
+  boot_start(input_mode::kJoystick);
   come_in();
   cards()->UpdateWroteName("Carol");
   const int saves = h.prefs().save_count();
@@ -222,7 +222,7 @@ TEST_P(BlankNames, StartEmptyAndAreNeverStored) {
   const std::string other_blank = vellmira::language_texts(lang % 8 + 1)->main[4];
   G::user_name[0] = other_blank;  // a store that kept another language's blank text
   G::user_surname[0] = "no name";
-  boot_start(1);
+  boot_start(input_mode::kMouse);
   G::language = lang;
   h.frames(1);
   come_in();
@@ -304,7 +304,7 @@ TEST_F(ProfileCards, ANameStillBeingTypedIsSavedOnTheWayOut) {
 
 TEST_F(ProfileCards, TouchingTheSelectedTabDoesNothingAndAnotherTabSaves) {
   seed_profiles();
-  boot_start(2);
+  boot_start(input_mode::kTouch);
   come_in();
   const int saves = h.prefs().save_count();
   EXPECT_FALSE(h.touch("Tab1"));  // hidden under the selected look
@@ -317,7 +317,7 @@ TEST_F(ProfileCards, TouchingTheSelectedTabDoesNothingAndAnotherTabSaves) {
 TEST_F(ProfileCards, GenderShowsAnyOtherValueAsManAndOneChangeMakesAWoman) {
   seed_profiles();
   G::user_gender[0] = 7;
-  boot_start(1);
+  boot_start(input_mode::kMouse);
   come_in();
   EXPECT_EQ(cards()->face_image->sprite, "face_man");
   EXPECT_TRUE(h.active("GenderMale"));
@@ -331,7 +331,7 @@ TEST_F(ProfileCards, GenderShowsAnyOtherValueAsManAndOneChangeMakesAWoman) {
 
 TEST_F(ProfileCards, BirthDateThroughThePickerComesBackToHighlightThree) {
   seed_profiles();
-  boot_start(1);
+  boot_start(input_mode::kMouse);
   come_in();
   ASSERT_TRUE(h.click("input_birthdate"));
   EXPECT_TRUE(cards()->movingnow);
@@ -353,7 +353,7 @@ TEST_F(ProfileCards, BirthDateThroughThePickerComesBackToHighlightThree) {
 
 TEST_F(ProfileCards, OutOfRangeProfileLeavesTheCardAndStoresNothing) {
   seed_profiles();
-  boot_start(0);
+  boot_start(input_mode::kJoystick);
   G::user_selected = 7;
   come_in();
   EXPECT_EQ(name_text(), "");  // unfilled
@@ -369,7 +369,7 @@ TEST_F(ProfileCards, OnScreenKeyboardOpensThroughItsHookWithTheFieldAndTitle) {
   seed_profiles();
   G::use_mykeyboard = 1;
   G::is_android_tv = 1;
-  boot_start(0);
+  boot_start(input_mode::kJoystick);
   come_in();
   // Without a keyboard in the build nothing opens and nothing breaks.
   const auto open_before = vellmira::hooks::open_keyboard.exchange(nullptr);
@@ -400,7 +400,7 @@ TEST_F(ProfileCards, OnScreenKeyboardOpensThroughItsHookWithTheFieldAndTitle) {
 
 TEST_F(ProfileCards, LeavePressedTwiceLeavesOnceAndSaves) {
   seed_profiles();
-  boot_start(2);
+  boot_start(input_mode::kTouch);
   come_in();
   cards()->UpdateWroteName("Gina");
   const int saves = h.prefs().save_count();

@@ -18,6 +18,7 @@ namespace {
 
 using vellmira::app_0_main;
 using G = vellmira::globals;
+namespace input_mode = vellmira::input_mode;
 namespace focus = vellmira::focus;
 
 class StartActions : public ::testing::Test {
@@ -44,7 +45,7 @@ class StartActions : public ::testing::Test {
 
 TEST_F(StartActions, ResultsAtDetailZeroCoverTheMenuAndGiveItBack) {
   G::players = 3;
-  boot_start(1, 0);
+  boot_start(input_mode::kMouse, 0);
   ASSERT_TRUE(h.click("MainButton5"));
   auto* m = menu();
   EXPECT_TRUE(m->movingnow);
@@ -68,7 +69,7 @@ TEST_F(StartActions, ResultsAtDetailZeroCoverTheMenuAndGiveItBack) {
 }
 
 TEST_F(StartActions, ResultsAtHigherDetailOpenOverTheFullMenu) {
-  boot_start(1, 3);
+  boot_start(input_mode::kMouse, 3);
   ASSERT_TRUE(h.click("MainButton5"));
   h.run(0.6);
   auto* m = menu();
@@ -79,7 +80,7 @@ TEST_F(StartActions, ResultsAtHigherDetailOpenOverTheFullMenu) {
 }
 
 TEST_F(StartActions, ProfileCardGoesUpAndComesBackHighlighted) {
-  boot_start(0, 0);
+  boot_start(input_mode::kJoystick, 0);
   menu()->ChooseButton(6);
   h.key("return");
   auto* m = menu();
@@ -110,7 +111,7 @@ TEST_F(StartActions, ProfileCardGoesUpAndComesBackHighlighted) {
 }
 
 TEST_F(StartActions, ProfileCardReturnInMouseModeColoursNothingSelected) {
-  boot_start(1, 3);
+  boot_start(input_mode::kMouse, 3);
   menu()->ReturnKartelaHanging();
   h.run(0.5);
   EXPECT_EQ(G::joystickno, 6);
@@ -119,7 +120,7 @@ TEST_F(StartActions, ProfileCardReturnInMouseModeColoursNothingSelected) {
 }
 
 TEST_F(StartActions, SettingsOpenThroughTheirReference) {
-  boot_start(1, 3);
+  boot_start(input_mode::kMouse, 3);
   ASSERT_TRUE(menu()->Csettings);
   ASSERT_NE(G::dialogue_open, 1);
   ASSERT_TRUE(h.click("SideMenu"));
@@ -132,7 +133,7 @@ TEST_F(StartActions, SettingsOpenThroughTheirReference) {
 
 TEST_F(StartActions, TrophiesOpenThroughTheirReference) {
   G::GL_HAVE_TROPHIES = 1;
-  boot_start(1, 3);
+  boot_start(input_mode::kMouse, 3);
   ASSERT_TRUE(menu()->Ctrophies);
   ASSERT_TRUE(h.active("SideTrophies"));
   ASSERT_FALSE(menu()->Ctrophies->object()->active_self());
@@ -144,12 +145,12 @@ TEST_F(StartActions, TrophiesOpenThroughTheirReference) {
 }
 
 TEST_F(StartActions, TrophiesButtonStaysHiddenWithoutTrophies) {
-  boot_start(1, 3);
+  boot_start(input_mode::kMouse, 3);
   EXPECT_FALSE(h.active("SideTrophies"));
 }
 
 TEST_F(StartActions, RelaySoundsRespectMute) {
-  boot_start(1, 3);
+  boot_start(input_mode::kMouse, 3);
   auto* relay = h.get<vellmira::start_animator_helper>("Canvas");
   ASSERT_NE(relay, nullptr);
   G::sound_mute = 1;
@@ -165,7 +166,7 @@ TEST_F(StartActions, RelaySoundsRespectMute) {
 }
 
 TEST_F(StartActions, TestOpenersWithoutCallers) {
-  boot_start(1, 3);
+  boot_start(input_mode::kMouse, 3);
   menu()->ShowPopup();
   h.run(1.0);
   auto* box = h.get<vellmira::popup>("Template_Popup(Clone)");
@@ -175,7 +176,7 @@ TEST_F(StartActions, TestOpenersWithoutCallers) {
   EXPECT_EQ(box->popupname, "test");
 
   vmtest::reset_all();
-  boot_start(1, 3);
+  boot_start(input_mode::kMouse, 3);
   menu()->ShowFindDate();
   h.frames(2);
   EXPECT_NE(h.find_any(menu()->Template_FindDate.name + "(Clone)"), nullptr);

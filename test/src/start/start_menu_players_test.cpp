@@ -55,7 +55,7 @@ class PlayerPanel : public ::testing::Test {
 };
 
 TEST_F(PlayerPanel, OpeningSwingsThePanelInWithCountOne) {
-  boot_start(0);
+  boot_start(input_mode::kJoystick);
   open_panel();
   auto* m = menu();
   EXPECT_FLOAT_EQ(m->player_canvas->alpha, 1);
@@ -69,7 +69,7 @@ TEST_F(PlayerPanel, OpeningSwingsThePanelInWithCountOne) {
 }
 
 TEST_F(PlayerPanel, KeysChooseThreePlayersAndStartTheGroupTest) {
-  boot_start(0);
+  boot_start(input_mode::kJoystick);
   open_panel();
   h.key("down");
   h.run(0.35);
@@ -94,7 +94,7 @@ TEST_F(PlayerPanel, KeysChooseThreePlayersAndStartTheGroupTest) {
 }
 
 TEST_F(PlayerPanel, MouseClickOnACountLeavesForTests) {
-  boot_start(1);
+  boot_start(input_mode::kMouse);
   open_panel();
   ASSERT_TRUE(h.click("PlayerCount4"));
   EXPECT_EQ(G::players, 4);
@@ -103,7 +103,7 @@ TEST_F(PlayerPanel, MouseClickOnACountLeavesForTests) {
 }
 
 TEST_F(PlayerPanel, CountOnePlaysWrongAndClosesWithTheLabelUnchanged) {
-  boot_start(2);
+  boot_start(input_mode::kTouch);
   open_panel();
   const std::string label = h.text("MainButton1");
   ASSERT_TRUE(h.touch("PlayerCount1"));
@@ -131,7 +131,7 @@ TEST_F(PlayerPanel, JoystickDirectionsOnTheCounts) {
                         {4, "down", false, 5}};
   for (const Case& c : cases) {
     vmtest::reset_all();
-    boot_start(0);
+    boot_start(input_mode::kJoystick);
     open_panel();
     menu()->ChooseMuliplayerButton(c.at);
     h.run(0.35);
@@ -150,7 +150,7 @@ TEST_F(PlayerPanel, JoystickDirectionsOnTheCounts) {
 }
 
 TEST_F(PlayerPanel, TouchOutsideThePanelOnlyClosesIt) {
-  boot_start(2);
+  boot_start(input_mode::kTouch);
   open_panel();
   const int oks = h.play_count("ok");
   ASSERT_TRUE(h.touch("MainButton2"));
@@ -162,7 +162,7 @@ TEST_F(PlayerPanel, TouchOutsideThePanelOnlyClosesIt) {
 }
 
 TEST_F(PlayerPanel, MouseModeDirectionClosesWithoutBringingTheHighlightBack) {
-  boot_start(1);
+  boot_start(input_mode::kMouse);
   open_panel();
   h.key("down");
   h.run(0.6);
@@ -172,7 +172,7 @@ TEST_F(PlayerPanel, MouseModeDirectionClosesWithoutBringingTheHighlightBack) {
 }
 
 TEST_F(PlayerPanel, InputIsIgnoredWhileThePanelMoves) {
-  boot_start(0);
+  boot_start(input_mode::kJoystick);
   h.key("up");
   h.key("return");
   h.frames(2);

@@ -92,7 +92,7 @@ TEST_F(StartMenu, ComingBackFromTestsPlaysShortIntroAndHighlightsLastFamily) {
   G::initapp = 0;
   G::inittest = 1;  // the fingers page was the last one
   G::players = 0;   // as the group results leave it
-  boot_start(0);
+  boot_start(input_mode::kJoystick);
   EXPECT_EQ(G::players, 1);
   EXPECT_TRUE(has_line(h.log_lines(), "animator short"));
   h.run(0.7);
@@ -105,7 +105,7 @@ TEST_F(StartMenu, ComingBackFromTestsPlaysShortIntroAndHighlightsLastFamily) {
 
 TEST_F(StartMenu, SelectedTestAtCreationSkipsIntroAndHighlight) {
   G::test_selected = 4;
-  boot_start(0);
+  boot_start(input_mode::kJoystick);
   h.run(1.5);
   EXPECT_EQ(G::test_selected, 0);
   EXPECT_EQ(G::joystickno, 0);
@@ -165,7 +165,7 @@ TEST_F(StartMenu, ParticleSetsFollowDetailLevel) {
 
 TEST_F(StartMenu, SizeClassEnlargesSideButtonsCardAndMainButtons) {
   G::GL_GUISIZE = 2;
-  boot_start(2);
+  boot_start(input_mode::kTouch);
   auto* m = menu();
   EXPECT_FLOAT_EQ(m->sidemenu->rect().scale.x, 1.5f);
   EXPECT_FLOAT_EQ(m->sidetrophies->rect().anchored_position.y, -160);
@@ -183,7 +183,7 @@ TEST_F(StartMenu, PercentageOfCompletedTests) {
 }
 
 TEST_F(StartMenu, ResultsLabelShowsPercentageOnFirstFrame) {
-  boot_start(1);
+  boot_start(input_mode::kMouse);
   h.frames(2);
   // The inline sprite before each text is not part of the shown text.
   EXPECT_EQ(h.text("MainButton5"), " Results (0%)");
@@ -193,7 +193,7 @@ TEST_F(StartMenu, ResultsLabelShowsPercentageOnFirstFrame) {
 TEST_F(StartMenu, HangingCardNamesTheProfileOrShowsTheBlankText) {
   G::user_selected = 1;
   G::user_name[1] = "no name";
-  boot_start(1);
+  boot_start(input_mode::kMouse);
   h.frames(2);
   // "no name" is not shown as a name: the card shows the blank text of the tables.
   EXPECT_EQ(menu()->profile_hanging_lang->code, "200|4");
@@ -212,7 +212,7 @@ TEST_F(StartMenu, HangingCardNamesTheProfileOrShowsTheBlankText) {
 }
 
 TEST_F(StartMenu, NeonFlickersOnlyWhileNoPanelHoldsFocus) {
-  boot_start(1);
+  boot_start(input_mode::kMouse);
   h.run(12);
   const int on = h.play_count("neon_on");
   EXPECT_GT(on, 0);
@@ -236,7 +236,7 @@ TEST_F(StartMenu, NavigationGraph) {
       {0, 8, 1, 8}, {1, 3, 3, 7}, {1, 8, 2, 7}, {1, 7, 1, 8}, {1, 7, 2, 1}, {1, 7, 4, 1},
       {1, 7, 3, 7}, {0, 0, 2, 0}, {0, 9, 2, 9},
   };
-  boot_start(0);
+  boot_start(input_mode::kJoystick);
   h.run(1.0);
   for (const Case& c : cases) {
     G::GL_HAVE_TROPHIES = c.trophies;
@@ -248,7 +248,7 @@ TEST_F(StartMenu, NavigationGraph) {
 }
 
 TEST_F(StartMenu, ChooseButtonColoursOneItemAndIgnoresOutOfRange) {
-  boot_start(0);
+  boot_start(input_mode::kJoystick);
   h.run(1.0);
   const int selects = h.play_count("select");
   menu()->ChooseButton(6);
@@ -289,7 +289,7 @@ TEST_F(StartMenu, BackOnPalmLinesAsksToQuitOnDesktopOnly) {
 }
 
 TEST_F(StartMenu, TrailsGlideToTheHighlightInJoystickModeAndFollowThePointerInMouseMode) {
-  boot_start(0);
+  boot_start(input_mode::kJoystick);
   h.run(2.0);
   ASSERT_EQ(G::joystickno, 2);
   auto* m = menu();
@@ -314,7 +314,7 @@ TEST_F(StartMenu, TrailsGlideToTheHighlightInJoystickModeAndFollowThePointerInMo
 
 TEST_F(StartMenu, TouchModeHidesTrailsAndADirectionBringsJoystickModeBack) {
   G::inittest = 2;
-  boot_start(2);
+  boot_start(input_mode::kTouch);
   h.run(1.0);
   EXPECT_FALSE(h.active("mouse1"));
   h.key("down");
@@ -324,7 +324,7 @@ TEST_F(StartMenu, TouchModeHidesTrailsAndADirectionBringsJoystickModeBack) {
 }
 
 TEST_F(StartMenu, MouseModeDirectionsDoNotBringTheHighlightBack) {
-  boot_start(1);
+  boot_start(input_mode::kMouse);
   h.run(1.0);
   h.key("down");
   EXPECT_EQ(G::GL_INPUT, input_mode::kMouse);
@@ -382,7 +382,7 @@ TEST_F(StartMenu, EachFamilyReachesTheTestListOnItsPage) {
 // ---------------------------------------------------------------- quit question
 
 TEST_F(StartMenu, QuitQuestionYesSavesAndQuits) {
-  boot_start(0);
+  boot_start(input_mode::kJoystick);
   h.run(1.1);
   G::language = 3;
   h.key("escape");
@@ -402,7 +402,7 @@ TEST_F(StartMenu, QuitQuestionYesSavesAndQuits) {
 }
 
 TEST_F(StartMenu, QuitQuestionBackRestoresTheHighlight) {
-  boot_start(0);
+  boot_start(input_mode::kJoystick);
   h.run(1.1);
   h.key("escape");
   h.run(1.0);
@@ -419,7 +419,7 @@ TEST_F(StartMenu, QuitQuestionBackRestoresTheHighlight) {
 }
 
 TEST_F(StartMenu, QuitButtonAsksInTouchMode) {
-  boot_start(2);
+  boot_start(input_mode::kTouch);
   h.run(1.0);
   ASSERT_TRUE(h.touch("QuitButton"));
   h.frames(2);

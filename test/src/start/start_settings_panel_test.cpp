@@ -45,7 +45,7 @@ class SettingsPanel : public vmtest::StartPanels {
 };
 
 TEST_F(SettingsPanel, JoystickOpenHighlightsOkAndBackClosesWithSaveAndMainChoice) {
-  boot_start(0);
+  boot_start(input_mode::kJoystick);
   const int saves = h.prefs().save_count();
   open_panel();
   EXPECT_EQ(G::joystickno, 1);
@@ -75,7 +75,7 @@ TEST_F(SettingsPanel, JoystickOpenHighlightsOkAndBackClosesWithSaveAndMainChoice
 }
 
 TEST_F(SettingsPanel, MusicToggleStopsAndStartsTheSceneMusicWithoutRestarting) {
-  boot_start(0);
+  boot_start(input_mode::kJoystick);
   auto* music = h.get<engine::AudioSource>("ThisMusic");
   ASSERT_NE(music, nullptr);
   ASSERT_TRUE(music->is_playing());
@@ -109,7 +109,7 @@ TEST_F(SettingsPanel, MusicToggleStopsAndStartsTheSceneMusicWithoutRestarting) {
 }
 
 TEST_F(SettingsPanel, SoundOffPlaysItsOwnPressAndSoundOnIsSilent) {
-  boot_start(1);
+  boot_start(input_mode::kMouse);
   open_panel();
   int oks = h.play_count("ok");
   ASSERT_TRUE(h.click("Settings_Sound"));
@@ -127,7 +127,7 @@ TEST_F(SettingsPanel, SoundOffPlaysItsOwnPressAndSoundOnIsSilent) {
 }
 
 TEST_F(SettingsPanel, LanguageChosenByPointerReachesEveryLabelAndIsSavedOnClose) {
-  boot_start(1);
+  boot_start(input_mode::kMouse);
   // A label whose text differs between English and German.
   engine::Object* probe = h.find("Canvas")->add_child("Probe");
   auto* label = probe->add<engine::Text>();
@@ -176,7 +176,7 @@ TEST_F(SettingsPanel, LanguageChosenByPointerReachesEveryLabelAndIsSavedOnClose)
 }
 
 TEST_F(SettingsPanel, JoystickLanguageListWalksRowsToTheLanguageButton) {
-  boot_start(0);
+  boot_start(input_mode::kJoystick);
   open_panel();
   for (int i = 0; i < 3; ++i) push("Horizontal", 1);
   ASSERT_EQ(G::joystickno, 4);
@@ -207,7 +207,7 @@ TEST_F(SettingsPanel, JoystickLanguageListWalksRowsToTheLanguageButton) {
 }
 
 TEST_F(SettingsPanel, TouchModeListTakesTheFirstDirectionAsLanguageButton) {
-  boot_start(2);
+  boot_start(input_mode::kTouch);
   open_panel();
   ASSERT_TRUE(h.touch("Settings_Language"));
   h.run(0.6);
@@ -222,7 +222,7 @@ TEST_F(SettingsPanel, TouchModeListTakesTheFirstDirectionAsLanguageButton) {
 }
 
 TEST_F(SettingsPanel, MouseModeIgnoresDirectionsButBackClosesInfoThenPanel) {
-  boot_start(1);
+  boot_start(input_mode::kMouse);
   open_panel();
   push("Horizontal", 1);
   EXPECT_EQ(G::GL_INPUT, input_mode::kMouse);
@@ -247,7 +247,7 @@ TEST_F(SettingsPanel, MouseModeIgnoresDirectionsButBackClosesInfoThenPanel) {
 }
 
 TEST_F(SettingsPanel, ConsentButtonHoldsThePanelUntilTheConsentScreenLeaves) {
-  boot_start(1);
+  boot_start(input_mode::kMouse);
   open_panel();
   ASSERT_TRUE(h.click("Settings_Consent"));
   h.run(0.2);
@@ -273,7 +273,7 @@ TEST_F(SettingsPanel, ConsentButtonHoldsThePanelUntilTheConsentScreenLeaves) {
 }
 
 TEST_F(SettingsPanel, ConsentButtonWithoutItsTemplateLeavesThePanelUsable) {
-  boot_start(1);
+  boot_start(input_mode::kMouse);
   open_panel();
   panel()->Template_gdpr = engine::Template{"NoSuchTemplate"};
   ASSERT_TRUE(h.click("Settings_Consent"));
@@ -313,7 +313,7 @@ TEST(SettingsCreation, ShowsStoredSettingsAndTicksNoRowForAnUnknownLanguage) {
 
 TEST_F(SettingsPanel, TvBuildTouchHighlightsFirstAndTheConsentButtonOpensTheConsentScreen) {
   G::is_android_tv = 1;
-  boot_start(0);
+  boot_start(input_mode::kJoystick);
   open_panel();
   ASSERT_TRUE(h.touch("Settings_Sound"));
   EXPECT_EQ(G::GL_INPUT, input_mode::kJoystick);
@@ -340,7 +340,7 @@ TEST_F(SettingsPanel, TvBuildTouchHighlightsFirstAndTheConsentButtonOpensTheCons
 
 TEST_F(SettingsPanel, KeysReachTheConsentButtonAndChangeTheChoice) {
   G::is_android_tv = 1;
-  boot_start(0);
+  boot_start(input_mode::kJoystick);
   G::demo_gdpr_consent = 1;
   open_panel();
   for (int i = 0; i < 5; ++i) push("Horizontal", 1);

@@ -29,7 +29,7 @@ class TrophiesPanel : public vmtest::StartPanels {
 };
 
 TEST_F(TrophiesPanel, StaysBehindTheFlagInEveryBuild) {
-  boot_start(0);
+  boot_start(input_mode::kJoystick);
   EXPECT_EQ(G::GL_HAVE_TROPHIES, 0);
   EXPECT_FALSE(h.active("SideTrophies"));
   EXPECT_FALSE(h.active("Trophies"));
@@ -45,7 +45,7 @@ TEST_F(TrophiesPanel, StaysBehindTheFlagInEveryBuild) {
 
 TEST_F(TrophiesPanel, OpensWithDefaultFlagsLockedAndClosesToTheTrophiesButton) {
   G::GL_HAVE_TROPHIES = 1;
-  boot_start(0);
+  boot_start(input_mode::kJoystick);
   open_by_joystick();
   EXPECT_EQ(G::dialogue_open, focus::kPanel);
   EXPECT_EQ(G::joystickno, 1);
@@ -83,7 +83,7 @@ TEST_F(TrophiesPanel, FlagsLightEntriesAndSetThePercentage) {
   }
   G::GL_HAVE_TROPHIES = 1;
   G::SV_ACHIEVEMENTS = cases[2].flags;
-  boot_start(1);
+  boot_start(input_mode::kMouse);
   panel()->AppearTrophies();
   h.run(0.5);
   EXPECT_EQ(h.text("TrophiesTitle"), "TROPHY UNLOCKED (18%)");
@@ -98,7 +98,7 @@ TEST_F(TrophiesPanel, FlagsLightEntriesAndSetThePercentage) {
 
 TEST_F(TrophiesPanel, MouseModeIgnoresDirectionsAndBackClosesToItemSeven) {
   G::GL_HAVE_TROPHIES = 1;
-  boot_start(1);
+  boot_start(input_mode::kMouse);
   ASSERT_TRUE(h.click("SideTrophies"));
   h.run(0.6);
   ASSERT_TRUE(h.active("Trophies"));
@@ -117,7 +117,7 @@ TEST_F(TrophiesPanel, MouseModeIgnoresDirectionsAndBackClosesToItemSeven) {
 
 TEST_F(TrophiesPanel, TouchDirectionBringsJoystickModeAndPointerLeavesItEvenOnTv) {
   G::GL_HAVE_TROPHIES = 1;
-  boot_start(2);
+  boot_start(input_mode::kTouch);
   panel()->AppearTrophies();
   h.run(0.5);
   h.axis("Vertical", 1);

@@ -32,7 +32,7 @@ std::vector<Move> moves_of(const cards::Graph& g) {
 
 TEST(QuestionCardLayout, EveryGraphMoveGoesThatWayOnScreen) {
   Scene s;
-  s.boot(0);
+  s.boot(input_mode::kJoystick);
   const char* const kButtons[] = {"exit_btn", "previous_btn", "next_btn"};
   std::array<engine::Vec2, 3> button{};
   for (int i = 0; i < 3; ++i) {

@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Tests, WholeTest, testing::ValuesIn(all_runs()), name_o
 // The scripted run of the Heart Line by keys ends with slots 0..15 filled in the dump.
 TEST(ScriptedRun, HeartLineByKeysFillsSlotsZeroToFifteen) {
   Scene s;
-  s.boot(2, 0, false);
+  s.boot(input_mode::kTouch, 0, false);
   ASSERT_TRUE(s.h.boot({.scene = "tests"}));
   std::ifstream in(std::string(VM_SOURCE_DIR) + "/test/support/tests_heart_line.script");
   ASSERT_TRUE(in);

@@ -32,7 +32,7 @@ TEST(TestList, PageChangesAndCompletionMarks) {
   Scene s;
   finish(1);
   finish(8);
-  s.boot(0, 0);
+  s.boot(input_mode::kJoystick, 0);
   EXPECT_EQ(globals::joystickno, 1);
   EXPECT_EQ(image(s, "img_buttonA1")->sprite, "done_mark");
   EXPECT_NE(image(s, "img_buttonA2")->sprite, "done_mark");
@@ -70,7 +70,7 @@ TEST(TestList, PageChangesAndCompletionMarks) {
 TEST(TestList, RedoQuestionForAFinishedTest) {
   Scene s;
   finish(1);
-  s.boot(0, 0);
+  s.boot(input_mode::kJoystick, 0);
   s.press(nav::kConfirm);
   s.h.run(0.7);
   EXPECT_TRUE(s.h.shows("You have already finished those questions!"));
@@ -92,7 +92,7 @@ TEST(TestList, RedoQuestionForAFinishedTest) {
 
 TEST(TestList, HelpCardScrollsAndCloses) {
   Scene s;
-  s.boot(0, 1);
+  s.boot(input_mode::kJoystick, 1);
   s.press(nav::kLeft);  // into the hand: the page's last help button
   ASSERT_EQ(globals::joystickno, 16);
   s.press(nav::kDown);  // 16 down -> 15 on page 1
@@ -134,7 +134,7 @@ TEST(TestList, HelpCardScrollsAndCloses) {
 TEST(TestList, ExitLeavesForStartWithoutSaving) {
   Scene s;
   globals::players = 1;
-  s.boot(0, 2);
+  s.boot(input_mode::kJoystick, 2);
   s.press(nav::kBack);
   EXPECT_EQ(globals::joystickno, 20);
   s.press(nav::kBack);
@@ -149,7 +149,7 @@ TEST(TestList, ExitLeavesForStartWithoutSaving) {
 
 TEST(TestList, HighlightColoursOnPagesOneAndTwo) {
   Scene s;
-  s.boot(0, 1);
+  s.boot(input_mode::kJoystick, 1);
   auto* l = s.list();
   vellmira::app_1_tests_access::ChooseButton(*l, 11);
   for (const char* f : {"finger1", "finger2", "finger3", "finger4", "finger5"})
@@ -176,7 +176,7 @@ TEST(TestList, HighlightColoursOnPagesOneAndTwo) {
 // cursor step moves, so it reaches the highlighted item.
 TEST(TestList, TrailsFollowTheHighlightAfterTouchAndBack) {
   Scene s;
-  s.boot(0, 0);
+  s.boot(input_mode::kJoystick, 0);
   EXPECT_TRUE(s.h.active("mouse1"));
   globals::device_has_mouse = 0;
   ASSERT_TRUE(s.h.hover("img_button_exit"));
@@ -203,7 +203,7 @@ TEST(TestList, LayoutByScreenShapeAndSizeClass) {
     Scene s;
     s.h.platform().override_screen(c.w, c.h);
     globals::GL_GUISIZE = c.size;
-    s.boot(0, 0);
+    s.boot(input_mode::kJoystick, 0);
     engine::Object* hand = s.h.find_any("rect_bighand");
     engine::Object* buttons = s.h.find_any("rect_bigbuttons");
     EXPECT_EQ(hand->rect().anchored_position, (engine::Vec2{c.hand_x, -405})) << c.w << "x" << c.h;
@@ -214,7 +214,7 @@ TEST(TestList, LayoutByScreenShapeAndSizeClass) {
 
 TEST(TestList, TitleOfTheSelectedTest) {
   Scene s;
-  s.boot(0, 0);
+  s.boot(input_mode::kJoystick, 0);
   globals::language = 0;
   globals::test_selected = 8;
   EXPECT_EQ(s.list()->ReturnBaraText(), "Thumb");
@@ -228,7 +228,7 @@ TEST(TestList, TitleOfTheSelectedTest) {
 TEST(TestList, TvBuildHighlightsTheTouchedTestFirst) {
   Scene s;
   globals::is_android_tv = 1;
-  s.boot(0, 0);
+  s.boot(input_mode::kJoystick, 0);
   ASSERT_TRUE(s.h.touch("rowA3"));
   EXPECT_EQ(globals::GL_INPUT, input_mode::kJoystick);
   EXPECT_EQ(globals::joystickno, 3);
@@ -243,7 +243,7 @@ TEST(GroupFlow, TwoPlayersTakeATestInTurn) {
   globals::multiplayer1_answers.fill(7);
   globals::multiplayer2_answers.fill(7);
   globals::multiplayer1_gender = 2;
-  s.boot(0, 0, false);
+  s.boot(input_mode::kJoystick, 0, false);
   globals::players = 2;
   ASSERT_TRUE(s.h.boot({.scene = "tests"}));
   s.h.run(2.3);

@@ -17,8 +17,8 @@ namespace nav = vellmira::nav;
 namespace {
 
 // Boots in joystick mode on the test's page and opens the test.
-void open_test(Scene& s, int test, int input = 0) {
-  s.boot(0, (test - 1) / 6);
+void open_test(Scene& s, int test, int input = input_mode::kJoystick) {
+  s.boot(input_mode::kJoystick, (test - 1) / 6);
   s.start_test(Way::keys, (test - 1) % 6 + 1);
   globals::GL_INPUT = input;
 }
@@ -115,7 +115,7 @@ TEST(QuestionScreen, LeaveQuestionYesSavesAndWipesToStart) {
 
 TEST(QuestionScreen, BackInTouchModeAsksTheLeaveQuestion) {
   Scene s;
-  open_test(s, 1, 2);
+  open_test(s, 1, input_mode::kTouch);
   s.h.key(engine::Key::Escape);
   s.h.run(0.6);
   EXPECT_NE(popup_box(s), nullptr);
@@ -288,7 +288,7 @@ TEST(QuestionScreen, TrailsFollowTheHighlightAfterTouchAndBack) {
 
 TEST(QuestionScreen, RelayOfAnswerImages) {
   Scene s;
-  open_test(s, 1, 0);
+  open_test(s, 1, input_mode::kJoystick);
   globals::user0_answers[0] = 3;  // a stored answer
   // Joystick mode: pictures do nothing.
   ASSERT_TRUE(s.h.find_any("pic1_1TL")->get<vellmira::image_collider>());

@@ -63,8 +63,8 @@ TEST(EmailAddressCheck, WholeTextAnyCaseAndCapped) {
 struct Rig {
   vmtest::Harness h;
 
-  void boot(int input_mode = 0) {
-    globals::GL_INPUT = input_mode;
+  void boot(int input = input_mode::kJoystick) {
+    globals::GL_INPUT = input;
     engine::ui::install_event_system();
     ASSERT_TRUE(h.boot({.scene = "tests"}));
     h.run(2.3);
@@ -168,7 +168,7 @@ TEST_F(Export, NewAddressesShiftTheHistoryAndAreSaved) {
 
 TEST_F(Export, TypedAddressThroughTheSystemKeyboard) {
   globals::agreed_policy = 1;
-  boot(0);
+  boot(input_mode::kJoystick);
   open();
   h.run(1.6);
   input_emails* s = screen();
