@@ -3,7 +3,7 @@
 // card while its highlight moves and while the cards change, the reading card scrolling and
 // the group results of five players. Each reports the time of a drawn frame (the benchmark's
 // time, the drawing thread's CPU time, so a busy machine does not count), the longest
-// frame, the share of frames over 8 ms and the memory the rasters hold.
+// frame, the share of frames over 8 ms and the memory the rasters and label textures hold.
 // "walk" draws every frame from start-up through the menu, a test, its reading and the
 // group results, scene changes included, and reports its longest frame and the process's
 // peak resident memory against the memory of SDL and an empty frame alone.
@@ -173,6 +173,7 @@ void measure(benchmark::State& state, const std::function<void()>& setup, const 
   state.counters["max_ms"] = ms.empty() ? 0 : ms.back();
   state.counters["over_8ms_pct"] = ms.empty() ? 0 : 100.0 * static_cast<double>(over) / static_cast<double>(ms.size());
   state.counters["raster_MB"] = static_cast<double>(t.renderer->sprites().raster_bytes()) / 1e6;
+  state.counters["label_MB"] = static_cast<double>(t.renderer->label_bytes()) / 1e6;
 }
 
 void key_now(engine::Key k) {
@@ -222,6 +223,7 @@ void BM_Walk(benchmark::State& state) {
   state.counters["peak_rss_MB"] = peak_rss_mb();
   state.counters["floor_rss_MB"] = floor_mb;
   state.counters["raster_MB"] = static_cast<double>(t.renderer->sprites().raster_bytes()) / 1e6;
+  state.counters["label_MB"] = static_cast<double>(t.renderer->label_bytes()) / 1e6;
 }
 
 void BM_MenuTrails(benchmark::State& state) {

@@ -467,6 +467,7 @@ bool Renderer::render_label(const Text& text, float ps, LabelTexture& out) {
   for (auto& l : lines) fill(canvas, l.x - ox, l.y - oy, l.w, l.h, l.c);
   free_pieces();
   out.texture = make_texture(r_, canvas);
+  out.tex_w = w, out.tex_h = h;
   SDL_FreeSurface(canvas);
   if (!out.texture) return false;
   SDL_SetTextureBlendMode(out.texture, SDL_BLENDMODE_BLEND);
@@ -618,6 +619,13 @@ void Renderer::add_wipe(const ScreenWipe& wipe) {
       ++i;
     }
   }
+}
+
+size_t Renderer::label_bytes() const {
+  size_t n = 0;
+  for (auto& [t, l] : labels_)
+    if (l.texture) n += static_cast<size_t>(l.tex_w) * static_cast<size_t>(l.tex_h) * 4;
+  return n;
 }
 
 void Renderer::drop_stale_labels() {

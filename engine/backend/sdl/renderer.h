@@ -88,6 +88,8 @@ class Renderer {
   };
   const Stats& stats() const { return stats_; }  // of the last frame
   SpriteStore& sprites() { return sprites_; }
+  // Pixel memory of the label textures held, in bytes.
+  size_t label_bytes() const;
   // Forgets every texture (the renderer lost them); sprites and labels are made again.
   void drop_textures();
   SDL_Renderer* sdl() const { return r_; }
@@ -107,6 +109,7 @@ class Renderer {
     float pixel_scale = 0;
     SDL_Texture* texture = nullptr;
     unsigned serial = 0;
+    int tex_w = 0, tex_h = 0;            // texture pixels
     float x0 = 0, y0 = 0, w = 0, h = 0;  // placement in the rect's top-left, y-down space
     long used = 0;
   };
