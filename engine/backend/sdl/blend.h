@@ -25,6 +25,12 @@ bool blendable_target(const SDL_Surface* target);
 bool blend_copy(SDL_Surface* target, const SDL_Rect& clip, SDL_Texture* tex, const SDL_Rect& src, SDL_Point at,
                 SDL_Color mod, bool blend);
 
+// The src rectangle of the texture drawn turned (or sheared) onto the parallelogram with those
+// top-left, top-right and bottom-left corners, filtered, its edges soft, blended over with
+// the modulation; false as blend_copy.
+bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, SDL_Texture* tex, const SDL_Rect& src, SDL_FPoint tl,
+                  SDL_FPoint tr, SDL_FPoint bl, SDL_Color mod);
+
 // The rectangle (inside clip) blended over with colour c at its alpha.
 bool blend_fill(SDL_Surface* target, const SDL_Rect& clip, const SDL_Rect& rect, SDL_Color c);
 

@@ -804,6 +804,10 @@ bool Renderer::draw_turned(const Quad& q) {
   src.w = static_cast<int>(std::lround(q.uv[2] * static_cast<float>(tw))) - src.x;
   src.h = static_cast<int>(std::lround(q.uv[3] * static_cast<float>(th))) - src.y;
   if (src.w <= 0 || src.h <= 0) return false;
+  if (direct() && blend_turned(target_now_, clip_now_, q.tex, src, p[1], p[2], p[0], q.color)) {
+    ++stats_.direct;
+    return true;
+  }
   const float cx = (p[0].x + p[2].x) * 0.5f, cy = (p[0].y + p[2].y) * 0.5f;
   const SDL_FRect dst{cx - w * 0.5f, cy - h * 0.5f, w, h};
   const double angle = std::atan2(uy, ux) * 180.0 / 3.14159265358979;

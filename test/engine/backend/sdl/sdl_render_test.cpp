@@ -455,8 +455,8 @@ TEST_F(SdlRenderTest, RedrawingOnlyTheChangedRegionMatchesAWholeRedraw) {
   SDL_FreeSurface(whole_surface);
 }
 
-// Tinted and faded copies and translucent fills are drawn straight into the target's pixels;
-// they come out as SDL's own blending draws them.
+// Tinted and faded copies, turned copies and translucent fills are drawn straight into the
+// target's pixels; they come out as SDL's own blending draws them.
 TEST_F(SdlRenderTest, CopiesAndFillsDrawnIntoTheTargetMatchSdlsBlending) {
   // Soft-edged art: every alpha from clear to opaque, over stripes of colour.
   std::ofstream(art / "soft.svg")
@@ -496,6 +496,22 @@ TEST_F(SdlRenderTest, CopiesAndFillsDrawnIntoTheTargetMatchSdlsBlending) {
       }
     // SDL rounds plain blended copies its own way, by a step or two.
     EXPECT_LE(worst, 3);
+
+    // Turned: the same picture, edges filtered a little differently.
+    for (auto& c : root.children())
+      if (c->get<Image>() && !c->get<Image>()->sprite.empty()) c->rect().rotation = 12;
+    renderer->draw_tree(root);
+    plain.draw_tree(root);
+    EXPECT_GE(renderer->stats().direct, 6);
+    long sum = 0, apart = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        Rgba a = pixel(surface, x, y), b = pixel(by_sdl, x, y);
+        const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+        sum += d, apart += d > 48;
+      }
+    EXPECT_LT(static_cast<double>(sum) / (kW * kH), 1.0);
+    EXPECT_LT(apart, 1000);  // edge pixels only: six outlines of over a thousand pixels each
   }
   SDL_DestroyRenderer(sdl_own);
   SDL_FreeSurface(by_sdl);
