@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/object/object.h"
@@ -108,6 +109,15 @@ class Animator : public Behaviour {
   void add_transition(AnimLayer& layer, int from, int to, std::vector<AnimCondition> conds,
                       bool exit_time = false);
   void bind_event(const std::string& function, std::function<void()> fn);
+  // Binds an event to a method of `target` that runs while the target lives (once it is
+  // destroyed the event does nothing).
+  template <class T>
+  void bind_event(const std::string& function, T* target, std::type_identity_t<void (T::*)()> fn) {
+    Handle<T> h = target;
+    bind_event(function, [h, fn] {
+      if (h) (h.get()->*fn)();
+    });
+  }
 
   // Runtime.
   void set_trigger(const std::string& name) { triggers_.insert(name); }

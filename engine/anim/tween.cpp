@@ -177,6 +177,18 @@ LifeWatch owner_life(const Component* owner) {
   static LifeToken forever = std::make_shared<char>(0);
   return owner ? owner->life() : LifeWatch(forever);
 }
+
+// A tween of n values of a live target: `read` gives them now and again when the tween begins
+// to run (after its start delay), `write` sets them on each step.
+TweenRef tween_target(LifeWatch life, int n, TweenValues to, float d,
+                      std::function<TweenValues()> read,
+                      std::function<void(const TweenValues&)> write) {
+  TweenSetup s;
+  s.read_from = std::move(read);
+  s.from = s.read_from(), s.to = to, s.n = n, s.duration = d;
+  s.apply = std::move(write);
+  return tween_start(std::move(life), std::move(s));
+}
 }  // namespace
 
 TweenRef tween_value(const Component* owner, float from, float to, float d, std::function<void(float)> set) {
@@ -209,90 +221,77 @@ TweenRef tween_color(const Component* owner, Color from, Color to, float d, std:
 
 TweenRef tween_move(Object* o, Vec2 to, float d) {
   if (!o) return {};
-  TweenSetup s;
-  s.read_from = [o] { auto p = o->rect().anchored_position; return TweenValues{p.x, p.y}; };
-  s.from = s.read_from(), s.to = {to.x, to.y}, s.n = 2, s.duration = d;
-  s.apply = [o](const TweenValues& v) { o->rect().anchored_position = {v[0], v[1]}; };
-  return tween_start(o->life(), std::move(s));
+  return tween_target(
+      o->life(), 2, {to.x, to.y}, d,
+      [o] { auto p = o->rect().anchored_position; return TweenValues{p.x, p.y}; },
+      [o](const TweenValues& v) { o->rect().anchored_position = {v[0], v[1]}; });
 }
 
 TweenRef tween_move3(Object* o, Vec3 to, float d) {
   if (!o) return {};
-  TweenSetup s;
-  s.read_from = [o] {
-    auto& r = o->rect();
-    return TweenValues{r.anchored_position.x, r.anchored_position.y, r.depth};
-  };
-  s.from = s.read_from(), s.to = {to.x, to.y, to.z};
-  s.n = 3, s.duration = d;
-  s.apply = [o](const TweenValues& v) {
-    o->rect().anchored_position = {v[0], v[1]};
-    o->rect().depth = v[2];
-  };
-  return tween_start(o->life(), std::move(s));
+  return tween_target(
+      o->life(), 3, {to.x, to.y, to.z}, d,
+      [o] {
+        auto& r = o->rect();
+        return TweenValues{r.anchored_position.x, r.anchored_position.y, r.depth};
+      },
+      [o](const TweenValues& v) {
+        o->rect().anchored_position = {v[0], v[1]};
+        o->rect().depth = v[2];
+      });
 }
 
 TweenRef tween_scale(Object* o, Vec3 to, float d) {
   if (!o) return {};
-  TweenSetup s;
-  s.read_from = [o] { auto sc = o->rect().scale; return TweenValues{sc.x, sc.y, sc.z}; };
-  s.from = s.read_from(), s.to = {to.x, to.y, to.z}, s.n = 3, s.duration = d;
-  s.apply = [o](const TweenValues& v) { o->rect().scale = {v[0], v[1], v[2]}; };
-  return tween_start(o->life(), std::move(s));
+  return tween_target(
+      o->life(), 3, {to.x, to.y, to.z}, d,
+      [o] { auto sc = o->rect().scale; return TweenValues{sc.x, sc.y, sc.z}; },
+      [o](const TweenValues& v) { o->rect().scale = {v[0], v[1], v[2]}; });
 }
 
 TweenRef tween_rotate(Object* o, float deg, float d) {
   if (!o) return {};
-  TweenSetup s;
-  s.read_from = [o] { return TweenValues{o->rect().rotation}; };
-  s.from = s.read_from(), s.to = {deg}, s.n = 1, s.duration = d;
-  s.apply = [o](const TweenValues& v) { o->rect().rotation = v[0]; };
-  return tween_start(o->life(), std::move(s));
+  return tween_target(
+      o->life(), 1, {deg}, d, [o] { return TweenValues{o->rect().rotation}; },
+      [o](const TweenValues& v) { o->rect().rotation = v[0]; });
 }
 
 TweenRef tween_size(Object* o, Vec2 to, float d) {
   if (!o) return {};
-  TweenSetup s;
-  s.read_from = [o] { auto sz = o->rect().size_delta; return TweenValues{sz.x, sz.y}; };
-  s.from = s.read_from(), s.to = {to.x, to.y}, s.n = 2, s.duration = d;
-  s.apply = [o](const TweenValues& v) { o->rect().size_delta = {v[0], v[1]}; };
-  return tween_start(o->life(), std::move(s));
+  return tween_target(
+      o->life(), 2, {to.x, to.y}, d,
+      [o] { auto sz = o->rect().size_delta; return TweenValues{sz.x, sz.y}; },
+      [o](const TweenValues& v) { o->rect().size_delta = {v[0], v[1]}; });
 }
 
 TweenRef tween_alpha(CanvasGroup* g, float to, float d) {
   if (!g) return {};
-  TweenSetup s;
-  s.read_from = [g] { return TweenValues{g->alpha}; };
-  s.from = s.read_from(), s.to = {to}, s.n = 1, s.duration = d;
-  s.apply = [g](const TweenValues& v) { g->alpha = v[0]; };
-  return tween_start(g->life(), std::move(s));
+  return tween_target(
+      g->life(), 1, {to}, d, [g] { return TweenValues{g->alpha}; },
+      [g](const TweenValues& v) { g->alpha = v[0]; });
 }
 
 TweenRef tween_color(Image* img, Color to, float d) {
   if (!img) return {};
-  TweenSetup s;
-  s.read_from = [img] { auto c = img->color; return TweenValues{c.r, c.g, c.b, c.a}; };
-  s.from = s.read_from(), s.to = {to.r, to.g, to.b, to.a}, s.n = 4, s.duration = d;
-  s.apply = [img](const TweenValues& v) { img->color = {v[0], v[1], v[2], v[3]}; };
-  return tween_start(img->life(), std::move(s));
+  return tween_target(
+      img->life(), 4, {to.r, to.g, to.b, to.a}, d,
+      [img] { auto c = img->color; return TweenValues{c.r, c.g, c.b, c.a}; },
+      [img](const TweenValues& v) { img->color = {v[0], v[1], v[2], v[3]}; });
 }
 
 TweenRef tween_fade(Image* img, float alpha, float d) {
   if (!img) return {};
-  TweenSetup s;
-  s.read_from = [img] { return TweenValues{img->color.a}; };
-  s.from = s.read_from(), s.to = {alpha}, s.n = 1, s.duration = d;
-  s.apply = [img](const TweenValues& v) { img->color.a = v[0]; };
-  return tween_start(img->life(), std::move(s));
+  return tween_target(
+      img->life(), 1, {alpha}, d, [img] { return TweenValues{img->color.a}; },
+      [img](const TweenValues& v) { img->color.a = v[0]; });
 }
 
 TweenRef tween_color(Text* txt, Color to, float d) {
   if (!txt) return {};
-  TweenSetup s;
-  s.read_from = [txt] { auto c = txt->color(); return TweenValues{c.r, c.g, c.b, c.a}; };
-  s.from = s.read_from(), s.to = {to.r, to.g, to.b, to.a}, s.n = 4, s.duration = d;
-  s.apply = [txt](const TweenValues& v) { txt->set_color({v[0], v[1], v[2], v[3]}); };
-  return tween_start(txt->life(), std::move(s));
+  return tween_target(
+      txt->life(), 4, {to.r, to.g, to.b, to.a}, d,
+      [txt] { auto c = txt->color(); return TweenValues{c.r, c.g, c.b, c.a}; },
+      [txt](const TweenValues& v) { txt->set_color({v[0], v[1], v[2], v[3]}); });
 }
 
 void tween_cancel_all(Object* target) {

@@ -91,27 +91,20 @@ void build_hand(Object& parent, const std::string& prefix, Vec2 pos, float scale
                                    "reading_hand");
   hand->rect().scale = {scale, scale, 1};
   no_hits(hand);
-  for (int i = 0; i < 6; ++i) {
-    Object* l = kit::image_object(*hand, prefix + "_line" + std::to_string(i + 1), {0, 0}, {440, 560},
-                                  kit::kGold, "reading_line" + std::to_string(i + 1));
-    no_hits(l);
-    l->set_active(false);
-    o.line[i] = l;
-  }
-  for (int i = 0; i < 5; ++i) {
-    Object* m = kit::image_object(*hand, prefix + "_mark" + std::to_string(i + 1), {0, 0}, {440, 560},
-                                  kit::kGold, "reading_mark" + std::to_string(i + 1));
-    no_hits(m);
-    m->set_active(false);
-    o.mark[i] = m;
-  }
-  for (int i = 0; i < 3; ++i) {
-    Object* e = kit::image_object(*hand, prefix + "_extra" + std::to_string(i + 1), {0, 0}, {440, 560},
-                                  kit::kGold, "reading_extra" + std::to_string(i + 1));
-    no_hits(e);
-    e->set_active(false);
-    o.extra[i] = e;
-  }
+  // Gold overlays of the whole hand, hidden until the reading names them: <part>1, <part>2 ...
+  auto overlays = [&](const std::string& part, auto& slots) {
+    for (size_t i = 0; i < slots.size(); ++i) {
+      const std::string n = part + std::to_string(i + 1);
+      Object* p = kit::image_object(*hand, prefix + "_" + n, {0, 0}, {440, 560}, kit::kGold,
+                                    "reading_" + n);
+      no_hits(p);
+      p->set_active(false);
+      slots[i] = p;
+    }
+  };
+  overlays("line", o.line);
+  overlays("mark", o.mark);
+  overlays("extra", o.extra);
   // text1 the fingers as a whole, text2..6 one finger each, text7..9 the extras.
   const Vec2 at[9] = {{0, 300},  {-250, -20}, {-150, 300}, {-30, 320}, {90, 300},
                       {200, 230}, {0, -310},  {0, -310},  {0, -310}};
@@ -125,17 +118,11 @@ void build_hand(Object& parent, const std::string& prefix, Vec2 pos, float scale
 }
 
 void bind_card_events(engine::Animator& an, outcome& o) {
-  engine::Handle<outcome> h = &o;
-  auto bind = [&](const char* name, void (outcome::*fn)()) {
-    an.bind_event(name, [h, fn] {
-      if (h) (h.get()->*fn)();
-    });
-  };
-  bind("FinishComingIn", &outcome::FinishComingIn);
-  bind("FinishGoingOut", &outcome::FinishGoingOut);
-  bind("StopHand", &outcome::StopHand);
-  bind("ResetAnimation", &outcome::ResetAnimation);
-  bind("PlaySlide", &outcome::PlaySlide);
+  an.bind_event("FinishComingIn", &o, &outcome::FinishComingIn);
+  an.bind_event("FinishGoingOut", &o, &outcome::FinishGoingOut);
+  an.bind_event("StopHand", &o, &outcome::StopHand);
+  an.bind_event("ResetAnimation", &o, &outcome::ResetAnimation);
+  an.bind_event("PlaySlide", &o, &outcome::PlaySlide);
 }
 
 // The single card's animations: the card rises from below ("card_up"), leaves upward on the
@@ -406,9 +393,9 @@ multiplayer_controller* build_group_results(Object& canvas, functions_testing& c
   l.default_state = out;
   sink_layer(*an, {"playin", "comein", "leave"});
   mc->canimator = an;
-  an->bind_event("PlaySlide", [h] { if (h) h->PlaySlide(); });
-  an->bind_event("JustCameOut", [h] { if (h) h->JustCameOut(); });
-  an->bind_event("JustReturned", [h] { if (h) h->JustReturned(); });
+  an->bind_event("PlaySlide", mc, &multiplayer_controller::PlaySlide);
+  an->bind_event("JustCameOut", mc, &multiplayer_controller::JustCameOut);
+  an->bind_event("JustReturned", mc, &multiplayer_controller::JustReturned);
 
   mc->clr_normal = kit::kButtonNormal, mc->clr_selected = kit::kButtonSelected, mc->clr_pressed = kit::kButtonPressed;
   mc->sound_select = kit::sound(*root, "multi_sound_select", "select");
@@ -513,9 +500,9 @@ multiplayer* build_handover(Object& canvas) {
   m->exit = img(leave);
 
   m->tanimator = ts::slide_animator(*card, {0, -1300}, 0.45f, {}, "FinishComing", "FinishLeaving");
-  m->tanimator->bind_event("FinishComing", [h] { if (h) h->FinishComing(); });
-  m->tanimator->bind_event("FinishLeaving", [h] { if (h) h->FinishLeaving(); });
-  m->tanimator->bind_event("PlaySlide", [h] { if (h) h->PlaySlide(); });
+  m->tanimator->bind_event("FinishComing", m, &multiplayer::FinishComing);
+  m->tanimator->bind_event("FinishLeaving", m, &multiplayer::FinishLeaving);
+  m->tanimator->bind_event("PlaySlide", m, &multiplayer::PlaySlide);
 
   m->sound_select = kit::sound(*root, "multi_hand_sound_select", "select");
   m->sound_ok = kit::sound(*root, "multi_hand_sound_ok", "ok");
@@ -621,11 +608,11 @@ void build_results_panel(Object& canvas) {
   auto* an = ts::slide_animator(*card, {0, -1300}, 0.5f, marks, "FinishComingIn", "FinishLeave");
   add_event(*an, "comein", 0.25f, "MiddleComingIn");
   add_event(*an, "leave", 0.25f, "MiddleLeave");
-  an->bind_event("MiddleComingIn", [h] { if (h) h->MiddleComingIn(); });
-  an->bind_event("FinishComingIn", [h] { if (h) h->FinishComingIn(); });
-  an->bind_event("MiddleLeave", [h] { if (h) h->MiddleLeave(); });
-  an->bind_event("FinishLeave", [h] { if (h) h->FinishLeave(); });
-  an->bind_event("PlaySlide", [h] { if (h) h->PlaySlide(); });
+  an->bind_event("MiddleComingIn", r, &hand_outcome::MiddleComingIn);
+  an->bind_event("FinishComingIn", r, &hand_outcome::FinishComingIn);
+  an->bind_event("MiddleLeave", r, &hand_outcome::MiddleLeave);
+  an->bind_event("FinishLeave", r, &hand_outcome::FinishLeave);
+  an->bind_event("PlaySlide", r, &hand_outcome::PlaySlide);
   r->CAnimator = an;
 
   r->button_on = "done_mark";

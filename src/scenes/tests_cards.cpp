@@ -347,19 +347,13 @@ engine::Animator* card_animator(Object& holder, app_2_testing& s) {
   any_state(l, hidden, "reset");
   l.default_state = hidden;
 
-  engine::Handle<app_2_testing> h = &s;
-  auto bind = [&](const char* name, void (app_2_testing::*fn)()) {
-    an->bind_event(name, [h, fn] {
-      if (h) (h.get()->*fn)();
-    });
-  };
-  bind("CardJustStarted", &app_2_testing::CardJustStarted);
-  bind("SetCorrectQuestion", &app_2_testing::SetCorrectQuestion);
-  bind("ClickNextFinished", &app_2_testing::ClickNextFinished);
-  bind("ClickPreviousFinished", &app_2_testing::ClickPreviousFinished);
-  bind("CardJustUp", &app_2_testing::CardJustUp);
-  bind("CardJustDown", &app_2_testing::CardJustDown);
-  bind("PlaySlide", &app_2_testing::PlaySlide);
+  an->bind_event("CardJustStarted", &s, &app_2_testing::CardJustStarted);
+  an->bind_event("SetCorrectQuestion", &s, &app_2_testing::SetCorrectQuestion);
+  an->bind_event("ClickNextFinished", &s, &app_2_testing::ClickNextFinished);
+  an->bind_event("ClickPreviousFinished", &s, &app_2_testing::ClickPreviousFinished);
+  an->bind_event("CardJustUp", &s, &app_2_testing::CardJustUp);
+  an->bind_event("CardJustDown", &s, &app_2_testing::CardJustDown);
+  an->bind_event("PlaySlide", &s, &app_2_testing::PlaySlide);
   return an;
 }
 

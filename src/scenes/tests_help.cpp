@@ -73,9 +73,9 @@ info_box* build_help_card(Object& canvas) {
   box->main_email_butt = mail;
 
   box->CAnimator = slide_animator(*card, {0, -1300}, 0.45f, {}, "FinishComingIn", "FinishLeave");
-  box->CAnimator->bind_event("FinishComingIn", [h] { if (h) h->FinishComingIn(); });
-  box->CAnimator->bind_event("FinishLeave", [h] { if (h) h->FinishLeave(); });
-  box->CAnimator->bind_event("PlaySlide", [h] { if (h) h->PlaySlide(); });
+  box->CAnimator->bind_event("FinishComingIn", box, &info_box::FinishComingIn);
+  box->CAnimator->bind_event("FinishLeave", box, &info_box::FinishLeave);
+  box->CAnimator->bind_event("PlaySlide", box, &info_box::PlaySlide);
 
   box->but_normal = kit::kButtonNormal;
   box->but_selected = kit::kButtonSelected;

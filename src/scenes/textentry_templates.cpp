@@ -257,10 +257,10 @@ void build_address_screen(Object& root) {
   an->add_transition(l, goback, gone, {}, true);
   an->add_transition(l, -1, hidden, {trigger("reset")});
   l.default_state = hidden;
-  an->bind_event("PlaySlide", [h] { if (h) h->PlaySlide(); });
-  an->bind_event("JustCameIn", [h] { if (h) h->JustCameIn(); });
-  an->bind_event("ClickEmailFinish", [h] { if (h) h->ClickEmailFinish(); });
-  an->bind_event("ClickExitFinish", [h] { if (h) h->ClickExitFinish(); });
+  an->bind_event("PlaySlide", s, &input_emails::PlaySlide);
+  an->bind_event("JustCameIn", s, &input_emails::JustCameIn);
+  an->bind_event("ClickEmailFinish", s, &input_emails::ClickEmailFinish);
+  an->bind_event("ClickExitFinish", s, &input_emails::ClickExitFinish);
   s->tanimator = an;
 
   s->sound_select = kit::sound(root, "email_sound_select", "select");
@@ -384,9 +384,9 @@ void build_keyboard(Object& root) {
   an->add_transition(l, comein, goout, {trigger("goout")});
   an->add_transition(l, goout, gone, {}, true);
   l.default_state = out;
-  an->bind_event("PlaySlide", [h] { if (h) h->PlaySlide(); });
-  an->bind_event("FinishComeIn", [h] { if (h) h->FinishComeIn(); });
-  an->bind_event("FinishGoOut", [h] { if (h) h->FinishGoOut(); });
+  an->bind_event("PlaySlide", kb, &keyboard::PlaySlide);
+  an->bind_event("FinishComeIn", kb, &keyboard::FinishComeIn);
+  an->bind_event("FinishGoOut", kb, &keyboard::FinishGoOut);
   kb->tanimator = an;
 
   kb->clr_normal = kit::kButtonNormal;

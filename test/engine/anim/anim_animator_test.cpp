@@ -175,6 +175,32 @@ TEST_F(AnimAnimator, EventThatDestroysItsAnimatorStopsCleanly) {
   EXPECT_EQ(engine::find("Card"), nullptr);
 }
 
+struct Listener : engine::Behaviour {
+  static inline int calls = 0;
+  void Hear() { ++calls; }
+};
+
+TEST_F(AnimAnimator, EventBoundToAMethodCallsItOnlyWhileItsTargetLives) {
+  auto c = clip("comein", 0.2f);
+  c->events = {{0.1f, "Hear"}};
+  auto* a = card_animator(card, c);
+  Object* other = card->add_child("Listener");
+  Listener::calls = 0;
+  a->bind_event("Hear", other->add<Listener>(), &Listener::Hear);
+  a->set_trigger("comein");
+  h.frames(30);
+  EXPECT_EQ(Listener::calls, 1);
+  engine::destroy(other);
+  h.frames(1);
+  ASSERT_EQ(engine::find("Listener"), nullptr);
+  a->set_trigger("reset");
+  h.frames(1);
+  a->set_trigger("comein");
+  h.frames(30);  // the event comes again with its target gone: nothing is called
+  EXPECT_EQ(a->current_state(), "shown");
+  EXPECT_EQ(Listener::calls, 1);
+}
+
 TEST_F(AnimAnimator, TracksWriteTheSubtreeAndFollowItsChanges) {
   auto c = clip("comein", 1.f);
   c->tracks.push_back(engine::track_pos_x("", {{0, 0}, {1, 100}}));
