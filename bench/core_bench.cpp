@@ -12,7 +12,7 @@
 
 #include "engine/scene/scene.h"
 #include "engine/store/store.h"
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "src/core/globals.h"
 #include "src/core/language.h"
 #include "src/scenes/game_object.h"

@@ -13,7 +13,7 @@
 
 #include "engine/backend/sdl/renderer.h"
 #include "engine/object/object.h"
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/ui.h"
 

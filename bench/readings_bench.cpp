@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "src/core/globals.h"
 #include "src/core/language.h"
 #include "src/readings/functions_testing.h"

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <unordered_map>
 
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui.h"
 
 namespace engine {

@@ -23,6 +23,19 @@ struct AppOptions {
   double max_seconds = 0;    // headless without a script: stop after this much game time
 };
 
+// Applies and removes the engine's own command-line options from args (args[0], the program
+// name, is left alone). Each takes a value, as "--opt value" or "--opt=value":
+//   --platform NAME        running platform (names in engine/platform/platform.h)
+//   --screen WxH           screen size in pixels
+//   --dpi N                dots per inch (0 = unknown)
+//   --language NAME        system language (name or locale code)
+//   --build-target NAME    the build setting build_target ("gplay", "gplay_tv", "amazon_tv")
+//   --grant-permission P   adds P to the granted permissions (may repeat)
+//   --data-dir DIR         the user's folder (preferences, user settings)
+//   --settings FILE        an extra settings layer
+// Returns one message per bad or missing value; other arguments are kept in order.
+std::vector<std::string> apply_platform_overrides(std::vector<std::string>& args);
+
 // Parses the engine's options (platform overrides included). Unknown options are errors.
 bool parse_app_options(int argc, char** argv, AppOptions& out, std::string& error);
 std::string app_usage();

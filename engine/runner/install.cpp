@@ -7,7 +7,7 @@
 #include "engine/object/world.h"
 #include "engine/runner/script.h"
 #include "engine/services/services.h"
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "engine/time/time.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/ui.h"

@@ -10,7 +10,7 @@
 
 #include "engine/input/input.h"
 #include "engine/object/world.h"
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/ui.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "engine/time/time.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/layout.h"

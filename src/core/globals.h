@@ -199,9 +199,6 @@ class globals : public engine::Behaviour, public engine::ads::InterstitialCallba
 
   // ---- Behaviour ----
   void start() override;
-  void WaitAndDo(float time, std::function<void()> method) {
-    engine::Behaviour::WaitAndDo(time, std::move(method));
-  }
 
   // Interstitial callbacks of the advertising SDK: all do nothing.
   void onInterstitialLoaded(bool isPrecache) override {}

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/object/object.h"
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 
 namespace vellmira {
 

@@ -16,7 +16,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/types.h"
 #include "engine/object/object.h"
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui.h"
 #include "src/core/language.h"
 

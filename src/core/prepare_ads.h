@@ -8,7 +8,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/types.h"
 #include "engine/object/object.h"
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui.h"
 
 namespace vellmira {

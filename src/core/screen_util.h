@@ -3,7 +3,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/types.h"
 #include "engine/object/object.h"
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui.h"
 #include "src/core/globals.h"
 #include "src/core/input_codes.h"

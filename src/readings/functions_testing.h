@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "engine/object/object.h"
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "src/core/globals.h"
 
 namespace vellmira {

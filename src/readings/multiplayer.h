@@ -12,7 +12,7 @@
 #include "engine/core/types.h"
 #include "engine/object/object.h"
 #include "engine/routine/routine.h"
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui.h"
 
 namespace vellmira {
@@ -22,7 +22,6 @@ class languageSet;
 
 class multiplayer : public engine::Behaviour {
  public:
-  using DelayedMethod = std::function<void()>;
   template <class T>
   using H = engine::Handle<T>;
 
@@ -114,10 +113,6 @@ class multiplayer : public engine::Behaviour {
   void ClickExit2();
   void BringOtherCard();
   void InputLater();
-
-  void WaitAndDo(float time, DelayedMethod method) {
-    engine::Behaviour::WaitAndDo(time, std::move(method));
-  }
 
   void awake() override;
   void start() override;

@@ -11,7 +11,7 @@
 #include "engine/core/types.h"
 #include "engine/object/object.h"
 #include "engine/routine/routine.h"
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui.h"
 
 namespace vellmira {
@@ -23,7 +23,6 @@ class languageSet;
 
 class multiplayer_controller : public engine::Behaviour {
  public:
-  using DelayedMethod = std::function<void()>;
   template <class T>
   using H = engine::Handle<T>;
 
@@ -95,10 +94,6 @@ class multiplayer_controller : public engine::Behaviour {
   void ClickExit2();
   std::string ReturnEmailSubject() const;
   std::string ReturnEmailMessage() const;
-
-  void WaitAndDo(float time, DelayedMethod method) {
-    engine::Behaviour::WaitAndDo(time, std::move(method));
-  }
 
   void awake() override;
   void update() override;

@@ -14,7 +14,7 @@
 #include "engine/core/types.h"
 #include "engine/object/object.h"
 #include "engine/routine/routine.h"
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui.h"
 
 namespace vellmira {
@@ -26,7 +26,6 @@ class transitions;
 
 class outcome : public engine::Behaviour {
  public:
-  using DelayedMethod = std::function<void()>;
   template <class T>
   using H = engine::Handle<T>;
 
@@ -128,10 +127,6 @@ class outcome : public engine::Behaviour {
   void ClickExit();
   void ClickExit2();
   void ClickExitGo();
-
-  void WaitAndDo(float time, DelayedMethod method) {
-    engine::Behaviour::WaitAndDo(time, std::move(method));
-  }
 
   void awake() override;
   void update() override;

@@ -12,7 +12,7 @@
 #include "engine/core/types.h"
 #include "engine/object/object.h"
 #include "engine/routine/routine.h"
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui.h"
 
 namespace vellmira {
@@ -24,7 +24,6 @@ class languageSet;
 
 class hand_outcome : public engine::Behaviour {
  public:
-  using DelayedMethod = std::function<void()>;
   template <class T>
   using H = engine::Handle<T>;
 
@@ -116,10 +115,6 @@ class hand_outcome : public engine::Behaviour {
   void myTouchJoystick(int direction);
   void Event_LoseJoystick();
   void Activated_Joystick();
-
-  void WaitAndDo(float time, DelayedMethod method) {
-    engine::Behaviour::WaitAndDo(time, std::move(method));
-  }
 
   void awake() override;
   void update() override;

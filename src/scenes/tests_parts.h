@@ -8,7 +8,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/object/object.h"
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 
 namespace vellmira {
 class app_1_tests;

@@ -18,7 +18,7 @@
 #include "engine/core/types.h"
 #include "engine/fx/fx.h"
 #include "engine/object/object.h"
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui.h"
 
 namespace vellmira {
@@ -33,7 +33,6 @@ class trophies;
 
 class app_0_main : public engine::Behaviour {
  public:
-  using DelayedMethod = std::function<void()>;
   template <class T>
   using H = engine::Handle<T>;
 
@@ -232,10 +231,6 @@ class app_0_main : public engine::Behaviour {
   void Event_Multi5_Enter() { Event_Multi_Enter(5); }
   void Event_Multi5_Exit() { Event_Multi_Exit(5); }
   void Event_Multi5_click() { Event_Multi_click(5); }
-
-  void WaitAndDo(float time, DelayedMethod method) {
-    engine::Behaviour::WaitAndDo(time, std::move(method));
-  }
 
   // Per-frame parts, public for the benchmark and tests.
   void read_input();

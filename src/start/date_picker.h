@@ -15,7 +15,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/types.h"
 #include "engine/object/object.h"
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui.h"
 #include "src/core/dates.h"
 
@@ -23,7 +23,6 @@ namespace vellmira {
 
 class finddate : public engine::Behaviour {
  public:
-  using DelayedMethod = std::function<void()>;
   template <class T>
   using H = engine::Handle<T>;
 
@@ -97,10 +96,6 @@ class finddate : public engine::Behaviour {
   void Event_YearMinus_Enter() { pointer_enter(minus[2]); }
   void Event_YearMinus_Exit() { pointer_exit(minus[2]); }
   void Event_YearMinus_click() { pointer_click(minus[2]); }
-
-  void WaitAndDo(float time, DelayedMethod method) {
-    engine::Behaviour::WaitAndDo(time, std::move(method));
-  }
 
   // Value texts: day "01".."31" (0 reads "01"), month "Jan".."Dec" (0 reads "Jan"), year
   // its digits (below 1920 reads "1980"); anything else gives an empty text.

@@ -16,7 +16,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/types.h"
 #include "engine/object/object.h"
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui.h"
 
 namespace vellmira {
@@ -25,7 +25,6 @@ class app_0_main;
 
 class karteles : public engine::Behaviour {
  public:
-  using DelayedMethod = std::function<void()>;
   template <class T>
   using H = engine::Handle<T>;
 
@@ -114,10 +113,6 @@ class karteles : public engine::Behaviour {
   void Touch_UpdateWroteSurName(std::string t) { UpdateWroteSurName(std::move(t)); }
   void Touch_RememberName(std::string tname);
   void Touch_RememberSurName(std::string tsurname);
-
-  void WaitAndDo(float time, DelayedMethod method) {
-    engine::Behaviour::WaitAndDo(time, std::move(method));
-  }
 
  private:
   // The parts that differ between the name and the surname field.

@@ -15,7 +15,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/types.h"
 #include "engine/object/object.h"
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui.h"
 
 namespace vellmira {
@@ -24,7 +24,6 @@ class app_0_main;
 
 class settings : public engine::Behaviour {
  public:
-  using DelayedMethod = std::function<void()>;
   template <class T>
   using H = engine::Handle<T>;
 
@@ -148,10 +147,6 @@ class settings : public engine::Behaviour {
   void Event_LangRu_Enter() { Event_Lang_Enter(7); }
   void Event_LangRu_Exit() { Event_Lang_Exit(7); }
   void Event_LangRu_click() { Event_Lang_click(7); }
-
-  void WaitAndDo(float time, DelayedMethod method) {
-    engine::Behaviour::WaitAndDo(time, std::move(method));
-  }
 
   // Which part of the panel is in use, read from the buttons' interactable flags.
   bool languages_open() const;

@@ -10,7 +10,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/types.h"
 #include "engine/object/object.h"
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui.h"
 
 namespace vellmira {
@@ -20,7 +20,6 @@ class languageSet;
 
 class trophies : public engine::Behaviour {
  public:
-  using DelayedMethod = std::function<void()>;
   template <class T>
   using H = engine::Handle<T>;
 
@@ -60,10 +59,6 @@ class trophies : public engine::Behaviour {
   void Event_Ok_Exit();
   void Event_Ok_click();
   void Activated_Touch() { Event_LoseJoystick(); }
-
-  void WaitAndDo(float time, DelayedMethod method) {
-    engine::Behaviour::WaitAndDo(time, std::move(method));
-  }
 
   // The sixteen flags of a stored flags text: item k of the "|"-separated list; an item that
   // is not a number, or is missing, counts 0.

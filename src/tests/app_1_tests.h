@@ -13,7 +13,7 @@
 #include "engine/core/types.h"
 #include "engine/object/object.h"
 #include "engine/routine/routine.h"
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui.h"
 
 namespace vellmira {
@@ -28,7 +28,6 @@ class transitions;
 
 class app_1_tests : public engine::Behaviour {
  public:
-  using DelayedMethod = std::function<void()>;
   template <class T>
   using H = engine::Handle<T>;
 
@@ -170,10 +169,6 @@ class app_1_tests : public engine::Behaviour {
 
   // ---- Navigation ----
   void myTouchJoystick(int direction);
-
-  void WaitAndDo(float time, DelayedMethod method) {
-    engine::Behaviour::WaitAndDo(time, std::move(method));
-  }
 
   void awake() override;
   void start() override;

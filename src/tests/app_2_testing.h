@@ -14,7 +14,7 @@
 #include "engine/core/types.h"
 #include "engine/object/object.h"
 #include "engine/routine/routine.h"
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui.h"
 
 namespace vellmira {
@@ -27,7 +27,6 @@ class transitions;
 
 class app_2_testing : public engine::Behaviour {
  public:
-  using DelayedMethod = std::function<void()>;
 
   // ---- Screen parts and controls (scene) ----
   engine::Handle<engine::Object> obj_mask, obj_all_test, obj_question, obj_next, obj_prev,
@@ -147,10 +146,6 @@ class app_2_testing : public engine::Behaviour {
 
   // ---- Highlight ----
   void MoveCursorBack(int goback);
-
-  void WaitAndDo(float time, DelayedMethod method) {
-    engine::Behaviour::WaitAndDo(time, std::move(method));
-  }
 
   void awake() override;
   void update() override;

@@ -10,7 +10,7 @@
 #include "engine/core/types.h"
 #include "engine/object/object.h"
 #include "engine/routine/routine.h"
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui.h"
 
 namespace vellmira {
@@ -19,7 +19,6 @@ class languageSet;
 
 class info_box : public engine::Behaviour {
  public:
-  using DelayedMethod = std::function<void()>;
 
   engine::Handle<engine::Animator> CAnimator;
   engine::Handle<languageSet> lng_big_text;
@@ -73,9 +72,6 @@ class info_box : public engine::Behaviour {
   std::string help_text_code() const;
   int card_test() const;
 
-  void WaitAndDo(float time, DelayedMethod method) {
-    engine::Behaviour::WaitAndDo(time, std::move(method));
-  }
   void awake() override;
   void update() override;
 

@@ -19,7 +19,7 @@
 #include "engine/core/types.h"
 #include "engine/object/object.h"
 #include "engine/routine/routine.h"
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui.h"
 
 namespace vellmira {
@@ -35,7 +35,6 @@ bool is_valid_email_address(std::string_view s);
 
 class input_emails : public engine::Behaviour {
  public:
-  using DelayedMethod = std::function<void()>;
 
   // Frame, shadow.
   engine::Handle<engine::Object> main_box;
@@ -177,9 +176,6 @@ class input_emails : public engine::Behaviour {
   // The prompt "204|2" in the current language.
   static std::string prompt();
 
-  void WaitAndDo(float time, DelayedMethod method) {
-    engine::Behaviour::WaitAndDo(time, std::move(method));
-  }
   void awake() override;
   void start() override;
   void update() override;

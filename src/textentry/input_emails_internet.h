@@ -26,7 +26,6 @@ class languageSet;
 
 class input_emails_internet : public engine::Behaviour {
  public:
-  using DelayedMethod = std::function<void()>;
 
   std::string temail, tsubject, tmaintext;
   float BaseX = 0, BaseY = -700, GotoY = -420;
@@ -74,9 +73,6 @@ class input_emails_internet : public engine::Behaviour {
   static std::string email_url();
   static std::string newsletter_url();
 
-  void WaitAndDo(float time, DelayedMethod method) {
-    engine::Behaviour::WaitAndDo(time, std::move(method));
-  }
   void awake() override;
   void update() override;
 

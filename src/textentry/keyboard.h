@@ -19,7 +19,7 @@
 #include "engine/core/types.h"
 #include "engine/object/object.h"
 #include "engine/routine/routine.h"
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui.h"
 #include "src/textentry/keyboard_keys.h"
 
@@ -49,7 +49,6 @@ void clear();  // tests
 class keyboard : public engine::Behaviour {
  public:
   enum class enumKeyboardSide : int { Left = 0, Middle = 1, Right = 2 };
-  using DelayedMethod = std::function<void()>;
 
   // Set by the opener.
   engine::Handle<engine::InputField> selected_input_field;
@@ -133,9 +132,6 @@ class keyboard : public engine::Behaviour {
   // The label line: the grey title (with a colon) and the text under edit.
   std::string label_line() const;
 
-  void WaitAndDo(float time, DelayedMethod method) {
-    engine::Behaviour::WaitAndDo(time, std::move(method));
-  }
   void awake() override;
   void update() override;
 

@@ -16,7 +16,7 @@
 #include "engine/services/ads.h"
 #include "engine/services/remote_settings.h"
 #include "engine/settings/settings.h"
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui.h"
 #include "src/app/app_entry.h"
 

@@ -8,7 +8,7 @@
 #include "engine/audio/audio.h"
 #include "engine/object/world.h"
 #include "engine/scene/scene.h"
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui.h"
 #include "test/support/harness.h"
 

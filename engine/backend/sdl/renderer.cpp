@@ -12,7 +12,7 @@
 #include "engine/object/world.h"
 #include "engine/transition/wipe.h"
 #include "engine/text/font.h"
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui.h"
 
 namespace engine::sdl {

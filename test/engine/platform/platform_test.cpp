@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "engine/app/app.h"
 #include "engine/platform/paths.h"
 #include "engine/settings/settings.h"
 

@@ -17,7 +17,7 @@
 #include "engine/object/world.h"
 #include "engine/runner/script.h"
 #include "engine/scene/scene.h"
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "engine/time/time.h"
 #include "engine/ui/layout.h"
 #include "test/support/harness.h"

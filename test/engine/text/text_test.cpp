@@ -6,7 +6,7 @@
 
 #include "engine/object/object.h"
 #include "engine/text/font.h"
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 
 using namespace engine;
 

@@ -2,7 +2,7 @@
 // selection protocol that screens build on.
 #include <algorithm>
 
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "test/support/ui_test_fixture.h"
 
 using namespace engine;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/app.h"
 #include "engine/platform/platform.h"
 #include "engine/settings/settings.h"
 #include "src/core/globals.h"

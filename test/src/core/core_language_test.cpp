@@ -9,7 +9,7 @@
 
 #include "engine/platform/paths.h"
 #include "engine/scene/scene.h"
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "src/core/globals.h"
 #include "src/core/language.h"
 #include "src/scenes/game_object.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/scene/scene.h"
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "engine/ui/event_system.h"
 #include "src/core/globals.h"
 #include "src/core/input_codes.h"

@@ -9,7 +9,7 @@
 #include "engine/audio/audio.h"
 #include "engine/object/world.h"
 #include "engine/platform/paths.h"
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui.h"
 #include "src/app/app_entry.h"
 #include "test/support/harness.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/scene/scene.h"
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/ui.h"

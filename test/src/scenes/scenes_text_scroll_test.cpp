@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/app/app.h"
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/ui.h"

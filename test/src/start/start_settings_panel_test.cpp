@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/audio.h"
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "src/core/gdpr_consent.h"
 #include "src/core/input_codes.h"
 #include "src/core/language.h"

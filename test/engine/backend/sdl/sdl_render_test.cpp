@@ -16,7 +16,7 @@
 #include "engine/log/log.h"
 #include "engine/object/object.h"
 #include "engine/text/font.h"
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 #include "engine/transition/wipe.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/ui.h"

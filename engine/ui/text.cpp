@@ -1,4 +1,4 @@
-#include "engine/text/text.h"
+#include "engine/ui/text.h"
 
 #include <cmath>
 
