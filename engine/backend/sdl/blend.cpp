@@ -128,45 +128,56 @@ bool blendable_target(const SDL_Surface* t) {
          (t->format->format == SDL_PIXELFORMAT_ARGB8888 || t->format->format == SDL_PIXELFORMAT_RGB888);
 }
 
-bool blend_copy(SDL_Surface* target, const SDL_Rect& clip, SDL_Texture* tex, const SDL_Rect& src, SDL_Point at,
-                SDL_Color mod, bool blend) {
-  if (!blendable_target(target) || !tex) return false;
+namespace {
+// Whether src lies inside the texture and the texture's pixels can be read in place.
+bool readable(SDL_Texture* tex, const SDL_Rect& src) {
   Uint32 format = 0;
   int access = 0, tw = 0, th = 0;
-  if (SDL_QueryTexture(tex, &format, &access, &tw, &th) != 0 || format != SDL_PIXELFORMAT_ARGB8888 ||
+  if (!tex || SDL_QueryTexture(tex, &format, &access, &tw, &th) != 0 || format != SDL_PIXELFORMAT_ARGB8888 ||
       access != SDL_TEXTUREACCESS_STREAMING)
     return false;
-  if (src.x < 0 || src.y < 0 || src.w <= 0 || src.h <= 0 || src.x + src.w > tw || src.y + src.h > th) return false;
-  SDL_Rect dst;
-  if (!visible_part(target, clip, SDL_Rect{at.x, at.y, src.w, src.h}, dst)) return true;  // nothing shows
-  // A streaming texture of a software renderer is locked in place: these are its pixels.
+  return src.x >= 0 && src.y >= 0 && src.w > 0 && src.h > 0 && src.x + src.w <= tw && src.y + src.h <= th;
+}
+// For one copy: the texture's pixels, locked in place (a streaming texture of a software
+// renderer is a plain surface), the target's, and the modulation split into channels.
+struct Locked {
+  Locked(SDL_Surface* target, SDL_Texture* tex, SDL_Color mod) : tex(tex), target_lock(target) {
+    ok = target_lock.ok && SDL_LockTexture(tex, nullptr, &px, &pitch) == 0;
+    split(mod, m);
+  }
+  ~Locked() {
+    if (ok) SDL_UnlockTexture(tex);
+  }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+  SDL_Texture* tex;
+  SurfaceLock target_lock;
   void* px = nullptr;
   int pitch = 0;
-  if (SDL_LockTexture(tex, nullptr, &px, &pitch) != 0) return false;
-  SurfaceLock lock(target);
-  if (lock.ok) {
-    Uint32 m[4];
-    split(mod, m);
-    for (int y = dst.y; y < dst.y + dst.h; ++y) {
-      const auto* s = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(px) +
-                                                      static_cast<long>(src.y + y - at.y) * pitch) +
-                      (src.x + dst.x - at.x);
-      row(s, pixel_row(target, dst.x, y), dst.w, m, blend);
-    }
+  Uint32 m[4];
+  bool ok = false;
+};
+}  // namespace
+
+bool blend_copy(SDL_Surface* target, const SDL_Rect& clip, SDL_Texture* tex, const SDL_Rect& src, SDL_Point at,
+                SDL_Color mod, bool blend) {
+  if (!blendable_target(target) || !readable(tex, src)) return false;
+  SDL_Rect dst;
+  if (!visible_part(target, clip, SDL_Rect{at.x, at.y, src.w, src.h}, dst)) return true;  // nothing shows
+  Locked in(target, tex, mod);
+  if (!in.ok) return false;
+  for (int y = dst.y; y < dst.y + dst.h; ++y) {
+    const auto* s = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(in.px) +
+                                                    static_cast<long>(src.y + y - at.y) * in.pitch) +
+                    (src.x + dst.x - at.x);
+    row(s, pixel_row(target, dst.x, y), dst.w, in.m, blend);
   }
-  SDL_UnlockTexture(tex);
-  return lock.ok;
+  return true;
 }
 
 bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, SDL_Texture* tex, const SDL_Rect& src, SDL_FPoint tl,
                   SDL_FPoint tr, SDL_FPoint bl, SDL_Color mod) {
-  if (!blendable_target(target) || !tex) return false;
-  Uint32 format = 0;
-  int access = 0, tw = 0, th = 0;
-  if (SDL_QueryTexture(tex, &format, &access, &tw, &th) != 0 || format != SDL_PIXELFORMAT_ARGB8888 ||
-      access != SDL_TEXTUREACCESS_STREAMING)
-    return false;
-  if (src.x < 0 || src.y < 0 || src.w <= 0 || src.h <= 0 || src.x + src.w > tw || src.y + src.h > th) return false;
+  if (!blendable_target(target) || !readable(tex, src)) return false;
   // Screen = tl + a * (tr - tl) + b * (bl - tl) for a, b in 0..1 across the source rectangle.
   const float ux = tr.x - tl.x, uy = tr.y - tl.y, vx = bl.x - tl.x, vy = bl.y - tl.y;
   const float det = ux * vy - uy * vx;
@@ -179,52 +190,45 @@ bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, SDL_Texture* tex, c
                      static_cast<int>(std::ceil(x1 - x0)) + 3, static_cast<int>(std::ceil(y1 - y0)) + 3};
   SDL_Rect dst;
   if (!visible_part(target, clip, box, dst)) return true;
-  void* px = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(tex, nullptr, &px, &pitch) != 0) return false;
-  SurfaceLock lock(target);
-  if (lock.ok) {
-    Uint32 m[4];
-    split(mod, m);
-    const auto* base = static_cast<const Uint8*>(px) + static_cast<long>(src.y) * pitch + src.x * 4;
-    // Texel coordinates (centres at whole numbers) of a screen point, and their steps along x.
-    const float kx = static_cast<float>(src.w) / det, ky = static_cast<float>(src.h) / det;
-    const float dax = vy * kx, dbx = -uy * ky;
-    // The texel at (x, y), the nearest edge one outside the source rectangle.
-    auto texel = [&](int x, int y) -> Uint32 {
-      x = std::clamp(x, 0, src.w - 1), y = std::clamp(y, 0, src.h - 1);
-      return reinterpret_cast<const Uint32*>(base + static_cast<long>(y) * pitch)[x];
-    };
-    // Screen pixels a texel spans along each side: the edges fade out over one screen pixel.
-    const float per_a = std::sqrt(ux * ux + uy * uy) / static_cast<float>(src.w);
-    const float per_b = std::sqrt(vx * vx + vy * vy) / static_cast<float>(src.h);
-    const float wa = static_cast<float>(src.w), hb = static_cast<float>(src.h);
-    for (int y = dst.y; y < dst.y + dst.h; ++y) {
-      const float py = static_cast<float>(y) + 0.5f - tl.y, px0 = static_cast<float>(dst.x) + 0.5f - tl.x;
-      float ta = (px0 * vy - py * vx) * kx - 0.5f, tb = (ux * py - uy * px0) * ky - 0.5f;
-      Uint32* d = pixel_row(target, dst.x, y);
-      for (int x = 0; x < dst.w; ++x, ta += dax, tb += dbx) {
-        // Distance inside the edges, in screen pixels, plus half a pixel: the pixel's coverage.
-        const float cover_a = std::min(ta + 0.5f, wa - 0.5f - ta) * per_a + 0.5f;
-        const float cover_b = std::min(tb + 0.5f, hb - 0.5f - tb) * per_b + 0.5f;
-        if (cover_a <= 0 || cover_b <= 0) continue;
-        const int ix = static_cast<int>(std::floor(ta)), iy = static_cast<int>(std::floor(tb));
-        const Uint32 wx = static_cast<Uint32>((ta - static_cast<float>(ix)) * 256.f), wy = static_cast<Uint32>((tb - static_cast<float>(iy)) * 256.f);
-        const Uint32 a = texel(ix, iy), b = texel(ix + 1, iy), c = texel(ix, iy + 1), e = texel(ix + 1, iy + 1);
-        Uint32 s = 0;
-        for (int i = 0; i < 32; i += 8) {
-          const Uint32 top = ((a >> i) & 0xFF) * (256 - wx) + ((b >> i) & 0xFF) * wx;
-          const Uint32 bottom = ((c >> i) & 0xFF) * (256 - wx) + ((e >> i) & 0xFF) * wx;
-          s |= (((top * (256 - wy) + bottom * wy) >> 16) & 0xFF) << i;
-        }
-        const float cover = std::min(cover_a, 1.f) * std::min(cover_b, 1.f);
-        if (cover < 1) s = (s & 0xFFFFFFu) | (static_cast<Uint32>(static_cast<float>(s >> 24) * cover) << 24);
-        if (s >> 24) d[x] = over(s, d[x], m, true);
+  Locked in(target, tex, mod);
+  if (!in.ok) return false;
+  const auto* base = static_cast<const Uint8*>(in.px) + static_cast<long>(src.y) * in.pitch + src.x * 4;
+  // Texel coordinates (centres at whole numbers) of a screen point, and their steps along x.
+  const float kx = static_cast<float>(src.w) / det, ky = static_cast<float>(src.h) / det;
+  const float dax = vy * kx, dbx = -uy * ky;
+  // The texel at (x, y), the nearest edge one outside the source rectangle.
+  auto texel = [&](int x, int y) -> Uint32 {
+    x = std::clamp(x, 0, src.w - 1), y = std::clamp(y, 0, src.h - 1);
+    return reinterpret_cast<const Uint32*>(base + static_cast<long>(y) * in.pitch)[x];
+  };
+  // Screen pixels a texel spans along each side: the edges fade out over one screen pixel.
+  const float per_a = std::sqrt(ux * ux + uy * uy) / static_cast<float>(src.w);
+  const float per_b = std::sqrt(vx * vx + vy * vy) / static_cast<float>(src.h);
+  const float wa = static_cast<float>(src.w), hb = static_cast<float>(src.h);
+  for (int y = dst.y; y < dst.y + dst.h; ++y) {
+    const float py = static_cast<float>(y) + 0.5f - tl.y, px0 = static_cast<float>(dst.x) + 0.5f - tl.x;
+    float ta = (px0 * vy - py * vx) * kx - 0.5f, tb = (ux * py - uy * px0) * ky - 0.5f;
+    Uint32* d = pixel_row(target, dst.x, y);
+    for (int x = 0; x < dst.w; ++x, ta += dax, tb += dbx) {
+      // Distance inside the edges, in screen pixels, plus half a pixel: the pixel's coverage.
+      const float cover_a = std::min(ta + 0.5f, wa - 0.5f - ta) * per_a + 0.5f;
+      const float cover_b = std::min(tb + 0.5f, hb - 0.5f - tb) * per_b + 0.5f;
+      if (cover_a <= 0 || cover_b <= 0) continue;
+      const int ix = static_cast<int>(std::floor(ta)), iy = static_cast<int>(std::floor(tb));
+      const Uint32 wx = static_cast<Uint32>((ta - static_cast<float>(ix)) * 256.f), wy = static_cast<Uint32>((tb - static_cast<float>(iy)) * 256.f);
+      const Uint32 a = texel(ix, iy), b = texel(ix + 1, iy), c = texel(ix, iy + 1), e = texel(ix + 1, iy + 1);
+      Uint32 s = 0;
+      for (int i = 0; i < 32; i += 8) {
+        const Uint32 top = ((a >> i) & 0xFF) * (256 - wx) + ((b >> i) & 0xFF) * wx;
+        const Uint32 bottom = ((c >> i) & 0xFF) * (256 - wx) + ((e >> i) & 0xFF) * wx;
+        s |= (((top * (256 - wy) + bottom * wy) >> 16) & 0xFF) << i;
       }
+      const float cover = std::min(cover_a, 1.f) * std::min(cover_b, 1.f);
+      if (cover < 1) s = (s & 0xFFFFFFu) | (static_cast<Uint32>(static_cast<float>(s >> 24) * cover) << 24);
+      if (s >> 24) d[x] = over(s, d[x], in.m, true);
     }
   }
-  SDL_UnlockTexture(tex);
-  return lock.ok;
+  return true;
 }
 
 bool blend_fill(SDL_Surface* target, const SDL_Rect& clip, const SDL_Rect& rect, SDL_Color c) {
