@@ -7,7 +7,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/anim/tween.h"
-#include "engine/object/world.h"
+#include "engine/scene/frame.h"
 #include "engine/scene/scene.h"
 #include "engine/time/time.h"
 #include "engine/runner/install.h"
@@ -64,7 +64,7 @@ void build(Object& root) {
 }
 
 void reset() {
-  engine::world().reset();
+  engine::reset_world();
   engine::reset_clock();
 }
 
@@ -85,8 +85,8 @@ void BM_Frame(benchmark::State& state) {
         default: engine::tween_value(nullptr, 0, 1, 1e6f, [panel](float v) { panel->rect().depth = v; }); break;
       }
     }
-  engine::world().step();  // start() of every behaviour
-  for (auto _ : state) engine::world().step();
+  engine::step_frame();  // start() of every behaviour
+  for (auto _ : state) engine::step_frame();
   state.counters["objects"] = kScreens * (1 + kPanels * (1 + kItems));
   state.counters["tweens"] = static_cast<double>(engine::tween_count());
   reset();

@@ -5,7 +5,7 @@
 
 #include "engine/app/app.h"
 #include "engine/input/input.h"
-#include "engine/object/world.h"
+#include "engine/scene/frame.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/layout.h"
@@ -16,7 +16,7 @@ namespace {
 using namespace engine;
 
 void build_screen() {
-  world().reset();
+  reset_world();
   ui::set_screen_size(1920, 1080);
   ui::install_event_system();
   register_scene("bench_ui", [](Object& root) {

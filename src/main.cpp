@@ -20,6 +20,7 @@ constexpr int kFolderInUse = 3;
 }  // namespace
 
 int main(int argc, char** argv) {
+  vellmira::name_app();
   engine::AppOptions opts;
   std::string error;
   if (!engine::parse_app_options(argc, argv, opts, error)) {

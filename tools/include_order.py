@@ -1,18 +1,22 @@
 #!/usr/bin/env python3
-"""Checks that the folders of src/ include each other in one direction only.
+"""Checks that the folders of src/ and the modules of engine/ include each other in one
+direction only.
 
 Usage:
-    tools/include_order.py            check every file under src/ (exit 1 on an upward include)
+    tools/include_order.py            check every file under src/ and engine/ (exit 1 on an
+                                      upward include)
     tools/include_order.py --graph    also print each folder -> folder edge with its count
     tools/include_order.py --root DIR check the tree at DIR instead of this checkout
-    tools/include_order.py --self     check the checker on a small tree with one upward include
+    tools/include_order.py --self     check the checker on small trees with one upward include
 
-The folders are ranked below, lowest first. A file may include files of its own folder and of
-folders ranked lower; an include of a higher folder (which would allow a cycle) is reported
-with its file and line. A folder missing from the ranking is reported too, so a new folder
-gets its place. Files directly in src/ (main.cpp) rank above every folder. A call that has to
-go up a folder goes through a hook of src/core/hooks.h instead. Exit status 0 when sound,
-1 when a check failed, 2 on bad usage.
+The folders of src/ and the modules of engine/ (its folders; each folder of engine/backend is
+a module of its own) are ranked below, lowest first. A file may include files of its own
+folder and of folders ranked lower; an include of a higher folder (which would allow a cycle)
+is reported with its file and line. A folder missing from the ranking is reported too, so a
+new folder gets its place. Files directly in src/ (main.cpp) rank above every folder. A call
+that has to go up a folder of src/ goes through a hook of src/core/hooks.h instead. Besides,
+engine/ never includes src/, and SDL headers are included only under engine/backend. Exit
+status 0 when sound, 1 when a check failed, 2 on bad usage.
 """
 
 import argparse
@@ -27,17 +31,26 @@ import tempfile
 ORDER = ["core", "readings", "tests", "start", "textentry", "scenes", "app"]
 TOP = len(ORDER)  # files directly in src/
 
+# The engine's modules, lowest first. backend/ttf is the font library under the text module;
+# backend/sdl implements the window, input, sound and drawing for the modules before it.
+ENGINE_ORDER = [
+    "core", "log", "time", "routine", "object", "platform", "settings", "store", "net",
+    "input", "audio", "backend/ttf", "text", "ui", "anim", "scene", "fx", "transition",
+    "services", "app", "runner", "backend/sdl",
+]
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*"src/([^/"]+)/')
+ENGINE_INCLUDE = re.compile(r'^\s*#\s*include\s*"engine/((?:backend/)?[^/"]+)/')
+APP_INCLUDE = re.compile(r'^\s*#\s*include\s*"src/')
+SDL_INCLUDE = re.compile(r'^\s*#\s*include\s*[<"](SDL2?/|SDL[_.])')
 
 
-def rank(folder):
-    return ORDER.index(folder) if folder in ORDER else None
+def rank(folder, order=ORDER):
+    return order.index(folder) if folder in order else None
 
 
-def check(root, graph):
+def check_src(root, edges, problems):
     src = os.path.join(root, "src")
-    problems = []
-    edges = collections.Counter()
     for dirpath, _, files in os.walk(src):
         for name in sorted(files):
             if not name.endswith((".h", ".cpp")):
@@ -64,6 +77,56 @@ def check(root, graph):
                     elif to_rank > own_rank:
                         problems.append(f"{rel}:{n}: src/{own or ''} includes src/{to}, which "
                                         f"is above it (order, lowest first: {' < '.join(ORDER)})")
+
+
+def engine_module(parts):
+    if len(parts) < 2:
+        return None
+    if parts[0] == "backend" and len(parts) > 2:
+        return "backend/" + parts[1]
+    return parts[0]
+
+
+def check_engine(root, edges, problems):
+    base = os.path.join(root, "engine")
+    for dirpath, _, files in os.walk(base):
+        for name in sorted(files):
+            if not name.endswith((".h", ".cpp", ".c")):
+                continue
+            path = os.path.join(dirpath, name)
+            rel = os.path.relpath(path, root)
+            own = engine_module(os.path.relpath(path, base).split(os.sep))
+            own_rank = rank(own, ENGINE_ORDER)
+            if own_rank is None:
+                problems.append(f"{rel}: engine module {own} has no place in the order {ENGINE_ORDER}")
+                continue
+            with open(path, encoding="utf-8", errors="replace") as f:
+                for n, line in enumerate(f, 1):
+                    if APP_INCLUDE.match(line):
+                        problems.append(f"{rel}:{n}: the engine includes the app (src/)")
+                    elif SDL_INCLUDE.match(line) and not own.startswith("backend/"):
+                        problems.append(f"{rel}:{n}: an SDL header outside engine/backend")
+                    m = ENGINE_INCLUDE.match(line)
+                    if not m or m.group(1) == own:
+                        continue
+                    to = m.group(1)
+                    edges[("engine/" + own, "engine/" + to)] += 1
+                    to_rank = rank(to, ENGINE_ORDER)
+                    if to_rank is None:
+                        problems.append(f"{rel}:{n}: includes engine/{to}, a module with no place "
+                                        f"in the order {ENGINE_ORDER}")
+                    elif to_rank > own_rank:
+                        problems.append(f"{rel}:{n}: engine/{own} includes engine/{to}, which is "
+                                        f"above it (order, lowest first: {' < '.join(ENGINE_ORDER)})")
+
+
+def check(root, graph):
+    problems = []
+    edges = collections.Counter()
+    if os.path.isdir(os.path.join(root, "src")):
+        check_src(root, edges, problems)
+    if os.path.isdir(os.path.join(root, "engine")):
+        check_engine(root, edges, problems)
     if graph:
         for (a, b), count in sorted(edges.items()):
             print(f"{a} -> {b}  {count}")
@@ -74,32 +137,52 @@ def check(root, graph):
 
 def self_check():
     """A tree whose core includes tests fails with that line named; the same tree with the
-    include turned downward passes."""
+    include turned downward passes. The same for the engine: an upward include between
+    modules, an SDL header outside the backend and an include of the app are each named."""
     with tempfile.TemporaryDirectory() as root:
         def write(rel, text):
             os.makedirs(os.path.dirname(os.path.join(root, rel)), exist_ok=True)
             with open(os.path.join(root, rel), "w", encoding="utf-8") as f:
                 f.write(text)
+
+        def problems():
+            err = io.StringIO()
+            with contextlib.redirect_stderr(err):
+                failed = check(root, False)
+            return failed, err.getvalue()
+
         write("src/core/a.h", '#pragma once\n#include "src/core/b.h"\n')
         write("src/tests/t.cpp", '#include "src/core/a.h"\n')
         write("src/core/b.h", '#pragma once\n// note\n#include "src/tests/t.h"\n')
-        err = io.StringIO()
-        with contextlib.redirect_stderr(err):
-            failed = check(root, False)
-        if failed != 1 or "src/core/b.h:3: src/core includes src/tests" not in err.getvalue():
-            print("self-check: the upward include was not reported:\n" + err.getvalue(),
-                  file=sys.stderr)
+        failed, err = problems()
+        if failed != 1 or "src/core/b.h:3: src/core includes src/tests" not in err:
+            print("self-check: the upward include was not reported:\n" + err, file=sys.stderr)
             return 1
         write("src/core/b.h", "#pragma once\n")
         write("src/extra/x.cpp", "")
-        err = io.StringIO()
-        with contextlib.redirect_stderr(err):
-            failed = check(root, False)
-        if failed != 1 or "folder src/extra has no place" not in err.getvalue():
-            print("self-check: the unranked folder was not reported:\n" + err.getvalue(),
-                  file=sys.stderr)
+        failed, err = problems()
+        if failed != 1 or "folder src/extra has no place" not in err:
+            print("self-check: the unranked folder was not reported:\n" + err, file=sys.stderr)
             return 1
         os.remove(os.path.join(root, "src/extra/x.cpp"))
+
+        write("engine/ui/ui.cpp", '#include "engine/ui/ui.h"\n#include "engine/text/font.h"\n')
+        write("engine/text/font.cpp", '#include "engine/backend/ttf/ttf.h"\n#include "engine/ui/ui.h"\n')
+        write("engine/text/font.h", "#pragma once\n#include <SDL2/SDL_ttf.h>\n")
+        write("engine/backend/ttf/ttf.cpp", '#include <SDL2/SDL_ttf.h>\n')
+        write("engine/backend/sdl/video.cpp", '#include "engine/ui/ui.h"\n#include "src/app/app_entry.h"\n')
+        failed, err = problems()
+        wanted = ["engine/text/font.cpp:2: engine/text includes engine/ui, which is above it",
+                  "engine/text/font.h:2: an SDL header outside engine/backend",
+                  "engine/backend/sdl/video.cpp:2: the engine includes the app (src/)"]
+        missing = [w for w in wanted if w not in err]
+        if failed != 1 or missing or len(err.strip().splitlines()) != len(wanted):
+            print("self-check: the engine's faults were not reported as they are:\n" + err,
+                  file=sys.stderr)
+            return 1
+        write("engine/text/font.cpp", '#include "engine/backend/ttf/ttf.h"\n')
+        write("engine/text/font.h", "#pragma once\n")
+        write("engine/backend/sdl/video.cpp", '#include "engine/ui/ui.h"\n')
         if check(root, False) != 0:
             print("self-check: a sound tree failed", file=sys.stderr)
             return 1

@@ -10,7 +10,8 @@
 #include <deque>
 
 #include "engine/log/log.h"
-#include "engine/object/world.h"
+#include "engine/platform/app_name.h"
+#include "engine/scene/frame.h"
 #include "engine/platform/platform.h"
 #include "engine/time/time.h"
 
@@ -101,15 +102,17 @@ void run_frame(const std::function<void(Input&)>& feed, double real_dt) {
   in.begin_frame();
   feed_queued_input(in);
   if (feed) feed(in);
-  world().step(real_dt);
+  step_frame(real_dt);
 }
 
 std::string app_usage() {
-  return "usage: vellmira [--headless] [--script FILE|-] [--seed N] [--start-scene NAME]\n"
-         "                [--screenshot FILE --after SECONDS] [--window WxH] [--fullscreen]\n"
-         "                [--font-dir DIR] [--data-dir DIR] [--settings FILE]\n"
-         "                [--platform NAME] [--screen WxH] [--dpi N] [--language NAME]\n"
-         "                [--build-target NAME] [--grant-permission NAME] [--seconds N]\n";
+  // Continuation lines start under the first option.
+  const std::string indent(std::string("usage: ").size() + app_name().size() + 1, ' ');
+  return "usage: " + app_name() + " [--headless] [--script FILE|-] [--seed N] [--start-scene NAME]\n"
+         + indent + "[--screenshot FILE --after SECONDS] [--window WxH] [--fullscreen]\n"
+         + indent + "[--font-dir DIR] [--data-dir DIR] [--settings FILE]\n"
+         + indent + "[--platform NAME] [--screen WxH] [--dpi N] [--language NAME]\n"
+         + indent + "[--build-target NAME] [--grant-permission NAME] [--seconds N]\n";
 }
 
 bool parse_app_options(int argc, char** argv, AppOptions& o, std::string& error) {
@@ -185,7 +188,7 @@ int run_windowed(VideoBackend& video, const AppOptions& opts) {
       Input& in = input();
       in.begin_frame();
       open = video.poll(in);
-      world().step(kFixedStep);
+      step_frame(kFixedStep);
       acc -= kFixedStep;
       ++steps;
       if (!open || platform().quit_requested()) break;

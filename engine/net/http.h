@@ -8,8 +8,8 @@
 //
 // Transports:
 //  - stub (the default, so tests and headless runs never touch the network): answers from
-//    the settings http_stub_status / http_stub_reply (VELLMIRA_HTTP_STUB_STATUS=200
-//    VELLMIRA_HTTP_STUB_REPLY='|sent|' for a scripted run); status 0 or unset answers with
+//    the settings http_stub_status / http_stub_reply (<APP>_HTTP_STUB_STATUS=200
+//    <APP>_HTTP_STUB_REPLY='|sent|' for a scripted run); status 0 or unset answers with
 //    a network error. It runs on the main thread inside the next pump_main_thread(), so a
 //    headless run sees its reply at a fixed frame.
 //  - curl (use_curl_transport(), the windowed app): libcurl on one worker thread that runs

@@ -227,6 +227,13 @@ void destroy(Object* obj);
 // Finds an active object of the loaded scene by exact name, or null.
 Object* find(std::string_view name);
 
+// Fills a root object: a scene's top-level objects or a template's subtree.
+using Builder = std::function<void(Object& root)>;
+
+// A template builder fills the clone root (already named "<template>(Clone)").
+void register_template(std::string name, Builder builder);
+bool has_template(std::string_view name);
+
 // A screen template by name (a registered builder); a field of this type is set by the scene.
 struct Template {
   std::string name;

@@ -2,361 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/anim/animator.h"
-#include "engine/anim/tween.h"
-#include "engine/log/log.h"
-#include "engine/time/time.h"
-
 namespace engine {
-
-// ---------------------------------------------------------------- Component / Behaviour
-
-Component::Component() : life_(std::make_shared<char>(0)) {}
-Component::~Component() = default;
-Rect& Component::rect() const { return owner_->rect(); }
-const std::string& Component::name() const { return owner_->name(); }
-
-Behaviour::~Behaviour() {
-  // Normally kill() has run; an object freed without it (a subtree dropped while being built)
-  // must still leave no dangling entry in the frame loop.
-  if (awoken_ && !destroyed_) world().unregister_behaviour(this);
-  for (auto h : routines_)
-    if (h) h.destroy();
-  for (auto h : stopped_) h.destroy();
-}
-
-bool Behaviour::is_active_and_enabled() const {
-  return enabled && owner_ && owner_->active_in_hierarchy();
-}
-
-void Behaviour::start_routine(Routine r) {
-  if (r.done()) return;  // finished inside its first step
-  if (destroyed_ || !life_) return;
-  if (!owner_ || !owner_->active_in_hierarchy()) {
-    log("routine dropped: object '" + (owner_ ? owner_->name() : std::string("?")) + "' is inactive");
-    return;
-  }
-  routines_.push_back(r.release());
-}
-
-void Behaviour::stop_all_routines() {
-  if (world().in_routine_step) {
-    // One of them may be running right now (it stopped its own object): the world frees
-    // the parked frames once the routine step is over.
-    for (auto h : routines_)
-      if (h) world().park_routine(h);
-    routines_.clear();
-    return;
-  }
-  for (auto h : routines_)
-    if (h) h.destroy();
-  routines_.clear();
-}
-
-namespace {
-Routine wait_and_do(float seconds, std::function<void()> method) {
-  co_await wait_seconds(seconds);
-  method();
-}
-}  // namespace
-
-void Behaviour::WaitAndDo(float seconds, std::function<void()> method) {
-  start_routine(wait_and_do(seconds, std::move(method)));
-}
-
-// ---------------------------------------------------------------- Object
-
-Object::Object(std::string name) : name_(std::move(name)), life_(std::make_shared<char>(0)) {}
-
-Object::~Object() {
-  // Children first, then components, each with their tokens gone.
-  children_.clear();
-  components_.clear();
-  touch_tree();  // caches holding raw pointers into the tree must look again
-}
-
-bool Object::active_in_hierarchy() const {
-  for (const Object* o = this; o; o = o->parent_)
-    if (!o->active_) return false;
-  return true;
-}
-
-namespace {
-// Routines of the behaviours that were active in hierarchy below (and on) o.
-void cancel_routines_in(Object* o) {
-  for (auto& c : o->components())
-    if (auto b = dynamic_cast<Behaviour*>(c.get())) b->stop_all_routines();
-  for (auto& ch : o->children())
-    if (ch->active_self()) cancel_routines_in(ch.get());
-}
-}  // namespace
-
-void Object::set_active(bool on) {
-  if (active_ == on) return;
-  bool was = active_in_hierarchy();
-  active_ = on;
-  touch_tree();
-  if (!live_) return;
-  bool now = active_in_hierarchy();
-  if (!was && now) awake_active();
-  // Deactivating an object stops the routines (and so the delayed calls) of its subtree.
-  if (was && !now) cancel_routines_in(this);
-}
-
-Object* Object::add_child(std::string name) {
-  auto c = std::make_unique<Object>(std::move(name));
-  c->parent_ = this;
-  c->live_ = live_;
-  Object* raw = c.get();
-  children_.push_back(std::move(c));
-  touch_tree();
-  return raw;
-}
-
-void Object::set_parent(Object* np) {
-  if (!np) np = &world().root();  // no parent: a top-level object of the scene
-  if (np == parent_ || np == this) return;
-  for (Object* p = np; p; p = p->parent_)
-    if (p == this) return;  // would make a cycle
-  std::unique_ptr<Object> self;
-  if (parent_) {
-    auto& sib = parent_->children_;
-    auto it = std::find_if(sib.begin(), sib.end(), [&](auto& u) { return u.get() == this; });
-    if (it == sib.end()) return;
-    self = std::move(*it);
-    sib.erase(it);
-  } else {
-    return;  // only owned objects can move
-  }
-  bool was_active = live_ && active_in_hierarchy();
-  parent_ = np;
-  np->children_.push_back(std::move(self));
-  touch_tree();
-  if (np->live_ && !live_) make_live();
-  else if (live_ && active_in_hierarchy()) awake_active();
-  else if (was_active && !active_in_hierarchy()) cancel_routines_in(this);
-}
-
-int Object::sibling_index() const {
-  if (!parent_) return 0;
-  auto& sib = parent_->children_;
-  for (size_t i = 0; i < sib.size(); ++i)
-    if (sib[i].get() == this) return static_cast<int>(i);
-  return 0;
-}
-
-void Object::set_sibling_index(int index) {
-  if (!parent_) return;
-  auto& sib = parent_->children_;
-  int cur = sibling_index();
-  auto self = std::move(sib[cur]);
-  sib.erase(sib.begin() + cur);
-  index = std::clamp(index, 0, static_cast<int>(sib.size()));
-  sib.insert(sib.begin() + index, std::move(self));
-  touch_tree();
-}
-
-Object* Object::child(std::string_view name) const {
-  for (auto& c : children_)
-    if (c->name_ == name) return c.get();
-  return nullptr;
-}
-
-Object* Object::find_path(std::string_view path) const {
-  const Object* cur = this;
-  while (!path.empty() && cur) {
-    auto slash = path.find('/');
-    auto part = path.substr(0, slash);
-    cur = cur->child(part);
-    if (slash == std::string_view::npos) break;
-    path.remove_prefix(slash + 1);
-  }
-  return const_cast<Object*>(cur);
-}
-
-Object* Object::find_in_subtree(std::string_view name, bool include_inactive) {
-  if (!include_inactive && !active_) return nullptr;
-  if (name_ == name) return this;
-  for (auto& c : children_)
-    if (auto f = c->find_in_subtree(name, include_inactive)) return f;
-  return nullptr;
-}
-
-void Object::attach(std::unique_ptr<Component> c) {
-  c->owner_ = this;
-  Component* raw = c.get();
-  components_.push_back(std::move(c));
-  raw->on_attach();
-  if (live_ && active_in_hierarchy())
-    if (auto b = dynamic_cast<Behaviour*>(raw); b && !b->awoken_) {
-      b->awoken_ = true;
-      world().register_behaviour(b);
-      b->awake();
-    }
-}
-
-void Object::make_live() {
-  std::vector<Object*> stack{this};
-  while (!stack.empty()) {
-    Object* o = stack.back();
-    stack.pop_back();
-    o->live_ = true;
-    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
-  }
-  if (active_in_hierarchy()) awake_active();
-}
-
-void Object::awake_active() {
-  if (!active_) return;
-  // Components first, then children; a behaviour's awake may add objects, so walk by index.
-  for (size_t i = 0; i < components_.size(); ++i)
-    if (auto b = dynamic_cast<Behaviour*>(components_[i].get()); b && !b->awoken_ && !b->destroyed_) {
-      b->awoken_ = true;
-      world().register_behaviour(b);
-      b->awake();
-      if (!active_in_hierarchy()) return;
-    }
-  for (size_t i = 0; i < children_.size(); ++i) children_[i]->awake_active();
-}
-
-void Object::kill() {
-  // First every on_destroy of the subtree (parents before children) while the whole subtree
-  // can still be reached, then routines, registrations and life tokens go.
-  std::vector<Object*> order;
-  std::vector<Object*> stack{this};
-  while (!stack.empty()) {
-    Object* o = stack.back();
-    stack.pop_back();
-    order.push_back(o);
-    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
-  }
-  std::vector<Behaviour*> dying;
-  for (Object* o : order)
-    for (auto& c : o->components_)
-      if (auto b = dynamic_cast<Behaviour*>(c.get()); b && !b->destroyed_) {
-        b->destroyed_ = true;
-        dying.push_back(b);
-      }
-  for (Behaviour* b : dying)
-    if (b->awoken_) b->on_destroy();
-  for (Behaviour* b : dying) {
-    for (auto h : b->routines_)
-      if (h) h.destroy();
-    b->routines_.clear();
-    if (b->awoken_) world().unregister_behaviour(b);
-  }
-  // Objects that on_destroy added below this one are swept up here too.
-  stack.assign(1, this);
-  while (!stack.empty()) {
-    Object* o = stack.back();
-    stack.pop_back();
-    for (auto& c : o->components_) {
-      if (auto b = dynamic_cast<Behaviour*>(c.get()); b && !b->destroyed_) {
-        b->destroyed_ = true;
-        for (auto h : b->routines_)
-          if (h) h.destroy();
-        b->routines_.clear();
-        if (b->awoken_) world().unregister_behaviour(b);
-      }
-      c->life_.reset();
-    }
-    o->life_.reset();
-    o->live_ = false;
-    for (auto& ch : o->children_) stack.push_back(ch.get());
-  }
-}
-
-// ---------------------------------------------------------------- free functions
-
-void destroy(Object* obj) {
-  // The scene root and staging roots have no parent and are never destroyed this way.
-  if (!obj || !obj->parent() || obj->pending_destroy() || obj->life().expired()) return;
-  // Flag the subtree so event systems can skip it; find() still sees it until the end of the
-  // frame, as the caller's method runs to its end against an unchanged scene.
-  std::vector<Object*> stack{obj};
-  while (!stack.empty()) {
-    Object* o = stack.back();
-    stack.pop_back();
-    o->pending_destroy_ = true;
-    for (auto& c : o->children()) stack.push_back(c.get());
-  }
-  world().queue_destroy(obj);
-}
-
-namespace {
-Object* find_active(Object* o, std::string_view name) {
-  if (!o->active_self()) return nullptr;
-  if (o->name() == name) return o;
-  for (auto& c : o->children())
-    if (auto f = find_active(c.get(), name)) return f;
-  return nullptr;
-}
-}  // namespace
-
-Object* find(std::string_view name) {
-  for (auto& c : world().root().children())
-    if (auto f = find_active(c.get(), name)) return f;
-  return nullptr;
-}
-
-Object* instantiate(std::string_view template_name, Object* parent) {
-  auto& w = world();
-  auto it = w.templates.find(template_name);
-  if (it == w.templates.end()) {
-    log("instantiate: no template '" + std::string(template_name) + "'");
-    return nullptr;
-  }
-  if (!parent) parent = &w.root();
-  Object* root = parent->add_child(std::string(template_name) + "(Clone)");
-  bool was_live = root->live_;
-  root->live_ = false;
-  it->second(*root);
-  if (was_live) root->make_live();
-  return root;
-}
-
-Object* instantiate(const Template& tmpl, Object* parent) { return instantiate(tmpl.name, parent); }
-
-void register_scene(std::string name, Builder b) { world().scenes[std::move(name)] = std::move(b); }
-void register_template(std::string name, Builder b) { world().templates[std::move(name)] = std::move(b); }
-bool has_scene(std::string_view n) { return world().scenes.count(n) > 0; }
-bool has_template(std::string_view n) { return world().templates.count(n) > 0; }
-const std::string& active_scene() { return world().active_scene; }
-Object& scene_root() { return world().root(); }
-void set_asset_stepper(AssetStepper s) { world().asset_stepper = std::move(s); }
-
-void load_scene(std::string_view name) {
-  if (!has_scene(name)) {
-    log("load_scene: no scene '" + std::string(name) + "'");
-    return;
-  }
-  world().pending_scene = std::string(name);
-}
-
-void load_scene_now(std::string_view name) {
-  auto& w = world();
-  auto it = w.scenes.find(name);
-  if (it == w.scenes.end()) {
-    log("load_scene_now: no scene '" + std::string(name) + "'");
-    return;
-  }
-  auto staging = std::make_unique<Object>("<staging>");
-  it->second(*staging);
-  w.replace_scene_with(std::move(staging), std::string(name));
-}
-
-std::shared_ptr<AsyncOperation> load_scene_async(std::string_view name) {
-  auto op = std::make_shared<AsyncOperation>();
-  op->scene = std::string(name);
-  if (!has_scene(name)) {
-    log("load_scene_async: no scene '" + std::string(name) + "'");
-    return op;  // never progresses, as a load that cannot start
-  }
-  world().async_op = op;
-  return op;
-}
-
-// ---------------------------------------------------------------- World
 
 World& World::get() {
   // Never destroyed: objects alive at exit are left to the process, not torn down against
@@ -367,22 +13,35 @@ World& World::get() {
 
 World::World() : root_(std::make_unique<Object>("<scene>")) { root_->live_ = true; }
 
-void World::reset() {
+void World::clear() {
+  drop_scene();
+  for (Behaviour* b : behaviours_)
+    if (b) b->slot_ = static_cast<size_t>(-1);
+  behaviours_.clear();
+  in_routine_step = false;
+  for (auto h : parked_) h.destroy();
+  parked_.clear();
+  Object::touch_tree();
+}
+
+void World::drop_scene() {
   for (auto& c : root_->children_) c->kill();
   root_->children_.clear();
   destroy_queue_.clear();
   destroy_ptrs_.clear();
-  for (Behaviour* b : behaviours_)
-    if (b) b->slot_ = static_cast<size_t>(-1);
-  behaviours_.clear();
-  pending_scene.clear();
-  async_op.reset();
-  active_scene.clear();
-  in_routine_step = false;
-  for (auto h : parked_) h.destroy();
-  parked_.clear();
-  tween_reset();
+}
+
+void World::adopt_scene(std::unique_ptr<Object> staging) {
+  if (staging) {
+    for (auto& c : staging->children_) {
+      c->parent_ = root_.get();
+      root_->children_.push_back(std::move(c));
+    }
+    staging->children_.clear();
+  }
   Object::touch_tree();
+  size_t n = root_->children_.size();
+  for (size_t i = 0; i < n && i < root_->children_.size(); ++i) root_->children_[i]->make_live();
 }
 
 void World::unregister_behaviour(Behaviour* b) {
@@ -402,26 +61,6 @@ void World::add_late_system(const std::string& name, std::function<void()> fn) {
   late_systems_.emplace_back(name, std::move(fn));
 }
 
-void World::step(double real_dt) {
-  auto& c = clock();
-  c.frame++;
-  c.delta = static_cast<float>(kFixedStep_() * c.time_scale);
-  c.unscaled_delta = static_cast<float>(real_dt);
-  c.time += kFixedStep_() * c.time_scale;
-  c.real_time += real_dt;
-
-  if (event_dispatch_) event_dispatch_();
-  run_starts();
-  run_updates();
-  run_routines();
-  animators_step(c.delta);
-  tweens_step(c.delta, c.unscaled_delta);
-  for (size_t i = 0; i < late_systems_.size(); ++i) late_systems_[i].second();
-  run_destroys();
-  run_scene_loads();
-  compact();
-}
-
 void World::run_starts() {
   size_t n = behaviours_.size();
   for (size_t i = 0; i < n; ++i) {
@@ -439,20 +78,6 @@ void World::run_updates() {
     if (!b || !b->started_ || b->destroyed_ || !b->is_active_and_enabled()) continue;
     b->update();
   }
-}
-
-bool routine_ready(const RoutineWait& w) {
-  // A routine never resumes in the frame in which it suspended.
-  if (w.kind != RoutineWait::Kind::None && clock().frame <= w.frame) return false;
-  switch (w.kind) {
-    case RoutineWait::Kind::None: return true;
-    case RoutineWait::Kind::GameTime: return clock().time + 1e-6 >= w.until;
-    case RoutineWait::Kind::RealTime: return clock().real_time + 1e-6 >= w.until;
-    case RoutineWait::Kind::Frame: return clock().frame > w.frame;
-    case RoutineWait::Kind::Condition: return w.condition && w.condition();
-    case RoutineWait::Kind::Operation: return !w.operation || w.operation->is_done();
-  }
-  return true;
 }
 
 void World::run_routines() {
@@ -481,6 +106,10 @@ void World::run_routines() {
   parked_.clear();
 }
 
+void World::run_late_systems() {
+  for (size_t i = 0; i < late_systems_.size(); ++i) late_systems_[i].second();
+}
+
 void World::run_destroys() {
   // Destroying can queue further destroys (on_destroy); run until the queue is empty.
   while (!destroy_queue_.empty()) {
@@ -502,132 +131,11 @@ void World::run_destroys() {
   }
 }
 
-void World::replace_scene_with(std::unique_ptr<Object> staging, const std::string& name) {
-  for (auto& c : root_->children_) c->kill();
-  root_->children_.clear();
-  destroy_queue_.clear();
-  destroy_ptrs_.clear();
-  tweens_drop_dead();
-  active_scene = name;
-  if (staging) {
-    for (auto& c : staging->children_) {
-      c->parent_ = root_.get();
-      root_->children_.push_back(std::move(c));
-    }
-    staging->children_.clear();
-  }
-  Object::touch_tree();
-  size_t n = root_->children_.size();
-  for (size_t i = 0; i < n && i < root_->children_.size(); ++i) root_->children_[i]->make_live();
-}
-
-void World::run_scene_loads() {
-  if (!pending_scene.empty()) {
-    std::string name = std::move(pending_scene);
-    pending_scene.clear();
-    auto it = scenes.find(name);
-    if (it == scenes.end() || !it->second) return;
-    auto staging = std::make_unique<Object>("<staging>");
-    it->second(*staging);
-    replace_scene_with(std::move(staging), name);
-    async_op.reset();
-    return;
-  }
-  if (!async_op) return;
-  auto op = async_op;
-  if (op->step_ == 0) {
-    auto it = scenes.find(op->scene);
-    if (it == scenes.end() || !it->second) {
-      async_op.reset();  // unregistered meanwhile: the load never completes
-      return;
-    }
-    op->staging = std::make_unique<Object>("<staging>");
-    it->second(*op->staging);
-    op->step_ = 1;
-    op->progress_ = 0.3f;
-    return;
-  }
-  if (op->progress_ < 0.9f) {
-    int remaining = asset_stepper ? asset_stepper(*op->staging, op->step_ - 1) : 0;
-    op->step_++;
-    if (remaining <= 0) {
-      op->progress_ = 0.9f;
-    } else {
-      float done = static_cast<float>(op->step_ - 1);
-      op->progress_ = std::min(0.89f, 0.3f + 0.6f * done / (done + static_cast<float>(remaining)));
-    }
-    return;
-  }
-  if (op->allow_scene_activation) {
-    async_op.reset();
-    replace_scene_with(std::move(op->staging), op->scene);
-    op->progress_ = 1.f;
-    op->done_ = true;
-  }
-}
-
 void World::compact() {
   if (!dirty_) return;
   behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), nullptr), behaviours_.end());
   for (size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->slot_ = i;
   dirty_ = false;
-}
-
-// ---------------------------------------------------------------- time and waits
-
-Clock& clock() {
-  static Clock c;
-  return c;
-}
-void reset_clock() { clock() = Clock{}; }
-
-std::mt19937_64& Random::gen() {
-  static std::mt19937_64 g(kDefaultSeed);
-  return g;
-}
-void Random::seed(uint64_t s) { gen().seed(s); }
-int Random::range(int min, int max) {
-  if (max <= min) return min;
-  return std::uniform_int_distribution<int>(min, max - 1)(gen());
-}
-float Random::range(float min, float max) {
-  if (max <= min) return min;
-  return std::uniform_real_distribution<float>(min, max)(gen());
-}
-
-WaitAwaitable wait_seconds(float s) {
-  RoutineWait w;
-  w.frame = clock().frame;
-  w.kind = RoutineWait::Kind::GameTime;
-  w.until = clock().time + s;
-  return {std::move(w)};
-}
-WaitAwaitable wait_real_seconds(float s) {
-  RoutineWait w;
-  w.frame = clock().frame;
-  w.kind = RoutineWait::Kind::RealTime;
-  w.until = clock().real_time + s;
-  return {std::move(w)};
-}
-WaitAwaitable next_frame() {
-  RoutineWait w;
-  w.kind = RoutineWait::Kind::Frame;
-  w.frame = clock().frame;
-  return {std::move(w)};
-}
-WaitAwaitable wait_until(std::function<bool()> cond) {
-  RoutineWait w;
-  w.frame = clock().frame;
-  w.kind = RoutineWait::Kind::Condition;
-  w.condition = std::move(cond);
-  return {std::move(w)};
-}
-WaitAwaitable wait_for(std::shared_ptr<AsyncOperation> op) {
-  RoutineWait w;
-  w.frame = clock().frame;
-  w.kind = RoutineWait::Kind::Operation;
-  w.operation = std::move(op);
-  return {std::move(w)};
 }
 
 }  // namespace engine

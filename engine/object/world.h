@@ -1,5 +1,8 @@
 #pragma once
-// The world owns the loaded scene, the registries and the frame's fixed order of work.
+// The world of objects: the root of the loaded scene, the behaviours awake in it, the
+// routines and deferred destroys of the frame, the screen templates, and the systems that
+// other modules hang into the frame. The frame itself (its fixed order, scene loads included)
+// is step_frame() in engine/scene/frame.h.
 #include <functional>
 #include <map>
 #include <memory>
@@ -7,7 +10,6 @@
 #include <vector>
 
 #include "engine/object/object.h"
-#include "engine/scene/scene.h"
 
 namespace engine {
 
@@ -15,14 +17,23 @@ class World {
  public:
   static World& get();
 
-  // One fixed game step (1/60 s of game time). real_dt is the real time that passed.
-  // Order: pointer events, start(), update(), routines and delayed calls, animators, tweens,
-  // late systems (particles, wipe, pumps), deferred destroys, scene load or activation.
-  void step(double real_dt = kFixedStep_());
+  // The frame's phases on the object tree, in the order step_frame() runs them.
+  void dispatch_events() {
+    if (event_dispatch_) event_dispatch_();
+  }
+  void run_starts();
+  void run_updates();
+  void run_routines();
+  void run_late_systems();
+  void run_destroys();
+  void compact();
 
-  // Destroys every object and forgets the scene (tests start from a clean world).
-  void reset();
-  void replace_scene_with(std::unique_ptr<Object> staging, const std::string& name);
+  // Destroys every object at once and forgets the behaviours, queued destroys and routines.
+  void clear();
+  // Destroys the top-level objects at once (a scene being replaced).
+  void drop_scene();
+  // The staging root's children become the top-level objects, awoken where active.
+  void adopt_scene(std::unique_ptr<Object> staging);
 
   // Systems run in the late phase of every frame, after tweens (fx, wipe, network pumps).
   // Registered once by name; a second registration under the same name replaces the first.
@@ -30,7 +41,7 @@ class World {
   // Runs before start() in the frame, after the backend fed input (the pointer event system).
   void set_event_dispatch(std::function<void()> fn) { event_dispatch_ = std::move(fn); }
 
-  // Internal, used by Object, Behaviour and the scene functions.
+  // Internal, used by Object and Behaviour.
   void register_behaviour(Behaviour* b) {
     b->slot_ = behaviours_.size();
     behaviours_.push_back(b);
@@ -40,22 +51,11 @@ class World {
   Object& root() { return *root_; }
   // A routine stopped while routines run; freed when the routine step ends.
   void park_routine(Routine::Handle h) { parked_.push_back(h); }
-  std::map<std::string, Builder, std::less<>> scenes, templates;
-  std::string active_scene;
-  std::string pending_scene;
-  std::shared_ptr<AsyncOperation> async_op;
-  AssetStepper asset_stepper;
+  std::map<std::string, Builder, std::less<>> templates;
   bool in_routine_step = false;
 
  private:
   World();
-  static constexpr double kFixedStep_() { return 1.0 / 60.0; }
-  void run_starts();
-  void run_updates();
-  void run_routines();
-  void run_destroys();
-  void run_scene_loads();
-  void compact();
 
   std::unique_ptr<Object> root_;
   std::vector<Behaviour*> behaviours_;

@@ -1,5 +1,7 @@
 #include "engine/platform/paths.h"
 
+#include "engine/platform/app_name.h"
+
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
@@ -39,9 +41,9 @@ fs::path data_dir() {
     std::lock_guard lock(g_mutex);
     if (!g_data_dir.empty()) return g_data_dir;
   }
-  if (fs::path xdg = env_path("XDG_CONFIG_HOME"); !xdg.empty()) return xdg / "vellmira";
-  if (fs::path home = env_path("HOME"); !home.empty()) return home / ".config" / "vellmira";
-  return fs::path("vellmira-data");
+  if (fs::path xdg = env_path("XDG_CONFIG_HOME"); !xdg.empty()) return xdg / app_name();
+  if (fs::path home = env_path("HOME"); !home.empty()) return home / ".config" / app_name();
+  return fs::path(app_name() + "-data");
 }
 
 void set_data_root(const fs::path& dir) {

@@ -2,8 +2,9 @@
 // Folders the engine reads from and writes to.
 //
 // data_dir():  the user's own folder (preferences, user settings). `--data-dir` sets it;
-//              otherwise $XDG_CONFIG_HOME/vellmira, else $HOME/.config/vellmira,
-//              else ./vellmira-data when neither variable is usable.
+//              otherwise $XDG_CONFIG_HOME/<app>, else $HOME/.config/<app>, else
+//              ./<app>-data when neither variable is usable (<app>: app_name(), see
+//              engine/platform/app_name.h).
 // data_root(): the folder that holds the shipped data/ folder. set_data_root() sets it;
 //              otherwise the executable's folder when it has data/settings.json, else the
 //              source tree (compile definition VM_SOURCE_DIR).

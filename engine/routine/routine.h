@@ -13,22 +13,19 @@
 // capturing lambda called as a temporary (`start_routine([&]() -> Routine {...}())`) leaves
 // the routine pointing at a closure that is gone by its second step.
 #include <coroutine>
+#include <exception>
 #include <functional>
-#include <memory>
 #include <utility>
 
 namespace engine {
 
-class AsyncOperation;
-
 // What a suspended routine waits for.
 struct RoutineWait {
-  enum class Kind { None, GameTime, RealTime, Frame, Condition, Operation };
+  enum class Kind { None, GameTime, RealTime, Frame, Condition };
   Kind kind = Kind::None;
   double until = 0;       // GameTime / RealTime
   long frame = 0;         // Frame: resume on a frame after this one
   std::function<bool()> condition;
-  std::shared_ptr<AsyncOperation> operation;
 };
 
 class Routine {
@@ -88,7 +85,5 @@ WaitAwaitable wait_real_seconds(float seconds);
 WaitAwaitable next_frame();
 // Waits until the condition holds (tested once per frame).
 WaitAwaitable wait_until(std::function<bool()> condition);
-// Waits until the asynchronous operation is done.
-WaitAwaitable wait_for(std::shared_ptr<AsyncOperation> op);
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 
 #include "engine/net/http.h"
 #include "engine/object/world.h"
+#include "engine/scene/scene.h"
 #include "engine/runner/script.h"
 #include "engine/services/services.h"
 #include "engine/ui/text.h"

@@ -9,7 +9,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/log/log.h"
-#include "engine/object/world.h"
+#include "engine/scene/scene.h"
 #include "engine/platform/platform.h"
 #include "engine/runner/drive.h"
 #include "engine/time/time.h"

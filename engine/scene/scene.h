@@ -1,23 +1,24 @@
 #pragma once
-// Scenes and screen templates are registered builder functions.
+// Scenes are registered builder functions; one of them is the loaded scene, whose top-level
+// objects are the children of the world's root. Screen templates are registered beside them
+// (register_template() in engine/object/object.h).
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/object/object.h"
+#include "engine/routine/routine.h"
 
 namespace engine {
 
-using Builder = std::function<void(Object& root)>;
-
 // A scene builder fills the scene root with the scene's top-level objects.
 void register_scene(std::string name, Builder builder);
-// A template builder fills the clone root (already named "<template>(Clone)").
-void register_template(std::string name, Builder builder);
 bool has_scene(std::string_view name);
-bool has_template(std::string_view name);
+// Every registered scene by name.
+const std::map<std::string, Builder, std::less<>>& registered_scenes();
 
 class AsyncOperation;
 std::shared_ptr<AsyncOperation> load_scene_async(std::string_view name);
@@ -30,7 +31,7 @@ class AsyncOperation {
   bool allow_scene_activation = true;
 
  private:
-  friend class World;
+  friend void run_scene_loads();
   friend std::shared_ptr<AsyncOperation> load_scene_async(std::string_view name);
   std::string scene;
   float progress_ = 0;
@@ -44,6 +45,8 @@ void load_scene(std::string_view name);
 // Builds the scene in steps over the next frames; progress holds at 0.9 until
 // allow_scene_activation is true, then the scene replaces the current one at the end of a frame.
 std::shared_ptr<AsyncOperation> load_scene_async(std::string_view name);
+// A routine's wait until the asynchronous operation is done.
+WaitAwaitable wait_for(std::shared_ptr<AsyncOperation> op);
 // Name of the active scene ("" before the first load).
 const std::string& active_scene();
 
@@ -55,9 +58,13 @@ void set_asset_stepper(AssetStepper stepper);
 // The root of the loaded scene (its children are the scene's top-level objects).
 Object& scene_root();
 
-}  // namespace engine
-
-namespace engine {
 // Replaces the current scene at once (used once at start-up, before the first frame).
 void load_scene_now(std::string_view name);
+
+// The frame's scene phase (step_frame() in engine/scene/frame.h runs it after the destroys):
+// a pending load replaces the scene, or the asynchronous load takes its next step.
+void run_scene_loads();
+// Forgets the active scene and any pending or asynchronous load (reset_world()).
+void forget_scene();
+
 }  // namespace engine

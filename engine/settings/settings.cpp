@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/log/log.h"
+#include "engine/platform/app_name.h"
 
 namespace engine::settings {
 namespace fs = std::filesystem;
@@ -67,7 +68,7 @@ void ensure_loaded(State& s) {
 }
 
 std::string env_name(std::string_view key) {
-  std::string name = "VELLMIRA_";
+  std::string name = app_env_prefix();
   for (char c : key) name += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : '_';
   return name;
 }

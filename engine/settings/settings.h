@@ -4,7 +4,7 @@
 //   1. data/settings.json under data_root()            (shipped defaults, placeholders only)
 //   2. settings.json in data_dir()                      (the user's own overrides)
 //   3. the file given by set_settings_file()            (`--settings FILE`)
-//   4. environment variables VELLMIRA_<KEY IN UPPER CASE> (e.g. VELLMIRA_BUILD_TARGET)
+//   4. environment variables <APP>_<KEY IN UPPER CASE> (app_env_prefix(), e.g. MYAPP_BUILD_TARGET)
 //   5. set_override()                                   (command-line options such as --build-target)
 // Each file is one JSON object of strings and numbers (other values are ignored with a log
 // line); a missing file is skipped, a broken one is skipped with a log line.

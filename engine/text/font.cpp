@@ -18,14 +18,14 @@ void close_all(FontState& s);
 
 struct FontState {
   ~FontState() {
-    if (TTF_WasInit()) close_all(*this);
+    if (ttf::running()) close_all(*this);
   }
   std::string dir_override;
   bool searched = false;
   std::string path[2];
   unsigned generation = 1;
   std::unique_ptr<FontMetrics> metrics[2];
-  std::map<int, TTF_Font*> draw_fonts[2];
+  std::map<int, ttf::Face*> draw_fonts[2];
 };
 
 FontState& state() {
@@ -36,17 +36,6 @@ FontState& state() {
 bool file_exists(const std::string& p) {
   struct stat st;
   return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool ensure_ttf() {
-  if (TTF_WasInit()) return true;
-  if (TTF_Init() != 0) {
-    static bool logged = false;
-    if (!logged) log(std::string("text: TTF_Init failed: ") + TTF_GetError());
-    logged = true;
-    return false;
-  }
-  return true;
 }
 
 void search_fonts() {
@@ -83,8 +72,7 @@ void search_fonts() {
 void close_all(FontState& s) {
   for (int b = 0; b < 2; ++b) {
     s.metrics[b].reset();
-    for (auto& [size, f] : s.draw_fonts[b])
-      if (f) TTF_CloseFont(f);
+    for (auto& [size, f] : s.draw_fonts[b]) ttf::close_face(f);
     s.draw_fonts[b].clear();
     s.path[b].clear();
   }
@@ -110,30 +98,26 @@ unsigned font_generation() { return state().generation; }
 
 FontMetrics::FontMetrics(bool bold) : dense_(kDense, -1.f) {
   const std::string& p = font_path(bold);
-  if (p.empty() || !ensure_ttf()) return;
-  font_ = TTF_OpenFont(p.c_str(), kReferenceSize);
+  if (p.empty()) return;
+  font_ = ttf::open_face(p, kReferenceSize);
   if (!font_) {
-    log("text: cannot open " + p + ": " + TTF_GetError());
+    if (ttf::running()) log("text: cannot open " + p + ": " + ttf::last_error());
     return;
   }
-  TTF_SetFontHinting(font_, TTF_HINTING_NONE);
-  TTF_SetFontKerning(font_, 0);
+  const ttf::FaceMetrics m = ttf::face_metrics(*font_);
   const float r = kReferenceSize;
-  ascent_ = TTF_FontAscent(font_) / r;
-  descent_ = -TTF_FontDescent(font_) / r;
-  float skip = TTF_FontLineSkip(font_) / r;
+  ascent_ = m.ascent / r;
+  descent_ = m.descent / r;
+  float skip = m.line_skip / r;
   line_gap_ = skip > ascent_ + descent_ ? skip - ascent_ - descent_ : 0;
 }
 
-FontMetrics::~FontMetrics() {
-  if (font_ && TTF_WasInit()) TTF_CloseFont(font_);
-}
+FontMetrics::~FontMetrics() { ttf::close_face(font_); }
 
 float FontMetrics::measure(char32_t cp) {
   if (!font_) return cp == U' ' ? 0.32f : 0.6f;
-  int minx, maxx, miny, maxy, adv = 0;
-  if (TTF_GlyphMetrics32(font_, static_cast<Uint32>(cp), &minx, &maxx, &miny, &maxy, &adv) != 0)
-    return 0.6f;
+  int adv = 0;
+  if (!ttf::glyph_advance(*font_, cp, adv)) return 0.6f;
   return adv / static_cast<float>(kReferenceSize);
 }
 
@@ -151,22 +135,15 @@ FontMetrics& font_metrics(bool bold) {
   return *m;
 }
 
-TTF_Font* ttf_font(bool bold, int pixel_size) {
+ttf::Face* draw_face(bool bold, int pixel_size) {
   if (pixel_size < 1) pixel_size = 1;
   if (pixel_size > 4096) pixel_size = 4096;
   auto& cache = state().draw_fonts[bold ? 1 : 0];
   auto it = cache.find(pixel_size);
   if (it != cache.end()) return it->second;
   const std::string& p = font_path(bold);
-  TTF_Font* f = nullptr;
-  if (!p.empty() && ensure_ttf()) {
-    f = TTF_OpenFont(p.c_str(), pixel_size);
-    if (f) {
-      // As the layout measures: unhinted, no kerning, so a run draws as wide as it was laid out.
-      TTF_SetFontHinting(f, TTF_HINTING_NONE);
-      TTF_SetFontKerning(f, 0);
-    }
-  }
+  // As the layout measures: unhinted, no kerning, so a run draws as wide as it was laid out.
+  ttf::Face* f = p.empty() ? nullptr : ttf::open_face(p, pixel_size);
   cache[pixel_size] = f;
   return f;
 }

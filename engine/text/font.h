@@ -1,15 +1,15 @@
 #pragma once
 // Fonts: the DejaVu Sans faces (regular and bold) found in the standard font folders, their
-// metrics for layout, and SDL_ttf handles for drawing. Works without a window: SDL_ttf needs
-// only TTF_Init, not SDL video.
+// metrics for layout, and the faces the renderer draws with (the font library behind them is
+// engine/backend/ttf). Works without a window.
 //
 // Layout metrics are read once at a large reference size with hinting off and scaled linearly,
 // so a label lays out the same at every window size and in both backends.
-#include <SDL2/SDL_ttf.h>
-
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "engine/backend/ttf/ttf.h"
 
 namespace engine {
 
@@ -17,7 +17,7 @@ namespace engine {
 // Changing it drops every open font; labels lay themselves out again on their next query.
 void set_font_dir(std::string path);
 
-// Closes every open font (call before TTF_Quit); they reopen on the next use.
+// Closes every open font (call before the font library stops); they reopen on the next use.
 void release_fonts();
 
 // Path of the face in use, or "" when no font file was found (layout then uses fallback
@@ -53,7 +53,7 @@ class FontMetrics {
   float advance_slow(char32_t cp);
   float measure(char32_t cp);
 
-  TTF_Font* font_ = nullptr;
+  ttf::Face* font_ = nullptr;
   std::vector<float> dense_;  // -1 = not measured yet
   std::unordered_map<char32_t, float> sparse_;
   float ascent_ = 0.76f, descent_ = 0.24f, line_gap_ = 0;
@@ -62,9 +62,9 @@ class FontMetrics {
 // Metrics of the regular or bold face (opened on first use).
 FontMetrics& font_metrics(bool bold);
 
-// An SDL_ttf font at a pixel size for drawing, opened lazily and kept until set_font_dir();
-// fetch it per draw rather than keeping the pointer. Null without a font file. Hinting and
-// kerning are off, as for the layout metrics, so drawn runs match the measured widths.
-TTF_Font* ttf_font(bool bold, int pixel_size);
+// A face at a pixel size for drawing, opened lazily and kept until set_font_dir(); fetch it
+// per draw rather than keeping the pointer. Null without a font file. Hinting and kerning are
+// off, as for the layout metrics, so drawn runs match the measured widths.
+ttf::Face* draw_face(bool bold, int pixel_size);
 
 }  // namespace engine

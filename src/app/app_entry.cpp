@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "engine/net/reachability.h"
+#include "engine/platform/app_name.h"
 #include "engine/runner/drive.h"
 #include "engine/runner/script.h"
 #include "engine/scene/scene.h"
@@ -30,6 +31,8 @@
 #include "src/textentry/keyboard.h"
 
 namespace vellmira {
+
+void name_app() { engine::set_app_name("vellmira", "Vellmira"); }
 
 void register_app() {
   scenes::register_all();

@@ -7,6 +7,9 @@
 
 namespace vellmira {
 
+// Gives the engine the app's name (its folders, environment variables, usage line and window
+// title); the first thing a run does.
+void name_app();
 // Registers every scene and screen template, and the app's dump sections.
 void register_app();
 // The scene the app starts in.

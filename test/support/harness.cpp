@@ -8,7 +8,7 @@
 #include "engine/app/app.h"
 #include "engine/log/log.h"
 #include "engine/net/reachability.h"
-#include "engine/object/world.h"
+#include "engine/scene/frame.h"
 #include "engine/runner/drive.h"
 #include "engine/runner/install.h"
 #include "engine/runner/script.h"
@@ -23,7 +23,8 @@
 namespace vmtest {
 
 void reset_all(uint64_t seed) {
-  engine::world().reset();
+  vellmira::name_app();
+  engine::reset_world();
   engine::ui::reset_posted();  // hover, press, selection, queued interface callbacks
   engine::reset_clock();
   engine::Random::seed(seed);

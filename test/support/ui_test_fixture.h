@@ -8,7 +8,7 @@
 
 #include "engine/app/app.h"
 #include "engine/input/input.h"
-#include "engine/object/world.h"
+#include "engine/scene/frame.h"
 #include "engine/runner/drive.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/event_system.h"
@@ -20,7 +20,7 @@ namespace uitest {
 class UiFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::world().reset();
+    engine::reset_world();
     engine::input().clear();
     engine::feed_queued_input(engine::input());
     engine::input().clear();
@@ -28,7 +28,7 @@ class UiFixture : public ::testing::Test {
     engine::ui::install_event_system();
   }
   void TearDown() override {
-    engine::world().reset();
+    engine::reset_world();
     engine::input().clear();
   }
 

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/platform/app_name.h"
+
 namespace engine::sdl {
 
 namespace fs = std::filesystem;
@@ -138,8 +140,8 @@ SDL_Surface* rasterise_svg(const std::string& svg, int w, int h) {
 }
 
 fs::path default_raster_cache_dir() {
-  if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x == '/') return fs::path(x) / "vellmira";
-  if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".cache" / "vellmira";
+  if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x == '/') return fs::path(x) / app_name();
+  if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".cache" / app_name();
   return {};
 }
 

@@ -24,7 +24,7 @@ bool svg_natural_size(const std::string& svg, float& w, float& h);
 // it cannot be parsed. Safe to call from any thread.
 SDL_Surface* rasterise_svg(const std::string& svg, int w, int h);
 
-// $XDG_CACHE_HOME/vellmira, else $HOME/.cache/vellmira; empty when neither is set.
+// $XDG_CACHE_HOME/<app>, else $HOME/.cache/<app> (app_name()); empty when neither is set.
 std::filesystem::path default_raster_cache_dir();
 
 class RasterCache {

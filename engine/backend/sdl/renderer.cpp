@@ -11,7 +11,7 @@
 #include "engine/fx/fx.h"
 #include "engine/object/world.h"
 #include "engine/transition/wipe.h"
-#include "engine/text/font.h"
+#include "engine/backend/sdl/fonts.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui.h"
 

@@ -12,6 +12,7 @@
 #include "engine/backend/sdl/renderer.h"
 #include "engine/backend/sdl/sound.h"
 #include "engine/log/log.h"
+#include "engine/platform/app_name.h"
 #include "engine/scene/scene.h"
 #include "engine/platform/platform.h"
 #include "engine/text/font.h"
@@ -42,7 +43,7 @@ class SdlVideo : public VideoBackend {
 
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (opts.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("Vellmira", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    window_ = SDL_CreateWindow(app_title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                std::max(1, opts.window_w), std::max(1, opts.window_h), flags);
     if (!window_) {
       log(std::string("video: no window: ") + SDL_GetError());
@@ -185,7 +186,7 @@ class SdlVideo : public VideoBackend {
       opened_sound_ = MixerSound::open();
       sound_ready_.store(true);
     }
-    if (const char* v = SDL_getenv("VELLMIRA_QUIT_AT_FIRST_PRESENT"); v && *v == '1') {
+    if (const char* v = SDL_getenv((app_env_prefix() + "QUIT_AT_FIRST_PRESENT").c_str()); v && *v == '1') {
       std::printf("first present\n");
       std::fflush(stdout);
       platform().quit();

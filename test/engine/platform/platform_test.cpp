@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/app/app.h"
+#include "engine/platform/app_name.h"
 #include "engine/platform/paths.h"
 #include "engine/settings/settings.h"
 
@@ -157,11 +158,12 @@ TEST_F(PlatformTest, PermissionRequestsAreRecordedButNotGranted) {
 TEST_F(PlatformTest, DataFoldersFollowTheOptionThenXdgThenHome) {
   const char* xdg = getenv("XDG_CONFIG_HOME");
   const std::string keep = xdg ? xdg : "";
+  engine::set_app_name("palm-reader", "Palm Reader");  // the folder is named by the app
   setenv("XDG_CONFIG_HOME", "/tmp/xdg-here", 1);
-  EXPECT_EQ(engine::data_dir(), std::filesystem::path("/tmp/xdg-here/vellmira"));
+  EXPECT_EQ(engine::data_dir(), std::filesystem::path("/tmp/xdg-here/palm-reader"));
   setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
-  EXPECT_EQ(engine::data_dir().filename(), "vellmira");
-  EXPECT_NE(engine::data_dir(), std::filesystem::path("relative/ignored/vellmira"));
+  EXPECT_EQ(engine::data_dir().filename(), "palm-reader");
+  EXPECT_NE(engine::data_dir(), std::filesystem::path("relative/ignored/palm-reader"));
   std::vector<std::string> args = {"x", "--data-dir", "/tmp/chosen"};
   EXPECT_TRUE(engine::apply_platform_overrides(args).empty());
   EXPECT_EQ(engine::data_dir(), std::filesystem::path("/tmp/chosen"));

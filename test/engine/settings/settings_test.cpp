@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/log/log.h"
+#include "engine/platform/app_name.h"
 #include "engine/platform/paths.h"
 
 namespace fs = std::filesystem;
@@ -29,12 +30,13 @@ class SettingsTest : public ::testing::Test {
     dir = tmpl;
     engine::set_data_root(dir / "root");
     engine::set_data_dir(dir / "user");
+    engine::set_app_name("palm-reader", "Palm Reader");  // its variables: PALM_READER_<KEY>
     engine::set_log_to_stderr(false);
     engine::take_log_lines();
   }
   void TearDown() override {
-    unsetenv("VELLMIRA_D");
-    unsetenv("VELLMIRA_BUILD_TARGET");
+    unsetenv("PALM_READER_D");
+    unsetenv("PALM_READER_BUILD_TARGET");
     settings::clear_overrides();
     settings::set_settings_file({});
     engine::set_data_root({});
@@ -51,7 +53,7 @@ TEST_F(SettingsTest, LayersOverrideInOrder) {
   spit(dir / "user" / "settings.json", R"({"b":"user","c":"user","d":"user","e":"user"})");
   spit(dir / "extra.json", R"({"c":"file","d":"file","e":"file"})");
   settings::set_settings_file(dir / "extra.json");
-  setenv("VELLMIRA_D", "env", 1);
+  setenv("PALM_READER_D", "env", 1);
   settings::set_override("e", "cli");
 
   EXPECT_EQ(settings::get_string("a"), "root");
@@ -68,7 +70,7 @@ TEST_F(SettingsTest, LayersOverrideInOrder) {
   EXPECT_EQ(settings::get_string("a"), "root");
   settings::reload();
   EXPECT_EQ(settings::get_string("a"), "root2");
-  unsetenv("VELLMIRA_D");
+  unsetenv("PALM_READER_D");
   EXPECT_EQ(settings::get_string("d"), "file");
 }
 
@@ -79,7 +81,7 @@ TEST_F(SettingsTest, IntegersFromNumbersAndTexts) {
                                                           {"word", -1}, {"frac", -1}, {"half", -1}, {"big", -1},
                                                           {"obj", -1},  {"none", -1}};
   for (auto& [k, v] : cases) EXPECT_EQ(settings::get_int(k, -1), v) << k;
-  setenv("VELLMIRA_BUILD_TARGET", "amazon_tv", 1);
+  setenv("PALM_READER_BUILD_TARGET", "amazon_tv", 1);
   EXPECT_EQ(settings::get_string("build_target"), "amazon_tv");
 }
 

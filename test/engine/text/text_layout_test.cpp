@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "engine/text/font.h"
+#include "engine/backend/sdl/fonts.h"
 #include "engine/text/layout.h"
 
 using namespace engine;

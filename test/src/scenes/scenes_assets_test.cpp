@@ -8,6 +8,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/object/world.h"
+#include "engine/scene/scene.h"
 #include "engine/platform/paths.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui.h"
@@ -51,7 +52,7 @@ TEST(Assets, EverySpriteAndSoundOfEveryScreenExists) {
   auto& w = engine::world();
   std::set<std::string> sprites, sounds;
   std::vector<std::string> built;
-  for (auto& [name, builder] : w.scenes) {
+  for (auto& [name, builder] : engine::registered_scenes()) {
     engine::Object staging("<assets>");
     builder(staging);
     collect(staging, sprites, sounds);

@@ -14,6 +14,7 @@
 #include "engine/backend/sdl/sdl_video.h"
 #include "engine/log/log.h"
 #include "engine/object/world.h"
+#include "engine/scene/frame.h"
 #include "engine/platform/platform.h"
 #include "engine/time/time.h"
 #include "engine/ui/layout.h"
@@ -59,7 +60,7 @@ class SdlWindowTest : public ::testing::Test {
     set_log_to_stderr(false);
     ::setenv("SDL_VIDEODRIVER", "dummy", 0);  // the driver CI uses, unless the caller chose one
     reset_platform();
-    world().reset();
+    reset_world();
     shot = fs::temp_directory_path() / ("vm_sdl_shot_" + std::to_string(::getpid()) + ".png");
     opts.window_w = 640;
     opts.window_h = 360;
@@ -78,7 +79,7 @@ class SdlWindowTest : public ::testing::Test {
   }
   void TearDown() override {
     video.reset();
-    world().reset();
+    reset_world();
     reset_platform();
     std::error_code ec;
     fs::remove(shot, ec);

@@ -1,0 +1,48 @@
+#include "engine/routine/routine.h"
+
+#include "engine/time/time.h"
+
+namespace engine {
+
+bool routine_ready(const RoutineWait& w) {
+  // A routine never resumes in the frame in which it suspended.
+  if (w.kind != RoutineWait::Kind::None && clock().frame <= w.frame) return false;
+  switch (w.kind) {
+    case RoutineWait::Kind::None: return true;
+    case RoutineWait::Kind::GameTime: return clock().time + 1e-6 >= w.until;
+    case RoutineWait::Kind::RealTime: return clock().real_time + 1e-6 >= w.until;
+    case RoutineWait::Kind::Frame: return clock().frame > w.frame;
+    case RoutineWait::Kind::Condition: return w.condition && w.condition();
+  }
+  return true;
+}
+
+WaitAwaitable wait_seconds(float s) {
+  RoutineWait w;
+  w.frame = clock().frame;
+  w.kind = RoutineWait::Kind::GameTime;
+  w.until = clock().time + s;
+  return {std::move(w)};
+}
+WaitAwaitable wait_real_seconds(float s) {
+  RoutineWait w;
+  w.frame = clock().frame;
+  w.kind = RoutineWait::Kind::RealTime;
+  w.until = clock().real_time + s;
+  return {std::move(w)};
+}
+WaitAwaitable next_frame() {
+  RoutineWait w;
+  w.kind = RoutineWait::Kind::Frame;
+  w.frame = clock().frame;
+  return {std::move(w)};
+}
+WaitAwaitable wait_until(std::function<bool()> cond) {
+  RoutineWait w;
+  w.frame = clock().frame;
+  w.kind = RoutineWait::Kind::Condition;
+  w.condition = std::move(cond);
+  return {std::move(w)};
+}
+
+}  // namespace engine
