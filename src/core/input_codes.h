@@ -56,6 +56,15 @@ inline bool tv_build() { return globals::is_android_tv != 0; }
 // from joystick mode and only outside a TV build.
 inline bool pointer_leaves_joystick() { return joystick_mode() && !tv_build(); }
 
+// The guard of every `Activated_Joystick`: a key, remote or gamepad press in touch mode
+// switches to joystick mode and returns true. Outside a TV build only, unless `on_tv_too`
+// (the panels whose pointer use leaves joystick mode on a TV build too take it back there).
+inline bool joystick_takes_over(bool on_tv_too = false) {
+  if (globals::GL_INPUT != input_mode::kTouch || (tv_build() && !on_tv_too)) return false;
+  globals::GL_INPUT = input_mode::kJoystick;
+  return true;
+}
+
 // The input mode pointer use switches to: mouse mode on a device with a mouse, else touch mode.
 inline int pointer_mode() {
   return globals::device_has_mouse == 1 ? input_mode::kMouse : input_mode::kTouch;

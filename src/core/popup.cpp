@@ -209,8 +209,7 @@ void popup::myTouchJoystick(int direction) {
 }
 
 void popup::Activated_Joystick() {
-  if (globals::GL_INPUT != input_mode::kTouch || tv_build()) return;
-  globals::GL_INPUT = input_mode::kJoystick;
+  if (!joystick_takes_over()) return;
   if (popupButtons == enumPopupButtons::Yes_No) SetButton(2);
   else if (popupButtons == enumPopupButtons::Yes) SetButton(1);
 }

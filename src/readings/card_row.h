@@ -52,8 +52,7 @@ void lose_joystick(Card& card) {
 // The joystick takes over from the pointer (input mode 2) with highlight `first`.
 template <class Card>
 void activate_joystick(Card& card, int first) {
-  if (globals::GL_INPUT != input_mode::kTouch || tv_build()) return;
-  globals::GL_INPUT = input_mode::kJoystick;
+  if (!joystick_takes_over()) return;
   card.SelectButton(first);
 }
 

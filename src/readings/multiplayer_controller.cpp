@@ -289,8 +289,7 @@ void multiplayer_controller::Event_LoseJoystick() {
 }
 
 void multiplayer_controller::Activated_Joystick() {
-  if (G::GL_INPUT != input_mode::kTouch || tv_build()) return;
-  G::GL_INPUT = input_mode::kJoystick;
+  if (!joystick_takes_over()) return;
   SetButtons(3);
   G::dialogue_open = focus::kGroupResults;
 }

@@ -287,8 +287,7 @@ void hand_outcome::Event_LoseJoystick() {
 }
 
 void hand_outcome::Activated_Joystick() {
-  if (G::GL_INPUT != input_mode::kTouch || tv_build()) return;
-  G::GL_INPUT = input_mode::kJoystick;
+  if (!joystick_takes_over()) return;
   SelectButton(21);
 }
 

@@ -440,10 +440,7 @@ void app_0_main::Event_LoseJoystick() {
 
 void app_0_main::Activated_Joystick() {
   if (tv_build()) return;
-  if (globals::GL_INPUT == input_mode::kTouch) {
-    globals::GL_INPUT = input_mode::kJoystick;
-    SelectChoiceNow();
-  }
+  if (joystick_takes_over()) SelectChoiceNow();
   if (MultiplayerMenu == 1) ReturnFromMultiplayerMenu();
 }
 

@@ -294,8 +294,7 @@ void finddate::Event_LoseJoystick() {
 }
 
 void finddate::Activated_Joystick() {
-  if (globals::GL_INPUT != input_mode::kTouch || tv_build()) return;
-  globals::GL_INPUT = input_mode::kJoystick;
+  if (!joystick_takes_over()) return;
   SetButton(1);
 }
 

@@ -255,8 +255,7 @@ void karteles::myTouchJoystick(int direction) {
 }
 
 void karteles::Activated_Joystick() {
-  if (globals::GL_INPUT != input_mode::kTouch || tv_build()) return;
-  globals::GL_INPUT = input_mode::kJoystick;
+  if (!joystick_takes_over()) return;
   SelectButtons(1);
 }
 

@@ -225,8 +225,7 @@ void settings::Event_LoseJoystick() {
 }
 
 void settings::Activated_Joystick() {
-  if (globals::GL_INPUT != input_mode::kTouch || tv_build()) return;
-  globals::GL_INPUT = input_mode::kJoystick;
+  if (!joystick_takes_over()) return;
   if (languages_open()) {
     cursor_to(cursor_lang);
     play(sound_select);

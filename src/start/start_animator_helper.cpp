@@ -39,11 +39,8 @@ void start_animator_helper::Play_Wrong() { play_if_sound_on(sound_wrong); }
 void start_animator_helper::Play_Slide() { play_if_sound_on(sound_slide); }
 
 void start_animator_helper::bind_events(engine::Animator& animator) {
-  engine::Handle<start_animator_helper> self = this;
   auto bind = [&](const char* name, void (start_animator_helper::*fn)()) {
-    animator.bind_event(name, [self, fn] {
-      if (self) (self.get()->*fn)();
-    });
+    animator.bind_event(name, this, fn);
   };
   bind("ShowMainButtons", &start_animator_helper::ShowMainButtons);
   bind("HideMainButtons", &start_animator_helper::HideMainButtons);

@@ -157,8 +157,7 @@ void trophies::Event_LoseJoystick() {
 }
 
 void trophies::Activated_Joystick() {
-  if (globals::GL_INPUT != input_mode::kTouch) return;
-  globals::GL_INPUT = input_mode::kJoystick;
+  if (!joystick_takes_over(true)) return;
   if (Capp_0_main) Capp_0_main->ActivateJoystick();
   ok_color(clr_selected);
   globals::joystickno = 1;

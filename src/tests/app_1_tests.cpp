@@ -733,8 +733,7 @@ void app_1_tests::Event_LoseJoystick() {
 void app_1_tests::Activated_Touch() { Event_LoseJoystick(); }
 
 void app_1_tests::Activated_Joystick() {
-  if (G::GL_INPUT != input_mode::kTouch) return;
-  G::GL_INPUT = input_mode::kJoystick;
+  if (!joystick_takes_over(true)) return;
   ShowFirstMenu();
   Event_ShowJoystickTrails();
 }

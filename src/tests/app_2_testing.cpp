@@ -662,8 +662,7 @@ void app_2_testing::Event_LoseJoystick() {
 void app_2_testing::Activated_Touch() { Event_LoseJoystick(); }
 
 void app_2_testing::Activated_Joystick() {
-  if (G::GL_INPUT != input_mode::kTouch || tv_build()) return;
-  G::GL_INPUT = input_mode::kJoystick;
+  if (!joystick_takes_over()) return;
   SelectButton(1);
   Event_ShowJoystickTrails();
 }

@@ -182,8 +182,7 @@ void info_box::Event_LoseJoystick() {
 }
 void info_box::Activated_Touch() { Event_LoseJoystick(); }
 void info_box::Activated_Joystick() {
-  if (G::GL_INPUT != input_mode::kTouch || tv_build()) return;
-  G::GL_INPUT = input_mode::kJoystick;
+  if (!joystick_takes_over()) return;
   SelectButton(1);
 }
 

@@ -598,8 +598,7 @@ void input_emails::Event_LoseJoystick() {
 }
 
 void input_emails::Activated_Joystick() {
-  if (G::GL_INPUT != input_mode::kTouch || tv_build()) return;
-  G::GL_INPUT = input_mode::kJoystick;
+  if (!joystick_takes_over()) return;
   if (show_privacy_policy == 1) {
     SetPrivacyButton(1);
   } else {

@@ -164,8 +164,7 @@ void keyboard::Event_LoseJoystick() {
 }
 
 void keyboard::Activated_Joystick() {
-  if (G::GL_INPUT != input_mode::kTouch) return;
-  G::GL_INPUT = input_mode::kJoystick;
+  if (!joystick_takes_over(true)) return;
   SelectButtons("g");
 }
 
