@@ -37,6 +37,9 @@ constexpr size_t kFlatProbeBytes = 1024;
 // worker starts a raster past it only when none is held. About one and a half full screens.
 constexpr size_t kInFlightBytes = 12u << 20;
 
+// Pixel memory of the finished rasters one frame takes in.
+constexpr size_t kTakeInBytes = 4u << 20;
+
 size_t raster_size(int w, int h) { return static_cast<size_t>(w) * static_cast<size_t>(h) * 4; }
 
 std::string lower(std::string s) {
@@ -170,9 +173,17 @@ bool SpriteStore::begin_frame() {
   std::vector<Done> done;
   {
     std::lock_guard<std::mutex> lock(mu_);
-    done.swap(done_);
-    for (const Done& d : done)
-      if (d.surface) in_flight_ -= raster_size(d.w, d.h);
+    // Taking a raster in copies it into a texture: a frame takes in a few megabytes (and at
+    // least one raster), the rest waits for the next frames.
+    size_t bytes = 0, n = 0;
+    for (; n < done_.size(); ++n) {
+      const size_t b = done_[n].surface ? raster_size(done_[n].w, done_[n].h) : 0;
+      if (bytes > 0 && bytes + b > kTakeInBytes) break;
+      bytes += b;
+    }
+    done.assign(std::make_move_iterator(done_.begin()), std::make_move_iterator(done_.begin() + static_cast<long>(n)));
+    done_.erase(done_.begin(), done_.begin() + static_cast<long>(n));
+    in_flight_ -= bytes;
   }
   if (!done.empty()) wake_.notify_all();  // rasters held back by the memory cap may start
   bool any = false;
@@ -447,7 +458,9 @@ const SpriteStore::Sprite* SpriteStore::get(const std::string& name, float want_
   target_size(want_w, want_h, fit, w, h);
   Raster* r = fitting(*e, w, h, fit);
   if (!r) {
-    const bool read_now = workers_.empty() || static_cast<long>(w) * h <= kReadNowPixels;
+    // A small raster is read from the disk cache at once, unless the workers already have it
+    // in hand (a scene's art is asked for ahead of its first frame).
+    const bool read_now = workers_.empty() || (static_cast<long>(w) * h <= kReadNowPixels && !e->asked.count(size_key(w, h)));
     if (SDL_Surface* kept = read_now ? cache_.load(e->hash, w, h) : nullptr) {
       r = adopt(*e, kept);
     } else if (!workers_.empty()) {
