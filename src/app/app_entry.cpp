@@ -9,6 +9,7 @@
 #include "engine/runner/script.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/ui.h"
+#include "src/core/ads_sdk.h"
 #include "src/core/globals.h"
 #include "src/core/gdpr_consent.h"
 #include "src/core/globals_dump.h"
@@ -36,6 +37,7 @@ void name_app() { engine::set_app_name("vellmira", "Vellmira"); }
 
 void register_app() {
   scenes::register_all();
+  ads::install_sdk_pump();
   engine::add_dump_section("state", [] { return globals_to_json(); });
   engine::add_dump_section("screens", [] {
     auto out = nlohmann::json::array();

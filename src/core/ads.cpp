@@ -7,7 +7,7 @@
 #include "engine/object/world.h"
 #include "engine/platform/platform.h"
 #include "engine/scene/scene.h"
-#include "engine/services/ads.h"
+#include "src/core/ads_sdk.h"
 #include "engine/services/remote_settings.h"
 #include "src/core/globals.h"
 #include "src/core/input_codes.h"
@@ -38,15 +38,15 @@ void ads_initialize() {
     case RuntimePlatform::IPhonePlayer: key = &globals::appKey_ios; break;
     default: return;
   }
-  engine::ads::sdk().initialise(*key, consent == 1, engine::ads::AdType::Interstitial);
+  ads::sdk().initialise(*key, consent == 1, ads::AdType::Interstitial);
 }
 
-bool ads_readytoshow() { return engine::ads::sdk().is_interstitial_loaded(); }
+bool ads_readytoshow() { return ads::sdk().is_interstitial_loaded(); }
 
-void ads_show() { engine::ads::sdk().show_interstitial(); }
+void ads_show() { ads::sdk().show_interstitial(); }
 
 void ads_consent_changed() {
-  if (globals::GL_DEMO == 1 && engine::ads::sdk().initialised()) ads_initialize();
+  if (globals::GL_DEMO == 1 && ads::sdk().initialised()) ads_initialize();
 }
 
 // ---------------------------------------------------------------- schedule
@@ -77,7 +77,7 @@ bool demo::Show_Interstitial_Ads() {
   if (ads_counter > INT_MIN) --ads_counter;  // a remote N of INT_MIN must not overflow
   if (ads_counter > 0) return false;
   ads_counter = globals::demo_adshown_every_thisno_tests;
-  if (!ads_in_editor() && !engine::ads::sdk().is_interstitial_loaded()) return false;
+  if (!ads_in_editor() && !ads::sdk().is_interstitial_loaded()) return false;
   engine::Object* box = engine::instantiate(Template_PrepareAds, Canvas.get());
   if (!box) return false;
   box->set_active(true);
@@ -86,14 +86,14 @@ bool demo::Show_Interstitial_Ads() {
 
 // ---------------------------------------------------------------- placeholder
 
-void interstitial_placeholder::Touch_Close() { engine::ads::sdk().close_interstitial(); }
+void interstitial_placeholder::Touch_Close() { ads::sdk().close_interstitial(); }
 
-void interstitial_placeholder::Touch_Body() { engine::ads::sdk().click_interstitial(); }
+void interstitial_placeholder::Touch_Body() { ads::sdk().click_interstitial(); }
 
 void interstitial_placeholder::update() {
-  if (engine::ads::sdk().showing() && engine::input().key_down(engine::Key::Escape))
+  if (ads::sdk().showing() && engine::input().key_down(engine::Key::Escape))
     Touch_Close();
-  if (!engine::ads::sdk().showing()) engine::destroy(object());
+  if (!ads::sdk().showing()) engine::destroy(object());
 }
 
 namespace {
@@ -111,7 +111,7 @@ Overlay& overlay() {
 
 void overlay_step() {
   Overlay& o = overlay();
-  const bool showing = engine::ads::sdk().showing();
+  const bool showing = ads::sdk().showing();
   if (showing && !o.showing) {
     o.saved_focus = globals::dialogue_open;
     o.scene = engine::active_scene();

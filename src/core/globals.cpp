@@ -444,7 +444,7 @@ void globals::start_of_run() {
 
 void globals::start() {
   // The state record receives the advertising SDK's interstitial callbacks.
-  engine::ads::sdk().set_interstitial_callbacks(this, ads_owner_);
+  ads::sdk().set_interstitial_callbacks(this, ads_owner_);
 }
 
 }  // namespace vellmira

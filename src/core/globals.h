@@ -14,7 +14,7 @@
 
 #include "engine/core/types.h"
 #include "engine/object/object.h"
-#include "engine/services/ads.h"
+#include "src/core/ads_sdk.h"
 
 namespace vellmira {
 
@@ -130,7 +130,7 @@ inline constexpr const char* kAllZeroAchievements = "0|0|0|0|0|0|0|0|0|0|0|0|0|0
   /* Trophies */                                                                                \
   X(std::string, SV_ACHIEVEMENTS, kAllZeroAchievements, stored(kAllZeroAchievements))
 
-class globals : public engine::Behaviour, public engine::ads::InterstitialCallbacks {
+class globals : public engine::Behaviour, public ads::InterstitialCallbacks {
  public:
   static constexpr int MAX_ANSWERS = 156;
   using Answers = std::array<int, MAX_ANSWERS>;

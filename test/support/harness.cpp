@@ -13,7 +13,7 @@
 #include "engine/runner/install.h"
 #include "engine/runner/script.h"
 #include "engine/scene/scene.h"
-#include "engine/services/ads.h"
+#include "src/core/ads_sdk.h"
 #include "engine/services/remote_settings.h"
 #include "engine/settings/settings.h"
 #include "engine/ui/text.h"
@@ -24,6 +24,7 @@ namespace vmtest {
 
 void reset_all(uint64_t seed) {
   vellmira::name_app();
+  vellmira::ads::install_sdk_pump();  // the stand-in is pumped in every run, app or not
   engine::reset_world();
   engine::ui::reset_posted();  // hover, press, selection, queued interface callbacks
   engine::reset_clock();
@@ -34,7 +35,7 @@ void reset_all(uint64_t seed) {
   engine::audio::clear_played();
   engine::net::reset();
   engine::net::Reachability::reset();
-  engine::ads::sdk().reset();
+  vellmira::ads::sdk().reset();
   engine::remote::service().reset();
   engine::settings::clear_overrides();
   engine::settings::set_settings_file({});

@@ -2,7 +2,7 @@
 
 #include "engine/platform/platform.h"
 #include "engine/scene/scene.h"
-#include "engine/services/ads.h"
+#include "src/core/ads_sdk.h"
 #include "engine/time/time.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/layout.h"
@@ -83,9 +83,9 @@ void ads_edition(bool loaded) {
   globals::GL_DEMO = 1;
   engine::platform().set_runtime_platform(engine::RuntimePlatform::Android);
   if (loaded) {
-    engine::ads::sdk().set_load_delay(0);
-    engine::ads::sdk().update(engine::real_time());
-    engine::ads::sdk().initialise(globals::appKey, true);
+    vellmira::ads::sdk().set_load_delay(0);
+    vellmira::ads::sdk().update(engine::real_time());
+    vellmira::ads::sdk().initialise(globals::appKey, true);
   }
 }
 

@@ -2,7 +2,7 @@
 // reading opens the pre-ad box over the reading card, watch shows the placeholder
 // advertisement, and closing it gives the reading card its input back.
 #include "engine/scene/scene.h"
-#include "engine/services/ads.h"
+#include "src/core/ads_sdk.h"
 #include "engine/services/remote_settings.h"
 #include "engine/time/time.h"
 #include "src/core/ads.h"
@@ -47,7 +47,7 @@ void boot_ads_tests(Scene& s, int n) {
   engine::register_scene("tests", build_tests_with_schedule);
   globals::GL_DEMO = 1;
   globals::demo_gdpr_consent = 1;
-  auto& sdk = engine::ads::sdk();
+  auto& sdk = vellmira::ads::sdk();
   sdk.set_load_delay(0);
   sdk.update(engine::real_time());
   vellmira::ads_initialize();
@@ -87,7 +87,7 @@ TEST(AdsFlow, FinishedReadingOffersTheAdAndWatchReturnsToTheCard) {
   s.h.run(0.3);
   EXPECT_FALSE(s.h.active(kBox));
   ASSERT_TRUE(s.h.active(kPlaceholder));
-  EXPECT_TRUE(engine::ads::sdk().showing());
+  EXPECT_TRUE(vellmira::ads::sdk().showing());
 
   ASSERT_TRUE(s.h.click("interstitial_close"));
   s.h.frames(2);
@@ -113,7 +113,7 @@ TEST(AdsFlow, EveryNthReadingOnly) {
   s.h.run(2.5);
   take_test(s, Way::touch, 6);
   ASSERT_TRUE(s.h.active("outcome"));
-  EXPECT_TRUE(engine::ads::sdk().is_interstitial_loaded());
+  EXPECT_TRUE(vellmira::ads::sdk().is_interstitial_loaded());
   EXPECT_FALSE(s.h.active(kBox));
 }
 

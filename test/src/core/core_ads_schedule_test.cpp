@@ -10,7 +10,7 @@
 
 #include "engine/net/reachability.h"
 #include "engine/scene/scene.h"
-#include "engine/services/ads.h"
+#include "src/core/ads_sdk.h"
 #include "engine/services/remote_settings.h"
 #include "engine/settings/settings.h"
 #include "engine/time/time.h"
@@ -57,10 +57,10 @@ struct AdsProbe {
     ASSERT_TRUE(h.boot({.scene = "ads_probe"}));
     engine::ui::install_event_system();
     if (loaded) {
-      engine::ads::sdk().set_load_delay(0);
+      vellmira::ads::sdk().set_load_delay(0);
       // The stand-in keeps its clock across resets; bring it to this run's real time.
-      engine::ads::sdk().update(engine::real_time());
-      engine::ads::sdk().initialise(globals::appKey, true);
+      vellmira::ads::sdk().update(engine::real_time());
+      vellmira::ads::sdk().initialise(globals::appKey, true);
     }
     h.frames(2);
   }
@@ -247,19 +247,19 @@ TEST(AdsSchedule, WatchShowsThePlaceholderAndGivesFocusBack) {
   EXPECT_TRUE(t.h.active("ready_box"));
   EXPECT_FALSE(t.h.active("notready_box"));
   EXPECT_TRUE(t.h.shows("watch an ad"));
-  EXPECT_EQ(engine::ads::sdk().shown_count(), 0);
+  EXPECT_EQ(vellmira::ads::sdk().shown_count(), 0);
 
   ASSERT_TRUE(t.h.click("button_watch"));
   t.h.run(0.2);
   EXPECT_FALSE(t.h.active(kBox));
-  EXPECT_EQ(engine::ads::sdk().shown_count(), 1);
-  EXPECT_TRUE(engine::ads::sdk().showing());
+  EXPECT_EQ(vellmira::ads::sdk().shown_count(), 1);
+  EXPECT_TRUE(vellmira::ads::sdk().showing());
   ASSERT_TRUE(t.h.active(kPlaceholder));
   EXPECT_EQ(globals::dialogue_open, focus::kOverlay);  // the placeholder holds the keys
 
   ASSERT_TRUE(t.h.click("interstitial_close"));
   t.h.frames(2);
-  EXPECT_FALSE(engine::ads::sdk().showing());
+  EXPECT_FALSE(vellmira::ads::sdk().showing());
   EXPECT_FALSE(t.h.active(kPlaceholder));
   EXPECT_EQ(globals::dialogue_open, focus::kNone);
 }
@@ -276,7 +276,7 @@ TEST(AdsSchedule, BackKeyClosesThePlaceholderAndSceneChangeKeepsIt) {
   EXPECT_TRUE(t.h.active(kPlaceholder));  // still over the new scene
   t.h.key(engine::Key::Escape);
   t.h.frames(1);
-  EXPECT_FALSE(engine::ads::sdk().showing());
+  EXPECT_FALSE(vellmira::ads::sdk().showing());
   EXPECT_FALSE(t.h.active(kPlaceholder));
   EXPECT_EQ(globals::dialogue_open, focus::kNone);  // the old scene's focus does not carry over
 }
@@ -362,7 +362,7 @@ TEST(AdsSchedule, TvBuildPressesTheBoxButtonByKeys) {
   t.h.key(engine::Key::Return);  // watch
   t.h.run(0.3);
   EXPECT_FALSE(t.h.active(kBox));
-  EXPECT_EQ(engine::ads::sdk().shown_count(), 1);
+  EXPECT_EQ(vellmira::ads::sdk().shown_count(), 1);
   EXPECT_TRUE(t.h.active(kPlaceholder));
 }
 

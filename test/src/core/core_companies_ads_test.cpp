@@ -11,7 +11,7 @@
 #include <variant>
 
 #include "engine/net/reachability.h"
-#include "engine/services/ads.h"
+#include "src/core/ads_sdk.h"
 #include "engine/settings/settings.h"
 #include "engine/time/time.h"
 #include "engine/ui/event_system.h"
@@ -72,7 +72,7 @@ TEST(AdsStartup, FirstStartAsksConsentStoresAndGoesOn) {
     EXPECT_NE(std::find(asked.begin(), asked.end(), kLocation), asked.end());
     ASSERT_TRUE(h.active(kConsentScreen));
     EXPECT_TRUE(h.shows("Your Privacy"));
-    EXPECT_FALSE(engine::ads::sdk().initialised());
+    EXPECT_FALSE(vellmira::ads::sdk().initialised());
     h.run(0.3);
 
     ASSERT_TRUE(h.click(c.answer));
@@ -90,9 +90,9 @@ TEST(AdsStartup, FirstStartAsksConsentStoresAndGoesOn) {
     h.run(0.3);
     EXPECT_FALSE(h.active(kConsentScreen));
     EXPECT_TRUE(logged(h.log_lines(), "ads_initialize:" + std::to_string(c.consent)));
-    EXPECT_TRUE(engine::ads::sdk().initialised());
-    EXPECT_EQ(engine::ads::sdk().consent(), c.personalised);
-    EXPECT_EQ(engine::ads::sdk().app_key(), globals::appKey);
+    EXPECT_TRUE(vellmira::ads::sdk().initialised());
+    EXPECT_EQ(vellmira::ads::sdk().consent(), c.personalised);
+    EXPECT_EQ(vellmira::ads::sdk().app_key(), globals::appKey);
     h.run(6.0);
     EXPECT_EQ(h.scene(), "start");
   }
@@ -119,10 +119,10 @@ TEST(AdsStartup, StoredConsentInitialisesPerPlatform) {
     h.run(0.6);
     EXPECT_FALSE(h.active(kConsentScreen));
     EXPECT_TRUE(logged(h.log_lines(), "ads_initialize:1"));
-    EXPECT_EQ(engine::ads::sdk().initialised(), c.initialised);
+    EXPECT_EQ(vellmira::ads::sdk().initialised(), c.initialised);
     if (c.initialised) {
-      EXPECT_EQ(engine::ads::sdk().app_key(), engine::settings::get_string(c.key_setting));
-      EXPECT_TRUE(engine::ads::sdk().consent());
+      EXPECT_EQ(vellmira::ads::sdk().app_key(), engine::settings::get_string(c.key_setting));
+      EXPECT_TRUE(vellmira::ads::sdk().consent());
     }
   }
 }
@@ -136,7 +136,7 @@ TEST(AdsStartup, NoVerifiedInternetShowsMessageUntilAccessOrQuit) {
   ASSERT_TRUE(h.active(kPopup));
   EXPECT_TRUE(h.shows("We need internet access"));
   EXPECT_EQ(h.play_count("wrong"), 1);
-  EXPECT_FALSE(engine::ads::sdk().initialised());
+  EXPECT_FALSE(vellmira::ads::sdk().initialised());
 
   // Yes without internet: the message again, with the wrong sound.
   h.run(0.3);
@@ -152,8 +152,8 @@ TEST(AdsStartup, NoVerifiedInternetShowsMessageUntilAccessOrQuit) {
   h.run(0.5);
   EXPECT_FALSE(h.active(kPopup));
   EXPECT_TRUE(logged(h.log_lines(), "ads_initialize:2"));
-  EXPECT_TRUE(engine::ads::sdk().initialised());
-  EXPECT_FALSE(engine::ads::sdk().consent());
+  EXPECT_TRUE(vellmira::ads::sdk().initialised());
+  EXPECT_FALSE(vellmira::ads::sdk().consent());
   h.run(6.0);
   EXPECT_EQ(h.scene(), "start");
 }
@@ -173,7 +173,7 @@ TEST(AdsStartup, NoInternetBackSavesAndQuits) {
   h.run(0.5);
   EXPECT_TRUE(h.platform().quit_requested());
   EXPECT_EQ(saved_int(h, "music_mute"), 1);
-  EXPECT_FALSE(engine::ads::sdk().initialised());
+  EXPECT_FALSE(vellmira::ads::sdk().initialised());
 }
 
 TEST(AdsStartup, MissingCheckerDoesNotBlock) {
@@ -183,7 +183,7 @@ TEST(AdsStartup, MissingCheckerDoesNotBlock) {
   boot_edition(h, 1);
   h.run(0.6);
   EXPECT_FALSE(h.active(kPopup));
-  EXPECT_TRUE(engine::ads::sdk().initialised());
+  EXPECT_TRUE(vellmira::ads::sdk().initialised());
 }
 
 TEST(AdsStartup, EditionWithoutAdvertisingSkipsEverything) {
@@ -194,7 +194,7 @@ TEST(AdsStartup, EditionWithoutAdvertisingSkipsEverything) {
   EXPECT_FALSE(h.active(kConsentScreen));
   EXPECT_FALSE(h.active(kPopup));
   EXPECT_TRUE(h.platform().requested_permissions().empty());
-  EXPECT_FALSE(engine::ads::sdk().initialised());
+  EXPECT_FALSE(vellmira::ads::sdk().initialised());
   h.run(6.0);
   EXPECT_EQ(h.scene(), "start");
 }
@@ -202,13 +202,13 @@ TEST(AdsStartup, EditionWithoutAdvertisingSkipsEverything) {
 TEST(AdsStartup, SdkEventsAfterTheStartUpSceneIsGone) {
   vmtest::Harness h;
   seed_consent(h, 1);
-  engine::ads::sdk().set_load_delay(0);
-  engine::ads::sdk().update(engine::real_time());
+  vellmira::ads::sdk().set_load_delay(0);
+  vellmira::ads::sdk().update(engine::real_time());
   boot_edition(h, 1);
   h.run(6.0);
   ASSERT_EQ(h.scene(), "start");  // the state record's object went with "companies"
   // Loads, shows, clicks, closes and expiry reach no destroyed receiver.
-  auto& sdk = engine::ads::sdk();
+  auto& sdk = vellmira::ads::sdk();
   h.frames(2);
   ASSERT_TRUE(sdk.show_interstitial());
   sdk.click_interstitial();
@@ -271,10 +271,10 @@ TEST(AdsStartup, ProbingCheckerDecidesOnItsAnswer) {
     if (c.status == 200 && c.delay == 0ms) {
       // Straight to the check, whether or not the answer is in yet: pending is waited for.
       h.run(0.5 + 1.0 / 60);
-      ASSERT_TRUE(run_paced(h, [&] { return h.active(kPopup) || engine::ads::sdk().initialised(); }, 5s));
+      ASSERT_TRUE(run_paced(h, [&] { return h.active(kPopup) || vellmira::ads::sdk().initialised(); }, 5s));
       EXPECT_FALSE(h.active(kPopup));
       EXPECT_EQ(h.play_count("wrong"), 0);
-      EXPECT_TRUE(engine::ads::sdk().initialised());
+      EXPECT_TRUE(vellmira::ads::sdk().initialised());
       EXPECT_GE(server->requests(), 1);
       continue;
     }
@@ -291,7 +291,7 @@ TEST(AdsStartup, ProbingCheckerDecidesOnItsAnswer) {
       ASSERT_TRUE(run_paced(h, [&] {
         answered = answered || settled();
         if (!answered && h.active(kPopup)) popup_before_the_answer = true;
-        return h.active(kPopup) || engine::ads::sdk().initialised();
+        return h.active(kPopup) || vellmira::ads::sdk().initialised();
       }, 8s));
       EXPECT_FALSE(popup_before_the_answer);
       EXPECT_GT(h.dump()["time"].get<double>(), 0.6);
@@ -300,7 +300,7 @@ TEST(AdsStartup, ProbingCheckerDecidesOnItsAnswer) {
     ASSERT_TRUE(h.active(kPopup));
     EXPECT_TRUE(h.shows("We need internet access"));
     EXPECT_EQ(h.play_count("wrong"), 1);
-    EXPECT_FALSE(engine::ads::sdk().initialised());
+    EXPECT_FALSE(vellmira::ads::sdk().initialised());
 
     // Yes checks again: a new probe, and the message again while the host still fails.
     const int asked = server ? server->requests() : 0;
@@ -309,7 +309,7 @@ TEST(AdsStartup, ProbingCheckerDecidesOnItsAnswer) {
     ASSERT_TRUE(run_paced(h, [&] { return h.play_count("wrong") == 2; }, 8s));
     EXPECT_TRUE(h.active(kPopup));
     if (server) EXPECT_GT(server->requests(), asked);
-    EXPECT_FALSE(engine::ads::sdk().initialised());
+    EXPECT_FALSE(vellmira::ads::sdk().initialised());
   }
 }
 
@@ -321,7 +321,7 @@ TEST(AdsStartup, YesAfterTheHostIsBackGoesOn) {
   vmtest::LoopbackServer back(200, "", 0ms, port);
   h.run(0.3);
   ASSERT_TRUE(h.click("button_yes"));
-  ASSERT_TRUE(run_paced(h, [] { return engine::ads::sdk().initialised(); }, 5s));
+  ASSERT_TRUE(run_paced(h, [] { return vellmira::ads::sdk().initialised(); }, 5s));
   EXPECT_FALSE(h.active(kPopup));
   EXPECT_EQ(h.play_count("wrong"), 1);
 }

@@ -95,7 +95,7 @@ TEST(CoreStartup, ChainTimingsInTheEditionWithoutAds) {
   // Activated 0.2 s (12 frames) after the bar went full; the scene swaps at that frame's end.
   EXPECT_NEAR(engine::frame_count() - full_frame, 12, 1);
   EXPECT_TRUE(h.platform().requested_permissions().empty());
-  EXPECT_EQ(engine::ads::sdk().initialise_count(), 0);
+  EXPECT_EQ(vellmira::ads::sdk().initialise_count(), 0);
 }
 
 class AdsEdition : public ::testing::Test {

@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "engine/scene/scene.h"
-#include "engine/services/ads.h"
+#include "src/core/ads_sdk.h"
 #include "engine/time/time.h"
 #include "engine/ui/event_system.h"
 #include "src/core/gdpr_consent.h"
@@ -64,7 +64,7 @@ struct ConsentProbe {
 TEST(AdsConsent, FromSettingsReachesTheSdkAtOnceAndReturnsToThePanel) {
   ConsentProbe t;
   globals::demo_gdpr_consent = 1;
-  auto& sdk = engine::ads::sdk();
+  auto& sdk = vellmira::ads::sdk();
   sdk.set_load_delay(0);
   sdk.update(engine::real_time());
   sdk.initialise(globals::appKey, true);  // initialised at start-up, personalised
@@ -97,7 +97,7 @@ TEST(AdsConsent, BeforeTheSdkStartsNothingIsInitialised) {
   t.h.run(0.3);
   ASSERT_TRUE(t.h.click("button_box1"));
   EXPECT_EQ(t.saved_consent(), 1);
-  EXPECT_FALSE(engine::ads::sdk().initialised());
+  EXPECT_FALSE(vellmira::ads::sdk().initialised());
 }
 
 TEST(AdsConsent, OtherSceneOnlyCloses) {

@@ -8,7 +8,8 @@
 // the delay when set_fill(false)); show_interstitial() takes the loaded one and reports
 // onInterstitialShown; close_interstitial() reports onInterstitialClosed and loads the next.
 // Callbacks go to the one registered receiver and are delivered on the main thread inside
-// services::pump_main_thread(), never inside the call that caused them; while the
+// engine::services::pump_main_thread() (install_sdk_pump()), never inside the call that
+// caused them; while the
 // receiver's owner token has expired they are dropped.
 #include <deque>
 #include <string>
@@ -16,7 +17,9 @@
 
 #include "engine/platform/owner_token.h"
 
-namespace engine::ads {
+namespace vellmira::ads {
+
+using engine::OwnerToken;
 
 enum class AdType { Interstitial };
 
@@ -84,5 +87,7 @@ class Sdk {
 };
 
 Sdk& sdk();
+// Hangs the stand-in into the engine's service pump (once per run; again replaces it).
+void install_sdk_pump();
 
-}  // namespace engine::ads
+}  // namespace vellmira::ads

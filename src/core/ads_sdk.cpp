@@ -1,6 +1,8 @@
-#include "engine/services/ads.h"
+#include "src/core/ads_sdk.h"
 
-namespace engine::ads {
+#include "engine/services/services.h"
+
+namespace vellmira::ads {
 
 void Sdk::initialise(std::string_view app_key, bool consent, AdType) {
   app_key_ = std::string(app_key);
@@ -68,7 +70,7 @@ void Sdk::deliver() {
   std::deque<Event> now;
   now.swap(events_);
   for (Event e : now) {
-    if (receiver_ == nullptr || !owner_alive(owner_)) continue;  // dropped
+    if (receiver_ == nullptr || !engine::owner_alive(owner_)) continue;  // dropped
     switch (e) {
       case Event::Loaded: receiver_->onInterstitialLoaded(false); break;
       case Event::FailedToLoad: receiver_->onInterstitialFailedToLoad(); break;
@@ -91,4 +93,8 @@ Sdk& sdk() {
   return s;
 }
 
-}  // namespace engine::ads
+void install_sdk_pump() {
+  engine::services::add_pump("ads", [](float real_time) { sdk().update(real_time); });
+}
+
+}  // namespace vellmira::ads
