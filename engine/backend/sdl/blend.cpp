@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -171,6 +172,28 @@ bool blend_copy(SDL_Surface* target, const SDL_Rect& clip, SDL_Texture* tex, con
                                                     static_cast<long>(src.y + y - at.y) * in.pitch) +
                     (src.x + dst.x - at.x);
     row(s, pixel_row(target, dst.x, y), dst.w, in.m, blend);
+  }
+  return true;
+}
+
+bool blend_coverage(SDL_Surface* target, const SDL_Rect& clip, const Uint8* coverage, int w, int h, int pitch,
+                    const SDL_Rect& src, SDL_Point at, SDL_Color color, SDL_Color mod) {
+  if (!blendable_target(target) || !coverage || src.x < 0 || src.y < 0 || src.w <= 0 || src.h <= 0 ||
+      src.x + src.w > w || src.y + src.h > h || pitch < w)
+    return false;
+  SDL_Rect dst;
+  if (!visible_part(target, clip, SDL_Rect{at.x, at.y, src.w, src.h}, dst)) return true;  // nothing shows
+  SurfaceLock lock(target);
+  if (!lock.ok) return false;
+  Uint32 m[4];
+  split(mod, m);
+  const Uint32 rgb = (static_cast<Uint32>(color.r) << 16) | (static_cast<Uint32>(color.g) << 8) | color.b;
+  // Each row is spread into the ARGB pixels it stands for, then blended as a copy of them.
+  std::vector<Uint32> line(static_cast<size_t>(dst.w));
+  for (int y = dst.y; y < dst.y + dst.h; ++y) {
+    const Uint8* c = coverage + static_cast<long>(src.y + y - at.y) * pitch + (src.x + dst.x - at.x);
+    for (int x = 0; x < dst.w; ++x) line[static_cast<size_t>(x)] = (static_cast<Uint32>(c[x]) << 24) | rgb;
+    row(line.data(), pixel_row(target, dst.x, y), dst.w, m, true);
   }
   return true;
 }

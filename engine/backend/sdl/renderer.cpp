@@ -393,6 +393,13 @@ bool Renderer::render_label(const Text& text, float ps, LabelTexture& out) {
     float end = -1, y = 0;  // layout end and line of the last drawn run
     int x = 0;              // pixel where its glyphs ended
   } pen;
+  // Whether every run and underline has one colour (their alphas may differ).
+  bool one_colour = true, coloured = false;
+  SDL_Color colour{};
+  auto note = [&](SDL_Color c) {
+    if (coloured && (c.r != colour.r || c.g != colour.g || c.b != colour.b)) one_colour = false;
+    colour = coloured ? colour : c, coloured = true;
+  };
   for (const LaidRun& run : lay.runs) {
     if (run.sprite >= 0 || run.text.empty() || !(run.font_size > 0)) continue;
     // Past what one texture can hold (a label far longer than any screen): not drawn.
@@ -431,6 +438,7 @@ bool Renderer::render_label(const Text& text, float ps, LabelTexture& out) {
     pen = {run.x + run.width, run.y, x + advance};
     int y = static_cast<int>(std::lround(run.baseline * ps)) - TTF_FontAscent(font);
     pieces.push_back({conv, x, y, a});
+    note(fg);
     grow(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + conv->w), static_cast<float>(y + conv->h));
     if (run.underline) {
       int th = std::max(1, static_cast<int>(std::lround(px * 0.06f)));
@@ -438,6 +446,7 @@ bool Renderer::render_label(const Text& text, float ps, LabelTexture& out) {
       int uw = std::max(1, static_cast<int>(std::lround(run.width * ps)));
       SDL_Color uc = sdl_color(Color(c.r, c.g, c.b, a));
       lines.push_back({x, uy, uw, th, uc});
+      note(uc);
       grow(static_cast<float>(x), static_cast<float>(uy), static_cast<float>(x + uw), static_cast<float>(uy + th));
     }
   }
@@ -446,6 +455,7 @@ bool Renderer::render_label(const Text& text, float ps, LabelTexture& out) {
   };
   if (out.texture) SDL_DestroyTexture(out.texture);
   out.texture = nullptr;
+  std::vector<Uint8>().swap(out.coverage);
   if (pieces.empty() && lines.empty()) {
     free_pieces();
     return true;  // nothing to show (blank text or no font): an empty entry still caches
@@ -466,12 +476,24 @@ bool Renderer::render_label(const Text& text, float ps, LabelTexture& out) {
   for (auto& p : pieces) composite(canvas, p.surf, p.x - ox, p.y - oy, p.alpha);
   for (auto& l : lines) fill(canvas, l.x - ox, l.y - oy, l.w, l.h, l.c);
   free_pieces();
-  out.texture = make_texture(r_, canvas);
   out.tex_w = w, out.tex_h = h;
+  if (software_ && one_colour) {
+    // A quarter of the memory: the alpha of each pixel, the colour once.
+    out.coverage.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) {
+      const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(canvas->pixels) + y * canvas->pitch);
+      for (int x = 0; x < w; ++x) out.coverage[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = static_cast<Uint8>(row[x] >> 24);
+    }
+    out.color = SDL_Color{colour.r, colour.g, colour.b, 255};
+  } else {
+    out.texture = make_texture(r_, canvas);
+  }
   SDL_FreeSurface(canvas);
-  if (!out.texture) return false;
-  SDL_SetTextureBlendMode(out.texture, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(out.texture, SDL_ScaleModeLinear);
+  if (!out.texture && out.coverage.empty()) return false;
+  if (out.texture) {
+    SDL_SetTextureBlendMode(out.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(out.texture, SDL_ScaleModeLinear);
+  }
   out.x0 = static_cast<float>(ox) / ps;
   out.y0 = static_cast<float>(oy) / ps;
   out.w = static_cast<float>(w) / ps;
@@ -502,10 +524,16 @@ void Renderer::add_text(const Object& o, const Text& text, float alpha) {
   // Rect space (top-left origin, y down) to local space (pivot origin, y up).
   const float left = lr[0], top = lr[1] + lr[3];
   auto local = [&](float x, float y) { return m.apply({left + x, top - y}); };
-  if (lt.texture) {
+  if (lt.texture || !lt.coverage.empty()) {
     float x0 = lt.x0, y0 = lt.y0, x1 = lt.x0 + lt.w, y1 = lt.y0 + lt.h;
+    const size_t before = quads_.size();
     add_quad({local(x0, y1), local(x0, y0), local(x1, y0), local(x1, y1)}, lt.texture, lt.serial,
              Color(1, 1, 1, alpha));
+    if (!lt.coverage.empty() && quads_.size() > before) {
+      // Its texture may be made later, in draw_label(): the quad is known by the label.
+      Quad& q = quads_.back();
+      q.label = &lt, q.tex = nullptr, q.serial = lt.serial, q.opaque = false;
+    }
   }
   // Inline sprites: one em square ending at the baseline.
   const float label_alpha = text.color().a * alpha;
@@ -623,9 +651,30 @@ void Renderer::add_wipe(const ScreenWipe& wipe) {
 
 size_t Renderer::label_bytes() const {
   size_t n = 0;
-  for (auto& [t, l] : labels_)
+  for (auto& [t, l] : labels_) {
     if (l.texture) n += static_cast<size_t>(l.tex_w) * static_cast<size_t>(l.tex_h) * 4;
+    n += l.coverage.size();
+  }
   return n;
+}
+
+SDL_Texture* Renderer::label_texture(LabelTexture& l) {
+  if (l.texture || l.coverage.empty()) return l.texture;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, l.tex_w, l.tex_h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return nullptr;
+  const Uint32 rgb = (static_cast<Uint32>(l.color.r) << 16) | (static_cast<Uint32>(l.color.g) << 8) | l.color.b;
+  for (int y = 0; y < l.tex_h; ++y) {
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+    const Uint8* c = l.coverage.data() + static_cast<size_t>(y) * static_cast<size_t>(l.tex_w);
+    for (int x = 0; x < l.tex_w; ++x) row[x] = (static_cast<Uint32>(c[x]) << 24) | rgb;
+  }
+  l.texture = make_texture(r_, s);
+  SDL_FreeSurface(s);
+  if (l.texture) {
+    SDL_SetTextureBlendMode(l.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(l.texture, SDL_ScaleModeLinear);
+  }
+  return l.texture;
 }
 
 void Renderer::drop_stale_labels() {
@@ -824,7 +873,8 @@ bool Renderer::direct() {
 
 bool Renderer::copy_rects(const Quad& q, SDL_Rect& src, SDL_Rect& at) {
   int tw = 0, th = 0;
-  if (SDL_QueryTexture(q.tex, nullptr, nullptr, &tw, &th) != 0) return false;
+  if (q.label) tw = q.label->tex_w, th = q.label->tex_h;
+  else if (SDL_QueryTexture(q.tex, nullptr, nullptr, &tw, &th) != 0) return false;
   src = {static_cast<int>(std::lround(q.uv[0] * static_cast<float>(tw))), static_cast<int>(std::lround(q.uv[1] * static_cast<float>(th))),
          0, 0};
   src.w = static_cast<int>(std::lround(q.uv[2] * static_cast<float>(tw))) - src.x;
@@ -838,7 +888,31 @@ bool Renderer::copy_rects(const Quad& q, SDL_Rect& src, SDL_Rect& at) {
   return src.w > 0 && src.h > 0 && at.w > 0 && at.h > 0;
 }
 
+// A label kept as coverage: an upright 1:1 copy is blended from it straight into the target;
+// anything else draws its ARGB texture, made for it now, as any other label's.
+void Renderer::draw_label(const Quad& q) {
+  LabelTexture& l = *q.label;
+  if (q.upright) {
+    SDL_Rect src, at;
+    if (!copy_rects(q, src, at)) return;
+    if (at.w == src.w && at.h == src.h && direct() &&
+        blend_coverage(target_now_, clip_now_, l.coverage.data(), l.tex_w, l.tex_h, l.tex_w, src, {at.x, at.y}, l.color,
+                       q.color)) {
+      ++stats_.direct;
+      return;
+    }
+  }
+  Quad argb = q;
+  argb.label = nullptr;
+  argb.tex = label_texture(l);
+  if (argb.tex) draw(argb);
+}
+
 void Renderer::draw(const Quad& q) {
+  if (q.label) {
+    draw_label(q);
+    return;
+  }
   if (q.upright) {
     SDL_FRect dst{q.p[1].x, q.p[1].y, q.p[2].x - q.p[1].x, q.p[0].y - q.p[1].y};
     if (!q.tex) {

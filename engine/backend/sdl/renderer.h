@@ -110,6 +110,11 @@ class Renderer {
     SDL_Texture* texture = nullptr;
     unsigned serial = 0;
     int tex_w = 0, tex_h = 0;            // texture pixels
+    // A one-colour label on a software renderer: its pixels are `color` with this coverage
+    // as their alpha (tex_w x tex_h), drawn straight into the target; `texture` is made from
+    // it only when a quad cannot be drawn that way.
+    std::vector<Uint8> coverage;
+    SDL_Color color{};
     float x0 = 0, y0 = 0, w = 0, h = 0;  // placement in the rect's top-left, y-down space
     long used = 0;
   };
@@ -126,6 +131,7 @@ class Renderer {
     bool shaded;       // corner colours differ (corner[]), drawn as geometry
     bool opaque;       // texture and tint fully opaque: copied without blending
     SDL_Color corner[4];
+    LabelTexture* label;  // a label kept as coverage (tex is then null until it is needed)
   };
 
   void collect(const Object& root);
@@ -135,6 +141,9 @@ class Renderer {
   void add_particles(const ParticleSystem& ps, float alpha);
   void add_wipe(const ScreenWipe& wipe);
   bool render_label(const Text& text, float pixel_scale, LabelTexture& out);
+  // The label's ARGB texture, made from its coverage if it has none yet (null on failure).
+  SDL_Texture* label_texture(LabelTexture& l);
+  void draw_label(const Quad& q);
   SDL_Texture* soft_dot();
   void drop_stale_labels();
   int push_clip(const Object& o);
@@ -153,7 +162,8 @@ class Renderer {
   bool covers(const Quad& q, const SDL_Rect& region);
   void execute(const SDL_Rect& region, bool whole);
   void draw(const Quad& q);
-  // Source and destination pixels of an upright copy; false when either is empty.
+  // Source and destination pixels of an upright copy (of the quad's texture or coverage
+  // label); false when either is empty.
   static bool copy_rects(const Quad& q, SDL_Rect& src, SDL_Rect& at);
   // Whether this frame draws straight into the target's pixels (SDL's queue flushed first).
   bool direct();

@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/backend/sdl/blend.h"
 #include "engine/backend/sdl/renderer.h"
 #include "engine/fx/fx.h"
 #include "engine/log/log.h"
@@ -515,6 +516,73 @@ TEST_F(SdlRenderTest, CopiesAndFillsDrawnIntoTheTargetMatchSdlsBlending) {
   }
   SDL_DestroyRenderer(sdl_own);
   SDL_FreeSurface(by_sdl);
+}
+
+// A one-colour label is kept as coverage and blended from it exactly as from the ARGB
+// pixels it stands for; drawn by SDL (no target of ours) it falls back to those pixels.
+TEST_F(SdlLabelTest, AOneColourLabelDrawnFromCoverageMatchesItsArgbPixels) {
+  constexpr int kCw = 37, kCh = 5;
+  std::vector<Uint8> cov(kCw * kCh);
+  for (size_t i = 0; i < cov.size(); ++i) cov[i] = static_cast<Uint8>(i * 7 % 256);
+  const SDL_Color ink{200, 60, 30, 255};
+  SDL_Surface* argb = SDL_CreateRGBSurfaceWithFormat(0, kCw, kCh, 32, SDL_PIXELFORMAT_ARGB8888);
+  for (int y = 0; y < kCh; ++y)
+    for (int x = 0; x < kCw; ++x)
+      reinterpret_cast<Uint32*>(static_cast<Uint8*>(argb->pixels) + y * argb->pitch)[x] =
+          (static_cast<Uint32>(cov[static_cast<size_t>(y * kCw + x)]) << 24) | 0xC83C1Eu;
+  SDL_Texture* tex = sdl::make_texture(sdl, argb);
+  ASSERT_NE(tex, nullptr);
+  SDL_Surface* other = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+  const SDL_Rect all{0, 0, kW, kH}, src{2, 1, 33, 4};
+  for (SDL_Color mod : {SDL_Color{255, 255, 255, 255}, SDL_Color{255, 255, 255, 128}, SDL_Color{90, 200, 255, 70}}) {
+    for (SDL_Surface* s : {surface, other}) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 40, 120, 220));
+    ASSERT_TRUE(sdl::blend_coverage(surface, all, cov.data(), kCw, kCh, kCw, src, {5, 3}, ink, mod));
+    ASSERT_TRUE(sdl::blend_copy(other, all, tex, src, {5, 3}, mod, true));
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 45; ++x) {
+        Rgba a = pixel(surface, x, y), b = pixel(other, x, y);
+        ASSERT_TRUE(a.r == b.r && a.g == b.g && a.b == b.b) << x << "," << y << " mod alpha " << int(mod.a);
+      }
+  }
+  SDL_DestroyTexture(tex);
+  SDL_FreeSurface(argb);
+
+  // A label in the renderer, at a few alphas: from coverage into the target, and by SDL.
+  label->set_text("Coverage <u>only</u>");
+  label->set_color(Color(0.8f, 0.2f, 0.1f, 0.9f));
+  SDL_Renderer* sdl_own = SDL_CreateSoftwareRenderer(other);
+  ASSERT_NE(sdl_own, nullptr);
+  {
+    sdl::Renderer plain(sdl_own, art);
+    auto* group = label_obj->add<CanvasGroup>();
+    for (float alpha : {1.f, 0.6f, 0.25f}) {
+      group->alpha = alpha;
+      renderer->draw_tree(root);
+      plain.draw_tree(root);
+      EXPECT_GE(renderer->stats().direct, 1);
+      int worst = 0;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          Rgba a = pixel(surface, x, y), b = pixel(other, x, y);
+          worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+        }
+      EXPECT_LE(worst, 3) << "alpha " << alpha;
+      if (alpha == 1.f) EXPECT_GT(count({209, 71, 49}, 30), 100);
+    }
+    // One byte a pixel; SDL's drawing made the ARGB texture as well.
+    EXPECT_GT(renderer->label_bytes(), 0u);
+    EXPECT_EQ(plain.label_bytes(), renderer->label_bytes() * 5);
+    // Two colours stay ARGB.
+    label->set_text("Two <color=#00FF00>colours</color>");
+    label->set_color(Color(0.8f, 0.2f, 0.1f));
+    group->alpha = 1;
+    renderer->draw_tree(root);
+    EXPECT_EQ(renderer->stats().label_renders, 1);
+    EXPECT_EQ(renderer->label_bytes() % 4, 0u);
+    EXPECT_GT(count({0, 255, 0}, 60), 50);
+  }
+  SDL_DestroyRenderer(sdl_own);
+  SDL_FreeSurface(other);
 }
 
 }  // namespace
