@@ -186,6 +186,47 @@ void Renderer::add_object(const Object& o, float alpha) {
   if (clip) clip_stack_.pop_back();
 }
 
+namespace {
+// a and b mixed by t: a at t = 0, b at t = 1, and a itself when they are equal, so an edge that
+// is straight stays straight exactly.
+float mix(float a, float b, float t) { return a == b ? a : (1 - t) * a + t * b; }
+SDL_FPoint mix(SDL_FPoint a, SDL_FPoint b, float t) { return {mix(a.x, b.x, t), mix(a.y, b.y, t)}; }
+}  // namespace
+
+bool Renderer::to_visible_part(Quad& q) {
+  const SpriteStore::Sprite* s = SpriteStore::trim_of(q.tex);
+  if (!s) return true;
+  if (s->part.w <= 0 || s->part.h <= 0) return false;
+  // The part in the raster's uv, and the quad's uv (u0, v0 at p[1]; u1, v1 at p[3]) cut to it.
+  const float pu0 = static_cast<float>(s->part.x) / static_cast<float>(s->w);
+  const float pv0 = static_cast<float>(s->part.y) / static_cast<float>(s->h);
+  const float pu1 = static_cast<float>(s->part.x + s->part.w) / static_cast<float>(s->w);
+  const float pv1 = static_cast<float>(s->part.y + s->part.h) / static_cast<float>(s->h);
+  const float u0 = q.uv[0], v0 = q.uv[1], u1 = q.uv[2], v1 = q.uv[3];
+  if (u0 == u1 || v0 == v1) return false;
+  auto cut = [](float a, float b, float lo, float hi, float& na, float& nb) {
+    const bool up = a <= b;
+    const float c0 = std::max(std::min(a, b), lo), c1 = std::min(std::max(a, b), hi);
+    if (!(c0 < c1)) return false;
+    na = up ? c0 : c1, nb = up ? c1 : c0;
+    return true;
+  };
+  float nu0 = 0, nu1 = 0, nv0 = 0, nv1 = 0;
+  if (!cut(u0, u1, pu0, pu1, nu0, nu1) || !cut(v0, v1, pv0, pv1, nv0, nv1)) return false;
+  // The quad's corners at those uv: along the top (p[1] to p[2]) and bottom (p[0] to p[3])
+  // edges, then between them.
+  const float s0 = (nu0 - u0) / (u1 - u0), s1 = (nu1 - u0) / (u1 - u0);
+  const float t0 = (nv0 - v0) / (v1 - v0), t1 = (nv1 - v0) / (v1 - v0);
+  const SDL_FPoint top0 = mix(q.p[1], q.p[2], s0), top1 = mix(q.p[1], q.p[2], s1);
+  const SDL_FPoint bot0 = mix(q.p[0], q.p[3], s0), bot1 = mix(q.p[0], q.p[3], s1);
+  q.p[0] = mix(top0, bot0, t1), q.p[1] = mix(top0, bot0, t0);
+  q.p[2] = mix(top1, bot1, t0), q.p[3] = mix(top1, bot1, t1);
+  // The same uv in the texture, which holds only the part.
+  q.uv[0] = (nu0 - pu0) / (pu1 - pu0), q.uv[2] = (nu1 - pu0) / (pu1 - pu0);
+  q.uv[1] = (nv0 - pv0) / (pv1 - pv0), q.uv[3] = (nv1 - pv0) / (pv1 - pv0);
+  return true;
+}
+
 void Renderer::add_quad(const std::array<Vec2, 4>& cc, SDL_Texture* tex, unsigned serial, Color tint,
                         const float uv[4], const Color* corners, bool tex_opaque) {
   static const float kFull[4] = {0, 0, 1, 1};
@@ -204,13 +245,17 @@ void Renderer::add_quad(const std::array<Vec2, 4>& cc, SDL_Texture* tex, unsigne
     else q.shaded = true;
   }
   if (!q.shaded && q.color.a == 0) return;
-  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
   for (int i = 0; i < 4; ++i) {
     Vec2 p = ui::canvas_to_screen(cc[static_cast<size_t>(i)]);
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > 1e7f || std::fabs(p.y) > 1e7f) return;
     q.p[i] = {p.x, p.y};
-    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
   }
+  std::copy(uv, uv + 4, q.uv);
+  q.tex = tex;
+  if (!to_visible_part(q)) return;
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  for (const SDL_FPoint& p : q.p)
+    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
   // Two pixels of margin: edges are filtered, and upright copies snap to whole pixels.
   q.bounds = {static_cast<int>(std::floor(x0)) - 2, static_cast<int>(std::floor(y0)) - 2, 0, 0};
   q.bounds.w = static_cast<int>(std::ceil(x1)) + 2 - q.bounds.x;
@@ -221,13 +266,11 @@ void Renderer::add_quad(const std::array<Vec2, 4>& cc, SDL_Texture* tex, unsigne
     if (!SDL_IntersectRect(&q.bounds, &clips_[static_cast<size_t>(q.clip)], &out)) return;
     q.bounds = out;
   }
-  std::copy(uv, uv + 4, q.uv);
-  q.tex = tex;
   q.serial = tex ? serial : 0;
   q.opaque = tex ? tex_opaque && q.color.a == 255 : q.color.a == 255;
   const SDL_FPoint* p = q.p;
   q.upright = !q.shaded && p[0].x == p[1].x && p[2].x == p[3].x && p[1].y == p[2].y && p[0].y == p[3].y && p[1].x < p[2].x &&
-              p[1].y < p[0].y && uv[0] <= uv[2] && uv[1] <= uv[3];
+              p[1].y < p[0].y && q.uv[0] <= q.uv[2] && q.uv[1] <= q.uv[3];
   quads_.push_back(q);
 }
 

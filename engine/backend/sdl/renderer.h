@@ -134,6 +134,9 @@ class Renderer {
     LabelTexture* label;  // a label kept as coverage (tex is then null until it is needed)
   };
 
+  // A quad drawn from a trimmed raster cut to the part its texture holds (corners and uv);
+  // false when none of that part shows.
+  static bool to_visible_part(Quad& q);
   void collect(const Object& root);
   void add_object(const Object& o, float alpha);
   void add_image(const Object& o, const Image& img, float alpha);

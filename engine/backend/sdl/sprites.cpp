@@ -238,7 +238,7 @@ void SpriteStore::end_frame(bool release_all_unused) {
 size_t SpriteStore::raster_bytes() const {
   size_t n = 0;
   for (auto& [name, e] : entries_)
-    for (auto& r : e.rasters) n += static_cast<size_t>(r->sprite.w) * static_cast<size_t>(r->sprite.h) * 4;
+    for (auto& r : e.rasters) n += raster_size(r->sprite.part.w, r->sprite.part.h);
   return n;
 }
 
@@ -378,12 +378,62 @@ bool all_opaque(SDL_Surface* s) {
   }
   return true;
 }
+
+// A texture is cut to its visible part when that saves at least this share of its pixels, and
+// only a large one: small art is often drawn scaled (particles, icons), where a copy of the part
+// lands on whole pixels a little differently than a copy of the whole.
+constexpr double kTrimSaving = 0.2;
+constexpr long kTrimMinPixels = 256 * 256;
+
+// The box of the ARGB8888 surface's pixels with any alpha, grown by one pixel on each side
+// (inside the surface); empty when every pixel is clear.
+SDL_Rect visible_part(const SDL_Surface* s) {
+  int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1;
+  for (int y = 0; y < s->h; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+    int first = 0;
+    while (first < s->w && (row[first] >> 24) == 0) ++first;
+    if (first == s->w) continue;
+    int last = s->w - 1;
+    while ((row[last] >> 24) == 0) --last;
+    x0 = std::min(x0, first), x1 = std::max(x1, last);
+    y0 = std::min(y0, y), y1 = y;
+  }
+  if (x1 < 0) return {0, 0, 0, 0};
+  x0 = std::max(0, x0 - 1), y0 = std::max(0, y0 - 1);
+  x1 = std::min(s->w - 1, x1 + 1), y1 = std::min(s->h - 1, y1 + 1);
+  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
 }  // namespace
 
+const SpriteStore::Sprite* SpriteStore::trim_of(SDL_Texture* tex) {
+  return tex ? static_cast<const Sprite*>(SDL_GetTextureUserData(tex)) : nullptr;
+}
+
 SpriteStore::Raster* SpriteStore::adopt(Entry& e, SDL_Surface* surf) {
-  const bool opaque = all_opaque(surf);
-  SDL_Texture* tex = make_texture(renderer_, surf);
+  if (surf->format->format != SDL_PIXELFORMAT_ARGB8888) {
+    SDL_Surface* conv = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(surf);
+    if (!conv) return nullptr;
+    surf = conv;
+  }
   const int sw = surf->w, sh = surf->h;
+  SDL_Rect part{0, 0, sw, sh};
+  SDL_Surface* keep = surf;  // the pixels made into the texture
+  if (trim_ && static_cast<long>(sw) * sh >= kTrimMinPixels && SDL_MUSTLOCK(surf) == 0) {
+    const SDL_Rect seen = visible_part(surf);
+    // A fully clear raster keeps one clear pixel: its sprite is ready and draws nothing.
+    const SDL_Rect cut = seen.w > 0 ? seen : SDL_Rect{0, 0, 1, 1};
+    if (static_cast<double>(cut.w) * cut.h <= (1 - kTrimSaving) * static_cast<double>(sw) * sh) {
+      keep = SDL_CreateRGBSurfaceWithFormatFrom(static_cast<Uint8*>(surf->pixels) + cut.y * surf->pitch + cut.x * 4, cut.w,
+                                                cut.h, 32, surf->pitch, SDL_PIXELFORMAT_ARGB8888);
+      if (keep) part = seen;
+      else keep = surf;
+    }
+  }
+  const bool opaque = part.w > 0 && all_opaque(keep);
+  SDL_Texture* tex = make_texture(renderer_, keep);
+  if (keep != surf) SDL_FreeSurface(keep);
   SDL_FreeSurface(surf);
   if (!tex) return nullptr;
   SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
@@ -393,8 +443,10 @@ SpriteStore::Raster* SpriteStore::adopt(Entry& e, SDL_Surface* surf) {
   r->sprite.serial = new_texture_serial();
   r->sprite.w = sw;
   r->sprite.h = sh;
+  r->sprite.part = part;
   r->sprite.aspect = e.base.aspect;
   r->sprite.opaque = opaque;
+  if (r->sprite.trimmed()) SDL_SetTextureUserData(tex, &r->sprite);
   r->used = frame_;
   e.rasters.push_back(std::move(r));
   return e.rasters.back().get();

@@ -42,14 +42,21 @@ class SpriteStore {
 
   struct Sprite {
     SDL_Texture* texture = nullptr;  // null: a plain fill (flat) or not ready yet (pending)
-    int w = 0, h = 0;                // texture pixels
+    int w = 0, h = 0;                // raster pixels
+    // Where the texture sits in the w x h raster: the raster less its fully clear border (and
+    // a clear pixel of margin, for filtered edges), or the whole raster. Empty: every pixel
+    // is clear. A trimmed texture carries its sprite as its user data (trim_of()).
+    SDL_Rect part{0, 0, 0, 0};
     float aspect = 1;                // natural width / height of the art
     unsigned serial = 0;             // new for every texture made, so a redrawn raster reads as changed
     bool flat = false;               // one colour over the whole box: drawn as a fill of `color`
     bool opaque = false;             // every pixel fully opaque: copied without blending
     SDL_Color color{255, 255, 255, 255};
     bool pending() const { return !texture && !flat; }
+    bool trimmed() const { return part.x != 0 || part.y != 0 || part.w != w || part.h != h; }
   };
+  // The sprite of a texture whose raster was trimmed to its visible part; null for any other.
+  static const Sprite* trim_of(SDL_Texture* tex);
 
   // How closely a raster must match the drawn size: exactly (upright copies), or to within a
   // size step (rotated and particle quads, which are filtered anyway).
@@ -80,7 +87,10 @@ class SpriteStore {
   // Rasters made on worker threads from now on (on by default in the window).
   void set_background(bool on);
   bool background() const { return !workers_.empty(); }
-  // Pixel memory of the rasters held, in bytes.
+  // Rasters taken in from now on are cut to their visible part (on by default); off keeps
+  // them whole. Drawing looks the same either way.
+  void set_trim(bool on) { trim_ = on; }
+  // Pixel memory of the rasters held (their textures), in bytes.
   size_t raster_bytes() const;
   // SVG rasterisations done (not read back from the cache), on any thread.
   long svg_rasterisations() const;
@@ -131,6 +141,7 @@ class SpriteStore {
   std::filesystem::path art_dir_;
   RasterCache cache_;
   bool indexed_ = false;
+  bool trim_ = true;
   long frame_ = 0;
   std::unordered_map<std::string, std::string> index_;  // stem -> path
   std::unordered_map<std::string, Entry> entries_;

@@ -585,6 +585,65 @@ TEST_F(SdlLabelTest, AOneColourLabelDrawnFromCoverageMatchesItsArgbPixels) {
   SDL_FreeSurface(other);
 }
 
+// Large rasters are kept cut to their visible part: a picture with clear borders draws as its
+// whole raster does, upright, turned and partly filled (the pictures overlap: 0.5 px a unit).
+TEST_F(SdlRenderTest, ArtWithClearBordersDrawsTheSameCutToItsVisiblePart) {
+  // Files past the size looked at for one plain colour, so even the fully clear art is a raster.
+  const std::string pad = "<!--" + std::string(1100, ' ') + "-->";
+  auto svg = [&](const char* name, const std::string& body) {
+    std::ofstream(art / (std::string(name) + ".svg"))
+        << "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'>" << pad << body << "</svg>";
+  };
+  svg("ring", "<circle cx='55' cy='45' r='20' fill='none' stroke='#e04020' stroke-width='6'/>");
+  svg("glow", "<defs><radialGradient id='g'><stop offset='0' stop-color='#f0c080'/><stop offset='1' "
+              "stop-color='#3060f0' stop-opacity='0'/></radialGradient></defs><circle cx='40' cy='60' r='30' fill='url(#g)'/>");
+  svg("corner", "<rect width='30' height='45' fill='#2080e0'/>");
+  svg("edge_to_edge", "<rect y='40' width='100' height='20' fill='#20a040' fill-opacity='0.7'/>");
+  svg("clear", "<rect width='100' height='100' fill='#ffffff' fill-opacity='0'/>");
+  svg("opaque", "<rect width='100' height='50' fill='#80c040'/><rect y='50' width='100' height='50' fill='#4080c0'/>");
+  const char* names[] = {"ring", "glow", "corner", "edge_to_edge", "clear", "opaque"};
+  for (int i = 0; i < 8; ++i)
+    box(&root, Color(0.12f * static_cast<float>(i), 1 - 0.1f * static_cast<float>(i), 0.5f), {-840.f + 240.f * static_cast<float>(i), 0}, {240, 1080});
+  struct Way {
+    Vec2 size;
+    float rotation, fill, alpha;
+  } ways[] = {{{540, 540}, 0, 1, 1}, {{601, 551}, 0, 1, 0.6f}, {{620, 560}, 25, 1, 1}, {{560, 560}, 0, 0.55f, 1}};
+  int n = 0;
+  for (const char* name : names)
+    for (const Way& w : ways) {
+      Object* o = box(&root, Color(1, 1, 1, w.alpha), {-810.f + 300.f * static_cast<float>(n % 6), 400.f - 270.f * static_cast<float>(n / 6)}, w.size);
+      o->get<Image>()->sprite = name;
+      o->get<Image>()->fill = w.fill;
+      o->rect().rotation = w.rotation;
+      ++n;
+    }
+  SDL_Surface* whole_surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* whole_sdl = SDL_CreateSoftwareRenderer(whole_surface);
+  ASSERT_NE(whole_sdl, nullptr);
+  {
+    sdl::Renderer whole(whole_sdl, art);
+    whole.set_target(whole_surface);
+    whole.sprites().set_trim(false);
+    renderer->draw_tree(root);
+    whole.draw_tree(root);
+    EXPECT_EQ(renderer->stats().placeholders, 0);
+    EXPECT_LT(renderer->sprites().raster_bytes() * 2, whole.sprites().raster_bytes());
+    long apart = 0;
+    int worst = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        Rgba a = pixel(surface, x, y), b = pixel(whole_surface, x, y);
+        const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+        worst = std::max(worst, d), apart += d > 0;
+      }
+    // Upright copies are exactly the same; a turned one samples from corners a float's
+    // rounding apart, a level or two at its edges.
+    EXPECT_LE(worst, 2) << apart << " pixels differ";
+  }
+  SDL_DestroyRenderer(whole_sdl);
+  SDL_FreeSurface(whole_surface);
+}
+
 }  // namespace
 
 namespace {
@@ -599,6 +658,7 @@ TEST_F(SdlRenderTest, SvgArtIsRasterisedAtEachSizeItIsDrawnAndReleasedWhenUnused
   Object* o = box(&root, Color(1, 1, 1), {0, 0}, {1800, 16});
   o->get<Image>()->sprite = "track";
   auto& sprites = renderer->sprites();
+  sprites.set_trim(false);  // whole rasters: the sizes held are what is checked
   // Canvas units are half a pixel here. Each row: the drawn canvas size, and the rasters the
   // store then holds (pixels of each, in the order made).
   struct Case {
@@ -712,6 +772,7 @@ TEST_F(SdlRenderTest, BackgroundRastersArriveInALaterFrameAndPrefetchFillsTheDis
   std::ofstream(art / "track.svg") << kTrack;
   sdl::Renderer r(sdl, art, art / "cache");
   r.sprites().set_background(true);
+  r.sprites().set_trim(false);  // whole rasters: the sizes held are what is checked
   Object* shown = box(&root, Color(1, 1, 1), {0, 0}, {400, 200});
   shown->get<Image>()->sprite = "track";
   Object* later = box(&root, Color(1, 1, 1), {0, 0}, {300, 300});
@@ -742,6 +803,7 @@ TEST_F(SdlRenderTest, ManyLargeBackgroundRastersAllArrive) {
   std::ofstream(art / "track.svg") << kTrack;
   sdl::Renderer r(sdl, art);
   r.sprites().set_background(true);
+  r.sprites().set_trim(false);  // whole rasters: the sizes held are what is checked
   const int sizes[] = {1400, 1500, 1600, 1700, 1800, 1900};  // 7.5 to 14 MB each
   for (int side : sizes) r.sprites().prefetch("track", static_cast<float>(side), static_cast<float>(side), true);
   r.sprites().finish();
