@@ -445,12 +445,4 @@ void register_textentry_templates() {
   install_textentry_hooks();
 }
 
-Object* build_email_export(Object& canvas) {
-  Object* o = engine::instantiate(kDriverTemplate, &canvas);
-  if (!o) return nullptr;
-  o->set_name("input_emails_internet");
-  if (auto* d = o->get<input_emails_internet>()) d->Canvas = &canvas;
-  return o;
-}
-
 }  // namespace vellmira::scenes

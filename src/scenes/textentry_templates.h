@@ -10,7 +10,4 @@ namespace vellmira::scenes {
 // Registers the three templates and installs the hooks of text entry and e-mail export.
 void register_textentry_templates();
 
-// Places the export driver under a scene's canvas as the object "input_emails_internet".
-engine::Object* build_email_export(engine::Object& canvas);
-
 }  // namespace vellmira::scenes
