@@ -42,9 +42,16 @@ BENCHMARK(BM_SaveGlobalsToFile)->Unit(benchmark::kMicrosecond);
 
 // A screen's worth of labels: titles, composed codes and literal parts.
 const char* kCodes[] = {
-    "201|0", "201|57", "200|35\u203B 2", "\u203B201|58\u203B: \u203B201|25\u203B",
-    "<sprite=4> \u203B200|8\u203B (40%)", "201|25\u203B: \u203B1 \u203B201|56\u203B 6",
-    "1|7", "15|40", "204|28", "\u203BAnna\u203B",
+    "201|0",
+    "201|57",
+    "200|35\u203B 2",
+    "\u203B201|58\u203B: \u203B201|25\u203B",
+    "<sprite=4> \u203B200|8\u203B (40%)",
+    "201|25\u203B: \u203B1 \u203B201|56\u203B 6",
+    "1|7",
+    "15|40",
+    "204|28",
+    "\u203BAnna\u203B",
 };
 
 void BM_ResolveScreenAfterLanguageChange(benchmark::State& state) {

@@ -51,13 +51,15 @@ struct Scene {
     int images = 1;
     for (int p = 0; p < 50; ++p) {
       Object* panel = root.add_child("panel");
-      panel->rect().anchored_position = {-860.f + static_cast<float>(p % 10) * 190.f, -440.f + static_cast<float>(p / 10) * 220.f};
+      panel->rect().anchored_position = {-860.f + static_cast<float>(p % 10) * 190.f,
+                                         -440.f + static_cast<float>(p / 10) * 220.f};
       panel->rect().set_size(180, 200);
       panel->add<Image>()->color = Color(0.3f, 0.3f, 0.4f, 0.8f);
       ++images;
       for (int i = 0; i < 9 && images < 500; ++i, ++images) {
         Object* o = panel->add_child("item");
-        o->rect().anchored_position = {-60.f + static_cast<float>(i % 3) * 60.f, -60.f + static_cast<float>(i / 3) * 50.f};
+        o->rect().anchored_position = {-60.f + static_cast<float>(i % 3) * 60.f,
+                                       -60.f + static_cast<float>(i / 3) * 50.f};
         o->rect().set_size(48, 40);
         Image* img = o->add<Image>();
         if (!mover) mover = o;
@@ -65,7 +67,10 @@ struct Scene {
           case 0: img->color = Color(0.9f, 0.2f, 0.2f); break;
           case 1: img->color = Color(0.2f, 0.9f, 0.2f, 0.5f); break;
           case 2: img->sprite = "card"; break;
-          case 3: img->color = Color(0.9f, 0.9f, 0.2f); o->rect().rotation = 30; break;
+          case 3:
+            img->color = Color(0.9f, 0.9f, 0.2f);
+            o->rect().rotation = 30;
+            break;
         }
       }
       Object* label = panel->add_child("label");

@@ -82,7 +82,9 @@ void BM_Frame(benchmark::State& state) {
       switch (n % 3) {
         case 0: engine::tween_move(panel, {100, 100}, 1e6f).ease(engine::Ease::InOutSine); break;
         case 1: engine::tween_color(panel->get<engine::Image>(), {0, 0, 0, 0}, 1e6f); break;
-        default: engine::tween_value(nullptr, 0, 1, 1e6f, [panel](float v) { panel->rect().depth = v; }); break;
+        default:
+          engine::tween_value(nullptr, 0, 1, 1e6f, [panel](float v) { panel->rect().depth = v; });
+          break;
       }
     }
   engine::step_frame();  // start() of every behaviour

@@ -75,7 +75,9 @@ struct Target {
     surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
     sdl = SDL_CreateSoftwareRenderer(surface);
     const char* keep = std::getenv("VM_BENCH_RASTER_CACHE");
-    cache = keep && *keep ? fs::path(keep) : fs::temp_directory_path() / ("vm_screens_bench_" + std::to_string(::getpid()));
+    cache = keep && *keep
+                ? fs::path(keep)
+                : fs::temp_directory_path() / ("vm_screens_bench_" + std::to_string(::getpid()));
     if (!(keep && *keep)) fs::remove_all(cache);
     renderer = std::make_unique<engine::sdl::Renderer>(sdl, fs::path{}, cache);
     renderer->set_target(surface);
@@ -153,7 +155,8 @@ void group_results(Scene& s) {
 }
 
 // Draws `frames` steps of a screen after its setup, `act(i)` before step i.
-void measure(benchmark::State& state, const std::function<void()>& setup, const std::function<void(int)>& act) {
+void measure(benchmark::State& state, const std::function<void()>& setup,
+             const std::function<void(int)>& act) {
   Target& t = Target::get();
   t.recording = false;
   setup();
@@ -171,7 +174,8 @@ void measure(benchmark::State& state, const std::function<void()>& setup, const 
   long over = std::count_if(ms.begin(), ms.end(), [](double m) { return m > 8.0; });
   state.counters["median_ms"] = ms.empty() ? 0 : ms[ms.size() / 2];
   state.counters["max_ms"] = ms.empty() ? 0 : ms.back();
-  state.counters["over_8ms_pct"] = ms.empty() ? 0 : 100.0 * static_cast<double>(over) / static_cast<double>(ms.size());
+  state.counters["over_8ms_pct"] =
+      ms.empty() ? 0 : 100.0 * static_cast<double>(over) / static_cast<double>(ms.size());
   state.counters["raster_MB"] = static_cast<double>(t.renderer->sprites().raster_bytes()) / 1e6;
   state.counters["label_MB"] = static_cast<double>(t.renderer->label_bytes()) / 1e6;
 }
@@ -217,7 +221,8 @@ void BM_Walk(benchmark::State& state) {
     state.SetIterationTime(ms.empty() ? 0 : ms.back() / 1000.0);
     state.counters["frames"] = static_cast<double>(ms.size());
     state.counters["max_ms"] = ms.empty() ? 0 : ms.back();
-    state.counters["over_8ms_pct"] = ms.empty() ? 0 : 100.0 * static_cast<double>(over) / static_cast<double>(ms.size());
+    state.counters["over_8ms_pct"] =
+        ms.empty() ? 0 : 100.0 * static_cast<double>(over) / static_cast<double>(ms.size());
   }
   state.counters["svg_rasterisations"] = static_cast<double>(t.renderer->sprites().svg_rasterisations());
   state.counters["peak_rss_MB"] = peak_rss_mb();
@@ -228,40 +233,51 @@ void BM_Walk(benchmark::State& state) {
 
 void BM_MenuTrails(benchmark::State& state) {
   vmtest::Harness h;
-  measure(state, [&] { menu(h); }, [](int i) {
-    if (i % 30 == 0) key_now((i / 30) % 8 < 4 ? engine::Key::Down : engine::Key::Up);
-  });
+  measure(
+      state, [&] { menu(h); },
+      [](int i) {
+        if (i % 30 == 0) key_now((i / 30) % 8 < 4 ? engine::Key::Down : engine::Key::Up);
+      });
 }
 
 void BM_QuestionHighlight(benchmark::State& state) {
   Scene s;
-  measure(state, [&] { open_test(s, 4); }, [](int i) {
-    if (i % 24 == 0) key_now((i / 24) % 2 ? engine::Key::Left : engine::Key::Right);
-  });
+  measure(
+      state, [&] { open_test(s, 4); },
+      [](int i) {
+        if (i % 24 == 0) key_now((i / 24) % 2 ? engine::Key::Left : engine::Key::Right);
+      });
 }
 
 void BM_CardChange(benchmark::State& state) {
   Scene s;
   // Each step answers the card and goes to the next one (about two seconds of frames).
-  measure(state, [&] { open_test(s, 1); }, [&](int) {
-    s.answer(Way::keys, 1);
-    s.next(Way::keys);
-  });
+  measure(
+      state, [&] { open_test(s, 1); },
+      [&](int) {
+        s.answer(Way::keys, 1);
+        s.next(Way::keys);
+      });
 }
 
 void BM_ReadingScroll(benchmark::State& state) {
   Scene s;
-  measure(state, [&] {
-    globals::user_name[0] = "Anna";
-    open_test(s, 1);
-    answer_all(s, 1);
-    s.h.run(2.0);
-  }, [&](int i) { s.h.axis("Vertical", (i / 120) % 2 ? 1.f : -1.f); });
+  measure(
+      state,
+      [&] {
+        globals::user_name[0] = "Anna";
+        open_test(s, 1);
+        answer_all(s, 1);
+        s.h.run(2.0);
+      },
+      [&](int i) { s.h.axis("Vertical", (i / 120) % 2 ? 1.f : -1.f); });
 }
 
 void BM_GroupResults5(benchmark::State& state) {
   Scene s;
-  measure(state, [&] { group_results(s); }, [&](int i) { s.h.axis("Horizontal", (i / 90) % 2 ? -1.f : 1.f); });
+  measure(
+      state, [&] { group_results(s); },
+      [&](int i) { s.h.axis("Horizontal", (i / 90) % 2 ? -1.f : 1.f); });
 }
 
 BENCHMARK(BM_Walk)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

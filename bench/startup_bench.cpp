@@ -98,8 +98,9 @@ void BM_StartToFirstPresent(benchmark::State& state) {
   state.counters["app_ms"] = median(app);
   state.counters["bare_ms"] = median(bare);
   state.counters["ratio"] = median(bare) > 0 ? median(app) / median(bare) : 0;
-  std::printf("start to first present: app %.1f ms, bare SDL window %.1f ms, ratio %.2f (medians of %zu)\n",
-              median(app), median(bare), median(bare) > 0 ? median(app) / median(bare) : 0.0, app.size());
+  std::printf(
+      "start to first present: app %.1f ms, bare SDL window %.1f ms, ratio %.2f (medians of %zu)\n",
+      median(app), median(bare), median(bare) > 0 ? median(app) / median(bare) : 0.0, app.size());
 }
 
 BENCHMARK(BM_StartToFirstPresent)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);

@@ -20,8 +20,8 @@ fs::path temp_folder() {
 void fill(engine::PreferenceStore& s) {
   std::string answers;
   for (int i = 0; i < 156; ++i) answers += std::to_string(i % 7) + "|";
-  for (const char* k : {"GL_FIRST_SAVE", "language", "demo_gdpr_consent", "sound_mute", "music_mute", "user_selected",
-                        "agreed_policy"})
+  for (const char* k : {"GL_FIRST_SAVE", "language", "demo_gdpr_consent", "sound_mute",
+                        "music_mute", "user_selected", "agreed_policy"})
     s.set_int(k, 1);
   for (int i = 0; i < 5; ++i) {
     const std::string n = std::to_string(i);

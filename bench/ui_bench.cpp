@@ -24,7 +24,8 @@ void build_screen() {
     canvas->rect().stretch();
     for (int p = 0; p < 20; ++p) {
       Object* panel = canvas->add_child("panel" + std::to_string(p));
-      panel->rect().anchored_position = {static_cast<float>(p % 5) * 300 - 600, static_cast<float>(p / 5) * 200 - 300};
+      panel->rect().anchored_position = {static_cast<float>(p % 5) * 300 - 600,
+                                         static_cast<float>(p / 5) * 200 - 300};
       panel->rect().set_size(280, 180);
       panel->add<CanvasGroup>();
       panel->add<Image>();

@@ -111,7 +111,8 @@ int Animator::add_state(AnimLayer& layer, std::string name, std::shared_ptr<Anim
   return static_cast<int>(layer.states.size()) - 1;
 }
 
-void Animator::add_transition(AnimLayer& layer, int from, int to, std::vector<AnimCondition> conds, bool exit_time) {
+void Animator::add_transition(AnimLayer& layer, int from, int to, std::vector<AnimCondition> conds,
+                              bool exit_time) {
   AnimTransition t;
   t.from = from, t.to = to, t.conditions = std::move(conds), t.exit_time = exit_time;
   layer.transitions.push_back(std::move(t));
@@ -162,7 +163,8 @@ void Animator::play(const std::string& state, int layer) {
 void Animator::awake() {
   registry().push_back(this);
   for (auto& l : layers)
-    if (l.current < 0 && !l.states.empty()) enter(l, std::clamp(l.default_state, 0, static_cast<int>(l.states.size()) - 1));
+    if (l.current < 0 && !l.states.empty())
+      enter(l, std::clamp(l.default_state, 0, static_cast<int>(l.states.size()) - 1));
 }
 
 void Animator::on_destroy() {
@@ -222,14 +224,16 @@ void Animator::apply(int layer, const AnimState& s, float t) {
       cache.objects.size() != tracks.size()) {
     cache.clip = s.clip.get();
     cache.objects.resize(tracks.size());
-    for (size_t i = 0; i < tracks.size(); ++i) cache.objects[i] = object()->find_path(tracks[i].path);
+    for (size_t i = 0; i < tracks.size(); ++i)
+      cache.objects[i] = object()->find_path(tracks[i].path);
     cache.version = Object::tree_version();
   }
   // A track may change the tree (an active flag, and the awakes that follow), which can add
   // objects but frees none before the end of the frame, so the pointers stay good for this
   // pass; the next pass looks them up again.
   for (size_t i = 0; i < tracks.size(); ++i)
-    if (Object* target = cache.objects[i]; target && tracks[i].apply) tracks[i].apply(*target, tracks[i].sample(t));
+    if (Object* target = cache.objects[i]; target && tracks[i].apply)
+      tracks[i].apply(*target, tracks[i].sample(t));
 }
 
 void Animator::fire_events(const AnimState& s, float t0, float t1, bool wrapped, bool from_start) {
@@ -241,7 +245,8 @@ void Animator::fire_events(const AnimState& s, float t0, float t1, bool wrapped,
     if (!hit) continue;
     auto it = events_.find(e.function);
     if (it == events_.end() || !it->second) {
-      if (unbound_logged_.insert(e.function).second) log("animation event without receiver: " + e.function);
+      if (unbound_logged_.insert(e.function).second)
+        log("animation event without receiver: " + e.function);
       continue;
     }
     auto fn = it->second;

@@ -33,8 +33,8 @@ AnimTrack track_pos_y(std::string path, std::vector<Keyframe> keys);
 AnimTrack track_scale(std::string path, std::vector<Keyframe> keys);  // uniform x and y
 AnimTrack track_rotation(std::string path, std::vector<Keyframe> keys);
 AnimTrack track_active(std::string path, std::vector<Keyframe> keys);  // value >= 0.5 is active
-AnimTrack track_size_x(std::string path, std::vector<Keyframe> keys);   // rect size_delta.x
-AnimTrack track_size_y(std::string path, std::vector<Keyframe> keys);   // rect size_delta.y
+AnimTrack track_size_x(std::string path, std::vector<Keyframe> keys);  // rect size_delta.x
+AnimTrack track_size_y(std::string path, std::vector<Keyframe> keys);  // rect size_delta.y
 // Image colour channel (0 r, 1 g, 2 b, 3 a) and canvas-group alpha of the object at path.
 AnimTrack track_image_color(std::string path, int channel, std::vector<Keyframe> keys);
 AnimTrack track_image_alpha(std::string path, std::vector<Keyframe> keys);

@@ -17,8 +17,14 @@ constexpr float kPi = std::numbers::pi_v<float>;
 float out_bounce(float t) {
   const float n1 = 7.5625f, d1 = 2.75f;
   if (t < 1 / d1) return n1 * t * t;
-  if (t < 2 / d1) { t -= 1.5f / d1; return n1 * t * t + 0.75f; }
-  if (t < 2.5f / d1) { t -= 2.25f / d1; return n1 * t * t + 0.9375f; }
+  if (t < 2 / d1) {
+    t -= 1.5f / d1;
+    return n1 * t * t + 0.75f;
+  }
+  if (t < 2.5f / d1) {
+    t -= 2.25f / d1;
+    return n1 * t * t + 0.9375f;
+  }
   t -= 2.625f / d1;
   return n1 * t * t + 0.984375f;
 }
@@ -95,7 +101,8 @@ float ease(Ease e, float t) {
     case Ease::InOutQuart: return t < 0.5f ? 8 * t * t * t * t : 1 - std::pow(-2 * t + 2, 4.f) / 2;
     case Ease::InQuint: return t * t * t * t * t;
     case Ease::OutQuint: return 1 - std::pow(1 - t, 5.f);
-    case Ease::InOutQuint: return t < 0.5f ? 16 * std::pow(t, 5.f) : 1 - std::pow(-2 * t + 2, 5.f) / 2;
+    case Ease::InOutQuint:
+      return t < 0.5f ? 16 * std::pow(t, 5.f) : 1 - std::pow(-2 * t + 2, 5.f) / 2;
     case Ease::InExpo: return t == 0 ? 0 : std::pow(2.f, 10 * t - 10);
     case Ease::OutExpo: return t == 1 ? 1 : 1 - std::pow(2.f, -10 * t);
     case Ease::InOutExpo:
@@ -106,8 +113,14 @@ float ease(Ease e, float t) {
     case Ease::InOutCirc:
       return t < 0.5f ? (1 - std::sqrt(1 - 4 * t * t)) / 2
                       : (std::sqrt(1 - std::pow(-2 * t + 2, 2.f)) + 1) / 2;
-    case Ease::InBack: { const float c1 = 1.70158f, c3 = c1 + 1; return c3 * t * t * t - c1 * t * t; }
-    case Ease::OutBack: { const float c1 = 1.70158f, c3 = c1 + 1; return 1 + c3 * std::pow(t - 1, 3.f) + c1 * std::pow(t - 1, 2.f); }
+    case Ease::InBack: {
+      const float c1 = 1.70158f, c3 = c1 + 1;
+      return c3 * t * t * t - c1 * t * t;
+    }
+    case Ease::OutBack: {
+      const float c1 = 1.70158f, c3 = c1 + 1;
+      return 1 + c3 * std::pow(t - 1, 3.f) + c1 * std::pow(t - 1, 2.f);
+    }
     case Ease::InOutBack: {
       const float c2 = 1.70158f * 1.525f;
       return t < 0.5f ? (std::pow(2 * t, 2.f) * ((c2 + 1) * 2 * t - c2)) / 2
@@ -145,20 +158,22 @@ TweenRef tween_start(LifeWatch target, TweenSetup setup) {
   return TweenRef(id);
 }
 
-#define TWEEN_EDIT(body)                        \
-  if (auto* t = pool().find(id_)) { body; }     \
+#define TWEEN_EDIT(body)            \
+  if (auto* t = pool().find(id_)) { \
+    body;                           \
+  }                                 \
   return *this
 
 TweenRef& TweenRef::ease(Ease e) { TWEEN_EDIT(t->curve = e); }
 TweenRef& TweenRef::delay(float s) { TWEEN_EDIT(t->delay = std::max(0.f, s)); }
-TweenRef& TweenRef::on_update(std::function<void(float)> f) { TWEEN_EDIT(t->update1 = std::move(f)); }
+TweenRef& TweenRef::on_update(std::function<void(float)> f) {
+  TWEEN_EDIT(t->update1 = std::move(f));
+}
 TweenRef& TweenRef::on_update_values(std::function<void(const TweenValues&)> f) {
   TWEEN_EDIT(t->update_values = std::move(f));
 }
 TweenRef& TweenRef::on_complete(std::function<void()> f) { TWEEN_EDIT(t->complete = std::move(f)); }
-TweenRef& TweenRef::owner(const Component* c) {
-  TWEEN_EDIT(if (c) t->guards.push_back(c->life()));
-}
+TweenRef& TweenRef::owner(const Component* c) { TWEEN_EDIT(if (c) t->guards.push_back(c->life())); }
 TweenRef& TweenRef::guard(LifeWatch w) { TWEEN_EDIT(t->guards.push_back(std::move(w))); }
 TweenRef& TweenRef::real_time(bool on) { TWEEN_EDIT(t->unscaled = on); }
 #undef TWEEN_EDIT
@@ -180,8 +195,7 @@ LifeWatch owner_life(const Component* owner) {
 
 // A tween of n values of a live target: `read` gives them now and again when the tween begins
 // to run (after its start delay), `write` sets them on each step.
-TweenRef tween_target(LifeWatch life, int n, TweenValues to, float d,
-                      std::function<TweenValues()> read,
+TweenRef tween_target(LifeWatch life, int n, TweenValues to, float d, std::function<TweenValues()> read,
                       std::function<void(const TweenValues&)> write) {
   TweenSetup s;
   s.read_from = std::move(read);
@@ -194,28 +208,36 @@ TweenRef tween_target(LifeWatch life, int n, TweenValues to, float d,
 TweenRef tween_value(const Component* owner, float from, float to, float d, std::function<void(float)> set) {
   TweenSetup s;
   s.from = {from}, s.to = {to}, s.n = 1, s.duration = d;
-  s.apply = [set = std::move(set)](const TweenValues& v) { if (set) set(v[0]); };
+  s.apply = [set = std::move(set)](const TweenValues& v) {
+    if (set) set(v[0]);
+  };
   return tween_start(owner_life(owner), std::move(s));
 }
 
 TweenRef tween_value2(const Component* owner, Vec2 from, Vec2 to, float d, std::function<void(Vec2)> set) {
   TweenSetup s;
   s.from = {from.x, from.y}, s.to = {to.x, to.y}, s.n = 2, s.duration = d;
-  s.apply = [set = std::move(set)](const TweenValues& v) { if (set) set({v[0], v[1]}); };
+  s.apply = [set = std::move(set)](const TweenValues& v) {
+    if (set) set({v[0], v[1]});
+  };
   return tween_start(owner_life(owner), std::move(s));
 }
 
 TweenRef tween_value3(const Component* owner, Vec3 from, Vec3 to, float d, std::function<void(Vec3)> set) {
   TweenSetup s;
   s.from = {from.x, from.y, from.z}, s.to = {to.x, to.y, to.z}, s.n = 3, s.duration = d;
-  s.apply = [set = std::move(set)](const TweenValues& v) { if (set) set({v[0], v[1], v[2]}); };
+  s.apply = [set = std::move(set)](const TweenValues& v) {
+    if (set) set({v[0], v[1], v[2]});
+  };
   return tween_start(owner_life(owner), std::move(s));
 }
 
 TweenRef tween_color(const Component* owner, Color from, Color to, float d, std::function<void(Color)> set) {
   TweenSetup s;
   s.from = {from.r, from.g, from.b, from.a}, s.to = {to.r, to.g, to.b, to.a}, s.n = 4, s.duration = d;
-  s.apply = [set = std::move(set)](const TweenValues& v) { if (set) set({v[0], v[1], v[2], v[3]}); };
+  s.apply = [set = std::move(set)](const TweenValues& v) {
+    if (set) set({v[0], v[1], v[2], v[3]});
+  };
   return tween_start(owner_life(owner), std::move(s));
 }
 
@@ -223,8 +245,13 @@ TweenRef tween_move(Object* o, Vec2 to, float d) {
   if (!o) return {};
   return tween_target(
       o->life(), 2, {to.x, to.y}, d,
-      [o] { auto p = o->rect().anchored_position; return TweenValues{p.x, p.y}; },
-      [o](const TweenValues& v) { o->rect().anchored_position = {v[0], v[1]}; });
+      [o] {
+        auto p = o->rect().anchored_position;
+        return TweenValues{p.x, p.y};
+      },
+      [o](const TweenValues& v) {
+        o->rect().anchored_position = {v[0], v[1]};
+      });
 }
 
 TweenRef tween_move3(Object* o, Vec3 to, float d) {
@@ -245,8 +272,13 @@ TweenRef tween_scale(Object* o, Vec3 to, float d) {
   if (!o) return {};
   return tween_target(
       o->life(), 3, {to.x, to.y, to.z}, d,
-      [o] { auto sc = o->rect().scale; return TweenValues{sc.x, sc.y, sc.z}; },
-      [o](const TweenValues& v) { o->rect().scale = {v[0], v[1], v[2]}; });
+      [o] {
+        auto sc = o->rect().scale;
+        return TweenValues{sc.x, sc.y, sc.z};
+      },
+      [o](const TweenValues& v) {
+        o->rect().scale = {v[0], v[1], v[2]};
+      });
 }
 
 TweenRef tween_rotate(Object* o, float deg, float d) {
@@ -260,8 +292,13 @@ TweenRef tween_size(Object* o, Vec2 to, float d) {
   if (!o) return {};
   return tween_target(
       o->life(), 2, {to.x, to.y}, d,
-      [o] { auto sz = o->rect().size_delta; return TweenValues{sz.x, sz.y}; },
-      [o](const TweenValues& v) { o->rect().size_delta = {v[0], v[1]}; });
+      [o] {
+        auto sz = o->rect().size_delta;
+        return TweenValues{sz.x, sz.y};
+      },
+      [o](const TweenValues& v) {
+        o->rect().size_delta = {v[0], v[1]};
+      });
 }
 
 TweenRef tween_alpha(CanvasGroup* g, float to, float d) {
@@ -275,8 +312,13 @@ TweenRef tween_color(Image* img, Color to, float d) {
   if (!img) return {};
   return tween_target(
       img->life(), 4, {to.r, to.g, to.b, to.a}, d,
-      [img] { auto c = img->color; return TweenValues{c.r, c.g, c.b, c.a}; },
-      [img](const TweenValues& v) { img->color = {v[0], v[1], v[2], v[3]}; });
+      [img] {
+        auto c = img->color;
+        return TweenValues{c.r, c.g, c.b, c.a};
+      },
+      [img](const TweenValues& v) {
+        img->color = {v[0], v[1], v[2], v[3]};
+      });
 }
 
 TweenRef tween_fade(Image* img, float alpha, float d) {
@@ -290,8 +332,13 @@ TweenRef tween_color(Text* txt, Color to, float d) {
   if (!txt) return {};
   return tween_target(
       txt->life(), 4, {to.r, to.g, to.b, to.a}, d,
-      [txt] { auto c = txt->color(); return TweenValues{c.r, c.g, c.b, c.a}; },
-      [txt](const TweenValues& v) { txt->set_color({v[0], v[1], v[2], v[3]}); });
+      [txt] {
+        auto c = txt->color();
+        return TweenValues{c.r, c.g, c.b, c.a};
+      },
+      [txt](const TweenValues& v) {
+        txt->set_color({v[0], v[1], v[2], v[3]});
+      });
 }
 
 void tween_cancel_all(Object* target) {
@@ -319,7 +366,10 @@ void tweens_step(float dt, float udt) {
   p.stepping = true;
   for (size_t i = 0; i < p.live.size(); ++i) {
     TweenRec& t = p.live[i];
-    if (!alive(t)) { t.cancelled = true; continue; }
+    if (!alive(t)) {
+      t.cancelled = true;
+      continue;
+    }
     float step = t.unscaled ? udt : dt;
     // Frame steps are floats: sums within a small tolerance of a delay or a duration count
     // as reaching it, so a 1 s tween ends on the 60th frame.
@@ -340,9 +390,18 @@ void tweens_step(float dt, float udt) {
     TweenValues v = at(t, ease(t.curve, k));
     if (t.setup.apply) t.setup.apply(v);
     // Callbacks may start or cancel tweens (appended to p.added); copy what we call.
-    if (t.update1) { auto f = t.update1; f(v[0]); }
-    if (!alive(p.live[i])) { p.live[i].cancelled = true; continue; }
-    if (p.live[i].update_values) { auto f = p.live[i].update_values; f(v); }
+    if (t.update1) {
+      auto f = t.update1;
+      f(v[0]);
+    }
+    if (!alive(p.live[i])) {
+      p.live[i].cancelled = true;
+      continue;
+    }
+    if (p.live[i].update_values) {
+      auto f = p.live[i].update_values;
+      f(v);
+    }
     if (k >= 1.f) {
       p.live[i].cancelled = true;  // finished
       if (guards_alive(p.live[i]) && p.live[i].complete) {
@@ -352,7 +411,8 @@ void tweens_step(float dt, float udt) {
     }
   }
   p.stepping = false;
-  p.live.erase(std::remove_if(p.live.begin(), p.live.end(), [](auto& t) { return t.cancelled; }), p.live.end());
+  p.live.erase(std::remove_if(p.live.begin(), p.live.end(), [](auto& t) { return t.cancelled; }),
+               p.live.end());
   for (auto& t : p.added) p.live.push_back(std::move(t));
   p.added.clear();
 }
@@ -360,7 +420,8 @@ void tweens_step(float dt, float udt) {
 void tweens_drop_dead() {
   auto& p = pool();
   if (p.stepping) return;
-  p.live.erase(std::remove_if(p.live.begin(), p.live.end(), [](auto& t) { return !alive(t); }), p.live.end());
+  p.live.erase(std::remove_if(p.live.begin(), p.live.end(), [](auto& t) { return !alive(t); }),
+               p.live.end());
 }
 
 void tween_reset() {

@@ -13,16 +13,36 @@ namespace engine {
 
 enum class Ease {
   Linear,
-  InSine, OutSine, InOutSine,
-  InQuad, OutQuad, InOutQuad,
-  InCubic, OutCubic, InOutCubic,
-  InQuart, OutQuart, InOutQuart,
-  InQuint, OutQuint, InOutQuint,
-  InExpo, OutExpo, InOutExpo,
-  InCirc, OutCirc, InOutCirc,
-  InBack, OutBack, InOutBack,
-  InElastic, OutElastic, InOutElastic,
-  InBounce, OutBounce, InOutBounce,
+  InSine,
+  OutSine,
+  InOutSine,
+  InQuad,
+  OutQuad,
+  InOutQuad,
+  InCubic,
+  OutCubic,
+  InOutCubic,
+  InQuart,
+  OutQuart,
+  InOutQuart,
+  InQuint,
+  OutQuint,
+  InOutQuint,
+  InExpo,
+  OutExpo,
+  InOutExpo,
+  InCirc,
+  OutCirc,
+  InOutCirc,
+  InBack,
+  OutBack,
+  InOutBack,
+  InElastic,
+  OutElastic,
+  InOutElastic,
+  InBounce,
+  OutBounce,
+  InOutBounce,
 };
 
 // Eased progress for t in 0..1 (ends at 0 and 1).
@@ -49,7 +69,7 @@ class TweenRef {
   explicit TweenRef(unsigned id) : id_(id) {}
   TweenRef& ease(Ease e);
   TweenRef& delay(float seconds);
-  TweenRef& on_update(std::function<void(float)> f);              // first component
+  TweenRef& on_update(std::function<void(float)> f);  // first component
   TweenRef& on_update_values(std::function<void(const TweenValues&)> f);
   TweenRef& on_complete(std::function<void()> f);
   TweenRef& owner(const Component* c);  // also guard by this component's life

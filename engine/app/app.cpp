@@ -36,7 +36,8 @@ bool parse_wxh(const std::string& s, int& w, int& h) {
   char* e2 = nullptr;
   std::string a = s.substr(0, x), b = s.substr(x + 1);
   long lw = std::strtol(a.c_str(), &e1, 10), lh = std::strtol(b.c_str(), &e2, 10);
-  if (a.empty() || b.empty() || *e1 || *e2 || lw < 1 || lh < 1 || lw > 16384 || lh > 16384) return false;
+  if (a.empty() || b.empty() || *e1 || *e2 || lw < 1 || lh < 1 || lw > 16384 || lh > 16384)
+    return false;
   w = static_cast<int>(lw), h = static_cast<int>(lh);
   return true;
 }
@@ -77,7 +78,7 @@ extern "C" void on_stop_signal(int sig) {
 }  // namespace
 
 void install_stop_signals() {
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = on_stop_signal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: a blocking read of a script returns, and the run ends
@@ -108,11 +109,11 @@ void run_frame(const std::function<void(Input&)>& feed, double real_dt) {
 std::string app_usage() {
   // Continuation lines start under the first option.
   const std::string indent(std::string("usage: ").size() + app_name().size() + 1, ' ');
-  return "usage: " + app_name() + " [--headless] [--script FILE|-] [--seed N] [--start-scene NAME]\n"
-         + indent + "[--screenshot FILE --after SECONDS] [--window WxH] [--fullscreen]\n"
-         + indent + "[--font-dir DIR] [--data-dir DIR] [--settings FILE]\n"
-         + indent + "[--platform NAME] [--screen WxH] [--dpi N] [--language NAME]\n"
-         + indent + "[--build-target NAME] [--grant-permission NAME] [--seconds N]\n";
+  return "usage: " + app_name() + " [--headless] [--script FILE|-] [--seed N] [--start-scene NAME]\n" +
+         indent + "[--screenshot FILE --after SECONDS] [--window WxH] [--fullscreen]\n" + indent +
+         "[--font-dir DIR] [--data-dir DIR] [--settings FILE]\n" + indent +
+         "[--platform NAME] [--screen WxH] [--dpi N] [--language NAME]\n" + indent +
+         "[--build-target NAME] [--grant-permission NAME] [--seconds N]\n";
 }
 
 bool parse_app_options(int argc, char** argv, AppOptions& o, std::string& error) {
@@ -132,8 +133,14 @@ bool parse_app_options(int argc, char** argv, AppOptions& o, std::string& error)
       has_inline = true;
     }
     auto need = [&](std::string& out) {
-      if (has_inline) { out = val; return true; }
-      if (i + 1 >= args.size()) { error = "missing value for " + a; return false; }
+      if (has_inline) {
+        out = val;
+        return true;
+      }
+      if (i + 1 >= args.size()) {
+        error = "missing value for " + a;
+        return false;
+      }
       out = args[++i];
       return true;
     };
@@ -141,24 +148,38 @@ bool parse_app_options(int argc, char** argv, AppOptions& o, std::string& error)
     double d = 0;
     if (a == "--headless") o.headless = true;
     else if (a == "--fullscreen") o.fullscreen = true;
-    else if (a == "--script") { if (!need(o.script)) return false; o.headless = true; }
-    else if (a == "--start-scene") { if (!need(o.start_scene)) return false; }
-    else if (a == "--screenshot") { if (!need(o.screenshot)) return false; }
-    else if (a == "--font-dir") { if (!need(o.font_dir)) return false; }
-    else if (a == "--seed") {
+    else if (a == "--script") {
+      if (!need(o.script)) return false;
+      o.headless = true;
+    } else if (a == "--start-scene") {
+      if (!need(o.start_scene)) return false;
+    } else if (a == "--screenshot") {
+      if (!need(o.screenshot)) return false;
+    } else if (a == "--font-dir") {
+      if (!need(o.font_dir)) return false;
+    } else if (a == "--seed") {
       if (!need(v)) return false;
       char* e = nullptr;
       o.seed = std::strtoull(v.c_str(), &e, 10);
-      if (v.empty() || *e) { error = "bad --seed: " + v; return false; }
+      if (v.empty() || *e) {
+        error = "bad --seed: " + v;
+        return false;
+      }
       o.has_seed = true;
     } else if (a == "--after" || a == "--seconds") {
       if (!need(v)) return false;
-      if (!parse_float(v, d) || d < 0 || d > 1e6) { error = "bad " + a + ": " + v; return false; }
+      if (!parse_float(v, d) || d < 0 || d > 1e6) {
+        error = "bad " + a + ": " + v;
+        return false;
+      }
       if (a == "--after") o.after = static_cast<float>(d);
       else o.max_seconds = d;
     } else if (a == "--window") {
       if (!need(v)) return false;
-      if (!parse_wxh(v, o.window_w, o.window_h)) { error = "bad --window: " + v; return false; }
+      if (!parse_wxh(v, o.window_w, o.window_h)) {
+        error = "bad --window: " + v;
+        return false;
+      }
     } else if (a == "--help" || a == "-h") {
       error = app_usage();
       return false;

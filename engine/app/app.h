@@ -11,16 +11,16 @@ namespace engine {
 
 struct AppOptions {
   bool headless = false;
-  std::string script;        // scripted run: file, or "-" for standard input
+  std::string script;  // scripted run: file, or "-" for standard input
   uint64_t seed = 0;
   bool has_seed = false;
-  std::string start_scene;   // open this scene instead of the app's first one
-  std::string screenshot;    // write a PNG after `after` seconds and exit
+  std::string start_scene;  // open this scene instead of the app's first one
+  std::string screenshot;   // write a PNG after `after` seconds and exit
   float after = 3;
   int window_w = 1280, window_h = 720;
   bool fullscreen = false;
   std::string font_dir;
-  double max_seconds = 0;    // headless without a script: stop after this much game time
+  double max_seconds = 0;  // headless without a script: stop after this much game time
 };
 
 // Applies and removes the engine's own command-line options from args (args[0], the program

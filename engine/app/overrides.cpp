@@ -28,8 +28,8 @@ std::string apply_option(std::string_view opt, std::string_view value) {
   } else if (opt == "--screen") {
     auto x = value.find_first_of("xX");
     long long w = 0, h = 0;
-    if (x == std::string_view::npos || !parse_int(value.substr(0, x), w) || !parse_int(value.substr(x + 1), h) ||
-        w <= 0 || h <= 0 || w > 100000 || h > 100000)
+    if (x == std::string_view::npos || !parse_int(value.substr(0, x), w) ||
+        !parse_int(value.substr(x + 1), h) || w <= 0 || h <= 0 || w > 100000 || h > 100000)
       return "--screen: expected WIDTHxHEIGHT in pixels, got \"" + std::string(value) + "\"";
     p.override_screen(static_cast<int>(w), static_cast<int>(h));
   } else if (opt == "--dpi") {
@@ -57,8 +57,9 @@ std::string apply_option(std::string_view opt, std::string_view value) {
   return {};
 }
 
-constexpr std::array<std::string_view, 8> kOptions{"--platform", "--screen",           "--dpi",      "--language",
-                                                   "--build-target", "--grant-permission", "--data-dir", "--settings"};
+constexpr std::array<std::string_view, 8> kOptions{
+    "--platform",     "--screen",           "--dpi",      "--language",
+    "--build-target", "--grant-permission", "--data-dir", "--settings"};
 
 }  // namespace
 

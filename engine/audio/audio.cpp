@@ -26,7 +26,9 @@ size_t& taken() {
 }
 }  // namespace
 
-void set_backend(std::unique_ptr<Backend> b) { slot() = b ? std::move(b) : std::make_unique<NullBackend>(); }
+void set_backend(std::unique_ptr<Backend> b) {
+  slot() = b ? std::move(b) : std::make_unique<NullBackend>();
+}
 Backend& backend() { return *slot(); }
 
 std::vector<PlayRecord> take_played() {
@@ -74,7 +76,8 @@ float wav_length(const std::string& path) {
       } else if (std::memcmp(ch, "data", 4) == 0) {
         long avail = file_size - (pos + 8);
         long bytes = std::min<long>(static_cast<long>(size), avail);
-        if (byte_rate > 0 && bytes > 0) len = static_cast<float>(bytes) / static_cast<float>(byte_rate);
+        if (byte_rate > 0 && bytes > 0)
+          len = static_cast<float>(bytes) / static_cast<float>(byte_rate);
         break;
       }
       pos += 8 + static_cast<long>(size) + (size & 1);  // chunks are padded to even sizes
@@ -89,8 +92,8 @@ float clip_length(const std::string& clip) {
   if (auto it = cache.find(clip); it != cache.end()) return it->second;
   // Clip names are file stems; anything that could leave the sounds folder has no length.
   float len = 0;
-  if (!clip.empty() && clip.find('/') == std::string::npos && clip.find('\\') == std::string::npos &&
-      clip.find("..") == std::string::npos)
+  if (!clip.empty() && clip.find('/') == std::string::npos &&
+      clip.find('\\') == std::string::npos && clip.find("..") == std::string::npos)
     len = wav_length((data_root() / "data" / "sounds" / (clip + ".wav")).string());
   cache[clip] = len;
   return len;

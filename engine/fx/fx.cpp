@@ -39,7 +39,9 @@ void ParticleSystem::awake() {
 
 void ParticleSystem::on_destroy() { particles_.clear(); }
 
-Vec2 ParticleSystem::emitter_position() const { return object() ? ui::world_position(*object()) : Vec2{}; }
+Vec2 ParticleSystem::emitter_position() const {
+  return object() ? ui::world_position(*object()) : Vec2{};
+}
 
 void ParticleSystem::emit(int n) {
   int cap = std::clamp(max_particles, 0, 100000);

@@ -15,7 +15,9 @@ namespace engine {
 
 // Screen pixels (origin top left) to a world point at the given depth.
 Vec3 camera_screen_to_world(float x, float y, float depth);
-inline Vec3 camera_screen_to_world(Vec3 screen) { return camera_screen_to_world(screen.x, screen.y, screen.z); }
+inline Vec3 camera_screen_to_world(Vec3 screen) {
+  return camera_screen_to_world(screen.x, screen.y, screen.z);
+}
 // World point to screen pixels (depth does not change the place on an orthographic camera).
 Vec2 camera_world_to_screen(Vec3 world);
 
@@ -35,20 +37,20 @@ struct Particle {
 // from engine::Random, so a seeded run repeats exactly. Deactivating the object clears it.
 class ParticleSystem : public Behaviour {
  public:
-  float emission_rate = 20;  // particles per second
-  float lifetime = 1;        // seconds
+  float emission_rate = 20;   // particles per second
+  float lifetime = 1;         // seconds
   float lifetime_spread = 0;  // +- seconds
-  float speed = 50;          // units per second
-  float speed_spread = 0;    // +- units per second
-  float direction = 90;      // degrees (90 = up)
-  float spread = 360;        // full cone angle in degrees around direction
-  Vec2 emit_area{0, 0};      // emission box around the emitter (width, height)
+  float speed = 50;           // units per second
+  float speed_spread = 0;     // +- units per second
+  float direction = 90;       // degrees (90 = up)
+  float spread = 360;         // full cone angle in degrees around direction
+  Vec2 emit_area{0, 0};       // emission box around the emitter (width, height)
   float start_size = 20, end_size = 20;
   Color start_color{1, 1, 1, 1}, end_color{1, 1, 1, 0};  // colour over life
-  std::string sprite;        // "" draws a soft dot
-  Vec2 gravity{0, 0};        // units per second squared
+  std::string sprite;                                    // "" draws a soft dot
+  Vec2 gravity{0, 0};                                    // units per second squared
   int max_particles = 500;
-  bool emitting = true;      // false: live particles run out, no new ones
+  bool emitting = true;  // false: live particles run out, no new ones
 
   const std::vector<Particle>& particles() const { return particles_; }
   // Advances the set by dt seconds (the late phase calls it with the frame's delta).

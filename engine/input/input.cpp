@@ -11,13 +11,18 @@ Input& input() {
 }
 
 bool parse_key(std::string_view n, Key& out) {
-  struct E { const char* name; Key key; };
-  static const E table[] = {{"up", Key::Up},         {"down", Key::Down},     {"left", Key::Left},
-                            {"right", Key::Right},   {"return", Key::Return}, {"enter", Key::Return},
-                            {"escape", Key::Escape}, {"back", Key::Escape},   {"joy0", Key::Joy0},
-                            {"backspace", Key::Backspace}, {"tab", Key::Tab}, {"space", Key::Space},
-                            {"home", Key::Home},     {"end", Key::End},       {"delete", Key::Delete},
-                            {"selectall", Key::SelectAll}};
+  struct E {
+    const char* name;
+    Key key;
+  };
+  static const E table[] = {{"up", Key::Up},         {"down", Key::Down},
+                            {"left", Key::Left},     {"right", Key::Right},
+                            {"return", Key::Return}, {"enter", Key::Return},
+                            {"escape", Key::Escape}, {"back", Key::Escape},
+                            {"joy0", Key::Joy0},     {"backspace", Key::Backspace},
+                            {"tab", Key::Tab},       {"space", Key::Space},
+                            {"home", Key::Home},     {"end", Key::End},
+                            {"delete", Key::Delete}, {"selectall", Key::SelectAll}};
   for (auto& e : table)
     if (n == e.name) {
       out = e.key;
@@ -57,7 +62,8 @@ void Input::begin_frame() {
                                 [](const Touch& t) { return t.phase == Touch::Phase::Ended; }),
                  touches_.end());
   for (auto& t : touches_)
-    if (t.phase == Touch::Phase::Began || t.phase == Touch::Phase::Moved) t.phase = Touch::Phase::Stationary;
+    if (t.phase == Touch::Phase::Began || t.phase == Touch::Phase::Moved)
+      t.phase = Touch::Phase::Stationary;
 }
 
 void Input::key_event(Key k, bool is_down) {

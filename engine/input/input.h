@@ -10,7 +10,23 @@
 namespace engine {
 
 // Home, End, Delete and SelectAll (Ctrl+A, or Cmd+A on a Mac) edit text fields.
-enum class Key { Up, Down, Left, Right, Return, Escape, Joy0, Backspace, Tab, Space, Home, End, Delete, SelectAll, Count };
+enum class Key {
+  Up,
+  Down,
+  Left,
+  Right,
+  Return,
+  Escape,
+  Joy0,
+  Backspace,
+  Tab,
+  Space,
+  Home,
+  End,
+  Delete,
+  SelectAll,
+  Count
+};
 
 // Parses "up", "down", "left", "right", "return", "escape", "joy0", "back" (Escape),
 // "backspace", "tab", "space", "home", "end", "delete", "selectall"; false for anything else.
@@ -31,10 +47,10 @@ class Input {
   bool key_down(Key k) const { return down_[static_cast<int>(k)]; }  // pressed this frame
   bool key(Key k) const { return held_[static_cast<int>(k)]; }       // held
   bool key_up(Key k) const { return up_[static_cast<int>(k)]; }
-  Vec2 pointer_position() const { return pointer_; }                 // screen pixels
+  Vec2 pointer_position() const { return pointer_; }  // screen pixels
   bool pointer_held() const { return pointer_held_; }
-  bool pointer_pressed() const { return pointer_pressed_; }           // this frame
-  bool pointer_released() const { return pointer_released_; }         // this frame
+  bool pointer_pressed() const { return pointer_pressed_; }    // this frame
+  bool pointer_released() const { return pointer_released_; }  // this frame
   bool pointer_present() const { return pointer_present_; }
   bool last_pointer_was_touch() const { return last_was_touch_; }
   float scroll_delta() const { return scroll_; }

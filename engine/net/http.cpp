@@ -35,8 +35,8 @@ struct Job {
 
 struct State {
   std::mutex mutex;
-  std::condition_variable wake;       // worker without transfers: a job or stop
-  std::condition_variable idle_cv;    // waiters of wait_worker_idle
+  std::condition_variable wake;     // worker without transfers: a job or stop
+  std::condition_variable idle_cv;  // waiters of wait_worker_idle
   Mode mode = Mode::Stub;
   Transport custom;
   CurlOptions curl_options;
@@ -162,7 +162,8 @@ HttpResult Transfer::result(CURLcode rc) const {
     r.error = refused;
   } else if (rc != CURLE_OK) {
     r.network_error = true;
-    if (reply.too_large) r.error = "reply larger than " + std::to_string(max_reply_bytes) + " bytes";
+    if (reply.too_large)
+      r.error = "reply larger than " + std::to_string(max_reply_bytes) + " bytes";
     else r.error = errbuf[0] != '\0' ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
   } else {
     long status = 0;
@@ -241,7 +242,8 @@ void worker_loop() {
 }
 
 bool is_loopback_host(std::string host) {
-  std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(host.begin(), host.end(), host.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   if (host == "localhost" || host == "[::1]") return true;
   in_addr a{};
   return inet_pton(AF_INET, host.c_str(), &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
@@ -266,10 +268,8 @@ UrlCheck check_url(const std::string& url) {
     const std::string scheme = url_part(u, CURLUPART_SCHEME);
     if (scheme == "https" || (scheme == "http" && is_loopback_host(url_part(u, CURLUPART_HOST))))
       r.url = url_part(u, CURLUPART_URL);
-    else if (scheme == "http")
-      r.refused = "plain http goes only to loopback hosts";
-    else
-      r.refused = "only https is used";
+    else if (scheme == "http") r.refused = "plain http goes only to loopback hosts";
+    else r.refused = "only https is used";
   }
   if (u != nullptr) curl_url_cleanup(u);
   if (r.url.empty() && r.refused.empty()) r.refused = "not a valid url";
@@ -324,7 +324,8 @@ void post_form(std::string url, FormFields fields, Callback callback, OwnerToken
   const std::string ca_file = settings::get_string("ca_file");
   State& s = state();
   std::unique_lock lock(s.mutex);
-  Job job{s.generation, std::move(target.url), std::move(fields), std::move(callback), std::move(owner), {}};
+  Job job{s.generation,        std::move(target.url), std::move(fields),
+          std::move(callback), std::move(owner),      {}};
   ++s.pending;
   if (!target.refused.empty()) {
     // Nothing goes out; the refusal is the reply, at the next pump.
@@ -427,7 +428,8 @@ std::size_t pending_requests() {
 bool wait_worker_idle(std::chrono::milliseconds timeout) {
   State& s = state();
   std::unique_lock lock(s.mutex);
-  return s.idle_cv.wait_for(lock, timeout, [&] { return s.worker_jobs.empty() && s.worker_running == 0; });
+  return s.idle_cv.wait_for(lock, timeout,
+                            [&] { return s.worker_jobs.empty() && s.worker_running == 0; });
 }
 
 void reset() {

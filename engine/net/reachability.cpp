@@ -53,7 +53,9 @@ bool probe(const std::string& url, std::chrono::milliseconds timeout, const std:
 
 }  // namespace
 
-bool probe_host(const std::string& url, std::chrono::milliseconds timeout) { return probe(url, timeout, nullptr); }
+bool probe_host(const std::string& url, std::chrono::milliseconds timeout) {
+  return probe(url, timeout, nullptr);
+}
 
 struct Reachability::Prober {
   std::string url;
@@ -90,7 +92,8 @@ struct Reachability::Prober {
 
 Reachability::Reachability(std::string mode, ReachabilityStatus status)
     : mode_(std::move(mode)), fixed_status_(status) {
-  if (mode_ == "probe") prober_ = std::make_unique<Prober>(settings::get_string("reachability_host"));
+  if (mode_ == "probe")
+    prober_ = std::make_unique<Prober>(settings::get_string("reachability_host"));
 }
 
 Reachability::~Reachability() = default;
@@ -132,7 +135,9 @@ void Reachability::reset() {
   }
 }
 
-ReachabilityStatus Reachability::status() const { return prober_ ? prober_->status.load() : fixed_status_; }
+ReachabilityStatus Reachability::status() const {
+  return prober_ ? prober_->status.load() : fixed_status_;
+}
 
 void Reachability::set_status(ReachabilityStatus status) {
   if (!prober_) fixed_status_ = status;

@@ -199,7 +199,8 @@ void Object::make_live() {
     Object* o = stack.back();
     stack.pop_back();
     o->live_ = true;
-    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
+    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it)
+      stack.push_back(it->get());
   }
   if (active_in_hierarchy()) awake_active();
 }
@@ -226,7 +227,8 @@ void Object::kill() {
     Object* o = stack.back();
     stack.pop_back();
     order.push_back(o);
-    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
+    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it)
+      stack.push_back(it->get());
   }
   std::vector<Behaviour*> dying;
   for (Object* o : order)
@@ -315,7 +317,9 @@ Object* instantiate(std::string_view template_name, Object* parent) {
 
 Object* instantiate(const Template& tmpl, Object* parent) { return instantiate(tmpl.name, parent); }
 
-void register_template(std::string name, Builder b) { world().templates[std::move(name)] = std::move(b); }
+void register_template(std::string name, Builder b) {
+  world().templates[std::move(name)] = std::move(b);
+}
 bool has_template(std::string_view n) { return world().templates.count(n) > 0; }
 
 }  // namespace engine

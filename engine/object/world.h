@@ -47,7 +47,10 @@ class World {
     behaviours_.push_back(b);
   }
   void unregister_behaviour(Behaviour* b);
-  void queue_destroy(Object* o) { destroy_queue_.push_back(o->life()); destroy_ptrs_.push_back(o); }
+  void queue_destroy(Object* o) {
+    destroy_queue_.push_back(o->life());
+    destroy_ptrs_.push_back(o);
+  }
   Object& root() { return *root_; }
   // A routine stopped while routines run; freed when the routine step ends.
   void park_routine(Routine::Handle h) { parked_.push_back(h); }

@@ -25,7 +25,9 @@ const std::string& app_title() { return names().title; }
 std::string app_env_prefix() {
   std::string prefix;
   for (char c : app_name())
-    prefix += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : '_';
+    prefix += std::isalnum(static_cast<unsigned char>(c))
+                  ? static_cast<char>(std::toupper(static_cast<unsigned char>(c)))
+                  : '_';
   return prefix + "_";
 }
 

@@ -42,18 +42,18 @@ struct LanguageCode {
 };
 // ISO 639-1 codes (and a few 639-2 ones that locales use) to English language names.
 constexpr std::array<LanguageCode, 46> kLanguages{{
-    {"af", "Afrikaans"},   {"ar", "Arabic"},     {"eu", "Basque"},      {"be", "Belarusian"},
-    {"bg", "Bulgarian"},   {"ca", "Catalan"},    {"zh", "Chinese"},     {"cs", "Czech"},
-    {"da", "Danish"},      {"nl", "Dutch"},      {"en", "English"},     {"et", "Estonian"},
-    {"fo", "Faroese"},     {"fi", "Finnish"},    {"fr", "French"},      {"de", "German"},
-    {"el", "Greek"},       {"he", "Hebrew"},     {"iw", "Hebrew"},      {"hu", "Hungarian"},
-    {"is", "Icelandic"},   {"id", "Indonesian"}, {"in", "Indonesian"},  {"it", "Italian"},
-    {"ja", "Japanese"},    {"ko", "Korean"},     {"lv", "Latvian"},     {"lt", "Lithuanian"},
-    {"nb", "Norwegian"},   {"nn", "Norwegian"},  {"no", "Norwegian"},   {"pl", "Polish"},
-    {"pt", "Portuguese"},  {"ro", "Romanian"},   {"ru", "Russian"},     {"sr", "SerboCroatian"},
-    {"hr", "SerboCroatian"}, {"sh", "SerboCroatian"}, {"sk", "Slovak"}, {"sl", "Slovenian"},
-    {"es", "Spanish"},     {"sv", "Swedish"},    {"th", "Thai"},        {"tr", "Turkish"},
-    {"uk", "Ukrainian"},   {"vi", "Vietnamese"},
+    {"af", "Afrikaans"},     {"ar", "Arabic"},        {"eu", "Basque"},     {"be", "Belarusian"},
+    {"bg", "Bulgarian"},     {"ca", "Catalan"},       {"zh", "Chinese"},    {"cs", "Czech"},
+    {"da", "Danish"},        {"nl", "Dutch"},         {"en", "English"},    {"et", "Estonian"},
+    {"fo", "Faroese"},       {"fi", "Finnish"},       {"fr", "French"},     {"de", "German"},
+    {"el", "Greek"},         {"he", "Hebrew"},        {"iw", "Hebrew"},     {"hu", "Hungarian"},
+    {"is", "Icelandic"},     {"id", "Indonesian"},    {"in", "Indonesian"}, {"it", "Italian"},
+    {"ja", "Japanese"},      {"ko", "Korean"},        {"lv", "Latvian"},    {"lt", "Lithuanian"},
+    {"nb", "Norwegian"},     {"nn", "Norwegian"},     {"no", "Norwegian"},  {"pl", "Polish"},
+    {"pt", "Portuguese"},    {"ro", "Romanian"},      {"ru", "Russian"},    {"sr", "SerboCroatian"},
+    {"hr", "SerboCroatian"}, {"sh", "SerboCroatian"}, {"sk", "Slovak"},     {"sl", "Slovenian"},
+    {"es", "Spanish"},       {"sv", "Swedish"},       {"th", "Thai"},       {"tr", "Turkish"},
+    {"uk", "Ukrainian"},     {"vi", "Vietnamese"},
 }};
 
 }  // namespace
@@ -119,7 +119,9 @@ void Platform::override_dpi(float dpi) {
   dpi_fixed_ = true;
 }
 
-bool Platform::has_permission(std::string_view name) const { return granted_.find(name) != granted_.end(); }
+bool Platform::has_permission(std::string_view name) const {
+  return granted_.find(name) != granted_.end();
+}
 
 void Platform::request_permission(std::string_view name) { requested_.emplace_back(name); }
 

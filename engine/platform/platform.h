@@ -57,7 +57,9 @@ class Platform {
 
   // English name of the system language ("English", "Greek", ... or "Unknown").
   const std::string& system_language() const { return language_; }
-  void set_system_language(std::string_view locale_or_name) { language_ = language_name(locale_or_name); }
+  void set_system_language(std::string_view locale_or_name) {
+    language_ = language_name(locale_or_name);
+  }
 
   // Frames per second the app asks for; -1 = the engine's default.
   int target_frame_rate() const { return target_frame_rate_; }

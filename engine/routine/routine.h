@@ -23,8 +23,8 @@ namespace engine {
 struct RoutineWait {
   enum class Kind { None, GameTime, RealTime, Frame, Condition };
   Kind kind = Kind::None;
-  double until = 0;       // GameTime / RealTime
-  long frame = 0;         // Frame: resume on a frame after this one
+  double until = 0;  // GameTime / RealTime
+  long frame = 0;    // Frame: resume on a frame after this one
   std::function<bool()> condition;
 };
 

@@ -111,11 +111,13 @@ int run_script(std::istream& in, std::ostream& out) {
         if (!rest_empty()) return fail("key takes one NAME");
         drive::key(k);
       } else {
-        if (!(ls >> b) || !number(b, v) || v < 0 || !rest_empty()) return fail("hold needs NAME SECONDS");
+        if (!(ls >> b) || !number(b, v) || v < 0 || !rest_empty())
+          return fail("hold needs NAME SECONDS");
         drive::hold(k, v);
       }
     } else if (cmd == "axis") {
-      if (!(ls >> a >> b) || !number(b, v) || !rest_empty()) return fail("axis needs horizontal|vertical VALUE");
+      if (!(ls >> a >> b) || !number(b, v) || !rest_empty())
+        return fail("axis needs horizontal|vertical VALUE");
       for (auto& ch : a) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
       if (a == "horizontal") drive::axis("Horizontal", static_cast<float>(v));
       else if (a == "vertical") drive::axis("Vertical", static_cast<float>(v));
@@ -138,7 +140,8 @@ int run_script(std::istream& in, std::ostream& out) {
       else drive::hover(*o);
     } else if (cmd == "move") {
       double x = 0, y = 0;
-      if (!(ls >> a >> b) || !number(a, x) || !number(b, y) || !rest_empty()) return fail("move needs X Y");
+      if (!(ls >> a >> b) || !number(a, x) || !number(b, y) || !rest_empty())
+        return fail("move needs X Y");
       drive::move({static_cast<float>(x), static_cast<float>(y)});
     } else if (cmd == "type") {
       std::getline(ls, a);

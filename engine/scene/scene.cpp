@@ -32,7 +32,9 @@ void replace_scene_with(std::unique_ptr<Object> staging, const std::string& name
 }
 }  // namespace
 
-void register_scene(std::string name, Builder b) { scenes().builders[std::move(name)] = std::move(b); }
+void register_scene(std::string name, Builder b) {
+  scenes().builders[std::move(name)] = std::move(b);
+}
 bool has_scene(std::string_view n) { return scenes().builders.count(n) > 0; }
 const std::map<std::string, Builder, std::less<>>& registered_scenes() { return scenes().builders; }
 const std::string& active_scene() { return scenes().active; }

@@ -17,9 +17,9 @@ using json = nlohmann::json;
 void Settings::load() {
   loaded_ = true;
   values_.clear();
-  const fs::path path =
-      file_.empty() ? resolve_data_path(settings::get_string("remote_settings_file", "data/remote_settings.json"))
-                    : file_;
+  const fs::path path = file_.empty() ? resolve_data_path(settings::get_string(
+                                            "remote_settings_file", "data/remote_settings.json"))
+                                      : file_;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     log("remote settings: cannot read " + path.string() + "; no values");
@@ -33,10 +33,10 @@ void Settings::load() {
     return;
   }
   for (auto& [key, v] : doc.items()) {
-    if (v.is_number_integer() && v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+    if (v.is_number_integer() && v >= std::numeric_limits<int>::min() &&
+        v <= std::numeric_limits<int>::max())
       values_[key] = v.get<int>();
-    else
-      log("remote settings: key \"" + key + "\" is not an integer; ignored");
+    else log("remote settings: key \"" + key + "\" is not an integer; ignored");
   }
 }
 

@@ -51,7 +51,8 @@ void read_layer(const fs::path& path, Layer& into) {
     if (v.is_string()) into[key] = v.get<std::string>();
     else if (v.is_number_integer()) into[key] = std::to_string(v.get<long long>());
     else if (v.is_number_float()) into[key] = v.dump();
-    else log("settings: " + path.string() + ": key \"" + key + "\" is neither text nor number; ignored");
+    else
+      log("settings: " + path.string() + ": key \"" + key + "\" is neither text nor number; ignored");
   }
 }
 
@@ -69,7 +70,10 @@ void ensure_loaded(State& s) {
 
 std::string env_name(std::string_view key) {
   std::string name = app_env_prefix();
-  for (char c : key) name += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : '_';
+  for (char c : key)
+    name += std::isalnum(static_cast<unsigned char>(c))
+                ? static_cast<char>(std::toupper(static_cast<unsigned char>(c)))
+                : '_';
   return name;
 }
 

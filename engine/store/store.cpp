@@ -40,8 +40,15 @@ std::string valid_utf8(std::string_view s) {
     unsigned lo = 0x80, hi = 0xBF;  // allowed range of the second byte
     if (c < 0x80) len = 1;
     else if (c >= 0xC2 && c <= 0xDF) len = 2;
-    else if (c >= 0xE0 && c <= 0xEF) { len = 3; if (c == 0xE0) lo = 0xA0; if (c == 0xED) hi = 0x9F; }
-    else if (c >= 0xF0 && c <= 0xF4) { len = 4; if (c == 0xF0) lo = 0x90; if (c == 0xF4) hi = 0x8F; }
+    else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    }
     bool ok = len > 0 && i + len <= n;
     for (std::size_t k = 1; ok && k < len; ++k) {
       unsigned b = p[i + k];
@@ -78,7 +85,9 @@ bool fsync_dir(const fs::path& dir) {
   return ok;
 }
 
-fs::path folder_of(const fs::path& p) { return p.parent_path().empty() ? fs::path(".") : p.parent_path(); }
+fs::path folder_of(const fs::path& p) {
+  return p.parent_path().empty() ? fs::path(".") : p.parent_path();
+}
 
 constexpr std::string_view kTmpInfix = ".tmp-";
 
@@ -147,7 +156,8 @@ fs::path keep_under_new_name(const fs::path& source, const std::string& prefix) 
     std::error_code ec;
     for (fs::directory_iterator it(folder_of(b), ec), end; !ec && it != end; it.increment(ec)) {
       const std::string name = it->path().filename().string();
-      if (name.starts_with(name_base)) next = std::max(next, std::atoi(name.c_str() + name_base.size()) + 1);
+      if (name.starts_with(name_base))
+        next = std::max(next, std::atoi(name.c_str() + name_base.size()) + 1);
     }
   }
   for (int n = next; n < 1000; ++n) {
@@ -231,9 +241,13 @@ std::string PreferenceStore::get_string(std::string_view key) const {
   return v ? *v : std::string{};
 }
 
-bool PreferenceStore::has_key(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool PreferenceStore::has_key(std::string_view key) const {
+  return values_.find(key) != values_.end();
+}
 
-void PreferenceStore::set_int(std::string_view key, int value) { values_.insert_or_assign(valid_utf8(key), value); }
+void PreferenceStore::set_int(std::string_view key, int value) {
+  values_.insert_or_assign(valid_utf8(key), value);
+}
 
 void PreferenceStore::set_string(std::string_view key, std::string_view value) {
   values_.insert_or_assign(valid_utf8(key), valid_utf8(value));
@@ -283,7 +297,8 @@ void FileStore::load() {
 
   const std::uintmax_t size = fs::file_size(path, ec);
   if (ec || size > kMaxFileSize) {
-    set_aside(ec ? "cannot size it: " + ec.message() : "larger than " + std::to_string(kMaxFileSize) + " bytes");
+    set_aside(ec ? "cannot size it: " + ec.message()
+                 : "larger than " + std::to_string(kMaxFileSize) + " bytes");
     return;
   }
   std::string text;
@@ -304,12 +319,13 @@ void FileStore::load() {
   for (auto& [key, v] : doc.items()) {
     if (v.is_string()) {
       loaded.insert_or_assign(key, v.get<std::string>());
-    } else if (v.is_number_integer() && v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()) {
+    } else if (v.is_number_integer() && v >= std::numeric_limits<int>::min() &&
+               v <= std::numeric_limits<int>::max()) {
       loaded.insert_or_assign(key, v.get<int>());
     } else {
       unusable_keys_.insert(key);
-      log("store: " + path.string() + ": key \"" + key + "\" holds " + std::string(v.type_name()) + " " +
-          v.dump(-1, ' ', false, json::error_handler_t::replace).substr(0, 40) +
+      log("store: " + path.string() + ": key \"" + key + "\" holds " + std::string(v.type_name()) +
+          " " + v.dump(-1, ' ', false, json::error_handler_t::replace).substr(0, 40) +
           ", neither a 32-bit integer nor a text; left out");
     }
   }
@@ -323,12 +339,13 @@ void FileStore::set_aside(const std::string& why) {
   const fs::path target = keep_under_new_name(path, prefix);
   if (target.empty()) {
     may_write_ = false;
-    log("store: " + path.string() + " is unusable (" + why + ") and could not be moved aside (" + errno_text() +
-        "); starting empty, saving is disabled");
+    log("store: " + path.string() + " is unusable (" + why + ") and could not be moved aside (" +
+        errno_text() + "); starting empty, saving is disabled");
     return;
   }
   moved_aside_ = target;
-  log("store: " + path.string() + " is unusable (" + why + "); moved to " + target.string() + ", starting empty");
+  log("store: " + path.string() + " is unusable (" + why + "); moved to " + target.string() +
+      ", starting empty");
   prune_kept(folder_, std::string(kFileName) + ".broken-", kKeptFiles);
 }
 
@@ -350,8 +367,8 @@ bool FileStore::save() {
   }
   const std::string bytes = doc.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
   if (bytes.size() > kMaxFileSize) {
-    log("store: not saving " + file().string() + ": " + std::to_string(bytes.size()) + " bytes is more than the " +
-        std::to_string(kMaxFileSize) + " a load accepts");
+    log("store: not saving " + file().string() + ": " + std::to_string(bytes.size()) +
+        " bytes is more than the " + std::to_string(kMaxFileSize) + " a load accepts");
     return false;
   }
   if (!write_atomically(file(), bytes)) return false;

@@ -48,7 +48,9 @@ class PreferenceStore {
   // null, a list, an object, an integer beyond 32 bits). They were left out at load, each
   // with one log line; the rest of the file was kept.
   const std::set<std::string, std::less<>>& unusable_keys() const { return unusable_keys_; }
-  bool unusable(std::string_view key) const { return unusable_keys_.find(key) != unusable_keys_.end(); }
+  bool unusable(std::string_view key) const {
+    return unusable_keys_.find(key) != unusable_keys_.end();
+  }
 
  protected:
   Map values_;
@@ -63,7 +65,7 @@ class MemoryStore final : public PreferenceStore {
   bool backup() override;
   int save_count() const { return save_count_; }
   int backup_count() const { return backup_count_; }
-  const Map& saved() const { return persisted_; }    // values at the last save()
+  const Map& saved() const { return persisted_; }      // values at the last save()
   const Map& backed_up() const { return backed_up_; }  // saved() at the last backup()
 
  private:

@@ -45,11 +45,12 @@ void search_fonts() {
   std::vector<std::string> dirs;
   if (!s.dir_override.empty()) dirs.push_back(s.dir_override);
   dirs.push_back(std::string(VM_SOURCE_DIR) + "/data/fonts");
-  for (const char* d : {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/dejavu",
-                        "/usr/share/fonts/TTF", "/usr/share/fonts/truetype",
-                        "/usr/local/share/fonts", "/usr/local/share/fonts/dejavu"})
+  for (const char* d :
+       {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/dejavu", "/usr/share/fonts/TTF",
+        "/usr/share/fonts/truetype", "/usr/local/share/fonts", "/usr/local/share/fonts/dejavu"})
     dirs.push_back(d);
-  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) dirs.push_back(std::string(x) + "/fonts");
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x)
+    dirs.push_back(std::string(x) + "/fonts");
   if (const char* h = std::getenv("HOME"); h && *h) {
     dirs.push_back(std::string(h) + "/.local/share/fonts");
     dirs.push_back(std::string(h) + "/.fonts");
@@ -64,7 +65,8 @@ void search_fonts() {
       }
     }
   }
-  if (s.path[0].empty()) log("text: DejaVuSans.ttf not found; text is measured with fallback metrics");
+  if (s.path[0].empty())
+    log("text: DejaVuSans.ttf not found; text is measured with fallback metrics");
   // A missing bold face falls back to the regular one.
   if (s.path[1].empty()) s.path[1] = s.path[0];
 }

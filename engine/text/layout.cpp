@@ -71,8 +71,19 @@ void append_utf8(std::string& out, char32_t cp) {
 
 // ---- tags --------------------------------------------------------------------------------
 
-enum class TagKind { none, bold_on, bold_off, under_on, under_off, br, size_on, size_off,
-                     color_on, color_off, sprite };
+enum class TagKind {
+  none,
+  bold_on,
+  bold_off,
+  under_on,
+  under_off,
+  br,
+  size_on,
+  size_off,
+  color_on,
+  color_off,
+  sprite
+};
 
 struct Tag {
   TagKind kind = TagKind::none;
@@ -116,7 +127,7 @@ bool parse_color(std::string_view v, Color& out) {
     int r, g, b;
   };
   static constexpr Named kNamed[] = {
-      {"black", 0, 0, 0},       {"blue", 0, 0, 255},     {"green", 0, 255, 0},
+      {"black", 0, 0, 0},       {"blue", 0, 0, 255},      {"green", 0, 255, 0},
       {"orange", 255, 128, 0},  {"purple", 160, 32, 240}, {"red", 255, 0, 0},
       {"white", 255, 255, 255}, {"yellow", 255, 255, 0},
   };
@@ -208,7 +219,7 @@ RichText parse_rich_text(std::string_view s) {
   };
 
   size_t i = 0;
-  size_t plain_from = 0;  // start of a stretch of bytes that are copied unchanged
+  size_t plain_from = 0;      // start of a stretch of bytes that are copied unchanged
   bool in_plain_run = false;  // between kPlainOpen and kPlainClose: no tags
   auto copy_plain = [&] {
     if (i > plain_from) {
@@ -239,16 +250,18 @@ RichText parse_rich_text(std::string_view s) {
           case TagKind::under_on: ++under; break;
           case TagKind::under_off: under = std::max(0, under - 1); break;
           case TagKind::size_on: sizes.push_back(t.size); break;
-          case TagKind::size_off: if (!sizes.empty()) sizes.pop_back(); break;
+          case TagKind::size_off:
+            if (!sizes.empty()) sizes.pop_back();
+            break;
           case TagKind::color_on: colors.push_back(t.color); break;
-          case TagKind::color_off: if (!colors.empty()) colors.pop_back(); break;
+          case TagKind::color_off:
+            if (!colors.empty()) colors.pop_back();
+            break;
           case TagKind::br:
             push_marker(true, -1);
             out.plain += '\n';
             continue;
-          case TagKind::sprite:
-            push_marker(false, t.sprite);
-            continue;
+          case TagKind::sprite: push_marker(false, t.sprite); continue;
           case TagKind::none: break;
         }
         restyle();
@@ -308,7 +321,7 @@ struct Span {
   size_t begin, end;  // items of the line; end leaves out trailing spaces
   size_t raw_end;     // end including trailing spaces (and the break item, if any)
   float width;
-  bool cut_word;      // a word was split because it was wider than the line
+  bool cut_word;  // a word was split because it was wider than the line
 };
 
 struct Measure {
@@ -561,7 +574,7 @@ class Layouter {
           float w = 0;
           while (k < sp.end && items_[k].run == first.run) w += adv(k++);
           const size_t to = k < items_.size() && items_[k].run == first.run ? items_[k].byte
-                                                                           : rr.text.size();
+                                                                            : rr.text.size();
           run.text.assign(rr.text, first.byte, to - first.byte);
           run.width = w;
         }

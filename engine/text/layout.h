@@ -24,14 +24,14 @@ namespace engine {
 
 // One stretch of uniformly styled content of a parsed text.
 struct RichRun {
-  std::string text;        // valid UTF-8 (broken input bytes become U+FFFD); empty for sprite/break
-  float size = 0;          // 0: the label's font size; otherwise the size from <size=N>
+  std::string text;  // valid UTF-8 (broken input bytes become U+FFFD); empty for sprite/break
+  float size = 0;    // 0: the label's font size; otherwise the size from <size=N>
   bool bold = false;
   bool underline = false;
   bool has_color = false;  // false: the label's colour
   Color color;
-  int sprite = -1;         // >= 0: inline image N of the label's sprite sheet
-  bool line_break = false; // <br> or '\n'
+  int sprite = -1;          // >= 0: inline image N of the label's sprite sheet
+  bool line_break = false;  // <br> or '\n'
 };
 
 struct RichText {
@@ -85,9 +85,15 @@ std::string map_plain_runs(std::string_view text, Escape&& escape) {
 }
 
 enum class TextAlignment {
-  top_left, top_center, top_right,
-  middle_left, middle_center, middle_right,
-  bottom_left, bottom_center, bottom_right,
+  top_left,
+  top_center,
+  top_right,
+  middle_left,
+  middle_center,
+  middle_right,
+  bottom_left,
+  bottom_center,
+  bottom_right,
 };
 
 struct TextStyle {
@@ -100,32 +106,32 @@ struct TextStyle {
   // Extra space between lines, in hundredths of the font size (negative draws lines closer).
   float line_spacing = 0;
   TextAlignment alignment = TextAlignment::top_left;
-  bool wrap = true;  // word wrap inside the rect width
-  bool bold = false; // the label's face is the bold one
+  bool wrap = true;   // word wrap inside the rect width
+  bool bold = false;  // the label's face is the bold one
 };
 
 // A positioned run. Coordinates are relative to the rect's top-left corner, x to the right and
 // y downward.
 struct LaidRun {
-  float x = 0, y = 0;   // top-left of the run's box (the line's top)
+  float x = 0, y = 0;  // top-left of the run's box (the line's top)
   float width = 0;
-  float height = 0;     // the line height of this run's size
-  float baseline = 0;   // y of the line's baseline
+  float height = 0;    // the line height of this run's size
+  float baseline = 0;  // y of the line's baseline
   float font_size = 0;
   bool bold = false;
   bool underline = false;
   bool has_color = false;
   Color color;
-  int sprite = -1;      // >= 0: a sprite one em wide and one em high, ending at the baseline
-  std::string text;     // UTF-8, empty for a sprite
+  int sprite = -1;   // >= 0: a sprite one em wide and one em high, ending at the baseline
+  std::string text;  // UTF-8, empty for a sprite
 };
 
 struct TextLine {
-  float y = 0;          // top of the line
+  float y = 0;  // top of the line
   float height = 0;
   float baseline = 0;
-  float x = 0;          // left of the line's content after alignment
-  float width = 0;      // content width, trailing spaces left out
+  float x = 0;      // left of the line's content after alignment
+  float width = 0;  // content width, trailing spaces left out
   uint32_t first_run = 0, run_count = 0;
 };
 
@@ -133,10 +139,10 @@ struct TextLayout {
   std::vector<TextLine> lines;
   std::vector<LaidRun> runs;
   int line_count = 0;
-  float height = 0;      // laid-out height of all lines (the preferred height)
-  float width = 0;       // widest line
-  float font_size = 0;   // the label size used (after auto size)
-  bool fits = true;      // within the rect: no word cut, height and (without wrap) width inside
+  float height = 0;     // laid-out height of all lines (the preferred height)
+  float width = 0;      // widest line
+  float font_size = 0;  // the label size used (after auto size)
+  bool fits = true;     // within the rect: no word cut, height and (without wrap) width inside
 };
 
 TextLayout layout_text(const TextStyle& style, std::string_view text, float width, float height);

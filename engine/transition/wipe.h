@@ -16,13 +16,16 @@ namespace engine {
 
 class ScreenWipe : public Behaviour {
  public:
-  enum class Style { Circle, Sweep };  // a soft circle closing on the centre, or a sweep from the left
+  enum class Style {
+    Circle,
+    Sweep
+  };  // a soft circle closing on the centre, or a sweep from the left
   Style style = Style::Circle;
   Color color = Color::rgb8(14, 20, 48);  // night blue
-  float in_duration = 0.6f;   // seconds
-  float out_duration = 0.6f;  // seconds
-  float delay = 0;            // seconds before either transition moves
-  float softness = 0.15f;     // width of the soft edge, as a share of the screen's half diagonal
+  float in_duration = 0.6f;               // seconds
+  float out_duration = 0.6f;              // seconds
+  float delay = 0;                        // seconds before either transition moves
+  float softness = 0.15f;  // width of the soft edge, as a share of the screen's half diagonal
   std::function<void()> on_out_finished;
 
   enum class Phase { Idle, PreparedIn, In, PreparedOut, Out };

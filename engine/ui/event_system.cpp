@@ -29,9 +29,9 @@ namespace {
 // earlier siblings before later ones).
 struct Node {
   Object* obj = nullptr;
-  int parent = -1;        // node of the parent, -1 for a top-level object
-  int group = -1;         // nearest node (this one included) with a CanvasGroup
-  int clip = -1;          // nearest node strictly above with a ScrollView
+  int parent = -1;  // node of the parent, -1 for a top-level object
+  int group = -1;   // nearest node (this one included) with a CanvasGroup
+  int clip = -1;    // nearest node strictly above with a ScrollView
   Image* image = nullptr;
   Text* text = nullptr;
   CanvasGroup* cgroup = nullptr;
@@ -48,7 +48,7 @@ struct Geo {
   float bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;  // bounds on the canvas
   float x0 = 0, y0 = 0, w = 0, h = 0;
   Affine xf;
-  Rect rect;  // the rect this placement was computed from
+  Rect rect;                        // the rect this placement was computed from
   unsigned long serial = 0;         // bumped each time the placement is recomputed
   unsigned long parent_serial = 0;  // the parent's serial this placement was computed from
 };
@@ -92,10 +92,18 @@ void collect(Tree& t, Object* o, int parent) {
   for (auto& c : o->components()) {
     Component* p = c.get();
     switch (kind_of(p)) {
-      case kImage: if (!n.image) n.image = static_cast<Image*>(p); break;
-      case kText: if (!n.text) n.text = static_cast<Text*>(p); break;
-      case kGroup: if (!n.cgroup) n.cgroup = static_cast<CanvasGroup*>(p); break;
-      case kView: if (!n.view) n.view = static_cast<ScrollView*>(p); break;
+      case kImage:
+        if (!n.image) n.image = static_cast<Image*>(p);
+        break;
+      case kText:
+        if (!n.text) n.text = static_cast<Text*>(p);
+        break;
+      case kGroup:
+        if (!n.cgroup) n.cgroup = static_cast<CanvasGroup*>(p);
+        break;
+      case kView:
+        if (!n.view) n.view = static_cast<ScrollView*>(p);
+        break;
       case kOther: break;
     }
   }
@@ -150,8 +158,8 @@ Tree& tree() {
   g.xf = pxf * local;
   g.w = w, g.h = h;
   g.x0 = -r.pivot.x * w, g.y0 = -r.pivot.y * h;
-  Vec2 c[4] = {g.xf.apply({g.x0, g.y0}), g.xf.apply({g.x0, g.y0 + h}), g.xf.apply({g.x0 + w, g.y0 + h}),
-               g.xf.apply({g.x0 + w, g.y0})};
+  Vec2 c[4] = {g.xf.apply({g.x0, g.y0}), g.xf.apply({g.x0, g.y0 + h}),
+               g.xf.apply({g.x0 + w, g.y0 + h}), g.xf.apply({g.x0 + w, g.y0})};
   g.bx0 = g.bx1 = c[0].x, g.by0 = g.by1 = c[0].y;
   for (const Vec2& q : c) {
     g.bx0 = std::min(g.bx0, q.x), g.bx1 = std::max(g.bx1, q.x);
@@ -305,7 +313,8 @@ void press(Object* hit, Vec2 screen, Vec2 cp) {
 void drag_scrollbar(Scrollbar& bar, Vec2 delta) {
   auto cc = canvas_corners(*bar.object());
   float x0 = cc[0].x, x1 = cc[0].x, y0 = cc[0].y, y1 = cc[0].y;
-  for (auto& c : cc) x0 = std::min(x0, c.x), x1 = std::max(x1, c.x), y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+  for (auto& c : cc)
+    x0 = std::min(x0, c.x), x1 = std::max(x1, c.x), y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
   float room = 1 - clamp01(bar.size);
   if (bar.is_vertical()) {
     float len = (y1 - y0) * room;
@@ -330,7 +339,8 @@ void drag(Vec2 screen, Vec2 cp) {
   g_ptr.last_canvas = cp;
   if (delta.x == 0 && delta.y == 0) return;
   if (auto* v = d->get<ScrollView>(); v && v->enabled) v->scroll_by(delta);
-  else if (auto* s = d->get<Scrollbar>(); s && s->enabled && s->interactable) drag_scrollbar(*s, delta);
+  else if (auto* s = d->get<Scrollbar>(); s && s->enabled && s->interactable)
+    drag_scrollbar(*s, delta);
   else if (auto* h = d->get<PointerHandlers>(); h && h->enabled && h->drag) h->drag(delta);
 }
 
@@ -372,7 +382,8 @@ void typing(const Input& in) {
     g_focused.reset();
     return;
   }
-  if (!f->enabled || !f->interactable || !f->object()->active_in_hierarchy() || f->object()->pending_destroy()) {
+  if (!f->enabled || !f->interactable || !f->object()->active_in_hierarchy() ||
+      f->object()->pending_destroy()) {
     f->deactivate();
     return;
   }
@@ -576,7 +587,8 @@ bool live(InputField* f) { return f && f->object() && !f->object()->pending_dest
 
 void ui_begin_edit(InputField& f) {
   if (f.focused_) return;
-  if (InputField* other = ui::g_focused.get(); other && other != &f && other->focused_) ui_end_edit(*other);
+  if (InputField* other = ui::g_focused.get(); other && other != &f && other->focused_)
+    ui_end_edit(*other);
   f.focused_ = true;
   f.set_caret(f.text.size());  // at the end (clamped to the characters)
   ui::g_focused.reset(&f);

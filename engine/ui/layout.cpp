@@ -100,8 +100,8 @@ Affine local_to_canvas(const Object& o) {
 std::array<Vec2, 4> canvas_corners(const Object& o) {
   auto lr = local_rect(o);
   Affine m = local_to_canvas(o);
-  return {m.apply({lr[0], lr[1]}), m.apply({lr[0], lr[1] + lr[3]}), m.apply({lr[0] + lr[2], lr[1] + lr[3]}),
-          m.apply({lr[0] + lr[2], lr[1]})};
+  return {m.apply({lr[0], lr[1]}), m.apply({lr[0], lr[1] + lr[3]}),
+          m.apply({lr[0] + lr[2], lr[1] + lr[3]}), m.apply({lr[0] + lr[2], lr[1]})};
 }
 
 Vec2 canvas_center(const Object& o) {
@@ -109,8 +109,12 @@ Vec2 canvas_center(const Object& o) {
   return local_to_canvas(o).apply({lr[0] + lr[2] / 2, lr[1] + lr[3] / 2});
 }
 
-Vec2 canvas_to_screen(Vec2 c) { return {c.x * g_canvas.scale, g_canvas.screen_h - c.y * g_canvas.scale}; }
-Vec2 screen_to_canvas(Vec2 s) { return {s.x / g_canvas.scale, (g_canvas.screen_h - s.y) / g_canvas.scale}; }
+Vec2 canvas_to_screen(Vec2 c) {
+  return {c.x * g_canvas.scale, g_canvas.screen_h - c.y * g_canvas.scale};
+}
+Vec2 screen_to_canvas(Vec2 s) {
+  return {s.x / g_canvas.scale, (g_canvas.screen_h - s.y) / g_canvas.scale};
+}
 Vec2 screen_center(const Object& o) { return canvas_to_screen(canvas_center(o)); }
 
 bool contains(const Object& o, Vec2 cp) {

@@ -26,8 +26,8 @@ struct Affine {
 
 struct Canvas {
   float screen_w = 1920, screen_h = 1080;  // pixels
-  float scale = 1;                          // pixels per canvas unit
-  float width = 1920, height = 1080;        // canvas units
+  float scale = 1;                         // pixels per canvas unit
+  float width = 1920, height = 1080;       // canvas units
 };
 
 // Screen size in pixels; recomputes the canvas.

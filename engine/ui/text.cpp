@@ -93,8 +93,15 @@ std::vector<CaretPlace> caret_places(const Text& label) {
   } else {
     const Vec2 box = label.object() ? ui::rect_size(*label.object()) : Vec2{};
     const float h = size * 1.2f;
-    const int col = static_cast<int>(label.alignment()) % 3, row = static_cast<int>(label.alignment()) / 3;
-    at = {col == 0 ? 0.f : col == 1 ? box.x / 2 : box.x, row == 0 ? 0.f : row == 1 ? (box.y - h) / 2 : box.y - h, h};
+    const int col = static_cast<int>(label.alignment()) % 3,
+              row = static_cast<int>(label.alignment()) / 3;
+    at = {col == 0   ? 0.f
+          : col == 1 ? box.x / 2
+                     : box.x,
+          row == 0   ? 0.f
+          : row == 1 ? (box.y - h) / 2
+                     : box.y - h,
+          h};
   }
   size_t k = 0;
   for (size_t l = 0; l < lay.lines.size(); ++l) {

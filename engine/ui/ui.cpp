@@ -266,7 +266,8 @@ bool Scrollbar::is_vertical() const {
 // ------------------------------------------------------------------ InputField
 
 void InputField::activate() {
-  if (focused_ || !enabled || !interactable || !object() || !object()->active_in_hierarchy()) return;
+  if (focused_ || !enabled || !interactable || !object() || !object()->active_in_hierarchy())
+    return;
   if (ui::current_selection() != object()) ui::set_selection(object());
   // Inside another selection change the selection stays; editing starts all the same.
   if (!focused_) ui_begin_edit(*this);
@@ -420,7 +421,8 @@ void InputField::show_caret() {
   };
   Object* bar = part(caret_obj_, "Caret");
   Object* sel = part(selection_obj_, "Selection");
-  const bool blink_on = caret_blink <= 0 || std::fmod(clock().real_time - blink_from_, 2.0 * caret_blink) < caret_blink;
+  const bool blink_on = caret_blink <= 0 ||
+                        std::fmod(clock().real_time - blink_from_, 2.0 * caret_blink) < caret_blink;
   const bool show_caret = focused_ && !all_selected_ && blink_on;
   const bool show_sel = focused_ && all_selected_;
   if (show_caret || show_sel) {

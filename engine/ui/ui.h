@@ -15,8 +15,8 @@ namespace engine {
 class Image : public Component {
  public:
   Color color{1, 1, 1, 1};
-  std::string sprite;          // "" draws a plain colour
-  bool raycast_target = true;  // takes pointer hits
+  std::string sprite;            // "" draws a plain colour
+  bool raycast_target = true;    // takes pointer hits
   bool preserve_aspect = false;  // the whole sprite, at its own proportions, inside the rect
   // The sprite, at its own proportions, covers the whole rect; what lies beyond the rect is
   // cut off evenly on both sides (backgrounds).
@@ -60,10 +60,22 @@ class PointerHandlers : public Component {
   // Drag (scroll views use it): pointer delta in canvas units.
   std::function<void(Vec2)> drag;
 
-  void fire_enter() { if (enter) enter(); if (enter_i) enter_i(arg); }
-  void fire_exit() { if (exit) exit(); if (exit_i) exit_i(arg); }
-  void fire_down() { if (down) down(); if (down_i) down_i(arg); }
-  void fire_click() { if (click) click(); if (click_i) click_i(arg); }
+  void fire_enter() {
+    if (enter) enter();
+    if (enter_i) enter_i(arg);
+  }
+  void fire_exit() {
+    if (exit) exit();
+    if (exit_i) exit_i(arg);
+  }
+  void fire_down() {
+    if (down) down();
+    if (down_i) down_i(arg);
+  }
+  void fire_click() {
+    if (click) click();
+    if (click_i) click_i(arg);
+  }
 };
 
 class Scrollbar;

@@ -53,8 +53,7 @@ void ads_consent_changed() {
 
 void demo::start() {
   if (globals::GL_DEMO != 1) return;
-  update_handler_ =
-      engine::remote::service().add_update_handler([this] { ReadAdFrequency(); }, owner_);
+  update_handler_ = engine::remote::service().add_update_handler([this] { ReadAdFrequency(); }, owner_);
   ReadAdFrequency();
 }
 
@@ -91,8 +90,7 @@ void interstitial_placeholder::Touch_Close() { ads::sdk().close_interstitial(); 
 void interstitial_placeholder::Touch_Body() { ads::sdk().click_interstitial(); }
 
 void interstitial_placeholder::update() {
-  if (ads::sdk().showing() && engine::input().key_down(engine::Key::Escape))
-    Touch_Close();
+  if (ads::sdk().showing() && engine::input().key_down(engine::Key::Escape)) Touch_Close();
   if (!ads::sdk().showing()) engine::destroy(object());
 }
 

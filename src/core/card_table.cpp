@@ -51,8 +51,7 @@ std::pair<int, int> slot_range(int test) {
   return {first, end};
 }
 
-Graph Graph::of(std::span<const nav::Moves> moves, int exit_right, int previous_right,
-                int next_up_left) {
+Graph Graph::of(std::span<const nav::Moves> moves, int exit_right, int previous_right, int next_up_left) {
   Graph g;
   g.answers = static_cast<int>(std::min(moves.size(), std::size_t{kMaxAnswers}));
   for (int a = 1; a <= g.answers; ++a) g.nodes[a - 1] = {a, moves[a - 1]};

@@ -29,13 +29,13 @@ struct Answer {
 };
 
 struct Card {
-  int test;        // 1..15
-  int card;        // 1..n within the test
-  bool multiple;   // multiple choice (head slot + one flag per option)
-  int answers;     // answer count n
-  int none;        // answer number of the none answer, 0 when the card has none
+  int test;       // 1..15
+  int card;       // 1..n within the test
+  bool multiple;  // multiple choice (head slot + one flag per option)
+  int answers;    // answer count n
+  int none;       // answer number of the none answer, 0 when the card has none
   std::array<Answer, kMaxAnswers> answer;
-  int graph;       // index into graphs()
+  int graph;  // index into graphs()
 };
 
 struct Question {
@@ -54,8 +54,7 @@ struct Graph {
   std::array<nav::Node, kMaxAnswers + 3> nodes{};
 
   // The graph of these answer moves (answers 1..moves.size()) and button targets.
-  static Graph of(std::span<const nav::Moves> moves, int exit_right, int previous_right,
-                  int next_up_left);
+  static Graph of(std::span<const nav::Moves> moves, int exit_right, int previous_right, int next_up_left);
   nav::Graph graph() const { return std::span(nodes).first(answers + 3); }
 };
 
@@ -78,9 +77,9 @@ std::pair<int, int> slot_range(int test);
 const char* family(int test);
 // Object names.
 std::string card_name(const Card& c);                              // TestLine1_3
-std::string test_object_name(int test);                           // TestLine1 .. TestExtra3
-std::string mark_name(const Card& c, int answer);                 // box1_3T1
-std::string spot_name(const Card& c, int answer);                 // spot_arrow1_3T1
-std::string arrow_name(const Card& c, int answer, int image = 0); // arrow1_3T1 / arrow7_1a0
+std::string test_object_name(int test);                            // TestLine1 .. TestExtra3
+std::string mark_name(const Card& c, int answer);                  // box1_3T1
+std::string spot_name(const Card& c, int answer);                  // spot_arrow1_3T1
+std::string arrow_name(const Card& c, int answer, int image = 0);  // arrow1_3T1 / arrow7_1a0
 
 }  // namespace vellmira::cards

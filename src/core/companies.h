@@ -16,11 +16,11 @@ namespace vellmira {
 class companies : public engine::Behaviour {
  public:
   // Set in the scene.
-  engine::Handle<engine::Animator> logoanim;       // triggers "morvessa", "loading"
-  engine::Handle<engine::AudioSource> logosound;   // the logo jingle
+  engine::Handle<engine::Animator> logoanim;      // triggers "morvessa", "loading"
+  engine::Handle<engine::AudioSource> logosound;  // the logo jingle
   engine::Handle<engine::Object> baraobj;
-  engine::Handle<engine::Animator> baraanim;       // trigger "bara"
-  engine::Handle<engine::Object> baraloading;      // the bar whose width follows the load
+  engine::Handle<engine::Animator> baraanim;   // trigger "bara"
+  engine::Handle<engine::Object> baraloading;  // the bar whose width follows the load
   engine::Handle<engine::Object> Canvas;
   engine::Handle<engine::AudioSource> sound_wrong;
   engine::Template Template_Popup;

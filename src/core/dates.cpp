@@ -31,8 +31,7 @@ bool step(Date& date, Part part, int dir) {
   switch (part) {
     case Part::day: {
       const int last = days_in_month(date.month, date.year);
-      date.day = up > 0 ? (date.day >= last ? 1 : date.day + 1)
-                        : (date.day <= 1 ? last : date.day - 1);
+      date.day = up > 0 ? (date.day >= last ? 1 : date.day + 1) : (date.day <= 1 ? last : date.day - 1);
       return true;
     }
     case Part::month:

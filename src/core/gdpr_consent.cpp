@@ -43,9 +43,7 @@ void set_scale(const engine::Handle<engine::Object>& o, float s) {
 
 }  // namespace
 
-void gdpr_consent::play(const engine::Handle<engine::AudioSource>& s) {
-  play_unless_muted(s);
-}
+void gdpr_consent::play(const engine::Handle<engine::AudioSource>& s) { play_unless_muted(s); }
 
 void gdpr_consent::awake() {
   movingnow = true;
@@ -71,8 +69,7 @@ void gdpr_consent::start() {
     show(que_cgroup->object(), true);
     run(engine::tween_alpha(que_cgroup.get(), 1, 0.1f), Ease::OutSine, this);
   }
-  then(engine::tween_move(que_box.get(), {0, 0}, 0.2f), Ease::OutSine, this,
-       [this] { PopupShown(); });
+  then(engine::tween_move(que_box.get(), {0, 0}, 0.2f), Ease::OutSine, this, [this] { PopupShown(); });
   run(engine::tween_color(black_back.get(), clr_black, 0.2f), Ease::InOutSine, this);
 }
 
@@ -109,7 +106,8 @@ void gdpr_consent::SelectButton(int which) {
   for (int i = 0; i < 4; ++i) {
     const bool on = which == 3 ? i >= 2 : i == which - 1;
     if (*buttons[i])
-      if (auto* img = (*buttons[i])->get<engine::Image>()) img->color = on ? but_selected : but_normal;
+      if (auto* img = (*buttons[i])->get<engine::Image>())
+        img->color = on ? but_selected : but_normal;
   }
 }
 
@@ -139,16 +137,19 @@ void gdpr_consent::ShowReply(engine::Object* box, engine::CanvasGroup* group,
     run(engine::tween_alpha(group, 1, 0.1f), Ease::OutSine, this);
   }
   show(box, true);
-  then(engine::tween_move(box, {0, 0}, 0.2f), Ease::OutSine, this,
-       [this, done] { (this->*done)(); });
+  then(engine::tween_move(box, {0, 0}, 0.2f), Ease::OutSine, this, [this, done] { (this->*done)(); });
 }
 
-void gdpr_consent::Agree2() { ShowReply(reply_box1.get(), reply1_cgroup.get(), &gdpr_consent::Agree3); }
+void gdpr_consent::Agree2() {
+  ShowReply(reply_box1.get(), reply1_cgroup.get(), &gdpr_consent::Agree3);
+}
 void gdpr_consent::Agree3() {
   movingnow = false;
   if (tv_build()) SelectButton(3);
 }
-void gdpr_consent::NotAgree2() { ShowReply(reply_box2.get(), reply2_cgroup.get(), &gdpr_consent::NotAgree3); }
+void gdpr_consent::NotAgree2() {
+  ShowReply(reply_box2.get(), reply2_cgroup.get(), &gdpr_consent::NotAgree3);
+}
 void gdpr_consent::NotAgree3() {
   movingnow = false;
   if (tv_build()) SelectButton(3);
@@ -161,8 +162,7 @@ void gdpr_consent::Touch_Click_Leave() {
   movingnow = true;
   play(sound_ok);
   run(engine::tween_alpha(reply1_cgroup.get(), 0, 0.1f), Ease::OutSine, this);
-  then(engine::tween_alpha(reply2_cgroup.get(), 0, 0.1f), Ease::OutSine, this,
-       [this] { Leave2(); });
+  then(engine::tween_alpha(reply2_cgroup.get(), 0, 0.1f), Ease::OutSine, this, [this] { Leave2(); });
 }
 
 void gdpr_consent::Leave2() {

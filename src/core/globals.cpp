@@ -38,12 +38,9 @@ std::string footer_from_settings() {
   std::string f = "<br><br>";
   f += get_string("footer_company");
   f += "<br>Info: " + link(get_string("footer_link_info"), get_string("footer_label_info"));
-  f += "<br>Facebook: " +
-       link(get_string("footer_link_facebook"), get_string("footer_label_facebook"));
-  f += "<br>Twitter: " +
-       link(get_string("footer_link_twitter"), get_string("footer_label_twitter"));
-  f += "<br>Subscribe: " +
-       link(get_string("footer_link_subscribe"), get_string("footer_label_subscribe"));
+  f += "<br>Facebook: " + link(get_string("footer_link_facebook"), get_string("footer_label_facebook"));
+  f += "<br>Twitter: " + link(get_string("footer_link_twitter"), get_string("footer_label_twitter"));
+  f += "<br>Subscribe: " + link(get_string("footer_link_subscribe"), get_string("footer_label_subscribe"));
   return f;
 }
 
@@ -91,7 +88,9 @@ template <class Each>
 struct PerProfile {
   Each each;
 };
-PerProfile<StoredInt> per_profile(int first_run, int lo, int hi) { return {stored(first_run, lo, hi)}; }
+PerProfile<StoredInt> per_profile(int first_run, int lo, int hi) {
+  return {stored(first_run, lo, hi)};
+}
 PerProfile<StoredText> per_profile(std::string first_run) { return {stored(std::move(first_run))}; }
 
 std::string all_zero_answers() { return globals::answers_to_text(globals::Answers{}); }
@@ -156,7 +155,9 @@ void load_key(const engine::PreferenceStore& p, const StoredKey& k) {
   } else if (auto* field = std::get_if<int*>(&k.field)) {
     const int* v = std::get_if<int>(&it->second);
     if (!v) why = "holds the text " + shown(it->second) + " where a number belongs";
-    else if (*v < k.lo || *v > k.hi) why = "holds " + std::to_string(*v) + ", outside " + std::to_string(k.lo) + ".." + std::to_string(k.hi);
+    else if (*v < k.lo || *v > k.hi)
+      why = "holds " + std::to_string(*v) + ", outside " + std::to_string(k.lo) + ".." +
+            std::to_string(k.hi);
     else **field = *v;
   } else {
     const std::string* v = std::get_if<std::string>(&it->second);
@@ -186,7 +187,8 @@ const std::array<SlotRange, globals::MAX_ANSWERS>& slot_ranges() {
       }
       r[q.slot] = {0, 2};
       const int options = c.answers - (c.none ? 1 : 0);
-      for (int f = 1; f <= options && q.slot + f < globals::MAX_ANSWERS; ++f) r[q.slot + f] = {0, 1};
+      for (int f = 1; f <= options && q.slot + f < globals::MAX_ANSWERS; ++f)
+        r[q.slot + f] = {0, 1};
     }
     return r;
   }();
@@ -278,7 +280,8 @@ void globals::parse_answers_text(const std::string& text, Answers& into) {
 // ---------------------------------------------------------------- build settings / defaults
 
 void globals::apply_build_settings() {
-#define VM_BUILD(type, name, class_default, kept) read_build_setting(name, type{class_default}, kept);
+#define VM_BUILD(type, name, class_default, kept) \
+  read_build_setting(name, type{class_default}, kept);
   VM_GLOBALS_FIELDS(VM_BUILD)
 #undef VM_BUILD
   CL_FOOTER = footer_from_settings();
@@ -328,7 +331,8 @@ void globals::FindAutoSettings() {
 }
 
 void globals::loadallplayers() {
-  for (int i = 0; i < kProfiles; ++i) parse_answers_text(*profile_answers_text(i), *profile_answers(i));
+  for (int i = 0; i < kProfiles; ++i)
+    parse_answers_text(*profile_answers_text(i), *profile_answers(i));
 }
 
 void globals::saveplayer0() { saveplayer(0); }
@@ -397,12 +401,9 @@ void globals::device_setup() {
       use_mykeyboard = 0;
       if (tv) tv_settings();
       break;
-    case RuntimePlatform::PS4:
-      break;
+    case RuntimePlatform::PS4: break;
     case RuntimePlatform::IPhonePlayer:
-    case RuntimePlatform::tvOS:
-      GL_HAVE_TROPHIES = 0;
-      break;
+    case RuntimePlatform::tvOS: GL_HAVE_TROPHIES = 0; break;
     case RuntimePlatform::Android:
       GL_HAVE_TROPHIES = 0;
       pf.set_target_frame_rate(60);
@@ -429,8 +430,7 @@ void globals::device_setup() {
       GL_INPUT = input_mode::kMouse;
       GL_GUISIZE = 0;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

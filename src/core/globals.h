@@ -38,96 +38,96 @@ inline constexpr const char* kAllZeroAchievements = "0|0|0|0|0|0|0|0|0|0|0|0|0|0
 // with its checks, the first-run values) and the JSON dump are all made from this list, so a
 // new field is one line here. The keys are saved and loaded in list order. The last column is
 // only read in globals.cpp, where its words are defined.
-#define VM_GLOBALS_FIELDS(X)                                                                     \
-  /* Build and device flags */                                                                  \
-  X(int, GL_DEMO, 1, build_setting("demo"))                                                     \
-  X(std::string, appKey, "", build_setting("ads_key_android"))                                  \
-  X(std::string, appKey_ios, "", build_setting("ads_key_ios"))                                  \
-  X(std::string, CL_DEVICE, "gplay", build_setting("build_target"))                             \
-  X(int, GL_DETAILS, 0, not_stored)                                                             \
-  X(int, GL_INPUT, 2 /* input_mode::kTouch */, not_stored)                                     \
-  X(int, GL_GUISIZE, 0, not_stored)                                                             \
-  X(int, use_mykeyboard, 0, not_stored)                                                         \
-  X(int, is_android_tv, 0, not_stored)                                                          \
-  X(int, device_has_mouse, 1, not_stored)                                                       \
-  X(int, GL_HAVE_TROPHIES, 0, not_stored)                                                       \
-  X(int, GL_SUBSCRIBE_EMAIL, 1, not_stored)                                                     \
-  /* User settings and start-up flags */                                                        \
-  X(int, GL_FIRST_SAVE, 0, stored(1))                                                           \
-  /* 0 is "not chosen yet": the device set-up takes it from the system language. */             \
-  X(int, language, 0, stored(0, 0, 8))                                                          \
-  X(int, demo_gdpr_consent, 0, stored(0, 0, 2))                                                 \
-  X(int, sound_mute, 0, stored(0, 0, 1))                                                        \
-  X(int, music_mute, 0, stored(0, 0, 1))                                                        \
-  X(int, demo_adshown_every_thisno_tests, 1, not_stored)                                        \
-  X(int, just_started, 0, not_stored)                                                           \
-  X(int, initapp, 0, not_stored)                                                                \
-  /* Profiles (entries 0..4 used, entry 5 never read or written) */                             \
-  X(int, user_selected, 0, stored(0, 0, kProfiles - 1))                                         \
-  X(Profiles<std::string>, user_name, {}, per_profile("no name"))                               \
-  X(Profiles<std::string>, user_surname, {}, per_profile("no name"))                            \
-  X(Profiles<int>, user_gender, {}, per_profile(0, 0, 1))                                       \
-  /* Each part of a birth date within the calendar's ranges; a day the month does not have */   \
-  /* (31 February) is the date rules' own repair when the date is shown or changed. */          \
-  X(Profiles<int>, user_birthDay, {}, per_profile(1, 1, 31))                                    \
-  X(Profiles<int>, user_birthMonth, {}, per_profile(1, 1, 12))                                  \
-  X(Profiles<int>, user_birthYear, {},                                                          \
-    per_profile(dates::kBlankYear, dates::kFirstYear, dates::last_year()))                      \
-  /* The answer arrays are stored as their answers texts. */                                    \
-  X(Answers, user0_answers, {}, not_stored)                                                     \
-  X(Answers, user1_answers, {}, not_stored)                                                     \
-  X(Answers, user2_answers, {}, not_stored)                                                     \
-  X(Answers, user3_answers, {}, not_stored)                                                     \
-  X(Answers, user4_answers, {}, not_stored)                                                     \
-  X(std::string, string_user0_answers, "", stored(all_zero_answers()))                          \
-  X(std::string, string_user1_answers, "", stored(all_zero_answers()))                          \
-  X(std::string, string_user2_answers, "", stored(all_zero_answers()))                          \
-  X(std::string, string_user3_answers, "", stored(all_zero_answers()))                          \
-  X(std::string, string_user4_answers, "", stored(all_zero_answers()))                          \
-  /* E-mail history and privacy */                                                              \
-  X(std::string, string_email0, "", stored(""))                                                 \
-  X(std::string, string_email1, "", stored(""))                                                 \
-  X(std::string, string_email2, "", stored(""))                                                 \
-  X(std::string, string_email3, "", stored(""))                                                 \
-  X(std::string, string_email4, "", stored(""))                                                 \
-  /* 1 accepted, 2 accepted with the newsletter tick */                                         \
-  X(int, agreed_policy, 0, stored(0, 0, 2))                                                     \
-  X(int, agreed_subscribe0, 0, stored(0, 0, 1))                                                 \
-  X(int, agreed_subscribe1, 0, stored(0, 0, 1))                                                 \
-  X(int, agreed_subscribe2, 0, stored(0, 0, 1))                                                 \
-  X(int, agreed_subscribe3, 0, stored(0, 0, 1))                                                 \
-  X(int, agreed_subscribe4, 0, stored(0, 0, 1))                                                 \
-  /* Group mode */                                                                              \
-  X(int, players, 1, not_stored)                                                                \
-  X(Answers, multiplayer1_answers, {}, not_stored)                                              \
-  X(Answers, multiplayer2_answers, {}, not_stored)                                              \
-  X(Answers, multiplayer3_answers, {}, not_stored)                                              \
-  X(Answers, multiplayer4_answers, {}, not_stored)                                              \
-  X(Answers, multiplayer5_answers, {}, not_stored)                                              \
-  X(int, multiplayer1_gender, 0, not_stored)                                                    \
-  X(int, multiplayer2_gender, 0, not_stored)                                                    \
-  X(int, multiplayer3_gender, 0, not_stored)                                                    \
-  X(int, multiplayer4_gender, 0, not_stored)                                                    \
-  X(int, multiplayer5_gender, 0, not_stored)                                                    \
-  X(std::string, multiplayer0_name, "", not_stored)                                             \
-  X(std::string, multiplayer1_name, "", not_stored)                                             \
-  X(std::string, multiplayer2_name, "", not_stored)                                             \
-  X(std::string, multiplayer3_name, "", not_stored)                                             \
-  X(std::string, multiplayer4_name, "", not_stored)                                             \
-  X(float, multiplayer_extra_height, 0, not_stored)                                             \
-  /* Current test and navigation */                                                             \
-  X(int, test_selected, 0, not_stored)                                                          \
-  X(int, inittest, 0, not_stored)                                                               \
-  X(int, joystickno, 0, not_stored)                                                             \
-  X(int, dialogue_open, 0 /* focus::kNone */, not_stored)                                       \
-  X(std::string, keyboard_input_string, "", not_stored)                                         \
-  /* Fixed texts */                                                                             \
-  X(std::string, CL_TITLE, "Vellmira Conclusion Export.", not_stored)                           \
-  X(std::string, CL_TITLEM, "Vellmira Conclusion Export (Multiplayer).", not_stored)            \
-  /* composed from the footer build settings by apply_build_settings */                        \
-  X(std::string, CL_FOOTER, "", not_stored)                                                     \
-  X(std::string, CL_HASHCODE, "", build_setting("form_hash"))                                   \
-  /* Trophies */                                                                                \
+#define VM_GLOBALS_FIELDS(X)                                                                  \
+  /* Build and device flags */                                                                \
+  X(int, GL_DEMO, 1, build_setting("demo"))                                                   \
+  X(std::string, appKey, "", build_setting("ads_key_android"))                                \
+  X(std::string, appKey_ios, "", build_setting("ads_key_ios"))                                \
+  X(std::string, CL_DEVICE, "gplay", build_setting("build_target"))                           \
+  X(int, GL_DETAILS, 0, not_stored)                                                           \
+  X(int, GL_INPUT, 2 /* input_mode::kTouch */, not_stored)                                    \
+  X(int, GL_GUISIZE, 0, not_stored)                                                           \
+  X(int, use_mykeyboard, 0, not_stored)                                                       \
+  X(int, is_android_tv, 0, not_stored)                                                        \
+  X(int, device_has_mouse, 1, not_stored)                                                     \
+  X(int, GL_HAVE_TROPHIES, 0, not_stored)                                                     \
+  X(int, GL_SUBSCRIBE_EMAIL, 1, not_stored)                                                   \
+  /* User settings and start-up flags */                                                      \
+  X(int, GL_FIRST_SAVE, 0, stored(1))                                                         \
+  /* 0 is "not chosen yet": the device set-up takes it from the system language. */           \
+  X(int, language, 0, stored(0, 0, 8))                                                        \
+  X(int, demo_gdpr_consent, 0, stored(0, 0, 2))                                               \
+  X(int, sound_mute, 0, stored(0, 0, 1))                                                      \
+  X(int, music_mute, 0, stored(0, 0, 1))                                                      \
+  X(int, demo_adshown_every_thisno_tests, 1, not_stored)                                      \
+  X(int, just_started, 0, not_stored)                                                         \
+  X(int, initapp, 0, not_stored)                                                              \
+  /* Profiles (entries 0..4 used, entry 5 never read or written) */                           \
+  X(int, user_selected, 0, stored(0, 0, kProfiles - 1))                                       \
+  X(Profiles<std::string>, user_name, {}, per_profile("no name"))                             \
+  X(Profiles<std::string>, user_surname, {}, per_profile("no name"))                          \
+  X(Profiles<int>, user_gender, {}, per_profile(0, 0, 1))                                     \
+  /* Each part of a birth date within the calendar's ranges; a day the month does not have */ \
+  /* (31 February) is the date rules' own repair when the date is shown or changed. */        \
+  X(Profiles<int>, user_birthDay, {}, per_profile(1, 1, 31))                                  \
+  X(Profiles<int>, user_birthMonth, {}, per_profile(1, 1, 12))                                \
+  X(Profiles<int>, user_birthYear, {},                                                        \
+    per_profile(dates::kBlankYear, dates::kFirstYear, dates::last_year()))                    \
+  /* The answer arrays are stored as their answers texts. */                                  \
+  X(Answers, user0_answers, {}, not_stored)                                                   \
+  X(Answers, user1_answers, {}, not_stored)                                                   \
+  X(Answers, user2_answers, {}, not_stored)                                                   \
+  X(Answers, user3_answers, {}, not_stored)                                                   \
+  X(Answers, user4_answers, {}, not_stored)                                                   \
+  X(std::string, string_user0_answers, "", stored(all_zero_answers()))                        \
+  X(std::string, string_user1_answers, "", stored(all_zero_answers()))                        \
+  X(std::string, string_user2_answers, "", stored(all_zero_answers()))                        \
+  X(std::string, string_user3_answers, "", stored(all_zero_answers()))                        \
+  X(std::string, string_user4_answers, "", stored(all_zero_answers()))                        \
+  /* E-mail history and privacy */                                                            \
+  X(std::string, string_email0, "", stored(""))                                               \
+  X(std::string, string_email1, "", stored(""))                                               \
+  X(std::string, string_email2, "", stored(""))                                               \
+  X(std::string, string_email3, "", stored(""))                                               \
+  X(std::string, string_email4, "", stored(""))                                               \
+  /* 1 accepted, 2 accepted with the newsletter tick */                                       \
+  X(int, agreed_policy, 0, stored(0, 0, 2))                                                   \
+  X(int, agreed_subscribe0, 0, stored(0, 0, 1))                                               \
+  X(int, agreed_subscribe1, 0, stored(0, 0, 1))                                               \
+  X(int, agreed_subscribe2, 0, stored(0, 0, 1))                                               \
+  X(int, agreed_subscribe3, 0, stored(0, 0, 1))                                               \
+  X(int, agreed_subscribe4, 0, stored(0, 0, 1))                                               \
+  /* Group mode */                                                                            \
+  X(int, players, 1, not_stored)                                                              \
+  X(Answers, multiplayer1_answers, {}, not_stored)                                            \
+  X(Answers, multiplayer2_answers, {}, not_stored)                                            \
+  X(Answers, multiplayer3_answers, {}, not_stored)                                            \
+  X(Answers, multiplayer4_answers, {}, not_stored)                                            \
+  X(Answers, multiplayer5_answers, {}, not_stored)                                            \
+  X(int, multiplayer1_gender, 0, not_stored)                                                  \
+  X(int, multiplayer2_gender, 0, not_stored)                                                  \
+  X(int, multiplayer3_gender, 0, not_stored)                                                  \
+  X(int, multiplayer4_gender, 0, not_stored)                                                  \
+  X(int, multiplayer5_gender, 0, not_stored)                                                  \
+  X(std::string, multiplayer0_name, "", not_stored)                                           \
+  X(std::string, multiplayer1_name, "", not_stored)                                           \
+  X(std::string, multiplayer2_name, "", not_stored)                                           \
+  X(std::string, multiplayer3_name, "", not_stored)                                           \
+  X(std::string, multiplayer4_name, "", not_stored)                                           \
+  X(float, multiplayer_extra_height, 0, not_stored)                                           \
+  /* Current test and navigation */                                                           \
+  X(int, test_selected, 0, not_stored)                                                        \
+  X(int, inittest, 0, not_stored)                                                             \
+  X(int, joystickno, 0, not_stored)                                                           \
+  X(int, dialogue_open, 0 /* focus::kNone */, not_stored)                                     \
+  X(std::string, keyboard_input_string, "", not_stored)                                       \
+  /* Fixed texts */                                                                           \
+  X(std::string, CL_TITLE, "Vellmira Conclusion Export.", not_stored)                         \
+  X(std::string, CL_TITLEM, "Vellmira Conclusion Export (Multiplayer).", not_stored)          \
+  /* composed from the footer build settings by apply_build_settings */                       \
+  X(std::string, CL_FOOTER, "", not_stored)                                                   \
+  X(std::string, CL_HASHCODE, "", build_setting("form_hash"))                                 \
+  /* Trophies */                                                                              \
   X(std::string, SV_ACHIEVEMENTS, kAllZeroAchievements, stored(kAllZeroAchievements))
 
 class globals : public engine::Behaviour, public ads::InterstitialCallbacks {

@@ -62,15 +62,12 @@ namespace hooks {
 
 // Opens the e-mail export with a subject and an HTML message (already followed by the
 // footer); `driver` is the export driver's object (may be null).
-inline hook<void(engine::Object* driver, const std::string& subject, const std::string& maintext)>
-    open_input_email;
+inline hook<void(engine::Object* driver, const std::string& subject, const std::string& maintext)> open_input_email;
 
 // Opens the on-screen keyboard of TV builds for a text field: created from `tmpl` under
 // `canvas`, placed on the left, with a label and the title `title`; the keyboard reports the
 // kept text back to the owner found by the field's object name.
-inline hook<void(engine::Object* canvas, const engine::Template& tmpl, engine::InputField* field,
-                 const std::string& title)>
-    open_keyboard;
+inline hook<void(engine::Object* canvas, const engine::Template& tmpl, engine::InputField* field, const std::string& title)> open_keyboard;
 
 // ---- Set by the advertising templates (scenes); the SDK start defaults to src/core/ads ----
 

@@ -26,15 +26,15 @@ constexpr bool is_move(int code) { return code >= kUp && code <= kRight; }
 // input. Each screen reads input only while the code is its own.
 namespace focus {
 enum Code : int {
-  kNone = 0,             // no panel open: the main menu, the test list, the question screen
-  kPanel = 1,            // the message box, the settings or trophies panel, the e-mail screen
+  kNone = 0,   // no panel open: the main menu, the test list, the question screen
+  kPanel = 1,  // the message box, the settings or trophies panel, the e-mail screen
   kDatePicker = 2,
-  kEmailMessage = 3,     // a message over the e-mail screen (which then takes no input)
+  kEmailMessage = 3,  // a message over the e-mail screen (which then takes no input)
   kProfileCards = 10,
-  kHandOver = 11,        // the hand-over card of a group reading
+  kHandOver = 11,  // the hand-over card of a group reading
   kGroupResults = 20,
-  kResults = 50,         // the results panel or the help card
-  kOverlay = 5000,       // the on-screen keyboard, the pre-ad box or an interstitial ad
+  kResults = 50,    // the results panel or the help card
+  kOverlay = 5000,  // the on-screen keyboard, the pre-ad box or an interstitial ad
 };
 }  // namespace focus
 

@@ -237,9 +237,7 @@ void join_colon(std::string& out, std::string_view literal) {
 
 // Languages that go on in lower case after a colon that announces a list: Greek, French,
 // Spanish, Italian, Portuguese, Russian (English and German keep the capital).
-bool lower_after_colon(int language) {
-  return language == 2 || (language >= 4 && language <= 8);
-}
+bool lower_after_colon(int language) { return language == 2 || (language >= 4 && language <= 8); }
 
 bool ends_with_colon(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.ends_with("\u00A0")))
@@ -261,16 +259,11 @@ void lower_first_letter(std::string& out, size_t from) {
   if ((cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) || (cp >= 0x391 && cp <= 0x3A9 && cp != 0x3A2) ||
       (cp >= 0x410 && cp <= 0x42F))
     lower = cp + 0x20;
-  else if (cp >= 0x400 && cp <= 0x40F)
-    lower = cp + 0x50;
-  else if (cp == 0x386)
-    lower = 0x3AC;
-  else if (cp >= 0x388 && cp <= 0x38A)
-    lower = cp + 0x25;
-  else if (cp == 0x38C)
-    lower = 0x3CC;
-  else if (cp == 0x38E || cp == 0x38F)
-    lower = cp + 0x3F;
+  else if (cp >= 0x400 && cp <= 0x40F) lower = cp + 0x50;
+  else if (cp == 0x386) lower = 0x3AC;
+  else if (cp >= 0x388 && cp <= 0x38A) lower = cp + 0x25;
+  else if (cp == 0x38C) lower = 0x3CC;
+  else if (cp == 0x38E || cp == 0x38F) lower = cp + 0x3F;
   if (lower == cp || lower >= 0x800) return;
   out[from] = static_cast<char>(0xC0 | (lower >> 6));
   out[from + 1] = static_cast<char>(0x80 | (lower & 0x3F));

@@ -23,7 +23,7 @@ namespace vellmira {
 
 // Sizes of the tables, the same in every language.
 inline constexpr int kSectionCount = 15;
-inline constexpr std::array<int, kSectionCount> kSectionSizes = {32, 27, 17, 24, 15, 9, 16, 35,
+inline constexpr std::array<int, kSectionCount> kSectionSizes = {32, 27, 17, 24, 15, 9,  16, 35,
                                                                  23, 19, 13, 20, 39, 19, 51};
 inline constexpr int kMainSize = 37;    // group 200
 inline constexpr int kUnivSize = 65;    // group 201
@@ -72,14 +72,38 @@ class language_table : public engine::Component {
   mutable const LanguageTexts* cache_ = nullptr;
 };
 
-class language_english : public language_table { public: language_english() : language_table(1) {} };
-class language_greek : public language_table { public: language_greek() : language_table(2) {} };
-class language_german : public language_table { public: language_german() : language_table(3) {} };
-class language_french : public language_table { public: language_french() : language_table(4) {} };
-class language_spanish : public language_table { public: language_spanish() : language_table(5) {} };
-class language_italian : public language_table { public: language_italian() : language_table(6) {} };
-class language_portuguese : public language_table { public: language_portuguese() : language_table(7) {} };
-class language_russian : public language_table { public: language_russian() : language_table(8) {} };
+class language_english : public language_table {
+ public:
+  language_english() : language_table(1) {}
+};
+class language_greek : public language_table {
+ public:
+  language_greek() : language_table(2) {}
+};
+class language_german : public language_table {
+ public:
+  language_german() : language_table(3) {}
+};
+class language_french : public language_table {
+ public:
+  language_french() : language_table(4) {}
+};
+class language_spanish : public language_table {
+ public:
+  language_spanish() : language_table(5) {}
+};
+class language_italian : public language_table {
+ public:
+  language_italian() : language_table(6) {}
+};
+class language_portuguese : public language_table {
+ public:
+  language_portuguese() : language_table(7) {}
+};
+class language_russian : public language_table {
+ public:
+  language_russian() : language_table(8) {}
+};
 
 // The table component that `language` (0..8) selects on the object "Game", or nullptr (no
 // such object, no such component, or a language outside 0..8).

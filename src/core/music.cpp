@@ -32,9 +32,10 @@ void hideeverything::ShowitNow() {
 void hideeverything::HideitNow() {
   if (!theimage) return;
   engine::Handle<engine::Image> img = theimage;
-  engine::tween_color(this, theimage->color, empty_color, time, [img](engine::Color c) {
-    if (img) img->color = c;
-  })
+  engine::tween_color(this, theimage->color, empty_color, time,
+                      [img](engine::Color c) {
+                        if (img) img->color = c;
+                      })
       .ease(engine::Ease::InOutSine)
       .on_complete([this] { HideitNow2(); });
 }

@@ -85,11 +85,17 @@ constexpr std::array<Node, N> line(const int (&items)[N], bool across, bool wrap
   return nodes;
 }
 template <std::size_t N>
-constexpr std::array<Node, N> row(const int (&items)[N]) { return line(items, true, false); }
+constexpr std::array<Node, N> row(const int (&items)[N]) {
+  return line(items, true, false);
+}
 template <std::size_t N>
-constexpr std::array<Node, N> column(const int (&items)[N]) { return line(items, false, false); }
+constexpr std::array<Node, N> column(const int (&items)[N]) {
+  return line(items, false, false);
+}
 template <std::size_t N>
-constexpr std::array<Node, N> ring(const int (&items)[N]) { return line(items, true, true); }
+constexpr std::array<Node, N> ring(const int (&items)[N]) {
+  return line(items, true, true);
+}
 
 // The table check: every target is kNoMove, an item of the graph or one of `outside` (targets
 // the screen resolves itself, such as items of another graph), and no item is there twice.

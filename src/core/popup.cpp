@@ -118,10 +118,9 @@ void popup::start() {
       if (g) g->alpha = v;
     }).ease(engine::Ease::OutSine);
   }
-  engine::tween_move(object(), {0, 0}, 0.2f)
-      .ease(engine::Ease::OutSine)
-      .owner(this)
-      .on_complete([this] { PopupShown(); });
+  engine::tween_move(object(), {0, 0}, 0.2f).ease(engine::Ease::OutSine).owner(this).on_complete([this] {
+    PopupShown();
+  });
   if (black_back) {
     engine::Handle<engine::Image> bg = black_back;
     engine::tween_color(this, black_back->color, clr_black, 0.2f, [bg](engine::Color c) {
@@ -145,9 +144,7 @@ void popup::set_color(const engine::Handle<engine::Object>& button, engine::Colo
   if (auto* img = button->get<engine::Image>()) img->color = c;
 }
 
-void popup::play(const engine::Handle<engine::AudioSource>& s) {
-  play_unless_muted(s);
-}
+void popup::play(const engine::Handle<engine::AudioSource>& s) { play_unless_muted(s); }
 
 void popup::SetButton(int which) {
   switch (which) {
@@ -157,9 +154,7 @@ void popup::SetButton(int which) {
       set_color(button_no, clr_normal);
       joystickno = globals::joystickno;
       break;
-    case 1:
-      set_color(button_yes_only, clr_selected);
-      break;
+    case 1: set_color(button_yes_only, clr_selected); break;
     case 2:
       set_color(button_yes, clr_selected);
       set_color(button_no, clr_normal);
@@ -168,8 +163,7 @@ void popup::SetButton(int which) {
       set_color(button_yes, clr_normal);
       set_color(button_no, clr_selected);
       break;
-    default:
-      return;
+    default: return;
   }
   if (which == 0) return;
   play(sound_select);
@@ -263,10 +257,8 @@ void popup::Touch_ClickOk() {
 
 void popup::Touch_ClickBack() {
   if (movingnow) return;
-  if (tv_build() && joystick_mode())
-    SetButton(popupButtons == enumPopupButtons::Yes_No ? 3 : 1);
-  else
-    Event_LoseJoystick();
+  if (tv_build() && joystick_mode()) SetButton(popupButtons == enumPopupButtons::Yes_No ? 3 : 1);
+  else Event_LoseJoystick();
   ClickBack();
 }
 
@@ -302,17 +294,12 @@ void slide_out(popup& p, std::function<void()> leave) {
       if (g) g->alpha = v;
     }).ease(engine::Ease::OutSine);
   }
-  engine::tween_move(p.object(), {0, 60}, 0.2f)
-      .ease(engine::Ease::OutSine)
-      .owner(&p)
-      .on_complete(std::move(leave));
+  engine::tween_move(p.object(), {0, 60}, 0.2f).ease(engine::Ease::OutSine).owner(&p).on_complete(std::move(leave));
   if (p.black_back) {
     engine::Handle<engine::Image> bg = p.black_back;
-    engine::tween_color(&p, p.black_back->color, engine::Color{0, 0, 0, 0}, 0.2f,
-                        [bg](engine::Color c) {
-                          if (bg) bg->color = c;
-                        })
-        .ease(engine::Ease::InOutSine);
+    engine::tween_color(&p, p.black_back->color, engine::Color{0, 0, 0, 0}, 0.2f, [bg](engine::Color c) {
+      if (bg) bg->color = c;
+    }).ease(engine::Ease::InOutSine);
   }
 }
 }  // namespace

@@ -52,9 +52,7 @@ bool prepare_ads::SizesFor(int guisize, int language, BoxSizes& out) {
   return true;
 }
 
-void prepare_ads::play(const engine::Handle<engine::AudioSource>& s) {
-  play_unless_muted(s);
-}
+void prepare_ads::play(const engine::Handle<engine::AudioSource>& s) { play_unless_muted(s); }
 
 // ---------------------------------------------------------------- creation and opening
 
@@ -82,7 +80,8 @@ void prepare_ads::awake() {
 void prepare_ads::start() { StartEverything(); }
 
 void prepare_ads::on_destroy() {
-  if (holds_focus_ && globals::dialogue_open == focus::kOverlay) globals::dialogue_open = dialogue_open;
+  if (holds_focus_ && globals::dialogue_open == focus::kOverlay)
+    globals::dialogue_open = dialogue_open;
   holds_focus_ = false;
 }
 
@@ -141,8 +140,7 @@ void prepare_ads::Touch_Click_WatchAd() {
   if (movingnow) return;
   movingnow = true;
   play(sound_ok);
-  then(engine::tween_alpha(ready_cgroup.get(), 0, 0.1f), Ease::OutSine, this,
-       [this] { WatchAd2(); });
+  then(engine::tween_alpha(ready_cgroup.get(), 0, 0.1f), Ease::OutSine, this, [this] { WatchAd2(); });
 }
 
 void prepare_ads::WatchAd2() {

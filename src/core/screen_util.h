@@ -43,10 +43,8 @@ inline void play_if_sound_on(const engine::Handle<engine::AudioSource>& s) {
 template <class Screen>
 void touch_item(Screen& screen, void (Screen::*mover)(int), int item, void (Screen::*action)()) {
   if (screen.movingnow) return;
-  if (tv_build())
-    (screen.*mover)(item);
-  else
-    screen.Event_LoseJoystick();
+  if (tv_build()) (screen.*mover)(item);
+  else screen.Event_LoseJoystick();
   (screen.*action)();
 }
 

@@ -25,10 +25,8 @@ template <class Card>
 void move(Card& card, int direction, const Presses<Card>& press) {
   if (!joystick_mode()) {
     if (direction == nav::kConfirm) return;
-    if (direction == nav::kBack)
-      card.Touch_ClickExit();
-    else
-      card.Activated_Joystick();
+    if (direction == nav::kBack) card.Touch_ClickExit();
+    else card.Activated_Joystick();
     return;
   }
   const int at = globals::joystickno;

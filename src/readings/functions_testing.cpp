@@ -104,9 +104,7 @@ void run_steps(std::string& out, const globals::Answers* a, int test,
         }
         break;
       }
-      case Step::Blank:
-        out += ' ';
-        break;
+      case Step::Blank: out += ' '; break;
       case Step::Tick:
         if (functions_testing::slot(a, s.slot) == 1) {
           append_item(out, test, s.item);
@@ -123,16 +121,12 @@ void run_steps(std::string& out, const globals::Answers* a, int test,
         append_item(out, test, s.item);
         out += s.suffix;
         break;
-      case Step::Literal:
-        out += s.suffix;
-        break;
+      case Step::Literal: out += s.suffix; break;
       case Step::Group: {
         const size_t body_end = std::min(last, i + 1 + s.inner);
         const size_t else_end = std::min(last, body_end + s.otherwise);
-        if (any_holds(a, s.slots, s.value))
-          run_steps(out, a, test, steps, i + 1, body_end);
-        else
-          run_steps(out, a, test, steps, body_end, else_end);
+        if (any_holds(a, s.slots, s.value)) run_steps(out, a, test, steps, i + 1, body_end);
+        else run_steps(out, a, test, steps, body_end, else_end);
         i = else_end;
         continue;
       }

@@ -40,8 +40,7 @@ class functions_testing : public engine::Behaviour {
   // composer's callers that have no component at hand, tests and benchmarks.
   static int slot(const globals::Answers* a, int thisitem);
   static int finished(const globals::Answers* a, int whichtest);
-  static std::string compose(const globals::Answers* a, int number, int players,
-                             std::string_view name);
+  static std::string compose(const globals::Answers* a, int number, int players, std::string_view name);
 };
 
 }  // namespace vellmira

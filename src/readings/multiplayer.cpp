@@ -25,8 +25,10 @@ using G = globals;
 
 void multiplayer::awake() {
   float sentence = 0, warning = 0, field_scale = 0, field_w = 0, icons = 0;
-  if (G::GL_GUISIZE == 1) sentence = 45, warning = 90, field_scale = 1.1f, field_w = 650, icons = 1.7f;
-  if (G::GL_GUISIZE == 2) sentence = 50, warning = 95, field_scale = 1.2f, field_w = 600, icons = 1.9f;
+  if (G::GL_GUISIZE == 1)
+    sentence = 45, warning = 90, field_scale = 1.1f, field_w = 650, icons = 1.7f;
+  if (G::GL_GUISIZE == 2)
+    sentence = 50, warning = 95, field_scale = 1.2f, field_w = 600, icons = 1.9f;
   if (sentence == 0) return;
   if (center_message) center_message->set_font_size(sentence);
   if (top_message) top_message->set_font_size(warning);
@@ -141,10 +143,8 @@ engine::Routine multiplayer::ShowMessageCo() {
     case engine::RuntimePlatform::WindowsEditor: picture = &controller_phone; break;
     case engine::RuntimePlatform::PS4: picture = &controller_ps4; break;
     case engine::RuntimePlatform::Android:
-      if (tv_build())
-        picture = &controller_googletv;
-      else
-        picture = G::ReturnScreenInches() < 7 ? &controller_phone : &controller_tablet;
+      if (tv_build()) picture = &controller_googletv;
+      else picture = G::ReturnScreenInches() < 7 ? &controller_phone : &controller_tablet;
       break;
     case engine::RuntimePlatform::OSXPlayer:
     case engine::RuntimePlatform::WindowsPlayer:
@@ -176,10 +176,8 @@ void multiplayer::FixText(std::string tname) {
     case engine::RuntimePlatform::WindowsEditor: code = "204|12\u203B "; break;
     case engine::RuntimePlatform::PS4: code = "204|9\u203B "; break;
     case engine::RuntimePlatform::Android:
-      if (tv_build())
-        code = "204|10\u203B ";
-      else
-        code = G::ReturnScreenInches() < 7 ? "204|12\u203B " : "204|13\u203B ";
+      if (tv_build()) code = "204|10\u203B ";
+      else code = G::ReturnScreenInches() < 7 ? "204|12\u203B " : "204|13\u203B ";
       break;
     case engine::RuntimePlatform::OSXPlayer:
     case engine::RuntimePlatform::WindowsPlayer:
@@ -267,8 +265,9 @@ void multiplayer::show_gender(int g) {
 
 void multiplayer::color_gender(bool selected, bool clicked) {
   tint(gender_male, clicked ? color_man_clicked : selected ? color_man_selected : color_man_normal);
-  tint(gender_female,
-       clicked ? color_woman_clicked : selected ? color_woman_selected : color_woman_normal);
+  tint(gender_female, clicked    ? color_woman_clicked
+                      : selected ? color_woman_selected
+                                 : color_woman_normal);
 }
 
 void multiplayer::clickGender() {
@@ -348,8 +347,7 @@ void multiplayer::SelectButton(int which) {
       color_gender(false, false);
       tint(exit, inpt_selected);
       break;
-    default:
-      return;
+    default: return;
   }
   G::joystickno = which;
 }
@@ -412,8 +410,6 @@ void multiplayer::Touch_ClickExit() {
   touch_item(*this, &multiplayer::SelectButton, 3, &multiplayer::clickExit);
 }
 
-void multiplayer::play(const H<engine::AudioSource>& s) const {
-  play_unless_muted(s);
-}
+void multiplayer::play(const H<engine::AudioSource>& s) const { play_unless_muted(s); }
 
 }  // namespace vellmira

@@ -56,8 +56,7 @@ class multiplayer : public engine::Behaviour {
       color_man_clicked{0.85f, 0.35f, 0.2f, 1};
   engine::Color color_woman_normal{1, 0.6f, 0.8f, 1}, color_woman_selected{1, 0.85f, 0.35f, 1},
       color_woman_clicked{0.85f, 0.35f, 0.2f, 1};
-  H<engine::AudioSource> sound_select, sound_ok, sound_click, sound_slide, sound_wrong,
-      sound_rechnormal;
+  H<engine::AudioSource> sound_select, sound_ok, sound_click, sound_slide, sound_wrong, sound_rechnormal;
 
   // ---- Own state ----
   int player = 1;

@@ -34,8 +34,10 @@ void multiplayer_controller::awake() {
   popup_actions::bind<multiplayer_controller>("multiplayer_controller::ClickExitFinishCancel",
                                               &multiplayer_controller::ClickExitFinishCancel);
   float box_w = 0, max_size = 0, spacing = 0, scale = 0, ex = 0, xx = 0;
-  if (G::GL_GUISIZE == 1) box_w = 1200, max_size = 39.2f, spacing = -15, scale = 0.4f, ex = -68, xx = 172;
-  if (G::GL_GUISIZE == 2) box_w = 1380, max_size = 45, spacing = -25, scale = 0.45f, ex = -78, xx = 192;
+  if (G::GL_GUISIZE == 1)
+    box_w = 1200, max_size = 39.2f, spacing = -15, scale = 0.4f, ex = -68, xx = 172;
+  if (G::GL_GUISIZE == 2)
+    box_w = 1380, max_size = 45, spacing = -25, scale = 0.45f, ex = -78, xx = 192;
   if (box_w == 0) return;
   if (card_box) card_box->rect().size_delta = {box_w, 450};
   if (text_message) {
@@ -115,10 +117,8 @@ void multiplayer_controller::touch_scrolling() {
   secondsWaiting2 += dt;
   if (secondsWaiting2 > 0.1f) {
     secondsWaiting2 = 0;
-    if (value != old_scoller_value)
-      moving_scoller += 1;
-    else
-      moving_scoller = std::max(0.f, moving_scoller - 1);
+    if (value != old_scoller_value) moving_scoller += 1;
+    else moving_scoller = std::max(0.f, moving_scoller - 1);
     old_scoller_value = value;
     if (moving_scoller > 5) {
       moving_scoller = 0;
@@ -143,9 +143,7 @@ void multiplayer_controller::touch_scrolling() {
 
 void multiplayer_controller::SetButtons(int which) {
   switch (which) {
-    case 0:
-      tint(img_email, clr_normal), tint(img_exit, clr_normal);
-      return;
+    case 0: tint(img_email, clr_normal), tint(img_exit, clr_normal); return;
     case 1:
       play(sound_select);
       tint(img_email, clr_normal), tint(img_exit, clr_normal);
@@ -158,8 +156,7 @@ void multiplayer_controller::SetButtons(int which) {
       play(sound_select);
       tint(img_email, clr_normal), tint(img_exit, clr_selected);
       break;
-    default:
-      return;
+    default: return;
   }
   G::joystickno = which;
 }
@@ -168,10 +165,8 @@ void multiplayer_controller::myTouchJoystick(int direction) {
   if (!joystick_mode()) {
     if (direction == nav::kConfirm) return;
     if (direction == nav::kBack) {
-      if (panel_is("in"))
-        Touch_ClickBackToScoller();
-      else
-        ClickController();
+      if (panel_is("in")) Touch_ClickBackToScoller();
+      else ClickController();
       return;
     }
     Activated_Joystick();
@@ -191,8 +186,7 @@ void multiplayer_controller::myTouchJoystick(int direction) {
       if (direction == nav::kLeft) SetButtons(2);
       if (direction == nav::kConfirm) ClickExit();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -201,19 +195,15 @@ void multiplayer_controller::ClickController() {
   pressure_down = 0;
   if (panel_is("out") || panel_is("playing")) {
     panel_trigger("comein");
-    if (joystick_mode())
-      SetButtons(3);
-    else
-      G::joystickno = 3;
+    if (joystick_mode()) SetButtons(3);
+    else G::joystickno = 3;
   }
 }
 
 void multiplayer_controller::ClickBackToScoller() {
   panel_trigger("leave");
-  if (joystick_mode())
-    SetButtons(1);
-  else
-    G::joystickno = 1;
+  if (joystick_mode()) SetButtons(1);
+  else G::joystickno = 1;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -241,10 +231,8 @@ void multiplayer_controller::Event_Leave_click() {
 void multiplayer_controller::Touch_ClickExportEmail() {
   if (movingnow) return;
   const bool in = panel_is("in");
-  if (tv_build())
-    SetButtons(2);
-  else
-    Event_LoseJoystick();
+  if (tv_build()) SetButtons(2);
+  else Event_LoseJoystick();
   if (in) {
     ClickExportEmail();
   } else {
@@ -256,10 +244,8 @@ void multiplayer_controller::Touch_ClickExportEmail() {
 void multiplayer_controller::Touch_ClickExit() {
   if (movingnow) return;
   const bool in = panel_is("in");
-  if (tv_build())
-    SetButtons(3);
-  else
-    Event_LoseJoystick();
+  if (tv_build()) SetButtons(3);
+  else Event_LoseJoystick();
   if (in) {
     ClickExit();
   } else {
@@ -321,7 +307,8 @@ std::string multiplayer_controller::ReturnEmailSubject() const {
 }
 
 std::string multiplayer_controller::ReturnEmailMessage() const {
-  const std::string title = Capp_1_tests ? hooks::test_list::ReturnBaraText(*Capp_1_tests) : std::string();
+  const std::string title = Capp_1_tests ? hooks::test_list::ReturnBaraText(*Capp_1_tests)
+                                         : std::string();
   std::string m = "<b>" + title + "</b><br><br>";
   if (G::players < 2 || G::players > 5) return mail_message(m) + G::CL_FOOTER;
   static const std::string kDashes = std::string(37, '-') + "<br>";
@@ -367,10 +354,8 @@ void multiplayer_controller::ClickExit2() {
 }
 
 void multiplayer_controller::ClickExitFinishCancel() {
-  if (joystick_mode())
-    SetButtons(3);
-  else
-    G::joystickno = 3;
+  if (joystick_mode()) SetButtons(3);
+  else G::joystickno = 3;
   G::dialogue_open = focus::kGroupResults;
   movingnow = false;
 }
@@ -403,8 +388,6 @@ void multiplayer_controller::panel_trigger(const char* name) const {
   if (canimator) canimator->set_trigger(name);
 }
 
-void multiplayer_controller::play(const H<engine::AudioSource>& s) const {
-  play_unless_muted(s);
-}
+void multiplayer_controller::play(const H<engine::AudioSource>& s) const { play_unless_muted(s); }
 
 }  // namespace vellmira

@@ -41,7 +41,8 @@ void outcome::awake() {
   // The scene's shared front trails and the e-mail export's driver, when the scene has them.
   if (!mouseF1) mouseF1 = scene_object(object(), "mouseF1");
   if (!mouseF2) mouseF2 = scene_object(object(), "mouseF2");
-  if (!Cinput_emails_internet) Cinput_emails_internet = scene_object(object(), "input_emails_internet");
+  if (!Cinput_emails_internet)
+    Cinput_emails_internet = scene_object(object(), "input_emails_internet");
   movingnow = true;
   leavingtostart = 0;
   MousePositionOut();
@@ -180,8 +181,7 @@ void outcome::set_name_tag_multiplayer() {
   if (!name) return;
   tint(img_nametag, user_color(user_this - 1));
   if (txt_nametag) {
-    txt_nametag->code = name->empty() ? "200|35\u203B " + std::to_string(user_this)
-                                      : literal_part(*name);
+    txt_nametag->code = name->empty() ? "200|35\u203B " + std::to_string(user_this) : literal_part(*name);
     txt_nametag->SetText();
   }
   // One icon: the player's, the other hidden.
@@ -230,8 +230,7 @@ std::string outcome::ReturnNameTagMultiplayer() const {
 std::string outcome::ReturnEmailSubject() const {
   const engine::Text* tag = label_of(txt_nametag);
   const std::string title = LoadTextUniv(23 + 2 * G::test_selected);
-  return mail_subject(G::CL_TITLE + " " + (tag ? tag->shown_text() : std::string()) + ": " + title +
-                      ".");
+  return mail_subject(G::CL_TITLE + " " + (tag ? tag->shown_text() : std::string()) + ": " + title + ".");
 }
 
 std::string outcome::ReturnEmailMessage() const {
@@ -323,9 +322,7 @@ void outcome::color_buttons(Color email, Color again, Color exit) {
 void outcome::SelectButton(int which) {
   const engine::Handle<Object>* spot = nullptr;
   switch (which) {
-    case 0:
-      color_buttons(but_normal, but_normal, but_normal);
-      return;
+    case 0: color_buttons(but_normal, but_normal, but_normal); return;
     case 1:
       spot = &spot_button_email;
       color_buttons(but_selected, but_normal, but_normal);
@@ -338,8 +335,7 @@ void outcome::SelectButton(int which) {
       spot = &spot_button_exit;
       color_buttons(but_normal, but_normal, but_selected);
       break;
-    default:
-      return;
+    default: return;
   }
   if (*spot) {
     engine::Vec2 p = engine::ui::world_position(**spot);
@@ -391,28 +387,22 @@ void outcome::Event_Exit_click() {
 
 void outcome::Touch_ClickExportEmail() {
   if (movingnow || exit_started_) return;
-  if (tv_build())
-    SelectButton(1);
-  else
-    Event_LoseJoystick();
+  if (tv_build()) SelectButton(1);
+  else Event_LoseJoystick();
   ClickExportEmail();
 }
 
 void outcome::Touch_ClickMoreTests() {
   if (movingnow || exit_started_) return;
-  if (tv_build())
-    SelectButton(2);
-  else
-    Event_LoseJoystick();
+  if (tv_build()) SelectButton(2);
+  else Event_LoseJoystick();
   ClickMoreTests();
 }
 
 void outcome::Touch_ClickExit() {
   if (movingnow || exit_started_) return;
-  if (tv_build())
-    SelectButton(3);
-  else
-    Event_LoseJoystick();
+  if (tv_build()) SelectButton(3);
+  else Event_LoseJoystick();
   ClickExit();
 }
 
@@ -507,9 +497,7 @@ void outcome::ClickExitGo() {
 
 // ---------------------------------------------------------------------------------------
 
-void outcome::play(const H<engine::AudioSource>& s) const {
-  play_unless_muted(s);
-}
+void outcome::play(const H<engine::AudioSource>& s) const { play_unless_muted(s); }
 
 void outcome::trigger(const char* name) const {
   if (canimator) canimator->set_trigger(name);

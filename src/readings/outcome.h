@@ -33,8 +33,8 @@ class outcome : public engine::Behaviour {
   H<functions_testing> Cfunctions_testing;
   H<app_1_tests> Capp_1_tests;
   H<transitions> Ctransitions;
-  H<engine::Behaviour> Cdemo;                 // owner of the interstitial schedule
-  H<engine::Object> Cinput_emails_internet;   // the e-mail export driver's object
+  H<engine::Behaviour> Cdemo;                // owner of the interstitial schedule
+  H<engine::Object> Cinput_emails_internet;  // the e-mail export driver's object
   H<engine::Animator> canimator;
   H<engine::Object> main_object;  // the main box the question screen positions
   H<engine::Object> main_card;    // resized in group mode
@@ -48,13 +48,13 @@ class outcome : public engine::Behaviour {
   H<engine::Text> txt_big_text;
   H<engine::Scrollbar> scr_big_text;
   H<engine::Object> rct_big_text_content;
-  H<engine::Image> img_big_text;  // the scroll indicator
+  H<engine::Image> img_big_text;             // the scroll indicator
   std::array<H<engine::Object>, 6> line{};   // line1 .. line6
   std::array<H<engine::Object>, 5> mark{};   // mark1 .. mark5
   std::array<H<engine::Object>, 9> text{};   // text1 .. text9
   std::array<H<engine::Object>, 3> extra{};  // extra1 .. extra3
   H<engine::Image> img_button_email, img_button_again, img_button_exit;
-  H<engine::Object> main_email_butt;  // the e-mail button's rect
+  H<engine::Object> main_email_butt;                  // the e-mail button's rect
   H<engine::Object> main_again_butt, main_exit_butt;  // the other two buttons' rects
   H<engine::Object> spot_button_email, spot_button_again, spot_button_exit, mouse_out_spot;
   H<engine::Object> mouseF1, mouseF2;

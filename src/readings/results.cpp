@@ -106,10 +106,8 @@ std::string hand_outcome::profile_label() const {
 }
 
 std::string hand_outcome::TextForAll() const {
-  return "<size=50>\u203B200|8\u203B</size><br><br>\u203B200|35\u203B: " +
-         literal_part(profile_label()) +
-         ".<br>\u203B200|20\u203B " + std::to_string(tests_completed) +
-         "/15.<br><br>\u203B200|21";
+  return "<size=50>\u203B200|8\u203B</size><br><br>\u203B200|35\u203B: " + literal_part(profile_label()) +
+         ".<br>\u203B200|20\u203B " + std::to_string(tests_completed) + "/15.<br><br>\u203B200|21";
 }
 
 std::string hand_outcome::ReturnTestCompleted() const {
@@ -143,7 +141,10 @@ void hand_outcome::ClickButtonNo2() {
   color_spot(clickedNumber, but_selected);
   const float from = canvas_text ? canvas_text->alpha : 1;
   engine::Handle<engine::CanvasGroup> g = canvas_text;
-  engine::tween_value(this, from, 0, 0.1f, [g](float a) { if (g) g->alpha = a; })
+  engine::tween_value(this, from, 0, 0.1f,
+                      [g](float a) {
+                        if (g) g->alpha = a;
+                      })
       .ease(engine::Ease::InOutSine)
       .on_complete([this] { ClickButtonNoDissapear(); });
 }
@@ -178,7 +179,10 @@ void hand_outcome::ClickButtonNoDissapearLater() {
   if (G::players <= 1 && scr_big_text) scr_big_text->set_value(1);
   const float from = canvas_text ? canvas_text->alpha : 0;
   engine::Handle<engine::CanvasGroup> g = canvas_text;
-  engine::tween_value(this, from, 1, 0.1f, [g](float a) { if (g) g->alpha = a; })
+  engine::tween_value(this, from, 1, 0.1f,
+                      [g](float a) {
+                        if (g) g->alpha = a;
+                      })
       .ease(engine::Ease::InOutSine)
       .on_complete([this] { ClickButtonNoAppeared(); });
 }
@@ -232,8 +236,9 @@ void hand_outcome::SelectButton(int which) {
     show(back_button, false);
     return;
   }
-  const engine::Handle<Object>& target =
-      spot ? spot_no[which - 1] : which == 20 ? spot_button_email : spot_button_exit;
+  const engine::Handle<Object>& target = spot          ? spot_no[which - 1]
+                                         : which == 20 ? spot_button_email
+                                                       : spot_button_exit;
   if (target && Capp_0_main) {
     engine::Vec2 p = engine::ui::world_position(*target);
     hooks::main_menu::SetCursorPosition(*Capp_0_main, {p.x, p.y, 10});
@@ -248,18 +253,15 @@ void hand_outcome::SelectButton(int which) {
 void hand_outcome::myTouchJoystick(int direction) {
   if (!joystick_mode()) {
     if (direction == nav::kConfirm) return;
-    if (direction == nav::kBack)
-      Touch_ClickExit();
-    else
-      Activated_Joystick();
+    if (direction == nav::kBack) Touch_ClickExit();
+    else Activated_Joystick();
     return;
   }
   const int h = G::joystickno;
   const bool spot = h >= 1 && h <= 15;
   if (!spot && h != 20 && h != 21) return;
   // The spots 1..15, then the e-mail button 20 and the exit button 21, in a ring.
-  static constexpr auto kGraph =
-      nav::ring({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 20, 21});
+  static constexpr auto kGraph = nav::ring({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 20, 21});
   switch (direction) {
     case nav::kLeft:
     case nav::kRight: SelectButton(nav::Graph(kGraph).to(h, direction)); break;
@@ -269,10 +271,8 @@ void hand_outcome::myTouchJoystick(int direction) {
       if (h == 21) ClickExit();
       break;
     case nav::kBack:
-      if (h == 21)
-        ClickExit();
-      else
-        SelectButton(21);
+      if (h == 21) ClickExit();
+      else SelectButton(21);
       break;
     default: break;
   }
@@ -324,10 +324,8 @@ void hand_outcome::Event_Exit_click() {
 
 void hand_outcome::Touch_ClickButtonNo(int tnumber) {
   if (movingnow) return;
-  if (tv_build())
-    SelectButton(tnumber);
-  else
-    Event_LoseJoystick();
+  if (tv_build()) SelectButton(tnumber);
+  else Event_LoseJoystick();
   ClickButtonNo(tnumber);
 }
 
@@ -366,9 +364,7 @@ void hand_outcome::MovingScrollerNow() {
   }
 }
 
-void hand_outcome::play(const H<engine::AudioSource>& s) const {
-  play_unless_muted(s);
-}
+void hand_outcome::play(const H<engine::AudioSource>& s) const { play_unless_muted(s); }
 
 void hand_outcome::trigger(const std::string& name) const {
   if (CAnimator) CAnimator->set_trigger(name);

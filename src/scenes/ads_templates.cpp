@@ -23,8 +23,7 @@ constexpr engine::Color kBackdrop{0, 0, 0, 0.8f};
 
 // A box of the modal screens: opaque panel colour, a gold frame, an opacity group (alpha 0)
 // and hidden until its screen shows it.
-Object* modal_box(Object& parent, std::string name, Vec2 pos, Vec2 size,
-                  engine::CanvasGroup*& group) {
+Object* modal_box(Object& parent, std::string name, Vec2 pos, Vec2 size, engine::CanvasGroup*& group) {
   Object* box = kit::image_object(parent, std::move(name), pos, size, kit::kPanelSolid);
   kit::gold_frame(*box);
   group = box->add<engine::CanvasGroup>();
@@ -34,10 +33,9 @@ Object* modal_box(Object& parent, std::string name, Vec2 pos, Vec2 size,
 }
 
 // A text-code label along the top of a box (follows the box width).
-engine::Text* top_label(Object& box, std::string name, std::string code, float font,
-                        float from_top, float height, engine::Color c = kit::kGoldLight) {
-  Object* o = kit::code_label(box, std::move(name), {0, -from_top}, {0, height}, std::move(code),
-                              font, c);
+engine::Text* top_label(Object& box, std::string name, std::string code, float font, float from_top,
+                        float height, engine::Color c = kit::kGoldLight) {
+  Object* o = kit::code_label(box, std::move(name), {0, -from_top}, {0, height}, std::move(code), font, c);
   o->rect().set_anchors({0, 1}, {1, 1});
   o->rect().pivot = {0.5f, 1};
   o->rect().size_delta = {-80, height};
@@ -84,10 +82,11 @@ void bind_press(Object* b, std::function<void()> action) {
   };
   kit::on_pointer(*b, {.enter = colour(kit::kButtonSelected),
                        .exit = colour(kit::kButtonNormal),
-                       .click = [colour, action] {
-                         colour(kit::kButtonNormal)();
-                         action();
-                       },
+                       .click =
+                           [colour, action] {
+                             colour(kit::kButtonNormal)();
+                             action();
+                           },
                        .down = colour(kit::kButtonPressed)});
 }
 
@@ -175,8 +174,7 @@ void build_prepare_ads_template(Object& root) {
   Object* notready = modal_box(root, "notready_box", {0, 60}, {650, 673}, group);
   p->notready_box = notready;
   p->notready_cgroup = group;
-  p->notready_title = top_label(*notready, "notready_title", "204|35", 40, 40, 70,
-                                kit::kCream);
+  p->notready_title = top_label(*notready, "notready_title", "204|35", 40, 40, 70, kit::kCream);
   p->notready_text = body_label(*notready, "notready_text", "204|31", 32, 130, 230);
   Object* reload = bottom_button(*notready, "button_reload", 0, 120, {200, 200});
   reload->rect().scale = {0.6f, 0.6f, 1};
@@ -201,8 +199,7 @@ void build_interstitial_template(Object& root) {
   body->rect().size_delta = {240, 240};
   kit::on_pointer(*body, {.click = [c] { c->Touch_Body(); }});
   kit::image_object(*body, "interstitial_frame", {0, 0}, {1200, 560}, engine::Color::rgb8(210, 206, 222));
-  kit::text_object(*body, "interstitial_title", {0, 60}, {1100, 140}, "Advertisement", 96,
-                   kit::kInk);
+  kit::text_object(*body, "interstitial_title", {0, 60}, {1100, 140}, "Advertisement", 96, kit::kInk);
   kit::text_object(*body, "interstitial_note", {0, -70}, {1100, 80},
                    "Test interstitial of the advertising stand-in", 36, kit::kInk);
 

@@ -34,7 +34,8 @@ void build_companies_scene(engine::Object& root) {
   logo_group->alpha = 0;
   logo->rect().scale = {0.85f, 0.85f, 1};
   kit::image_object(*logo, "LogoMark", {0, 60}, {300, 300}, kit::kArt, "maker_logo")
-      ->get<engine::Image>()->raycast_target = false;
+      ->get<engine::Image>()
+      ->raycast_target = false;
   kit::text_object(*logo, "LogoName", {0, -150}, {720, 80},
                    engine::settings::get_string("footer_company"), 56, kit::kGoldLight);
 
@@ -43,15 +44,14 @@ void build_companies_scene(engine::Object& root) {
   {
     auto& layer = anim->add_layer();
     int idle = anim->add_state(layer, "idle", nullptr, "idle");
-    int show = anim->add_state(
-        layer, "morvessa",
-        clip("morvessa", 1.2f,
-             {engine::track_group_alpha("", {{0, 0}, {0.8f, 1}}), engine::track_scale("", {{0, 0.85f}, {1.2f, 1}})}),
-        "morvessa");
+    int show = anim->add_state(layer, "morvessa",
+                               clip("morvessa", 1.2f,
+                                    {engine::track_group_alpha("", {{0, 0}, {0.8f, 1}}),
+                                     engine::track_scale("", {{0, 0.85f}, {1.2f, 1}})}),
+                               "morvessa");
     int loading = anim->add_state(
         layer, "loading",
-        clip("loading", 0.5f, {engine::track_pos_y("", {{0, 40}, {0.5f, 110}})},
-             {{0.05f, "StartBara"}}),
+        clip("loading", 0.5f, {engine::track_pos_y("", {{0, 40}, {0.5f, 110}})}, {{0.05f, "StartBara"}}),
         "loading");
     anim->add_transition(layer, idle, show, {trigger("morvessa")});
     anim->add_transition(layer, -1, loading, {trigger("loading")});
@@ -70,7 +70,8 @@ void build_companies_scene(engine::Object& root) {
   {
     auto& layer = bar_anim->add_layer();
     int hidden = bar_anim->add_state(layer, "hidden");
-    int shown = bar_anim->add_state(layer, "bara", clip("bara", 0.3f, {engine::track_group_alpha("", {{0, 0}, {0.3f, 1}})}));
+    int shown = bar_anim->add_state(
+        layer, "bara", clip("bara", 0.3f, {engine::track_group_alpha("", {{0, 0}, {0.3f, 1}})}));
     bar_anim->add_transition(layer, hidden, shown, {trigger("bara")});
   }
   bara->set_active(false);

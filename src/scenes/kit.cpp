@@ -80,8 +80,8 @@ music* scene_music(engine::Object& root, std::string clip) {
   return m;
 }
 
-engine::Object* image_object(engine::Object& parent, std::string name, Vec2 pos, Vec2 size,
-                             Color c, std::string sprite) {
+engine::Object* image_object(engine::Object& parent, std::string name, Vec2 pos, Vec2 size, Color c,
+                             std::string sprite) {
   engine::Object* o = node(parent, std::move(name), pos, size);
   image(*o, c, std::move(sprite));
   return o;
@@ -125,16 +125,14 @@ void gold_frame(engine::Object& box) {
 }
 
 engine::Object* text_object(engine::Object& parent, std::string name, Vec2 pos, Vec2 size,
-                            std::string text, float font_size, Color c,
-                            engine::TextAlignment align) {
+                            std::string text, float font_size, Color c, engine::TextAlignment align) {
   engine::Object* o = node(parent, std::move(name), pos, size);
   label(*o, std::move(text), font_size, c, align);
   return o;
 }
 
 engine::Object* code_label(engine::Object& parent, std::string name, Vec2 pos, Vec2 size,
-                           std::string code, float font_size, Color c,
-                           engine::TextAlignment align) {
+                           std::string code, float font_size, Color c, engine::TextAlignment align) {
   engine::Object* o = node(parent, std::move(name), pos, size);
   label(*o, "", font_size, c, align);
   text_code(*o, std::move(code));
@@ -143,8 +141,7 @@ engine::Object* code_label(engine::Object& parent, std::string name, Vec2 pos, V
 
 engine::Object* button(engine::Object& parent, std::string name, Vec2 pos, Vec2 size,
                        std::string code, float font_size, PointerFns fns, std::string sprite) {
-  engine::Object* o = image_object(parent, std::move(name), pos, size, kButtonNormal,
-                                   std::move(sprite));
+  engine::Object* o = image_object(parent, std::move(name), pos, size, kButtonNormal, std::move(sprite));
   o->add<engine::Button>();
   if (!code.empty()) {
     engine::Object* t = stretched(*o, "Text");
@@ -172,7 +169,8 @@ engine::Object* icon_button(engine::Object& parent, std::string name, Vec2 size,
     if (auto* l = t->get<engine::Text>()) shrink_to_fit(*l, look.font * 0.6f);
   }
   if (look.icon_above) icon_pos = {0, size.y * 0.2f};
-  engine::Object* i = image_object(*o, name + "_icon", icon_pos, {icon_size, icon_size}, kInk, std::move(icon));
+  engine::Object* i = image_object(*o, name + "_icon", icon_pos, {icon_size, icon_size}, kInk,
+                                   std::move(icon));
   i->get<engine::Image>()->raycast_target = false;
   return o;
 }

@@ -49,8 +49,7 @@ inline constexpr Color kButtonDeactivated = Color::rgb8(120, 120, 130);
 
 // ---- Objects ----
 // A child with a centred rect at pos (canvas units, relative to the parent's centre).
-engine::Object* node(engine::Object& parent, std::string name, Vec2 pos = {},
-                     Vec2 size = {100, 100});
+engine::Object* node(engine::Object& parent, std::string name, Vec2 pos = {}, Vec2 size = {100, 100});
 // A child whose rect fills the parent.
 engine::Object* stretched(engine::Object& parent, std::string name);
 // The scene's canvas: a stretched top-level object named "Canvas".
@@ -59,8 +58,7 @@ engine::Object* canvas(engine::Object& root, std::string name = "Canvas");
 // ---- Components ----
 engine::Image* image(engine::Object& o, Color c = kButtonNormal, std::string sprite = "",
                      bool raycast_target = true);
-engine::Text* label(engine::Object& o, std::string text, float font_size = 36,
-                    Color c = kCream,
+engine::Text* label(engine::Object& o, std::string text, float font_size = 36, Color c = kCream,
                     engine::TextAlignment align = engine::TextAlignment::middle_center);
 // Lets the label's text shrink from its font size down to `smallest` where it would not fit.
 void shrink_to_fit(engine::Text& label, float smallest);

@@ -60,7 +60,8 @@ TextArea text_area(Object& parent, const std::string& prefix, Vec2 pos, Vec2 siz
   auto* fit = a.content->add<fit_text_height>();
   fit->label = a.label->get<engine::Text>();
   fit->min_height = size.y;
-  a.bar = kit::scrollbar(parent, prefix + "_scrollbar", {pos.x + size.x / 2 + 20, pos.y}, {16, size.y}, *view);
+  a.bar = kit::scrollbar(parent, prefix + "_scrollbar", {pos.x + size.x / 2 + 20, pos.y},
+                         {16, size.y}, *view);
   Object* glow = kit::image_object(parent, prefix + "_indicator", pos, {size.x + 20, size.y + 20},
                                    kit::kClear, "solid");
   no_hits(glow);
@@ -106,11 +107,12 @@ void build_hand(Object& parent, const std::string& prefix, Vec2 pos, float scale
   overlays("mark", o.mark);
   overlays("extra", o.extra);
   // text1 the fingers as a whole, text2..6 one finger each, text7..9 the extras.
-  const Vec2 at[9] = {{0, 300},  {-250, -20}, {-150, 300}, {-30, 320}, {90, 300},
-                      {200, 230}, {0, -310},  {0, -310},  {0, -310}};
+  const Vec2 at[9] = {{0, 300},   {-250, -20}, {-150, 300}, {-30, 320}, {90, 300},
+                      {200, 230}, {0, -310},   {0, -310},   {0, -310}};
   for (int i = 0; i < 9; ++i) {
-    Object* t = kit::code_label(*hand, prefix + "_text" + std::to_string(i + 1), at[i], Vec2{260, 44} * grow,
-                                "201|" + std::to_string(37 + 2 * i), 28 * grow, kit::kGoldLight);
+    Object* t = kit::code_label(*hand, prefix + "_text" + std::to_string(i + 1), at[i],
+                                Vec2{260, 44} * grow, "201|" + std::to_string(37 + 2 * i),
+                                28 * grow, kit::kGoldLight);
     kit::shrink_to_fit(*t->get<engine::Text>(), 18 * grow);
     t->set_active(false);
     o.text[i] = t;
@@ -137,11 +139,13 @@ engine::Animator* card_animator(Object& card_root, Object& box, Object& buttons,
     return std::vector<engine::AnimTrack>{engine::track_pos_y(box_path, {{0, a}, {d, b}})};
   };
   int down = an->add_state(l, "down", clip("down", 0, y(-1300, -1300, 0)));
-  int rising = an->add_state(l, "rising", clip("rising", 0.5f, y(-1300, 0, 0.5f),
-                                                    {AnimEvent{0, "PlaySlide"}, AnimEvent{0.5f, "FinishComingIn"}}));
+  int rising = an->add_state(l, "rising",
+                             clip("rising", 0.5f, y(-1300, 0, 0.5f),
+                                  {AnimEvent{0, "PlaySlide"}, AnimEvent{0.5f, "FinishComingIn"}}));
   int up = an->add_state(l, "up", clip("up", 0, y(0, 0, 0)));
-  int leaving = an->add_state(l, "leaving", clip("leaving", 0.45f, y(0, 1300, 0.45f),
-                                                      {AnimEvent{0, "PlaySlide"}, AnimEvent{0.45f, "FinishGoingOut"}}));
+  int leaving = an->add_state(l, "leaving",
+                              clip("leaving", 0.45f, y(0, 1300, 0.45f),
+                                   {AnimEvent{0, "PlaySlide"}, AnimEvent{0.45f, "FinishGoingOut"}}));
   int gone = an->add_state(l, "gone", clip("gone", 0, y(1300, 1300, 0)));
   an->add_transition(l, down, rising, {trigger("card_up")});
   an->add_transition(l, rising, up, {}, true);
@@ -168,13 +172,13 @@ engine::Animator* card_animator(Object& card_root, Object& box, Object& buttons,
   an->add_transition(b, b_sink, b_hidden, {}, true);
 
   std::string hand_path = hand.name();
-  for (Object* p = hand.parent(); p && p != &card_root; p = p->parent()) hand_path = p->name() + "/" + hand_path;
+  for (Object* p = hand.parent(); p && p != &card_root; p = p->parent())
+    hand_path = p->name() + "/" + hand_path;
   auto& g = an->add_layer("Hand");
   int idle = an->add_state(g, "idle");
   int glow = an->add_state(
       g, "glow",
-      clip("hand_glow", 1.6f,
-               {engine::track_image_alpha(hand_path, {{0, 1}, {0.8f, 0.75f}, {1.6f, 1}})}));
+      clip("hand_glow", 1.6f, {engine::track_image_alpha(hand_path, {{0, 1}, {0.8f, 0.75f}, {1.6f, 1}})}));
   g.states[glow].clip->loop = true;
   an->add_transition(g, idle, glow, {trigger("hand_start")});
   ts::any_state(g, idle, "hand_stop");
@@ -193,9 +197,11 @@ outcome* build_single_card(Object& canvas, functions_testing& composer) {
   Object* card = kit::image_object(*box, "outcome_card", {0, 0}, {1760, 1000}, kit::kArt, "card");
   o->main_card = card;
 
-  Object* tag = kit::image_object(*card, "outcome_nametag", {-560, 400}, {520, 96}, o->color_user0, "nametag");
+  Object* tag = kit::image_object(*card, "outcome_nametag", {-560, 400}, {520, 96}, o->color_user0,
+                                  "nametag");
   o->img_nametag = img(tag);
-  Object* tag_text = kit::code_label(*tag, "outcome_nametag_text", {0, 0}, {480, 80}, "200|4", 40, kit::kInk);
+  Object* tag_text = kit::code_label(*tag, "outcome_nametag_text", {0, 0}, {480, 80}, "200|4", 40,
+                                     kit::kInk);
   o->txt_nametag = tag_text->get<languageSet>();
   tag_text->get<engine::Text>()->set_auto_size(true);
   tag_text->get<engine::Text>()->set_max_font_size(44);
@@ -216,7 +222,8 @@ outcome* build_single_card(Object& canvas, functions_testing& composer) {
   // corner and drawn at 0.35, so that the classes' 0.4 and 0.45 enlarge them (outcome::awake).
   Object* buttons = kit::node(*box, "outcome_buttons", {0, -640}, {1760, 160});
   engine::Handle<outcome> h = o;
-  auto make = [&](const char* name, Vec2 pos, Vec2 size, const char* code, const char* icon, kit::PointerFns fns) {
+  auto make = [&](const char* name, Vec2 pos, Vec2 size, const char* code, const char* icon,
+                  kit::PointerFns fns) {
     Object* b = kit::icon_button(*buttons, name, size, code, icon, std::move(fns));
     b->rect().set_anchors({1, 0}, {1, 0});
     b->rect().pivot = {1, 0};
@@ -224,20 +231,56 @@ outcome* build_single_card(Object& canvas, functions_testing& composer) {
     return b;
   };
   Object* email = make("outcome_email", {-609, 72}, {790, 240}, "201|18", "icon_email",
-                       {.enter = [h] { if (h) h->Event_Export_Enter(); },
-                        .exit = [h] { if (h) h->Event_Export_Exit(); },
-                        .click = [h] { if (h) h->Touch_ClickExportEmail(); },
-                        .down = [h] { if (h) h->Event_Export_click(); }});
+                       {.enter =
+                            [h] {
+                              if (h) h->Event_Export_Enter();
+                            },
+                        .exit =
+                            [h] {
+                              if (h) h->Event_Export_Exit();
+                            },
+                        .click =
+                            [h] {
+                              if (h) h->Touch_ClickExportEmail();
+                            },
+                        .down =
+                            [h] {
+                              if (h) h->Event_Export_click();
+                            }});
   Object* again = make("outcome_again", {-300, 72}, {790, 240}, "201|19", "icon_more",
-                       {.enter = [h] { if (h) h->Event_Again_Enter(); },
-                        .exit = [h] { if (h) h->Event_Again_Exit(); },
-                        .click = [h] { if (h) h->Touch_ClickMoreTests(); },
-                        .down = [h] { if (h) h->Event_Again_click(); }});
+                       {.enter =
+                            [h] {
+                              if (h) h->Event_Again_Enter();
+                            },
+                        .exit =
+                            [h] {
+                              if (h) h->Event_Again_Exit();
+                            },
+                        .click =
+                            [h] {
+                              if (h) h->Touch_ClickMoreTests();
+                            },
+                        .down =
+                            [h] {
+                              if (h) h->Event_Again_click();
+                            }});
   Object* exit = make("outcome_exit", {-40, 72}, {500, 240}, "201|16", "icon_exit",
-                      {.enter = [h] { if (h) h->Event_Exit_Enter(); },
-                       .exit = [h] { if (h) h->Event_Exit_Exit(); },
-                       .click = [h] { if (h) h->Touch_ClickExit(); },
-                       .down = [h] { if (h) h->Event_Exit_click(); }});
+                      {.enter =
+                           [h] {
+                             if (h) h->Event_Exit_Enter();
+                           },
+                       .exit =
+                           [h] {
+                             if (h) h->Event_Exit_Exit();
+                           },
+                       .click =
+                           [h] {
+                             if (h) h->Touch_ClickExit();
+                           },
+                       .down =
+                           [h] {
+                             if (h) h->Event_Exit_click();
+                           }});
   o->img_button_email = img(email), o->img_button_again = img(again), o->img_button_exit = img(exit);
   o->main_email_butt = email, o->main_again_butt = again, o->main_exit_butt = exit;
   o->spot_button_email = kit::node(*email, "outcome_email_spot", {0, -30}, {10, 10});
@@ -248,7 +291,8 @@ outcome* build_single_card(Object& canvas, functions_testing& composer) {
   o->canimator = card_animator(*root, *box, *buttons, *hand);
   bind_card_events(*o->canimator, *o);
 
-  o->but_normal = kit::kButtonNormal, o->but_selected = kit::kButtonSelected, o->but_pressed = kit::kButtonPressed;
+  o->but_normal = kit::kButtonNormal, o->but_selected = kit::kButtonSelected,
+  o->but_pressed = kit::kButtonPressed;
   o->sound_select = kit::sound(*root, "outcome_sound_select", "select");
   o->sound_ok = kit::sound(*root, "outcome_sound_ok", "ok");
   o->sound_click = kit::sound(*root, "outcome_sound_click", "click");
@@ -274,15 +318,20 @@ outcome* build_group_card(Object& content, int player, functions_testing& compos
   card->rect().pivot = {0.5f, 1};
   o->main_card = card;
   engine::Handle<multiplayer_controller> hc = &mc;
-  kit::on_pointer(*card, {.click = [hc] { if (hc) hc->Touch_ClickBackToScoller(); }});
+  kit::on_pointer(*card, {.click = [hc] {
+    if (hc) hc->Touch_ClickBackToScoller();
+  }});
 
   Object* tag = kit::image_object(*card, n + "_nametag", {-40, -70}, {500, 90}, o->color_user0, "nametag");
   tag->rect().anchor_min = tag->rect().anchor_max = {0.5f, 1};
   o->img_nametag = img(tag);
-  Object* tag_text = kit::code_label(*tag, n + "_nametag_text", {0, 0}, {460, 76}, kEmptyCode, 38, kit::kInk);
+  Object* tag_text = kit::code_label(*tag, n + "_nametag_text", {0, 0}, {460, 76}, kEmptyCode, 38,
+                                     kit::kInk);
   o->txt_nametag = tag_text->get<languageSet>();
-  Object* male = kit::image_object(*card, n + "_gender_male", {265, -70}, {80, 80}, kit::kButtonNormal, "gender_male");
-  Object* female = kit::image_object(*card, n + "_gender_female", {265, -70}, {80, 80}, kit::kButtonNormal, "gender_female");
+  Object* male = kit::image_object(*card, n + "_gender_male", {265, -70}, {80, 80},
+                                   kit::kButtonNormal, "gender_male");
+  Object* female = kit::image_object(*card, n + "_gender_female", {265, -70}, {80, 80},
+                                     kit::kButtonNormal, "gender_female");
   for (Object* g : {male, female}) {
     g->rect().anchor_min = g->rect().anchor_max = {0.5f, 1};
     no_hits(g);
@@ -346,21 +395,49 @@ multiplayer_controller* build_group_results(Object& canvas, functions_testing& c
   engine::Handle<multiplayer_controller> h = mc;
   // Drawn at 0.35, so that the classes' 0.4 and 0.45 enlarge them (multiplayer_controller).
   Object* email = kit::icon_button(*panel, "multi_email", {560, 240}, "201|18", "icon_email",
-                                   {.enter = [h] { if (h) h->Event_Export_Enter(); },
-                                    .exit = [h] { if (h) h->Event_Export_Exit(); },
-                                    .click = [h] { if (h) h->Touch_ClickExportEmail(); },
-                                    .down = [h] { if (h) h->Event_Export_click(); }});
+                                   {.enter =
+                                        [h] {
+                                          if (h) h->Event_Export_Enter();
+                                        },
+                                    .exit =
+                                        [h] {
+                                          if (h) h->Event_Export_Exit();
+                                        },
+                                    .click =
+                                        [h] {
+                                          if (h) h->Touch_ClickExportEmail();
+                                        },
+                                    .down =
+                                        [h] {
+                                          if (h) h->Event_Export_click();
+                                        }});
   email->rect().anchored_position = {-60, -113};
   Object* exit = kit::icon_button(*panel, "multi_exit", {560, 240}, "201|16", "icon_exit",
-                                  {.enter = [h] { if (h) h->Event_Leave_Enter(); },
-                                   .exit = [h] { if (h) h->Event_Leave_Exit(); },
-                                   .click = [h] { if (h) h->Touch_ClickExit(); },
-                                   .down = [h] { if (h) h->Event_Leave_click(); }});
+                                  {.enter =
+                                       [h] {
+                                         if (h) h->Event_Leave_Enter();
+                                       },
+                                   .exit =
+                                       [h] {
+                                         if (h) h->Event_Leave_Exit();
+                                       },
+                                   .click =
+                                       [h] {
+                                         if (h) h->Touch_ClickExit();
+                                       },
+                                   .down =
+                                       [h] {
+                                         if (h) h->Event_Leave_click();
+                                       }});
   exit->rect().anchored_position = {150, -113};
   mc->rct_email = email, mc->rct_exit = exit;
   mc->img_email = img(email), mc->img_exit = img(exit);
   Object* arrow = kit::button(*panel, "multi_arrow", {0, 260}, {110, 70}, "", 0,
-                              {.click = [h] { if (h) h->Touch_ClickArrow(); }}, "button_round");
+                              {.click =
+                                   [h] {
+                                     if (h) h->Touch_ClickArrow();
+                                   }},
+                              "button_round");
   no_hits(kit::image_object(*arrow, "multi_arrow_icon", {0, 0}, {44, 44}, kit::kInk, "icon_up"));
 
   // Panel states tagged "out", "playing" (peeking) and "in".
@@ -374,11 +451,15 @@ multiplayer_controller* build_group_results(Object& canvas, functions_testing& c
   // Out: the arrow on top of the panel is below the screen's edge too.
   const float out_y = -860, peek_y = -640, in_y = -300;
   int out = an->add_state(l, "out", clip("out", 0, y(out_y, out_y, 0)), "out");
-  int peek = an->add_state(l, "peek", clip("peek", 0.3f, y(out_y, peek_y, 0.3f), {AnimEvent{0, "PlaySlide"}}), "playing");
-  int coming = an->add_state(l, "comein", clip("comein", 0.35f, y(peek_y, in_y, 0.35f), {AnimEvent{0, "PlaySlide"}}), "in");
+  int peek = an->add_state(
+      l, "peek", clip("peek", 0.3f, y(out_y, peek_y, 0.3f), {AnimEvent{0, "PlaySlide"}}), "playing");
+  int coming = an->add_state(
+      l, "comein", clip("comein", 0.35f, y(peek_y, in_y, 0.35f), {AnimEvent{0, "PlaySlide"}}), "in");
   int in = an->add_state(l, "in", clip("in", 0, y(in_y, in_y, 0), {AnimEvent{0, "JustCameOut"}}), "in");
-  int leaving = an->add_state(l, "leave", clip("leave", 0.3f, y(in_y, out_y, 0.3f), {AnimEvent{0, "PlaySlide"}}), "out");
-  int away = an->add_state(l, "away", clip("away", 0, y(out_y, out_y, 0), {AnimEvent{0, "JustReturned"}}), "out");
+  int leaving = an->add_state(
+      l, "leave", clip("leave", 0.3f, y(in_y, out_y, 0.3f), {AnimEvent{0, "PlaySlide"}}), "out");
+  int away = an->add_state(
+      l, "away", clip("away", 0, y(out_y, out_y, 0), {AnimEvent{0, "JustReturned"}}), "out");
   an->add_transition(l, out, peek, {trigger("playin")});
   an->add_transition(l, out, coming, {trigger("comein")});
   an->add_transition(l, peek, coming, {trigger("comein")});
@@ -397,7 +478,8 @@ multiplayer_controller* build_group_results(Object& canvas, functions_testing& c
   an->bind_event("JustCameOut", mc, &multiplayer_controller::JustCameOut);
   an->bind_event("JustReturned", mc, &multiplayer_controller::JustReturned);
 
-  mc->clr_normal = kit::kButtonNormal, mc->clr_selected = kit::kButtonSelected, mc->clr_pressed = kit::kButtonPressed;
+  mc->clr_normal = kit::kButtonNormal, mc->clr_selected = kit::kButtonSelected,
+  mc->clr_pressed = kit::kButtonPressed;
   mc->sound_select = kit::sound(*root, "multi_sound_select", "select");
   mc->sound_ok = kit::sound(*root, "multi_sound_ok", "ok");
   mc->sound_slide = kit::sound(*root, "multi_sound_slide", "slide");
@@ -421,7 +503,8 @@ multiplayer* build_handover(Object& canvas) {
   no_hits(frame);
   m->img_frame = img(frame);
   engine::Handle<Object>* tabs[5] = {&m->tab0, &m->tab1, &m->tab2, &m->tab3, &m->tab4};
-  const engine::Color colors[5] = {m->color_user0, m->color_user1, m->color_user2, m->color_user3, m->color_user4};
+  const engine::Color colors[5] = {m->color_user0, m->color_user1, m->color_user2, m->color_user3,
+                                   m->color_user4};
   for (int i = 0; i < 5; ++i) {
     Object* t = kit::image_object(*card, "multi_tab" + std::to_string(i), {-440.f + 220 * i, 470},
                                   {200, 80}, colors[i], "tab_selected");
@@ -434,8 +517,8 @@ multiplayer* build_handover(Object& canvas) {
   // enlarge it a little within the card's width.
   constexpr float kWarnScale = 0.45f;
   Object* warn = kit::node(*card, "cvg_top_message", {0, 350}, {1100, 80});
-  Object* warn_text = kit::code_label(*warn, "top_message", {0, 0}, {1100 / kWarnScale, 80 / kWarnScale}, "204|7",
-                                      88, kit::kRedLight);
+  Object* warn_text = kit::code_label(
+      *warn, "top_message", {0, 0}, {1100 / kWarnScale, 80 / kWarnScale}, "204|7", 88, kit::kRedLight);
   warn_text->rect().scale = {kWarnScale, kWarnScale, 1};
   m->cvg_top_message = warn;
   m->top_message_code = warn_text->get<languageSet>();
@@ -444,7 +527,8 @@ multiplayer* build_handover(Object& canvas) {
   engine::Handle<multiplayer> h = m;
   Object* field_rect = kit::node(*card, "multi_input_rect", {-120, 200}, {700, 104});
   m->input_rect = field_rect;
-  Object* field = kit::image_object(*field_rect, "input_multiname", {0, 0}, {700, 104}, kit::kButtonNormal, "input_field");
+  Object* field = kit::image_object(*field_rect, "input_multiname", {0, 0}, {700, 104},
+                                    kit::kButtonNormal, "input_field");
   field->rect().stretch();
   auto* input = field->add<engine::InputField>();
   Object* field_text = kit::text_object(*field, "input_multiname_text", {0, 0}, {660, 90}, "", 44,
@@ -453,35 +537,57 @@ multiplayer* build_handover(Object& canvas) {
   m->input_name = input;
   m->img_input = img(field);
   m->img_input_text = field_text->get<engine::Text>();
-  kit::on_pointer(*field, {.enter = [h] { if (h) h->Event_Name_Enter(); },
-                           .exit = [h] { if (h) h->Event_Name_Exit(); }});
+  kit::on_pointer(*field, {.enter =
+                               [h] {
+                                 if (h) h->Event_Name_Enter();
+                               },
+                           .exit =
+                               [h] {
+                                 if (h) h->Event_Name_Exit();
+                               }});
   m->input_no = kit::image_object(*card, "multi_input_no", {285, 200}, {70, 70}, kit::kRed, "icon_close");
   m->input_yes = kit::image_object(*card, "multi_input_yes", {285, 200}, {70, 70}, kit::kGold, "icon_ok");
 
   // The gender icons grow to 1.9 about the button's centre: the prompt keeps below them.
   Object* gender = kit::button(*card, "multi_gender", {420, 215}, {180, 120}, "", 0,
-                               {.enter = [h] { if (h) h->Event_Gender_Enter(); },
-                                .exit = [h] { if (h) h->Event_Gender_Exit(); },
-                                .click = [h] { if (h) h->Touch_ClickGender(); },
-                                .down = [h] { if (h) h->Event_Gender_click(); }},
+                               {.enter =
+                                    [h] {
+                                      if (h) h->Event_Gender_Enter();
+                                    },
+                                .exit =
+                                    [h] {
+                                      if (h) h->Event_Gender_Exit();
+                                    },
+                                .click =
+                                    [h] {
+                                      if (h) h->Touch_ClickGender();
+                                    },
+                                .down =
+                                    [h] {
+                                      if (h) h->Event_Gender_click();
+                                    }},
                                "button_round");
   img(gender)->color = kit::kClear;
-  Object* male = kit::image_object(*gender, "multi_gender_male", {0, 0}, {100, 100}, m->color_man_normal, "gender_male");
-  Object* female = kit::image_object(*gender, "multi_gender_female", {0, 0}, {100, 100}, m->color_woman_normal, "gender_female");
+  Object* male = kit::image_object(*gender, "multi_gender_male", {0, 0}, {100, 100},
+                                   m->color_man_normal, "gender_male");
+  Object* female = kit::image_object(*gender, "multi_gender_female", {0, 0}, {100, 100},
+                                     m->color_woman_normal, "gender_female");
   no_hits(male), no_hits(female);
   female->set_active(false);
   m->gender_male = img(male), m->gender_female = img(female);
-  engine::Text* prompt = kit::code_label(*card, "multi_gender_prompt", {420, 80}, {340, 70}, "204|39", 28)
-                             ->get<engine::Text>();
+  engine::Text* prompt =
+      kit::code_label(*card, "multi_gender_prompt", {420, 80}, {340, 70}, "204|39", 28)->get<engine::Text>();
   kit::shrink_to_fit(*prompt, 16);
 
-  const char* devices[8] = {"controller_ps4", "controller_xbox", "controller_switch", "controller_appletv",
-                            "controller_googletv", "controller_mouse", "controller_phone", "controller_tablet"};
-  engine::Handle<Object>* device_fields[8] = {&m->controller_ps4, &m->controller_xbox, &m->controller_switch,
-                                              &m->controller_appletv, &m->controller_googletv,
-                                              &m->controller_mouse, &m->controller_phone, &m->controller_tablet};
+  const char* devices[8] = {"controller_ps4",     "controller_xbox",     "controller_switch",
+                            "controller_appletv", "controller_googletv", "controller_mouse",
+                            "controller_phone",   "controller_tablet"};
+  engine::Handle<Object>* device_fields[8] = {
+      &m->controller_ps4,      &m->controller_xbox,  &m->controller_switch, &m->controller_appletv,
+      &m->controller_googletv, &m->controller_mouse, &m->controller_phone,  &m->controller_tablet};
   for (int i = 0; i < 8; ++i) {
-    Object* d = kit::image_object(*card, devices[i], {-380, -110}, {260, 260}, kit::kButtonNormal, devices[i]);
+    Object* d = kit::image_object(*card, devices[i], {-380, -110}, {260, 260}, kit::kButtonNormal,
+                                  devices[i]);
     no_hits(d);
     d->set_active(false);
     *device_fields[i] = d;
@@ -492,10 +598,22 @@ multiplayer* build_handover(Object& canvas) {
 
   // Scaled 1.7 and 1.9 in the larger size classes: small enough to stay inside the card.
   Object* leave = kit::button(*card, "multi_leave", {0, -335}, {240, 76}, "201|20", 34,
-                              {.enter = [h] { if (h) h->Event_Leave_Enter(); },
-                               .exit = [h] { if (h) h->Event_Leave_Exit(); },
-                               .click = [h] { if (h) h->Touch_ClickExit(); },
-                               .down = [h] { if (h) h->Event_Leave_click(); }},
+                              {.enter =
+                                   [h] {
+                                     if (h) h->Event_Leave_Enter();
+                                   },
+                               .exit =
+                                   [h] {
+                                     if (h) h->Event_Leave_Exit();
+                                   },
+                               .click =
+                                   [h] {
+                                     if (h) h->Touch_ClickExit();
+                                   },
+                               .down =
+                                   [h] {
+                                     if (h) h->Event_Leave_click();
+                                   }},
                               "button");
   m->exit = img(leave);
 
@@ -545,22 +663,36 @@ void build_results_panel(Object& canvas) {
   Object* card = kit::image_object(*root, "results_card", {0, 0}, {1800, 1000}, kit::kArt, "card");
   engine::Handle<hand_outcome> h = r;
 
-  Object* hand = kit::image_object(*card, "results_hand", {-520, 0}, {560, 720}, kit::kButtonNormal, "reading_hand");
+  Object* hand = kit::image_object(*card, "results_hand", {-520, 0}, {560, 720}, kit::kButtonNormal,
+                                   "reading_hand");
   no_hits(hand);
   // Spots 1-6 on the palm lines, 7 beside the hand (the fingers as a whole), 8-12 at the
   // tips of thumb, index, middle, ring and little finger, 13-15 the extras at the wrist.
-  const Vec2 spots[15] = {{20, -42},    {112, -84},  {96, -188},  {0, -240},  {-35, -145}, {-88, -52},
-                          {-245, 60},   {258, 40},   {125, 238},  {40, 272},  {-45, 245},  {-128, 172},
-                          {-120, -330}, {0, -330},   {120, -330}};
+  const Vec2 spots[15] = {{20, -42},  {112, -84},  {96, -188},   {0, -240},  {-35, -145},
+                          {-88, -52}, {-245, 60},  {258, 40},    {125, 238}, {40, 272},
+                          {-45, 245}, {-128, 172}, {-120, -330}, {0, -330},  {120, -330}};
   for (int i = 0; i < 15; ++i) {
     const int n = i + 1;
     Object* s = kit::button(*hand, "results_spot" + std::to_string(n), spots[i], {70, 70}, "", 0,
-                            {.enter = [h, n] { if (h) h->Event_Number_Enter(n); },
-                             .exit = [h, n] { if (h) h->Event_Number_Exit(n); },
-                             .click = [h, n] { if (h) h->Touch_ClickButtonNo(n); },
-                             .down = [h, n] { if (h) h->Event_Number_click(n); }},
+                            {.enter =
+                                 [h, n] {
+                                   if (h) h->Event_Number_Enter(n);
+                                 },
+                             .exit =
+                                 [h, n] {
+                                   if (h) h->Event_Number_Exit(n);
+                                 },
+                             .click =
+                                 [h, n] {
+                                   if (h) h->Touch_ClickButtonNo(n);
+                                 },
+                             .down =
+                                 [h, n] {
+                                   if (h) h->Event_Number_click(n);
+                                 }},
                             r->button_off);
-    kit::text_object(*s, "results_spot_no" + std::to_string(n), {0, 0}, {70, 70}, std::to_string(n), 28, kit::kInk);
+    kit::text_object(*s, "results_spot_no" + std::to_string(n), {0, 0}, {70, 70}, std::to_string(n),
+                     28, kit::kInk);
     r->im_no[i] = img(s);
     r->spot_no[i] = kit::node(*s, "results_spot_cursor" + std::to_string(n), {0, -20}, {10, 10});
   }
@@ -587,16 +719,40 @@ void build_results_panel(Object& canvas) {
     return b;
   };
   Object* email = bottom(kit::icon_button(*card, "results_email", {600, 240}, "201|18", "icon_email",
-                                          {.enter = [h] { if (h) h->Event_Export_Enter(); },
-                                           .exit = [h] { if (h) h->Event_Export_Exit(); },
-                                           .click = [h] { if (h) h->Touch_ClickExportEmail(); },
-                                           .down = [h] { if (h) h->Event_Export_click(); }}),
+                                          {.enter =
+                                               [h] {
+                                                 if (h) h->Event_Export_Enter();
+                                               },
+                                           .exit =
+                                               [h] {
+                                                 if (h) h->Event_Export_Exit();
+                                               },
+                                           .click =
+                                               [h] {
+                                                 if (h) h->Touch_ClickExportEmail();
+                                               },
+                                           .down =
+                                               [h] {
+                                                 if (h) h->Event_Export_click();
+                                               }}),
                          {-40, 180});
   Object* exit = bottom(kit::icon_button(*card, "results_exit", {600, 240}, "201|16", "icon_exit",
-                                         {.enter = [h] { if (h) h->Event_Exit_Enter(); },
-                                          .exit = [h] { if (h) h->Event_Exit_Exit(); },
-                                          .click = [h] { if (h) h->Touch_ClickExit(); },
-                                          .down = [h] { if (h) h->Event_Exit_click(); }}),
+                                         {.enter =
+                                              [h] {
+                                                if (h) h->Event_Exit_Enter();
+                                              },
+                                          .exit =
+                                              [h] {
+                                                if (h) h->Event_Exit_Exit();
+                                              },
+                                          .click =
+                                              [h] {
+                                                if (h) h->Touch_ClickExit();
+                                              },
+                                          .down =
+                                              [h] {
+                                                if (h) h->Event_Exit_click();
+                                              }}),
                         {230, 180});
   r->img_button_email = img(email), r->img_button_exit = img(exit);
   r->main_email_butt = email, r->main_exit_butt = exit;
@@ -618,7 +774,8 @@ void build_results_panel(Object& canvas) {
   r->button_on = "done_mark";
   r->button_off = "button_round";
   for (auto& s : r->im_no) s->sprite = r->button_off;
-  r->but_normal = kit::kButtonNormal, r->but_selected = kit::kButtonSelected, r->but_pressed = kit::kButtonPressed;
+  r->but_normal = kit::kButtonNormal, r->but_selected = kit::kButtonSelected,
+  r->but_pressed = kit::kButtonPressed;
   r->sound_select = kit::sound(*root, "results_sound_select", "select");
   r->sound_ok = kit::sound(*root, "results_sound_ok", "ok");
   r->sound_click = kit::sound(*root, "results_sound_click", "click");

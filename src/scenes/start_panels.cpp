@@ -32,9 +32,7 @@ void no_hits(Object* o) {
   if (auto* i = o->get<engine::Image>()) i->raycast_target = false;
 }
 
-void anchor_bottom(Object* o) {
-  o->rect().set_anchors({0.5f, 0}, {0.5f, 0});
-}
+void anchor_bottom(Object* o) { o->rect().set_anchors({0.5f, 0}, {0.5f, 0}); }
 
 // A light plate inside a card's frame, so that dark texts and icons read on it.
 void inner_plate(Object& card, float margin) {
@@ -72,10 +70,22 @@ void build_language_list(Object& panel, settings& s) {
     Object* row = kit::node(*list, kLanguageRows[i], {0, 210 - 60.0f * i}, {620, 56});
     kit::image(*row, kit::kClear, "", true);
     const int which = 10 + i;
-    kit::on_pointer(*row, {.enter = [h, i] { if (h) h->Event_Lang_Enter(i); },
-                           .exit = [h, i] { if (h) h->Event_Lang_Exit(i); },
-                           .click = [h, which] { if (h) h->Touch_ClickButtonLanguage(which); },
-                           .down = [h, i] { if (h) h->Event_Lang_click(i); }});
+    kit::on_pointer(*row, {.enter =
+                               [h, i] {
+                                 if (h) h->Event_Lang_Enter(i);
+                               },
+                           .exit =
+                               [h, i] {
+                                 if (h) h->Event_Lang_Exit(i);
+                               },
+                           .click =
+                               [h, which] {
+                                 if (h) h->Touch_ClickButtonLanguage(which);
+                               },
+                           .down =
+                               [h, i] {
+                                 if (h) h->Event_Lang_click(i);
+                               }});
     Object* flag = kit::image_object(*row, "Flag", {-250, 0}, {66, 44}, kit::kButtonNormal,
                                      std::string("flag_") + kLanguageCodes[i]);
     no_hits(flag);
@@ -83,8 +93,8 @@ void build_language_list(Object& panel, settings& s) {
                                      {380, 56}, kLanguageNames[i], 36, kit::kButtonNormal);
     label->get<engine::Text>()->set_auto_size(true);
     label->get<engine::Text>()->set_max_font_size(36);
-    Object* tick = kit::image_object(*row, std::string("checkbox_") + kLanguageCodes[i],
-                                     {250, 0}, {44, 44}, kit::kButtonNormal, "choiceoff");
+    Object* tick = kit::image_object(*row, std::string("checkbox_") + kLanguageCodes[i], {250, 0},
+                                     {44, 44}, kit::kButtonNormal, "choiceoff");
     no_hits(tick);
     s.text[i] = label->get<engine::Text>();
     s.checkbox[i] = tick->get<engine::Image>();
@@ -116,7 +126,9 @@ engine::Object* build_settings_panel(engine::Object& canvas, app_0_main& menu) {
 
   // Full-screen background: dims the menu and takes the taps outside the panel.
   Object* back = kit::backdrop(*root, "SettingsBack", kit::kClear);
-  kit::on_pointer(*back, {.click = [h] { if (h) h->Touch_OutOfSettings(); }});
+  kit::on_pointer(*back, {.click = [h] {
+    if (h) h->Touch_OutOfSettings();
+  }});
   s->img_mainback = back->get<engine::Image>();
   s->clr_back = {0, 0, 0, 0.7843f};
 
@@ -130,35 +142,101 @@ engine::Object* build_settings_panel(engine::Object& canvas, app_0_main& menu) {
   s->img_mainbox = box;
 
   Object* ok = settings_button(*panel, "Settings_OK", -230, "icon_ok",
-                               {.enter = [h] { if (h) h->Event_Back_Enter(); },
-                                .exit = [h] { if (h) h->Event_Back_Exit(); },
-                                .down = [h] { if (h) h->Event_Back_click(); }},
-                               [h] { if (h) h->Touch_CloseSettings(); });
+                               {.enter =
+                                    [h] {
+                                      if (h) h->Event_Back_Enter();
+                                    },
+                                .exit =
+                                    [h] {
+                                      if (h) h->Event_Back_Exit();
+                                    },
+                                .down =
+                                    [h] {
+                                      if (h) h->Event_Back_click();
+                                    }},
+                               [h] {
+                                 if (h) h->Touch_CloseSettings();
+                               });
   Object* music = settings_button(*panel, "Settings_Music", -115, "musicon",
-                                  {.enter = [h] { if (h) h->Event_Music_Enter(); },
-                                   .exit = [h] { if (h) h->Event_Music_Exit(); },
-                                   .down = [h] { if (h) h->Event_Music_click(); }},
-                                  [h] { if (h) h->Touch_ClickMusic(); });
+                                  {.enter =
+                                       [h] {
+                                         if (h) h->Event_Music_Enter();
+                                       },
+                                   .exit =
+                                       [h] {
+                                         if (h) h->Event_Music_Exit();
+                                       },
+                                   .down =
+                                       [h] {
+                                         if (h) h->Event_Music_click();
+                                       }},
+                                  [h] {
+                                    if (h) h->Touch_ClickMusic();
+                                  });
   Object* sound = settings_button(*panel, "Settings_Sound", 0, "soundon",
-                                  {.enter = [h] { if (h) h->Event_Sound_Enter(); },
-                                   .exit = [h] { if (h) h->Event_Sound_Exit(); },
-                                   .down = [h] { if (h) h->Event_Sound_click(); }},
-                                  [h] { if (h) h->Touch_ClickSound(); });
+                                  {.enter =
+                                       [h] {
+                                         if (h) h->Event_Sound_Enter();
+                                       },
+                                   .exit =
+                                       [h] {
+                                         if (h) h->Event_Sound_Exit();
+                                       },
+                                   .down =
+                                       [h] {
+                                         if (h) h->Event_Sound_click();
+                                       }},
+                                  [h] {
+                                    if (h) h->Touch_ClickSound();
+                                  });
   Object* lang = settings_button(*panel, "Settings_Language", 115, "icon_language",
-                                 {.enter = [h] { if (h) h->Event_Language_Enter(); },
-                                  .exit = [h] { if (h) h->Event_Language_Exit(); },
-                                  .down = [h] { if (h) h->Event_Language_click(); }},
-                                 [h] { if (h) h->Touch_OpenLanguages(); });
+                                 {.enter =
+                                      [h] {
+                                        if (h) h->Event_Language_Enter();
+                                      },
+                                  .exit =
+                                      [h] {
+                                        if (h) h->Event_Language_Exit();
+                                      },
+                                  .down =
+                                      [h] {
+                                        if (h) h->Event_Language_click();
+                                      }},
+                                 [h] {
+                                   if (h) h->Touch_OpenLanguages();
+                                 });
   Object* info = settings_button(*panel, "Settings_Info", 230, "icon_info",
-                                 {.enter = [h] { if (h) h->Event_Info_Enter(); },
-                                  .exit = [h] { if (h) h->Event_Info_Exit(); },
-                                  .down = [h] { if (h) h->Event_Info_click(); }},
-                                 [h] { if (h) h->Touch_OpenInfo(); });
+                                 {.enter =
+                                      [h] {
+                                        if (h) h->Event_Info_Enter();
+                                      },
+                                  .exit =
+                                      [h] {
+                                        if (h) h->Event_Info_Exit();
+                                      },
+                                  .down =
+                                      [h] {
+                                        if (h) h->Event_Info_click();
+                                      }},
+                                 [h] {
+                                   if (h) h->Touch_OpenInfo();
+                                 });
   Object* gdbr = settings_button(*panel, "Settings_Consent", 345, "icon_consent",
-                                 {.enter = [h] { if (h) h->Event_Gdbr_Enter(); },
-                                  .exit = [h] { if (h) h->Event_Gdbr_Exit(); },
-                                  .down = [h] { if (h) h->Event_Gdbr_click(); }},
-                                 [h] { if (h) h->Touch_Gdbr(); });
+                                 {.enter =
+                                      [h] {
+                                        if (h) h->Event_Gdbr_Enter();
+                                      },
+                                  .exit =
+                                      [h] {
+                                        if (h) h->Event_Gdbr_Exit();
+                                      },
+                                  .down =
+                                      [h] {
+                                        if (h) h->Event_Gdbr_click();
+                                      }},
+                                 [h] {
+                                   if (h) h->Touch_Gdbr();
+                                 });
   s->img_ok = img<engine::Image>(ok), s->but_ok = img<engine::Button>(ok);
   s->img_music = img<engine::Image>(music), s->but_music = img<engine::Button>(music);
   s->img_sound = img<engine::Image>(sound), s->but_sound = img<engine::Button>(sound);
@@ -201,17 +279,18 @@ engine::Object* build_trophies_panel(engine::Object& canvas, app_0_main& menu) {
   t->cgroup = group;
 
   Object* back = kit::backdrop(*root, "TrophiesBack", kit::kClear);
-  kit::on_pointer(*back, {.down = [h] { if (h) h->Activated_Touch(); }});
+  kit::on_pointer(*back, {.down = [h] {
+    if (h) h->Activated_Touch();
+  }});
   t->black_back = back->get<engine::Image>();
 
-  Object* box = kit::image_object(*root, "TrophiesBox", {0, 50}, {1500, 920}, kit::kButtonNormal,
-                                  "card");
+  Object* box = kit::image_object(*root, "TrophiesBox", {0, 50}, {1500, 920}, kit::kButtonNormal, "card");
   inner_plate(*box, 36);
   t->thebox = box;
   // The title sits clear of the plate's top edge; the grid below keeps clear of both it and
   // the OK button.
-  Object* title = kit::code_label(*box, "TrophiesTitle", {0, 362}, {1300, 64}, "203|32※ (0%)",
-                                  44, kit::kInk);
+  Object* title = kit::code_label(*box, "TrophiesTitle", {0, 362}, {1300, 64}, "203|32※ (0%)", 44,
+                                  kit::kInk);
   title->get<engine::Text>()->set_auto_size(true);
   title->get<engine::Text>()->set_max_font_size(44);
   title->get<engine::Text>()->set_min_font_size(24);
@@ -225,8 +304,7 @@ engine::Object* build_trophies_panel(engine::Object& canvas, app_0_main& menu) {
     // A cell: the icon on the left, the name (bold) over its description on the right. The
     // label is a little lower than the cell so rows never touch, and shrinks its font until
     // the longest names of every language fit it.
-    Object* entry = kit::node(*box, "Trophy" + n, {-531 + 354.0f * col, 236 - 160.0f * row},
-                              {350, 150});
+    Object* entry = kit::node(*box, "Trophy" + n, {-531 + 354.0f * col, 236 - 160.0f * row}, {350, 150});
     Object* icon = kit::image_object(*entry, "icon" + n, {-130, 0}, {80, 80}, kLockedIcon, "trophy");
     no_hits(icon);
     const std::string code = "<b>※203|" + std::to_string(2 * k) + "※</b><br>※203|" +
@@ -241,10 +319,22 @@ engine::Object* build_trophies_panel(engine::Object& canvas, app_0_main& menu) {
   }
 
   Object* ok = kit::button(*box, "TrophiesOK", {0, -400}, {240, 84}, "200|3", 36,
-                           {.enter = [h] { if (h) h->Event_Ok_Enter(); },
-                            .exit = [h] { if (h) h->Event_Ok_Exit(); },
-                            .click = [h] { if (h) h->Touch_ClickHideTrophies(); },
-                            .down = [h] { if (h) h->Event_Ok_click(); }},
+                           {.enter =
+                                [h] {
+                                  if (h) h->Event_Ok_Enter();
+                                },
+                            .exit =
+                                [h] {
+                                  if (h) h->Event_Ok_Exit();
+                                },
+                            .click =
+                                [h] {
+                                  if (h) h->Touch_ClickHideTrophies();
+                                },
+                            .down =
+                                [h] {
+                                  if (h) h->Event_Ok_click();
+                                }},
                            "button");
   t->button_yes = ok;
 
@@ -272,7 +362,9 @@ void build_find_date_template(Object& root) {
   engine::Handle<finddate> h = f;
 
   Object* back = kit::backdrop(root, "black_back", kit::kClear);
-  kit::on_pointer(*back, {.down = [h] { if (h) h->Activated_Touch(); }});
+  kit::on_pointer(*back, {.down = [h] {
+    if (h) h->Activated_Touch();
+  }});
   f->black_back = back->get<engine::Image>();
 
   Object* box = kit::image_object(root, "FindDateBox", {0, 0}, {900, 580}, kit::kPanelSolid, "panel");
@@ -293,19 +385,18 @@ void build_find_date_template(Object& root) {
     void (finddate::*minus_exit)();
     void (finddate::*minus_click)();
   };
-  const Column cols[3] = {
-      {"Day", "201|21", &finddate::Touch_Plus1, &finddate::Touch_Minus1,
-       &finddate::Event_DayPlus_Enter, &finddate::Event_DayPlus_Exit,
-       &finddate::Event_DayPlus_click, &finddate::Event_DayMinus_Enter,
-       &finddate::Event_DayMinus_Exit, &finddate::Event_DayMinus_click},
-      {"Month", "201|22", &finddate::Touch_Plus2, &finddate::Touch_Minus2,
-       &finddate::Event_MonthPlus_Enter, &finddate::Event_MonthPlus_Exit,
-       &finddate::Event_MonthPlus_click, &finddate::Event_MonthMinus_Enter,
-       &finddate::Event_MonthMinus_Exit, &finddate::Event_MonthMinus_click},
-      {"Year", "201|23", &finddate::Touch_Plus3, &finddate::Touch_Minus3,
-       &finddate::Event_YearPlus_Enter, &finddate::Event_YearPlus_Exit,
-       &finddate::Event_YearPlus_click, &finddate::Event_YearMinus_Enter,
-       &finddate::Event_YearMinus_Exit, &finddate::Event_YearMinus_click}};
+  const Column cols[3] = {{"Day", "201|21", &finddate::Touch_Plus1, &finddate::Touch_Minus1,
+                           &finddate::Event_DayPlus_Enter, &finddate::Event_DayPlus_Exit,
+                           &finddate::Event_DayPlus_click, &finddate::Event_DayMinus_Enter,
+                           &finddate::Event_DayMinus_Exit, &finddate::Event_DayMinus_click},
+                          {"Month", "201|22", &finddate::Touch_Plus2, &finddate::Touch_Minus2,
+                           &finddate::Event_MonthPlus_Enter, &finddate::Event_MonthPlus_Exit,
+                           &finddate::Event_MonthPlus_click, &finddate::Event_MonthMinus_Enter,
+                           &finddate::Event_MonthMinus_Exit, &finddate::Event_MonthMinus_click},
+                          {"Year", "201|23", &finddate::Touch_Plus3, &finddate::Touch_Minus3,
+                           &finddate::Event_YearPlus_Enter, &finddate::Event_YearPlus_Exit,
+                           &finddate::Event_YearPlus_click, &finddate::Event_YearMinus_Enter,
+                           &finddate::Event_YearMinus_Exit, &finddate::Event_YearMinus_click}};
   auto call = [h](void (finddate::*m)()) {
     return [h, m] {
       if (h) (h.get()->*m)();
@@ -322,8 +413,7 @@ void build_find_date_template(Object& root) {
                                 .click = call(col.plus_touch),
                                 .down = call(col.plus_click)},
                                "icon_up");
-    Object* white = kit::image_object(*box, n + "Value", {x, 30}, {220, 120}, kit::kButtonNormal,
-                                      "solid");
+    Object* white = kit::image_object(*box, n + "Value", {x, 30}, {220, 120}, kit::kButtonNormal, "solid");
     no_hits(white);
     Object* value = kit::text_object(*white, "Text", {0, 0}, {220, 120}, "", 56, {0, 0, 0, 1});
     Object* minus = kit::button(*box, n + "Minus", {x, -85}, {130, 80}, "", 0,
@@ -338,10 +428,22 @@ void build_find_date_template(Object& root) {
     f->text[c] = value->get<engine::Text>();
   }
   Object* ok = kit::button(*box, "FindDateOK", {0, -220}, {240, 84}, "200|3", 36,
-                           {.enter = [h] { if (h) h->Event_Ok_Enter(); },
-                            .exit = [h] { if (h) h->Event_Ok_Exit(); },
-                            .click = [h] { if (h) h->Touch_ClickExitDatePicker(); },
-                            .down = [h] { if (h) h->Event_Ok_click(); }},
+                           {.enter =
+                                [h] {
+                                  if (h) h->Event_Ok_Enter();
+                                },
+                            .exit =
+                                [h] {
+                                  if (h) h->Event_Ok_Exit();
+                                },
+                            .click =
+                                [h] {
+                                  if (h) h->Touch_ClickExitDatePicker();
+                                },
+                            .down =
+                                [h] {
+                                  if (h) h->Event_Ok_click();
+                                }},
                            "button");
   f->ok_button = ok->get<engine::Image>();
 
@@ -368,8 +470,7 @@ Object* card_title(Object& card, const std::string& name, float y, const char* c
 // back) and its label.
 Object* name_input(Object& card, const std::string& name, float y, engine::Handle<karteles> h,
                    void (karteles::*enter)(), void (karteles::*exit)()) {
-  Object* box = kit::image_object(card, name, {330, y}, {385, 62}, kit::kButtonNormal,
-                                  "input_field");
+  Object* box = kit::image_object(card, name, {330, y}, {385, 62}, kit::kButtonNormal, "input_field");
   auto* field = box->add<engine::InputField>();
   field->character_limit = readings::kLongestName;
   Object* label = kit::text_object(*box, "Text", {0, 0}, {360, 62}, "", 36, {0, 0, 0, 1});
@@ -383,8 +484,14 @@ Object* name_input(Object& card, const std::string& name, float y, engine::Handl
   placeholder->get<engine::Text>()->set_auto_size(true);
   placeholder->get<engine::Text>()->set_max_font_size(36);
   field->placeholder = placeholder->get<engine::Text>();
-  kit::on_pointer(*box, {.enter = [h, enter] { if (h) (h.get()->*enter)(); },
-                         .exit = [h, exit] { if (h) (h.get()->*exit)(); }});
+  kit::on_pointer(*box, {.enter =
+                             [h, enter] {
+                               if (h) (h.get()->*enter)();
+                             },
+                         .exit =
+                             [h, exit] {
+                               if (h) (h.get()->*exit)();
+                             }});
   return box;
 }
 
@@ -402,11 +509,12 @@ engine::Object* build_profile_cards(engine::Object& canvas, app_0_main& menu) {
   engine::Handle<karteles> h = k;
 
   Object* back = kit::backdrop(*root, "KartelesBack", kit::kClear);
-  kit::on_pointer(*back, {.down = [h] { if (h) h->Activated_Touch(); }});
+  kit::on_pointer(*back, {.down = [h] {
+    if (h) h->Activated_Touch();
+  }});
   k->black_back = back->get<engine::Image>();
 
-  Object* card = kit::image_object(*root, "Kartela", {0, 1000}, {1300, 820}, kit::kButtonNormal,
-                                   "card");
+  Object* card = kit::image_object(*root, "Kartela", {0, 1000}, {1300, 820}, kit::kButtonNormal, "card");
   inner_plate(*card, 36);
   k->thekartela = card;
 
@@ -418,10 +526,22 @@ engine::Object* build_profile_cards(engine::Object& canvas, app_0_main& menu) {
     const Vec2 pos{-440 + 220.0f * i, 445};
     Object* up = kit::image_object(*card, "Tab" + n, pos, {200, 80}, kit::kButtonNormal, "tab");
     kit::text_object(*up, "Text", {0, 0}, {200, 80}, n, 40, kit::kInk);
-    kit::on_pointer(*up, {.enter = [h, tab] { if (h) h->Event_Tab_Enter(tab); },
-                          .exit = [h, tab] { if (h) h->Event_Tab_Exit(tab); },
-                          .click = [h, tab] { if (h) h->Touch_SelectTab(tab); },
-                          .down = [h, tab] { if (h) h->Event_Tab_click(tab); }});
+    kit::on_pointer(*up, {.enter =
+                              [h, tab] {
+                                if (h) h->Event_Tab_Enter(tab);
+                              },
+                          .exit =
+                              [h, tab] {
+                                if (h) h->Event_Tab_Exit(tab);
+                              },
+                          .click =
+                              [h, tab] {
+                                if (h) h->Touch_SelectTab(tab);
+                              },
+                          .down =
+                              [h, tab] {
+                                if (h) h->Event_Tab_click(tab);
+                              }});
     Object* down = kit::image_object(*card, "TabSelected" + n, pos, {200, 80}, kit::kButtonNormal,
                                      "tab_selected");
     no_hits(down);
@@ -452,23 +572,42 @@ engine::Object* build_profile_cards(engine::Object& canvas, app_0_main& menu) {
   k->input_birtdate_text = card_title(*card, "BirthdateTitle", 10, "201|11")->get<engine::Text>();
   Object* birth = kit::image_object(*card, "input_birthdate", {330, 10}, {385, 62},
                                     kit::kButtonNormal, "input_field");
-  kit::on_pointer(*birth, {.enter = [h] { if (h) h->Event_Birthdate_Enter(); },
-                           .exit = [h] { if (h) h->Event_Birthdate_Exit(); },
-                           .click = [h] { if (h) h->Touch_ClickBirthDate(); }});
-  Object* birth_text = kit::text_object(*birth, "BirthdateText", {0, 0}, {360, 62}, "", 36,
-                                        {0, 0, 0, 1});
+  kit::on_pointer(*birth, {.enter =
+                               [h] {
+                                 if (h) h->Event_Birthdate_Enter();
+                               },
+                           .exit =
+                               [h] {
+                                 if (h) h->Event_Birthdate_Exit();
+                               },
+                           .click =
+                               [h] {
+                                 if (h) h->Touch_ClickBirthDate();
+                               }});
+  Object* birth_text = kit::text_object(*birth, "BirthdateText", {0, 0}, {360, 62}, "", 36, {0, 0, 0, 1});
   k->input_birtdate_img = birth->get<engine::Image>();
   k->input_birtdate_txt = birth_text->get<engine::Text>();
 
   k->input_gender_text = card_title(*card, "GenderTitle", -110, "201|8")->get<engine::Text>();
   Object* gender = kit::node(*card, "Gender", {330, -110}, {220, 110});
   kit::image(*gender, kit::kClear, "", true);
-  kit::on_pointer(*gender, {.enter = [h] { if (h) h->Event_Gender_Enter(); },
-                            .exit = [h] { if (h) h->Event_Gender_Exit(); },
-                            .click = [h] { if (h) h->Touch_ClickGender(); },
-                            .down = [h] { if (h) h->Event_Gender_click(); }});
-  Object* male = kit::image_object(*gender, "GenderMale", {0, 0}, {100, 100}, {0, 0, 0, 1},
-                                   "gender_male");
+  kit::on_pointer(*gender, {.enter =
+                                [h] {
+                                  if (h) h->Event_Gender_Enter();
+                                },
+                            .exit =
+                                [h] {
+                                  if (h) h->Event_Gender_Exit();
+                                },
+                            .click =
+                                [h] {
+                                  if (h) h->Touch_ClickGender();
+                                },
+                            .down =
+                                [h] {
+                                  if (h) h->Event_Gender_click();
+                                }});
+  Object* male = kit::image_object(*gender, "GenderMale", {0, 0}, {100, 100}, {0, 0, 0, 1}, "gender_male");
   Object* female = kit::image_object(*gender, "GenderFemale", {0, 0}, {100, 100}, {0, 0, 0, 1},
                                      "gender_female");
   no_hits(male);
@@ -478,10 +617,22 @@ engine::Object* build_profile_cards(engine::Object& canvas, app_0_main& menu) {
   k->input_female_img = female->get<engine::Image>();
 
   Object* ok = kit::button(*card, "KartelesOK", {0, -320}, {260, 90}, "201|7", 36,
-                           {.enter = [h] { if (h) h->Event_ExitButton_Enter(); },
-                            .exit = [h] { if (h) h->Event_ExitButton_Exit(); },
-                            .click = [h] { if (h) h->Touch_LeaveKarteles(); },
-                            .down = [h] { if (h) h->Event_ExitButton_click(); }},
+                           {.enter =
+                                [h] {
+                                  if (h) h->Event_ExitButton_Enter();
+                                },
+                            .exit =
+                                [h] {
+                                  if (h) h->Event_ExitButton_Exit();
+                                },
+                            .click =
+                                [h] {
+                                  if (h) h->Touch_LeaveKarteles();
+                                },
+                            .down =
+                                [h] {
+                                  if (h) h->Event_ExitButton_click();
+                                }},
                            "button");
   k->ok_button = ok->get<engine::Image>();
 

@@ -74,9 +74,8 @@ Object* trail(Object& parent, const std::string& name, float size,
 }
 
 // A label whose code may hold inline sprites.
-Object* icon_label(Object& parent, const std::string& name, Vec2 pos, Vec2 size,
-                   const std::string& code, float font, engine::Color c,
-                   languageSet** resolver = nullptr) {
+Object* icon_label(Object& parent, const std::string& name, Vec2 pos, Vec2 size, const std::string& code,
+                   float font, engine::Color c, languageSet** resolver = nullptr) {
   Object* o = kit::code_label(parent, name, pos, size, code, font, c);
   o->get<engine::Text>()->set_sprite_sheet("inline");
   if (resolver) *resolver = o->get<languageSet>();
@@ -95,8 +94,7 @@ void build_logo(Object& canvas, app_0_main& m) {
   logo->rect().scale = {1 / kStageUnit, 1 / kStageUnit, 1};
   logo->add<engine::CanvasGroup>();
   kit::image(*logo, kit::kButtonNormal, "logo", false);
-  Object* light = kit::image_object(*logo, "LogoLight", {0, -40}, {760, 160}, kit::kClear,
-                                    "logo_light");
+  Object* light = kit::image_object(*logo, "LogoLight", {0, -40}, {760, 160}, kit::kClear, "logo_light");
   light->get<engine::Image>()->raycast_target = false;
   m.obj_logo = logo;
   m.logo_light = light->get<engine::Image>();
@@ -123,15 +121,16 @@ void build_main_buttons(Object& canvas, app_0_main& m) {
     Object* b = kit::button(*slide, defs[i].name, {0, y}, {560, 96}, "", 36, {}, "button");
     kit::on_pointer(*b, {.enter = [p, i] { p->Event_Button_Enter(i); },
                          .exit = [p, i] { p->Event_Button_Exit(i); },
-                         .click = [p, i] {
-                           switch (i) {
-                             case 1: p->Touch_ClickSetPlayers(); break;
-                             case 2: p->Touch_ClickPalmLines(); break;
-                             case 3: p->Touch_ClickPalmFingers(); break;
-                             case 4: p->Touch_ClickPalmExtras(); break;
-                             default: p->Touch_ClickResults(); break;
-                           }
-                         },
+                         .click =
+                             [p, i] {
+                               switch (i) {
+                                 case 1: p->Touch_ClickSetPlayers(); break;
+                                 case 2: p->Touch_ClickPalmLines(); break;
+                                 case 3: p->Touch_ClickPalmFingers(); break;
+                                 case 4: p->Touch_ClickPalmExtras(); break;
+                                 default: p->Touch_ClickResults(); break;
+                               }
+                             },
                          .down = [p, i] { p->Event_Button_click(i); }});
     languageSet* resolver = nullptr;
     icon_label(*b, "Text", {20, 0}, {500, 80}, defs[i].code, 38, kit::kInk, &resolver);
@@ -223,8 +222,8 @@ void build_player_panel(Object& canvas, app_0_main& m) {
   app_0_main* p = &m;
   for (int i = 1; i <= 5; ++i) {
     const float y = -70 - 110.0f * (i - 1);
-    Object* b = kit::button(*panel, "PlayerCount" + std::to_string(i), {0, 0}, {240, 90}, "", 36, {},
-                            "button");
+    Object* b = kit::button(*panel, "PlayerCount" + std::to_string(i), {0, 0}, {240, 90}, "", 36,
+                            {}, "button");
     b->rect().set_anchors({0.5f, 1}, {0.5f, 1});
     b->rect().anchored_position = {0, y};
     kit::on_pointer(*b, {.enter = [p, i] { p->Event_Multi_Enter(i); },
@@ -257,24 +256,22 @@ engine::Animator* build_canvas_animator(Object& canvas) {
         clip("intro_long", 1.2f,
              {engine::track_group_alpha(logo, {{0, 0}, {0.2f, 0}, {0.7f, 1}}),
               engine::track_pos_x(slide, {{0, 800}, {0.45f, 800}, {0.95f, 0}})},
-             {{0, "HideMainButtons"}, {0, "HideSideButtons"}, {0.45f, "ShowMainButtons"},
-              {0.75f, "ShowSideButtons"}}),
+             {{0, "HideMainButtons"}, {0, "HideSideButtons"}, {0.45f, "ShowMainButtons"}, {0.75f, "ShowSideButtons"}}),
         "intro");
-    const int intro_short = anim->add_state(
-        layer, "intro_short",
-        clip("intro_short", 0.6f,
-             {engine::track_group_alpha(logo, {{0, 0.3f}, {0.4f, 1}}),
-              engine::track_pos_x(slide, {{0, 500}, {0.5f, 0}})},
-             {{0, "ShowMainButtons"}, {0, "ShowSideButtons"}}),
-        "intro");
+    const int intro_short = anim->add_state(layer, "intro_short",
+                                            clip("intro_short", 0.6f,
+                                                 {engine::track_group_alpha(logo, {{0, 0.3f}, {0.4f, 1}}),
+                                                  engine::track_pos_x(slide, {{0, 500}, {0.5f, 0}})},
+                                                 {{0, "ShowMainButtons"}, {0, "ShowSideButtons"}}),
+                                            "intro");
     const int menu = anim->add_state(layer, "menu", nullptr, "menu");
     anim->add_transition(layer, entry, intro_long, {int_equals("starting", 2)});
     anim->add_transition(layer, entry, intro_short, {int_equals("starting", 1)});
     anim->add_transition(layer, intro_long, menu, {}, true);
     anim->add_transition(layer, intro_short, menu, {}, true);
 
-    const char* second_steps[6] = {"", "ClickSetPlayers2", "ClickPalmLines2", "ClickPalmFingers2",
-                                   "ClickPalmExtras2", "ClickResults2"};
+    const char* second_steps[6] = {
+        "", "ClickSetPlayers2", "ClickPalmLines2", "ClickPalmFingers2", "ClickPalmExtras2", "ClickResults2"};
     for (int i = 1; i <= 5; ++i) {
       const std::string button = slide + "/MainButton" + std::to_string(i);
       const int s = anim->add_state(
@@ -297,13 +294,11 @@ engine::Animator* build_canvas_animator(Object& canvas) {
   {
     auto& layer = anim->add_layer("Card");
     const int ok = anim->add_state(
-        layer, "card_ok", clip("card_ok", 0.2f, {engine::track_rotation("ProfileHanging", {{0, 0}})}),
-        "ok");
+        layer, "card_ok", clip("card_ok", 0.2f, {engine::track_rotation("ProfileHanging", {{0, 0}})}), "ok");
     const int move = anim->add_state(
         layer, "card_move",
         clip("card_move", 2.0f,
-             {engine::track_rotation("ProfileHanging",
-                                     {{0, 0}, {0.5f, 5}, {1.0f, 0}, {1.5f, -5}, {2.0f, 0}})},
+             {engine::track_rotation("ProfileHanging", {{0, 0}, {0.5f, 5}, {1.0f, 0}, {1.5f, -5}, {2.0f, 0}})},
              {}, true),
         "move");
     anim->add_transition(layer, ok, move, {int_equals("hanging", 1)});

@@ -292,8 +292,8 @@ void build_card(Object& test_obj, const cards::Card& c, app_2_testing& screen) {
       add_mark(pic);
       kit::node(*card, cards::spot_name(c, a), {centre.x, centre.y - h * 0.2f}, {10, 10});
     } else {
-      pic = kit::image_object(*card, "pic" + cards::spot_name(c, a).substr(10), centre, {side, side},
-                              kit::kButtonNormal, sprite);
+      pic = kit::image_object(*card, "pic" + cards::spot_name(c, a).substr(10), centre,
+                              {side, side}, kit::kButtonNormal, sprite);
       pic->get<engine::Image>()->preserve_aspect = true;
       add_mark(pic);
       add_arrows(*card, c, a, centre, side);
@@ -316,24 +316,32 @@ engine::Animator* card_animator(Object& holder, app_2_testing& s) {
   auto* an = holder.add<engine::Animator>();
   auto& l = an->add_layer();
   const float out = 1300, side = 2200;
-  int hidden = an->add_state(l, "hidden", clip("hidden", 0, {track_xy(true, {{0, 0}}), track_xy(false, {{0, -out}})}));
-  int up = an->add_state(l, "card_up", clip("card_up", 0.5f, {track_xy(true, {{0, 0}}), track_xy(false, {{0, -out}, {0.5f, 0}})},
-                                             {AnimEvent{0, "PlaySlide"}, AnimEvent{0.5f, "CardJustStarted"}}));
-  int shown = an->add_state(l, "shown", clip("shown", 0, {track_xy(true, {{0, 0}}), track_xy(false, {{0, 0}})}));
+  int hidden = an->add_state(
+      l, "hidden", clip("hidden", 0, {track_xy(true, {{0, 0}}), track_xy(false, {{0, -out}})}));
+  int up = an->add_state(l, "card_up",
+                         clip("card_up", 0.5f,
+                              {track_xy(true, {{0, 0}}), track_xy(false, {{0, -out}, {0.5f, 0}})},
+                              {AnimEvent{0, "PlaySlide"}, AnimEvent{0.5f, "CardJustStarted"}}));
+  int shown = an->add_state(l, "shown",
+                            clip("shown", 0, {track_xy(true, {{0, 0}}), track_xy(false, {{0, 0}})}));
   auto swap = [&](const char* name, float dir, const char* end_event) {
     return an->add_state(
         l, name,
         clip(name, 0.7f,
-             {track_xy(true, {{0, 0}, {0.3f, -dir * side}, {0.3001f, dir * side}, {0.7f, 0}}), track_xy(false, {{0, 0}})},
-             {AnimEvent{0, "PlaySlide"}, AnimEvent{0.31f, "SetCorrectQuestion"}, AnimEvent{0.7f, end_event}}));
+             {track_xy(true, {{0, 0}, {0.3f, -dir * side}, {0.3001f, dir * side}, {0.7f, 0}}),
+              track_xy(false, {{0, 0}})},
+             {AnimEvent{0, "PlaySlide"}, AnimEvent{0.31f, "SetCorrectQuestion"},
+              AnimEvent{0.7f, end_event}}));
   };
   int next = swap("card_next", 1, "ClickNextFinished");
   int previous = swap("card_previous", -1, "ClickPreviousFinished");
-  int upleave = an->add_state(l, "card_upleave", clip("card_upleave", 0.5f, {track_xy(false, {{0, 0}, {0.5f, out}})},
-                                                       {AnimEvent{0, "PlaySlide"}, AnimEvent{0.5f, "CardJustUp"}}));
+  int upleave = an->add_state(l, "card_upleave",
+                              clip("card_upleave", 0.5f, {track_xy(false, {{0, 0}, {0.5f, out}})},
+                                   {AnimEvent{0, "PlaySlide"}, AnimEvent{0.5f, "CardJustUp"}}));
   int gone = an->add_state(l, "gone", clip("gone", 0, {track_xy(false, {{0, out}})}));
-  int exit = an->add_state(l, "card_exit", clip("card_exit", 0.5f, {track_xy(false, {{0, 0}, {0.5f, -out}})},
-                                                 {AnimEvent{0, "PlaySlide"}, AnimEvent{0.5f, "CardJustDown"}}));
+  int exit = an->add_state(l, "card_exit",
+                           clip("card_exit", 0.5f, {track_xy(false, {{0, 0}, {0.5f, -out}})},
+                                {AnimEvent{0, "PlaySlide"}, AnimEvent{0.5f, "CardJustDown"}}));
   an->add_transition(l, hidden, up, {trigger("card_up")});
   an->add_transition(l, up, shown, {}, true);
   an->add_transition(l, shown, next, {trigger("card_next")});
@@ -371,10 +379,22 @@ Object* screen_button(Object& parent, const std::string& name, Vec2 pos, const s
   if (!code.empty()) kit::code_label(*part, name + "_text", {0, -85}, {220, 36}, code, 28);
   Object* sp = kit::node(*part, name + "_spot", {0, -10}, {10, 10});
   engine::Handle<app_2_testing> h = &s;
-  kit::on_pointer(*b, {.enter = [h, enter] { if (h) (h.get()->*enter)(); },
-                       .exit = [h, exit] { if (h) (h.get()->*exit)(); },
-                       .click = [h, touch] { if (h) (h.get()->*touch)(); },
-                       .down = [h, down] { if (h) (h.get()->*down)(); }});
+  kit::on_pointer(*b, {.enter =
+                           [h, enter] {
+                             if (h) (h.get()->*enter)();
+                           },
+                       .exit =
+                           [h, exit] {
+                             if (h) (h.get()->*exit)();
+                           },
+                       .click =
+                           [h, touch] {
+                             if (h) (h.get()->*touch)();
+                           },
+                       .down =
+                           [h, down] {
+                             if (h) (h.get()->*down)();
+                           }});
   img = b->get<engine::Image>();
   spot = sp;
   return part;
@@ -394,7 +414,8 @@ app_2_testing* build_question_screen(Object& canvas) {
   s->obj_all_test = all;
   Object* holder = kit::node(*all, "CardHolder", {0, 0}, {kCardArea.x + 80, kCardArea.y + 80});
   kit::image_object(*holder, "CardPlate", {0, 0}, {kCardArea.x + 80, kCardArea.y + 80}, kit::kArt, "card")
-      ->get<engine::Image>()->raycast_target = false;
+      ->get<engine::Image>()
+      ->raycast_target = false;
   for (int t = 1; t <= cards::kTestCount; ++t) {
     Object* test_obj = kit::node(*holder, cards::test_object_name(t), {0, 0}, kCardArea);
     for (int i = 0; i < cards::kCardCount; ++i)
@@ -427,8 +448,8 @@ app_2_testing* build_question_screen(Object& canvas) {
                               s->previous_btn_img, s->previous_spot);
   s->obj_next = screen_button(*root, "next_btn", {840, -420}, "icon_right", "201|14", *s,
                               &app_2_testing::Event_Next_Enter, &app_2_testing::Event_Next_Exit,
-                              &app_2_testing::Event_Next_click, &app_2_testing::Touch_ClickNextArrow,
-                              s->next_btn_img, s->next_spot);
+                              &app_2_testing::Event_Next_click,
+                              &app_2_testing::Touch_ClickNextArrow, s->next_btn_img, s->next_spot);
   s->exit_rect = s->exit_btn_img->object();
   s->previous_rect = s->previous_btn_img->object();
   s->next_rect = s->next_btn_img->object();

@@ -51,7 +51,8 @@ info_box* build_help_card(Object& canvas) {
   engine::Handle<info_box> h = box;
   // Icon buttons with their label below the icon, at the card's bottom left, drawn at 0.35 so
   // that the classes' 0.4 and 0.45 enlarge them.
-  auto icon_button = [&](const char* name, Vec2 pos, const char* code, const char* icon, kit::PointerFns fns) {
+  auto icon_button = [&](const char* name, Vec2 pos, const char* code, const char* icon,
+                         kit::PointerFns fns) {
     Object* b = kit::icon_button(*card, name, {260, 210}, code, icon, std::move(fns),
                                  {.font = 50, .icon_above = true});
     b->rect().set_anchors({0, 0}, {0, 0});
@@ -59,16 +60,40 @@ info_box* build_help_card(Object& canvas) {
     return b;
   };
   Object* exit = icon_button("info_exit", {215, 90}, "201|16", "icon_close",
-                             {.enter = [h] { if (h) h->Event_Exit_Enter(); },
-                              .exit = [h] { if (h) h->Event_Exit_Exit(); },
-                              .click = [h] { if (h) h->Touch_ClickExit(); },
-                              .down = [h] { if (h) h->Event_Exit_click(); }});
+                             {.enter =
+                                  [h] {
+                                    if (h) h->Event_Exit_Enter();
+                                  },
+                              .exit =
+                                  [h] {
+                                    if (h) h->Event_Exit_Exit();
+                                  },
+                              .click =
+                                  [h] {
+                                    if (h) h->Touch_ClickExit();
+                                  },
+                              .down =
+                                  [h] {
+                                    if (h) h->Event_Exit_click();
+                                  }});
   box->img_button_exit = exit->get<engine::Image>();
   Object* mail = icon_button("info_email", {110, 90}, "201|18", "icon_email",
-                             {.enter = [h] { if (h) h->Event_Export_Enter(); },
-                              .exit = [h] { if (h) h->Event_Export_Exit(); },
-                              .click = [h] { if (h) h->Touch_ClickExportEmail(); },
-                              .down = [h] { if (h) h->Event_Export_click(); }});
+                             {.enter =
+                                  [h] {
+                                    if (h) h->Event_Export_Enter();
+                                  },
+                              .exit =
+                                  [h] {
+                                    if (h) h->Event_Export_Exit();
+                                  },
+                              .click =
+                                  [h] {
+                                    if (h) h->Touch_ClickExportEmail();
+                                  },
+                              .down =
+                                  [h] {
+                                    if (h) h->Event_Export_click();
+                                  }});
   box->img_button_email = mail->get<engine::Image>();
   box->main_email_butt = mail;
 

@@ -47,7 +47,6 @@ void any_state(engine::AnimLayer& layer, int to, const std::string& trigger_name
 // out_event the ends of the slides call them, and the slides call "PlaySlide" as they start.
 engine::Animator* slide_animator(engine::Object& o, engine::Vec2 offset, float seconds,
                                  const std::vector<std::string>& plain_triggers = {},
-                                 const std::string& in_event = "",
-                                 const std::string& out_event = "");
+                                 const std::string& in_event = "", const std::string& out_event = "");
 
 }  // namespace vellmira::scenes::tests_scene

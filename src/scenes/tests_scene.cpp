@@ -87,13 +87,14 @@ namespace {
 struct HelpPlace {
   Vec2 button, target;
 };
-constexpr HelpPlace kHelpA[6] = {{{-265, -30}, {-120, -64}},  {{-265, -150}, {-112, -156}},
-                                 {{265, -200}, {96, -200}},   {{60, -345}, {-4, -262}},
-                                 {{-70, -345}, {-36, -175}},  {{-265, 75}, {-86, -46}}};
+constexpr HelpPlace kHelpA[6] = {{{-265, -30}, {-120, -64}}, {{-265, -150}, {-112, -156}},
+                                 {{265, -200}, {96, -200}},  {{60, -345}, {-4, -262}},
+                                 {{-70, -345}, {-36, -175}}, {{-265, 75}, {-86, -46}}};
 constexpr HelpPlace kHelpB[6] = {{{-270, -130}, {-145, -130}}, {{290, 60}, {228, -4}},
                                  {{130, 285}, {116, 168}},     {{30, 325}, {39, 200}},
                                  {{-70, 295}, {-34, 172}},     {{-175, 210}, {-108, 106}}};
-constexpr HelpPlace kHelpC[3] = {{{-265, 30}, {-62, -12}}, {{-265, -200}, {-142, -200}},
+constexpr HelpPlace kHelpC[3] = {{{-265, 30}, {-62, -12}},
+                                 {{-265, -200}, {-142, -200}},
                                  {{280, -150}, {170, -95}}};
 const char* kFingerSprites[5] = {"reading_mark1", "reading_mark2", "reading_mark3", "reading_mark4",
                                  "reading_mark5"};
@@ -108,8 +109,8 @@ struct PageRefs {
 };
 
 // A help button with its cursor spot and cable, bound to the test list's handlers.
-void help_button(Object& parent, const std::string& letter, int k, HelpPlace place, app_1_tests& list,
-                 engine::Handle<engine::Image>& img, engine::Handle<Object>& spot,
+void help_button(Object& parent, const std::string& letter, int k, HelpPlace place,
+                 app_1_tests& list, engine::Handle<engine::Image>& img, engine::Handle<Object>& spot,
                  engine::Handle<engine::Image>& cable, const std::string& cable_name) {
   engine::Handle<app_1_tests> h = &list;
   const int which = 10 + k;
@@ -121,23 +122,35 @@ void help_button(Object& parent, const std::string& letter, int k, HelpPlace pla
   c->get<engine::Image>()->raycast_target = false;
   cable = c->get<engine::Image>();
   // Drawn at half scale, so that the size classes' 0.55 and 0.6 enlarge it.
-  Object* b = kit::image_object(parent, "img_buttonInfo" + letter + std::to_string(k), pos, {168, 168},
-                                kit::kButtonNormal, "button_round");
+  Object* b = kit::image_object(parent, "img_buttonInfo" + letter + std::to_string(k), pos,
+                                {168, 168}, kit::kButtonNormal, "button_round");
   b->rect().scale = {0.5f, 0.5f, 1};
   kit::image_object(*b, "icon_help" + letter + std::to_string(k), {0, 0}, {100, 100}, kit::kInk, "icon_help")
-      ->get<engine::Image>()->raycast_target = false;
-  kit::on_pointer(*b, {.enter = [h, which] { if (h) h->Event_ButtonInfo_Enter(which); },
-                       .exit = [h, which] { if (h) h->Event_ButtonInfo_Exit(which); },
-                       .click = [h, which] { if (h) h->Touch_ClickInfoButton(which); },
-                       .down = [h, which] { if (h) h->Event_ButtonInfo_click(which); }});
+      ->get<engine::Image>()
+      ->raycast_target = false;
+  kit::on_pointer(*b, {.enter =
+                           [h, which] {
+                             if (h) h->Event_ButtonInfo_Enter(which);
+                           },
+                       .exit =
+                           [h, which] {
+                             if (h) h->Event_ButtonInfo_Exit(which);
+                           },
+                       .click =
+                           [h, which] {
+                             if (h) h->Touch_ClickInfoButton(which);
+                           },
+                       .down =
+                           [h, which] {
+                             if (h) h->Event_ButtonInfo_click(which);
+                           }});
   img = b->get<engine::Image>();
   spot = kit::node(*b, "cursor_buttonInfo" + letter + std::to_string(k), {0, -20}, {10, 10});
 }
 
 // One page's group of test buttons in the button column.
 Object* page_group(Object& parent, const std::string& name, const std::string& letter, int count,
-                   int first_test, const std::string& title_code, app_1_tests& list,
-                   PageRefs refs) {
+                   int first_test, const std::string& title_code, app_1_tests& list, PageRefs refs) {
   // The group is drawn at 0.6 and its content at 1 / 0.6, so that the size classes' 0.65 and
   // 0.7 enlarge the page.
   constexpr float kGroupScale = 0.6f;
@@ -152,21 +165,35 @@ Object* page_group(Object& parent, const std::string& name, const std::string& l
     const float y = 335 - 108.f * (k - 1);
     Object* row = kit::image_object(*g, "row" + letter + std::to_string(k), {380, y}, {740, 96},
                                     kit::kNightLight, "button");
-    kit::on_pointer(*row, {.enter = [h, k] { if (h) h->Event_Button_Enter(k); },
-                           .exit = [h, k] { if (h) h->Event_Button_Exit(k); },
-                           .click = [h, k] { if (h) h->Touch_ClickTextButton(k); },
-                           .down = [h, k] { if (h) h->Event_Button_click(k); }});
+    kit::on_pointer(*row, {.enter =
+                               [h, k] {
+                                 if (h) h->Event_Button_Enter(k);
+                               },
+                           .exit =
+                               [h, k] {
+                                 if (h) h->Event_Button_Exit(k);
+                               },
+                           .click =
+                               [h, k] {
+                                 if (h) h->Touch_ClickTextButton(k);
+                               },
+                           .down =
+                               [h, k] {
+                                 if (h) h->Event_Button_click(k);
+                               }});
     // Each row shows its own test's picture.
-    Object* icon_obj = kit::image_object(*row, "img_button" + letter + std::to_string(k), {-300, 0}, {80, 80},
-                                         kit::kButtonNormal, "test_icon" + std::to_string(first_test + k - 1));
+    Object* icon_obj = kit::image_object(*row, "img_button" + letter + std::to_string(k), {-300, 0},
+                                         {80, 80}, kit::kButtonNormal,
+                                         "test_icon" + std::to_string(first_test + k - 1));
     icon_obj->get<engine::Image>()->raycast_target = false;
     icon_obj->get<engine::Image>()->preserve_aspect = true;
     (*refs.img)[k - 1] = icon_obj->get<engine::Image>();
     Object* label = kit::code_label(*row, "text" + letter + std::to_string(k), {50, 0}, {560, 84},
-                                    "201|" + std::to_string(2 * (first_test + k - 1) + 23), 44, kit::kCream,
-                                    engine::TextAlignment::middle_left);
+                                    "201|" + std::to_string(2 * (first_test + k - 1) + 23), 44,
+                                    kit::kCream, engine::TextAlignment::middle_left);
     (*refs.text)[k - 1] = label->get<engine::Text>();
-    (*refs.spot)[k - 1] = kit::node(*row, "cursor_button" + letter + std::to_string(k), {-300, -30}, {10, 10});
+    (*refs.spot)[k - 1] = kit::node(*row, "cursor_button" + letter + std::to_string(k), {-300, -30},
+                                    {10, 10});
   }
   return g->parent();
 }
@@ -182,15 +209,16 @@ void build_test_list(Object& canvas, app_1_tests& list) {
   hand->rect().anchor_min = hand->rect().anchor_max = {0.5f, 1};
   list.rect_bighand = hand;
   kit::image_object(*hand, "bighand", {0, 0}, {560, 720}, kit::kButtonNormal, "reading_hand")
-      ->get<engine::Image>()->raycast_target = false;
+      ->get<engine::Image>()
+      ->raycast_target = false;
   for (int k = 1; k <= 6; ++k) {
     Object* o = kit::stretched(*hand, "obj_line" + std::to_string(k));
     list.obj_line[k - 1] = o;
     Object* part = kit::stretched(*o, "line" + std::to_string(k));
     kit::image(*part, list.line_normal, "reading_line" + std::to_string(k), false);
     list.line[k - 1] = part->get<engine::Image>();
-    help_button(*o, "A", k, kHelpA[k - 1], list, list.img_buttonInfoA[k - 1], list.cursor_buttonInfoA[k - 1],
-                list.lineCable[k - 1], "lineCable" + std::to_string(k));
+    help_button(*o, "A", k, kHelpA[k - 1], list, list.img_buttonInfoA[k - 1],
+                list.cursor_buttonInfoA[k - 1], list.lineCable[k - 1], "lineCable" + std::to_string(k));
   }
   for (int k = 1; k <= 6; ++k) {
     Object* o = kit::stretched(*hand, "obj_finger" + std::to_string(k));
@@ -200,8 +228,9 @@ void build_test_list(Object& canvas, app_1_tests& list) {
       kit::image(*part, list.finger_normal, kFingerSprites[k - 2], false);
       list.finger[k - 2] = part->get<engine::Image>();
     }
-    help_button(*o, "B", k, kHelpB[k - 1], list, list.img_buttonInfoB[k - 1], list.cursor_buttonInfoB[k - 1],
-                list.fingerCable[k - 1], "fingerCable" + std::to_string(k));
+    help_button(*o, "B", k, kHelpB[k - 1], list, list.img_buttonInfoB[k - 1],
+                list.cursor_buttonInfoB[k - 1], list.fingerCable[k - 1],
+                "fingerCable" + std::to_string(k));
   }
   for (int k = 1; k <= 3; ++k) {
     Object* o = kit::stretched(*hand, "obj_extra" + std::to_string(k));
@@ -209,8 +238,9 @@ void build_test_list(Object& canvas, app_1_tests& list) {
     Object* part = kit::stretched(*o, "extra" + std::to_string(k));
     kit::image(*part, list.finger_normal, "reading_extra" + std::to_string(k), false);
     list.extra[k - 1] = part->get<engine::Image>();
-    help_button(*o, "C", k, kHelpC[k - 1], list, list.img_buttonInfoC[k - 1], list.cursor_buttonInfoC[k - 1],
-                list.extraCable[k - 1], "extraCable" + std::to_string(k));
+    help_button(*o, "C", k, kHelpC[k - 1], list, list.img_buttonInfoC[k - 1],
+                list.cursor_buttonInfoC[k - 1], list.extraCable[k - 1],
+                "extraCable" + std::to_string(k));
   }
   list.menu_hand_animator = slide_animator(*hand_panel, {-1300, 0}, 0.4f, {"show_info", "hide_info"});
 
@@ -233,23 +263,25 @@ void build_test_list(Object& canvas, app_1_tests& list) {
   std::array<engine::Handle<engine::Text>, 6> text_c{};
   Object* extras = page_group(*menu, "obj_menu_buttons_extras", "C", 3, 13, "200|7", list,
                               {&img_c, &info_c, &spot_c, &info_spot_c, &text_c, &cable_c});
-  for (int k = 0; k < 3; ++k) list.img_buttonC[k] = img_c[k], list.cursor_buttonC[k] = spot_c[k], list.textC[k] = text_c[k];
+  for (int k = 0; k < 3; ++k)
+    list.img_buttonC[k] = img_c[k], list.cursor_buttonC[k] = spot_c[k], list.textC[k] = text_c[k];
   list.obj_menu_buttons_lines = lines;
   list.obj_menu_buttons_fingers = fingers;
   list.obj_menu_buttons_extras = extras;
   list.menu_buttons1 = lines, list.menu_buttons2 = fingers, list.menu_buttons3 = extras;
-  list.menu_buttons_animator = slide_animator(*column, {1300, 0}, 0.4f,
-                                              {"click1", "click2", "click3", "click4", "click5", "click6"});
+  list.menu_buttons_animator = slide_animator(
+      *column, {1300, 0}, 0.4f, {"click1", "click2", "click3", "click4", "click5", "click6"});
 
   // Side menu: exit top left, page arrows in the bottom corners, the group label.
   // The buttons keep to the screen's corners however wide the screen is.
   Object* side = kit::stretched(canvas, "SideMenu");
-  auto side_button = [&](const std::string& name, Vec2 anchor, Vec2 pos, const std::string& icon, const std::string& code,
-                         kit::PointerFns fns, engine::Handle<engine::Image>& img, engine::Handle<Object>& spot,
-                         engine::Handle<Object>& rect) {
+  auto side_button = [&](const std::string& name, Vec2 anchor, Vec2 pos, const std::string& icon,
+                         const std::string& code, kit::PointerFns fns, engine::Handle<engine::Image>& img,
+                         engine::Handle<Object>& spot, engine::Handle<Object>& rect) {
     Object* b = kit::image_object(*side, name, pos, {130, 130}, kit::kButtonNormal, "button_round");
     b->rect().set_anchors(anchor, anchor);
-    kit::image_object(*b, name + "_icon", {0, 0}, {70, 70}, kit::kInk, icon)->get<engine::Image>()->raycast_target = false;
+    kit::image_object(*b, name + "_icon", {0, 0}, {70, 70}, kit::kInk, icon)->get<engine::Image>()->raycast_target =
+        false;
     // Close under the circle: the size classes scale both about the circle's centre.
     Object* label = kit::code_label(*b, name + "_text", {0, -76}, {150, 30}, code, 28);
     kit::shrink_to_fit(*label->get<engine::Text>(), 18);
@@ -259,23 +291,67 @@ void build_test_list(Object& canvas, app_1_tests& list) {
     rect = b;
   };
   side_button("img_button_exit", {0, 1}, {120, -140}, "icon_exit", "201|16",
-              {.enter = [h] { if (h) h->Event_Leave_Enter(); }, .exit = [h] { if (h) h->Event_Leave_Exit(); },
-               .click = [h] { if (h) h->Touch_ClickExit(); }, .down = [h] { if (h) h->Event_Leave_click(); }},
+              {.enter =
+                   [h] {
+                     if (h) h->Event_Leave_Enter();
+                   },
+               .exit =
+                   [h] {
+                     if (h) h->Event_Leave_Exit();
+                   },
+               .click =
+                   [h] {
+                     if (h) h->Touch_ClickExit();
+                   },
+               .down =
+                   [h] {
+                     if (h) h->Event_Leave_click();
+                   }},
               list.img_button_exit, list.cursor_button_exit, list.rect_button_exit);
   side_button("img_button_left", {0, 0}, {120, 140}, "icon_left", "201|15",
-              {.enter = [h] { if (h) h->Event_Previous_Enter(); }, .exit = [h] { if (h) h->Event_Previous_Exit(); },
-               .click = [h] { if (h) h->Touch_ClickLeft(); }, .down = [h] { if (h) h->Event_Previous_click(); }},
+              {.enter =
+                   [h] {
+                     if (h) h->Event_Previous_Enter();
+                   },
+               .exit =
+                   [h] {
+                     if (h) h->Event_Previous_Exit();
+                   },
+               .click =
+                   [h] {
+                     if (h) h->Touch_ClickLeft();
+                   },
+               .down =
+                   [h] {
+                     if (h) h->Event_Previous_click();
+                   }},
               list.img_button_left, list.cursor_button_left, list.rect_button_left);
   side_button("img_button_right", {1, 0}, {-120, 140}, "icon_right", "201|14",
-              {.enter = [h] { if (h) h->Event_Next_Enter(); }, .exit = [h] { if (h) h->Event_Next_Exit(); },
-               .click = [h] { if (h) h->Touch_ClickRight(); }, .down = [h] { if (h) h->Event_Next_click(); }},
+              {.enter =
+                   [h] {
+                     if (h) h->Event_Next_Enter();
+                   },
+               .exit =
+                   [h] {
+                     if (h) h->Event_Next_Exit();
+                   },
+               .click =
+                   [h] {
+                     if (h) h->Touch_ClickRight();
+                   },
+               .down =
+                   [h] {
+                     if (h) h->Event_Next_click();
+                   }},
               list.img_button_right, list.cursor_button_right, list.rect_button_right);
   Object* group = kit::node(*side, "side_multiplayer_obj", {120, 170}, {200, 160});
   group->rect().set_anchors({0, 0.5f}, {0, 0.5f});
-  Object* group_img = kit::image_object(*group, "side_multiplayer_color", {0, 0}, {200, 160}, kit::kButtonNormal, "tab");
+  Object* group_img = kit::image_object(*group, "side_multiplayer_color", {0, 0}, {200, 160},
+                                        kit::kButtonNormal, "tab");
   group_img->get<engine::Image>()->raycast_target = false;
   list.side_multiplayer_color = group_img->get<engine::Image>();
-  Object* group_label = kit::code_label(*group, "side_multiplayer_lang", {0, 0}, {180, 140}, "", 34, kit::kInk);
+  Object* group_label = kit::code_label(*group, "side_multiplayer_lang", {0, 0}, {180, 140}, "", 34,
+                                        kit::kInk);
   kit::shrink_to_fit(*group_label->get<engine::Text>(), 20);
   list.side_multiplayer_lang = group_label->get<languageSet>();
   group->set_active(false);
@@ -309,8 +385,8 @@ engine::Object* particles(Object& parent, const std::string& name, float rate, c
   return o;
 }
 
-engine::Object* trail(Object& parent, const std::string& name, const std::string& sprite, float size,
-                      engine::Handle<engine::Component>& follow) {
+engine::Object* trail(Object& parent, const std::string& name, const std::string& sprite,
+                      float size, engine::Handle<engine::Component>& follow) {
   Object* o = kit::node(parent, name, {0, -900}, {10, 10});
   auto* p = o->add<engine::ParticleSystem>();
   p->emission_rate = 60;
@@ -379,10 +455,8 @@ void build_tests_scene(Object& root) {
     if (!o->Ctransitions) o->Ctransitions = wipe;
     engine::Handle<outcome>* group[5] = {&testing->outcomeM1, &testing->outcomeM2, &testing->outcomeM3,
                                          &testing->outcomeM4, &testing->outcomeM5};
-    if (o->updateWorking)
-      testing->Coutcome = list->Coutcome = o;
-    else if (o->user_this >= 1 && o->user_this <= 5)
-      *group[o->user_this - 1] = o;
+    if (o->updateWorking) testing->Coutcome = list->Coutcome = o;
+    else if (o->user_this >= 1 && o->user_this <= 5) *group[o->user_this - 1] = o;
   }
   if (testing->Coutcome) list->obj_outcome1 = testing->Coutcome->object();
   if (testing->Coutcome) testing->Coutcome->Cdemo = ads_demo;

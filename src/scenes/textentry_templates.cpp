@@ -108,8 +108,8 @@ void build_address_screen(Object& root) {
   s->cvg_input = input_row->add<engine::CanvasGroup>();
   s->cvg_input->alpha = 0;
   s->img_input = kit::image(*input_row, kit::kButtonNormal, "button", false);
-  Object* field = kit::image_object(*input_row, "input_email", {0, 0}, {960, 80}, kit::kButtonNormal,
-                                    "input_field");
+  Object* field = kit::image_object(*input_row, "input_email", {0, 0}, {960, 80},
+                                    kit::kButtonNormal, "input_field");
   auto* input = field->add<engine::InputField>();
   Object* field_text = kit::text_object(*field, "input_email_txt", {0, 0}, {920, 70}, "", 38,
                                         kit::kInk, engine::TextAlignment::middle_left);
@@ -117,16 +117,31 @@ void build_address_screen(Object& root) {
   s->input_email = input;
   s->input_email_txt = field_text->get<engine::Text>();
   s->img_input_text = field->get<engine::Image>();
-  kit::on_pointer(*field, {.enter = [h] { if (h) h->Event_Email_Enter(); },
-                           .exit = [h] { if (h) h->Event_Email_Exit(); }});
+  kit::on_pointer(*field, {.enter =
+                               [h] {
+                                 if (h) h->Event_Email_Enter();
+                               },
+                           .exit =
+                               [h] {
+                                 if (h) h->Event_Email_Exit();
+                               }});
   Object* over = kit::image_object(*input_row, "email_button", {0, 0}, {1000, 96}, kit::kClear);
   over->get<engine::Image>()->raycast_target = false;
   auto* over_button = over->add<engine::Button>();
   over_button->interactable = false;
   s->email_button = over_button;
-  kit::on_pointer(*over, {.enter = [h] { if (h) h->Event_EmailButton_Enter(); },
-                          .exit = [h] { if (h) h->Event_EmailButton_Exit(); },
-                          .click = [h] { if (h) h->Touch_ClickEmailInput(); }});
+  kit::on_pointer(*over, {.enter =
+                              [h] {
+                                if (h) h->Event_EmailButton_Enter();
+                              },
+                          .exit =
+                              [h] {
+                                if (h) h->Event_EmailButton_Exit();
+                              },
+                          .click =
+                              [h] {
+                                if (h) h->Touch_ClickEmailInput();
+                              }});
 
   for (int k = 1; k <= 5; ++k) {
     Object* row = kit::image_object(*list, "email_row" + std::to_string(k), {0, 230.0f - 92.0f * k},
@@ -137,18 +152,39 @@ void build_address_screen(Object& root) {
     Object* label = kit::text_object(*row, "email" + std::to_string(k), {0, 0}, {940, 76}, "", 36,
                                      kit::kInk, engine::TextAlignment::middle_left);
     s->email[k] = label->get<engine::Text>();
-    kit::on_pointer(*row, {.enter = [h, k] { if (h) h->Event_EmailRow_Enter(k); },
-                           .exit = [h, k] { if (h) h->Event_EmailRow_Exit(k); },
-                           .click = [h, k] { if (h) h->Touch_ClickEmail(k); }});
+    kit::on_pointer(*row, {.enter =
+                               [h, k] {
+                                 if (h) h->Event_EmailRow_Enter(k);
+                               },
+                           .exit =
+                               [h, k] {
+                                 if (h) h->Event_EmailRow_Exit(k);
+                               },
+                           .click =
+                               [h, k] {
+                                 if (h) h->Touch_ClickEmail(k);
+                               }});
   }
 
   Object* exit = kit::image_object(*env, "exit", {480, 320}, {90, 90}, kit::kButtonNormal, "button_round");
   plain(*exit, "exit_icon", {0, 0}, {50, 50}, kit::kInk, "icon_close");
   s->exit = exit->get<engine::Image>();
-  kit::on_pointer(*exit, {.enter = [h] { if (h) h->Event_Leave_Enter(); },
-                          .exit = [h] { if (h) h->Event_Leave_Exit(); },
-                          .click = [h] { if (h) h->Touch_ClickExit(); },
-                          .down = [h] { if (h) h->Event_Leave_click(); }});
+  kit::on_pointer(*exit, {.enter =
+                              [h] {
+                                if (h) h->Event_Leave_Enter();
+                              },
+                          .exit =
+                              [h] {
+                                if (h) h->Event_Leave_Exit();
+                              },
+                          .click =
+                              [h] {
+                                if (h) h->Touch_ClickExit();
+                              },
+                          .down =
+                              [h] {
+                                if (h) h->Event_Leave_click();
+                              }});
 
   Object* msg = kit::image_object(*box, "rct_message", {0, 20}, {960, 110}, kit::kNightLight, "panel");
   msg->get<engine::Image>()->raycast_target = false;
@@ -178,10 +214,11 @@ void build_address_screen(Object& root) {
     int language;
     engine::Handle<Object> input_emails::*field;
   };
-  const Policy policies[] = {{"policy_en", 1, &input_emails::policy_en}, {"policy_gr", 2, &input_emails::policy_gr},
-                             {"policy_de", 3, &input_emails::policy_de}, {"policy_fr", 4, &input_emails::policy_fr},
-                             {"policy_sp", 5, &input_emails::policy_sp}, {"policy_it", 6, &input_emails::policy_it},
-                             {"policy_pr", 7, &input_emails::policy_pr}, {"policy_ru", 8, &input_emails::policy_ru}};
+  const Policy policies[] = {
+      {"policy_en", 1, &input_emails::policy_en}, {"policy_gr", 2, &input_emails::policy_gr},
+      {"policy_de", 3, &input_emails::policy_de}, {"policy_fr", 4, &input_emails::policy_fr},
+      {"policy_sp", 5, &input_emails::policy_sp}, {"policy_it", 6, &input_emails::policy_it},
+      {"policy_pr", 7, &input_emails::policy_pr}, {"policy_ru", 8, &input_emails::policy_ru}};
   const int shown = globals::language <= 1 ? 1 : globals::language;
   float content_height = 420;
   for (const Policy& p : policies) {
@@ -201,16 +238,30 @@ void build_address_screen(Object& root) {
   }
   content->rect().size_delta = {0, content_height};
   s->scr_big_text = kit::scrollbar(*priv, "policy_scrollbar", {505, 70}, {14, 420}, *view);
-  s->img_big_text = plain(*priv, "policy_glow", {-10, 70}, {1000, 420}, s->colorb, "solid")->get<engine::Image>();
+  s->img_big_text =
+      plain(*priv, "policy_glow", {-10, 70}, {1000, 420}, s->colorb, "solid")->get<engine::Image>();
 
   Object* tick = kit::image_object(*priv, "button_subscribe", {0, -200}, {1000, 100}, kit::kClear);
   s->button_subscribe = tick->get<engine::Image>();
-  kit::on_pointer(*tick, {.enter = [h] { if (h) h->Event_Subscribe_Enter(); },
-                          .exit = [h] { if (h) h->Event_Subscribe_Exit(); },
-                          .click = [h] { if (h) h->Touch_ChangeSubscription(); },
-                          .down = [h] { if (h) h->Event_Subscribe_Click(); }});
+  kit::on_pointer(*tick, {.enter =
+                              [h] {
+                                if (h) h->Event_Subscribe_Enter();
+                              },
+                          .exit =
+                              [h] {
+                                if (h) h->Event_Subscribe_Exit();
+                              },
+                          .click =
+                              [h] {
+                                if (h) h->Touch_ChangeSubscription();
+                              },
+                          .down =
+                              [h] {
+                                if (h) h->Event_Subscribe_Click();
+                              }});
   s->checkbox_image = plain(*tick, "checkbox_image", {-450, 0}, {60, 60}, kit::kButtonNormal,
-                            "checkbox_sprite_checked")->get<engine::Image>();
+                            "checkbox_sprite_checked")
+                          ->get<engine::Image>();
   // Room for two lines at the largest size class's font.
   Object* tick_text = kit::code_label(*tick, "checkbox_text", {50, 0}, {900, 110}, "204|19", 30,
                                       kit::kCream, engine::TextAlignment::middle_left);
@@ -218,18 +269,42 @@ void build_address_screen(Object& root) {
 
   // The answer buttons are drawn at half scale, so that the classes' 0.6 and 0.7 enlarge them.
   Object* ok = kit::button(*priv, "button_ok", {-260, -318}, {680, 180}, "204|20", 72,
-                           {.enter = [h] { if (h) h->Event_SubscribeOk_Enter(); },
-                            .exit = [h] { if (h) h->Event_SubscribeOk_Exit(); },
-                            .click = [h] { if (h) h->Touch_AcceptPrivacyPolicy(); },
-                            .down = [h] { if (h) h->Event_SubscribeOk_click(); }},
+                           {.enter =
+                                [h] {
+                                  if (h) h->Event_SubscribeOk_Enter();
+                                },
+                            .exit =
+                                [h] {
+                                  if (h) h->Event_SubscribeOk_Exit();
+                                },
+                            .click =
+                                [h] {
+                                  if (h) h->Touch_AcceptPrivacyPolicy();
+                                },
+                            .down =
+                                [h] {
+                                  if (h) h->Event_SubscribeOk_click();
+                                }},
                            "button");
   ok->rect().scale = {0.5f, 0.5f, 1};
   s->button_ok = ok->get<engine::Image>();
   Object* no = kit::button(*priv, "button_no", {260, -318}, {680, 180}, "204|21", 72,
-                           {.enter = [h] { if (h) h->Event_SubscribeNo_Enter(); },
-                            .exit = [h] { if (h) h->Event_SubscribeNo_Exit(); },
-                            .click = [h] { if (h) h->Touch_DenyPrivacyPolicy(); },
-                            .down = [h] { if (h) h->Event_SubscribeNo_click(); }},
+                           {.enter =
+                                [h] {
+                                  if (h) h->Event_SubscribeNo_Enter();
+                                },
+                            .exit =
+                                [h] {
+                                  if (h) h->Event_SubscribeNo_Exit();
+                                },
+                            .click =
+                                [h] {
+                                  if (h) h->Touch_DenyPrivacyPolicy();
+                                },
+                            .down =
+                                [h] {
+                                  if (h) h->Event_SubscribeNo_click();
+                                }},
                            "button");
   no->rect().scale = {0.5f, 0.5f, 1};
   s->button_no = no->get<engine::Image>();
@@ -241,13 +316,16 @@ void build_address_screen(Object& root) {
   const float d = 0.35f;
   using engine::AnimEvent;
   int hidden = an->add_state(l, "hidden", clip("hidden", 0, fade_move("main_box", 0, 0, -60, -60, 0)));
-  int comein = an->add_state(l, "comein", clip("comein", d, fade_move("main_box", 0, 1, -260, 0, d),
-                                               {AnimEvent{0, "PlaySlide"}, AnimEvent{d, "JustCameIn"}}));
+  int comein = an->add_state(l, "comein",
+                             clip("comein", d, fade_move("main_box", 0, 1, -260, 0, d),
+                                  {AnimEvent{0, "PlaySlide"}, AnimEvent{d, "JustCameIn"}}));
   int in = an->add_state(l, "in", clip("in", 0, fade_move("main_box", 1, 1, 0, 0, 0)));
-  int send = an->add_state(l, "send", clip("send", d, fade_move("main_box", 1, 0, 0, 260, d),
-                                           {AnimEvent{0, "PlaySlide"}, AnimEvent{d, "ClickEmailFinish"}}));
-  int goback = an->add_state(l, "goback", clip("goback", d, fade_move("main_box", 1, 0, 0, -260, d),
-                                               {AnimEvent{0, "PlaySlide"}, AnimEvent{d, "ClickExitFinish"}}));
+  int send = an->add_state(l, "send",
+                           clip("send", d, fade_move("main_box", 1, 0, 0, 260, d),
+                                {AnimEvent{0, "PlaySlide"}, AnimEvent{d, "ClickEmailFinish"}}));
+  int goback = an->add_state(l, "goback",
+                             clip("goback", d, fade_move("main_box", 1, 0, 0, -260, d),
+                                  {AnimEvent{0, "PlaySlide"}, AnimEvent{d, "ClickExitFinish"}}));
   int gone = an->add_state(l, "gone", clip("gone", 0, fade_move("main_box", 0, 0, -60, -60, 0)));
   an->add_transition(l, hidden, comein, {trigger("comein")});
   an->add_transition(l, comein, in, {}, true);
@@ -341,7 +419,8 @@ void build_keyboard(Object& root) {
 
   Object* pages[3] = {nullptr, nullptr, nullptr};
   for (int p = 1; p <= 2; ++p) {
-    Object* page = kit::node(*body, p == 1 ? "keyboard_letters" : "keyboard_numbers", {0, 370}, {1920, 740});
+    Object* page = kit::node(*body, p == 1 ? "keyboard_letters" : "keyboard_numbers", {0, 370},
+                             {1920, 740});
     page->rect().anchor_min = page->rect().anchor_max = {0.5f, 0};
     auto* g = page->add<engine::CanvasGroup>();
     (p == 1 ? kb->keyboard_letters : kb->keyboard_numbers) = g;
@@ -358,10 +437,22 @@ void build_keyboard(Object& root) {
     kb->buttons[k.name] = key->get<engine::Image>();
     key_face(*key, k, *kb);
     const std::string name = k.name;
-    kit::on_pointer(*key, {.enter = [h, name] { if (h) h->Event_Button_Enter(name); },
-                           .exit = [h, name] { if (h) h->Event_Button_Exit(name); },
-                           .click = [h, name] { if (h) h->Touch_Button(name); },
-                           .down = [h, name] { if (h) h->Event_Button_click(name); }});
+    kit::on_pointer(*key, {.enter =
+                               [h, name] {
+                                 if (h) h->Event_Button_Enter(name);
+                               },
+                           .exit =
+                               [h, name] {
+                                 if (h) h->Event_Button_Exit(name);
+                               },
+                           .click =
+                               [h, name] {
+                                 if (h) h->Touch_Button(name);
+                               },
+                           .down =
+                               [h, name] {
+                                 if (h) h->Event_Button_click(name);
+                               }});
   }
   pages[2]->set_active(false);
 
@@ -372,11 +463,13 @@ void build_keyboard(Object& root) {
     return std::vector<engine::AnimTrack>{engine::track_group_alpha("the_keyboard", {{0, a0}, {d, a1}})};
   };
   int out = an->add_state(l, "out", clip("out", 0, alpha(0, 0, 0)));
-  int comein = an->add_state(l, "comein", clip("comein", 0.25f, alpha(0, 1, 0.25f),
-                                               {AnimEvent{0, "PlaySlide"}, AnimEvent{0.25f, "FinishComeIn"}}));
+  int comein = an->add_state(l, "comein",
+                             clip("comein", 0.25f, alpha(0, 1, 0.25f),
+                                  {AnimEvent{0, "PlaySlide"}, AnimEvent{0.25f, "FinishComeIn"}}));
   int in = an->add_state(l, "in", clip("in", 0, alpha(1, 1, 0)));
-  int goout = an->add_state(l, "goout", clip("goout", 0.2f, alpha(1, 0, 0.2f),
-                                             {AnimEvent{0, "PlaySlide"}, AnimEvent{0.2f, "FinishGoOut"}}));
+  int goout = an->add_state(l, "goout",
+                            clip("goout", 0.2f, alpha(1, 0, 0.2f),
+                                 {AnimEvent{0, "PlaySlide"}, AnimEvent{0.2f, "FinishGoOut"}}));
   int gone = an->add_state(l, "gone", clip("gone", 0, alpha(0, 0, 0)));
   an->add_transition(l, out, comein, {trigger("comein")});
   an->add_transition(l, comein, in, {}, true);
@@ -413,7 +506,8 @@ void build_driver(Object& root) {
   d->BaseRotation = -8, d->GotoRotation = 0;
   root.rect().rotation = d->BaseRotation;
 
-  Object* panel = kit::image_object(root, "inter_rct", {d->BaseX, d->BaseY}, {720, 210}, kit::kPanel, "panel");
+  Object* panel = kit::image_object(root, "inter_rct", {d->BaseX, d->BaseY}, {720, 210},
+                                    kit::kPanel, "panel");
   panel->get<engine::Image>()->raycast_target = false;
   d->inter_rct = panel;
   d->int_all_cvg = panel->add<engine::CanvasGroup>();

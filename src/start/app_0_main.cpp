@@ -46,13 +46,13 @@ constexpr int kTrophiesOrMenu = -1;
 constexpr int kTrophiesOrPlayers = -2;
 constexpr nav::Node kMainGraph[] = {
     // item, {up, down, left, right}
-    {1, {6, 2, kTrophiesOrMenu, 0}},  // set players
-    {2, {1, 3, kTrophiesOrMenu, 0}},  // palm lines
-    {3, {2, 4, kTrophiesOrMenu, 0}},  // palm fingers
-    {4, {3, 5, kTrophiesOrMenu, 0}},  // palm extras
-    {5, {4, 0, kTrophiesOrMenu, 0}},  // results
-    {6, {0, 1, kTrophiesOrMenu, 0}},  // profile card
-    {7, {8, 1, 0, 1}},                // trophies
+    {1, {6, 2, kTrophiesOrMenu, 0}},     // set players
+    {2, {1, 3, kTrophiesOrMenu, 0}},     // palm lines
+    {3, {2, 4, kTrophiesOrMenu, 0}},     // palm fingers
+    {4, {3, 5, kTrophiesOrMenu, 0}},     // palm extras
+    {5, {4, 0, kTrophiesOrMenu, 0}},     // results
+    {6, {0, 1, kTrophiesOrMenu, 0}},     // profile card
+    {7, {8, 1, 0, 1}},                   // trophies
     {8, {0, kTrophiesOrPlayers, 0, 1}},  // side menu
 };
 static_assert(nav::targets_exist(kMainGraph, {kTrophiesOrMenu, kTrophiesOrPlayers}));
@@ -77,8 +77,8 @@ constexpr Action kConfirm[9] = {
 };
 
 // Animator triggers of the five main buttons.
-constexpr const char* kClickTrigger[6] = {"", "buttons_click1", "buttons_click2",
-                                          "buttons_click3", "buttons_click4", "buttons_click5"};
+constexpr const char* kClickTrigger[6] = {
+    "", "buttons_click1", "buttons_click2", "buttons_click3", "buttons_click4", "buttons_click5"};
 
 // The calls of the folders below (the results panel, the message box) into the main menu.
 void install_hooks() {
@@ -87,8 +87,7 @@ void install_hooks() {
   hooks::main_menu::SetCursorPosition.set([](app_0_main& m, Vec3 p) { m.SetCursorPosition(p); });
   hooks::main_menu::MousePositionOut.set([](app_0_main& m) { m.MousePositionOut(); });
   hooks::main_menu::ChooseButton.set([](app_0_main& m, int which) { m.ChooseButton(which); });
-  hooks::main_menu::Event_LoseJoystickTrails.set(
-      [](app_0_main& m) { m.Event_LoseJoystickTrails(); });
+  hooks::main_menu::Event_LoseJoystickTrails.set([](app_0_main& m) { m.Event_LoseJoystickTrails(); });
   hooks::main_menu::ReturnFromResults.set([](app_0_main& m) { m.ReturnFromResults(); });
   hooks::main_menu::GetKartelaName.set([](const app_0_main& m) { return m.GetKartelaName(); });
 }
@@ -97,9 +96,7 @@ void install_hooks() {
 
 // ---------------------------------------------------------------- small helpers
 
-void app_0_main::play(const H<engine::AudioSource>& s) const {
-  play_if_sound_on(s);
-}
+void app_0_main::play(const H<engine::AudioSource>& s) const { play_if_sound_on(s); }
 
 void app_0_main::trigger(const char* name) const {
   if (theanimator) theanimator->set_trigger(name);
@@ -171,8 +168,7 @@ void app_0_main::fade_cover(Color from, Color to, float seconds, std::function<v
 void app_0_main::awake() {
   // The message box answers the quit question on "Game".
   popup_actions::bind<app_0_main>("app_0_main::PressEscapeKeyGo", &app_0_main::PressEscapeKeyGo);
-  popup_actions::bind<app_0_main>("app_0_main::PressEscapeKeyCancel",
-                                  &app_0_main::PressEscapeKeyCancel);
+  popup_actions::bind<app_0_main>("app_0_main::PressEscapeKeyCancel", &app_0_main::PressEscapeKeyCancel);
   install_hooks();
 
   if (globals::players == 0) globals::players = 1;
@@ -295,8 +291,7 @@ int app_0_main::percent_of(int completed) {
 
 void app_0_main::UpdatePercentOnMenu() {
   const int k = Cfunctions_testing ? Cfunctions_testing->TestsCompleted() : 0;
-  if (lastmenu)
-    lastmenu->SetCode("<sprite=4> ※200|8※ (" + std::to_string(percent_of(k)) + "%)");
+  if (lastmenu) lastmenu->SetCode("<sprite=4> ※200|8※ (" + std::to_string(percent_of(k)) + "%)");
 }
 
 std::string app_0_main::GetKartelaName() const {
@@ -425,7 +420,9 @@ void app_0_main::Event_LoseJoystickTrails() {
   else hide_trails();
 }
 
-void app_0_main::Event_ShowJoystickTrails() { show_trails(globals::GL_INPUT == input_mode::kMouse); }
+void app_0_main::Event_ShowJoystickTrails() {
+  show_trails(globals::GL_INPUT == input_mode::kMouse);
+}
 
 // ---------------------------------------------------------------- modes
 
@@ -457,10 +454,8 @@ bool app_0_main::is_desktop_build() {
     case RuntimePlatform::WindowsPlayer:
     case RuntimePlatform::OSXPlayer:
     case RuntimePlatform::LinuxPlayer:
-    case RuntimePlatform::WindowsEditor:
-      return true;
-    default:
-      return false;
+    case RuntimePlatform::WindowsEditor: return true;
+    default: return false;
   }
 }
 
@@ -484,8 +479,7 @@ void app_0_main::myTouchJoystick(int direction) {
     if (direction == nav::kConfirm) ClickMultiplayerMenu(at);
     else if (direction == nav::kLeft || direction == nav::kRight || direction == nav::kBack)
       ReturnFromMultiplayerMenu();
-    else if (const int to = nav::Graph(kPlayersGraph).to(at, direction))
-      ChooseMuliplayerButton(to);
+    else if (const int to = nav::Graph(kPlayersGraph).to(at, direction)) ChooseMuliplayerButton(to);
     return;
   }
 
@@ -733,8 +727,7 @@ void app_0_main::ClickTrophies2() {
 void app_0_main::PressEscapeKey() {
   play(sound_ok);
   movingnow = true;
-  open_popup(Template_Popup, Canvas.get(), popup::enumPopupButtons::Yes_No, "200|0",
-             "escape_key0");
+  open_popup(Template_Popup, Canvas.get(), popup::enumPopupButtons::Yes_No, "200|0", "escape_key0");
 }
 
 void app_0_main::PressEscapeKeyGo() {
@@ -749,8 +742,6 @@ void app_0_main::ShowPopup() {
   open_popup(Template_Popup, Canvas.get(), popup::enumPopupButtons::Yes, "200|0", "test");
 }
 
-void app_0_main::ShowFindDate() {
-  open_find_date(Template_FindDate, Canvas.get(), "test");
-}
+void app_0_main::ShowFindDate() { open_find_date(Template_FindDate, Canvas.get(), "test"); }
 
 }  // namespace vellmira

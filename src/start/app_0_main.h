@@ -41,8 +41,7 @@ class app_0_main : public engine::Behaviour {
   // ---- Main objects (scene) ----
   H<engine::Object> obj_logo, obj_main_buttons, obj_side_buttons, obj_settings, obj_karteles;
   H<engine::Object> Canvas;
-  H<engine::Object> particles_lines_high, particles_lines_low, particles_back_high,
-      particles_back_low;
+  H<engine::Object> particles_lines_high, particles_lines_low, particles_back_high, particles_back_low;
   H<engine::Object> mouse1, mouse2;
   H<engine::FollowPointer> mousefollow1, mousefollow2;
 
@@ -264,8 +263,7 @@ class app_0_main : public engine::Behaviour {
   void show_trails(bool follow);
   void hide_trails();
   void show_background(bool on);
-  void fade_cover(engine::Color from, engine::Color to, float seconds,
-                  std::function<void()> done = {});
+  void fade_cover(engine::Color from, engine::Color to, float seconds, std::function<void()> done = {});
   engine::Vec3 spot_of(int item) const;
   void play(const H<engine::AudioSource>& s) const;
   void trigger(const char* name) const;

@@ -41,10 +41,9 @@ void app_0_main::ClickSetPlayers2() {
     ClickSetPlayers3();
     return;
   }
-  engine::tween_rotate(player_rect.get(), 0, 0.3f)
-      .ease(engine::Ease::OutBounce)
-      .owner(this)
-      .on_complete([this] { ClickSetPlayers3(); });
+  engine::tween_rotate(player_rect.get(), 0, 0.3f).ease(engine::Ease::OutBounce).owner(this).on_complete([this] {
+    ClickSetPlayers3();
+  });
 }
 
 void app_0_main::ClickSetPlayers3() {
@@ -79,8 +78,7 @@ void app_0_main::ClickMultiplayerMenu(int which) {
   } else {
     play(sound_ok);
     set_ticks(which);
-    if (players_text)
-      players_text->SetCode("<sprite=0> ※200|36※: " + std::to_string(which));
+    if (players_text) players_text->SetCode("<sprite=0> ※200|36※: " + std::to_string(which));
   }
   tint(player_img[which], but_pressed);
   if (!player_rects[which]) {
@@ -116,10 +114,9 @@ void app_0_main::ClickMultiplayerMenuC() {
     ClickMultiplayerMenuD();
     return;
   }
-  engine::tween_rotate(player_rect.get(), kTurnClosed, 0.3f)
-      .ease(engine::Ease::InSine)
-      .owner(this)
-      .on_complete([this] { ClickMultiplayerMenuD(); });
+  engine::tween_rotate(player_rect.get(), kTurnClosed, 0.3f).ease(engine::Ease::InSine).owner(this).on_complete([this] {
+    ClickMultiplayerMenuD();
+  });
 }
 
 void app_0_main::ClickMultiplayerMenuD() {
@@ -146,10 +143,9 @@ void app_0_main::ReturnFromMultiplayerMenu() {
     ReturnFromMultiplayerMenu2();
     return;
   }
-  engine::tween_rotate(player_rect.get(), kTurnClosed, 0.3f)
-      .ease(engine::Ease::InSine)
-      .owner(this)
-      .on_complete([this] { ReturnFromMultiplayerMenu2(); });
+  engine::tween_rotate(player_rect.get(), kTurnClosed, 0.3f).ease(engine::Ease::InSine).owner(this).on_complete([this] {
+    ReturnFromMultiplayerMenu2();
+  });
 }
 
 void app_0_main::ReturnFromMultiplayerMenu2() {

@@ -44,8 +44,7 @@ int profile() {
 
 }  // namespace
 
-finddate* open_find_date(const engine::Template& tmpl, engine::Object* canvas,
-                         const std::string& dateid) {
+finddate* open_find_date(const engine::Template& tmpl, engine::Object* canvas, const std::string& dateid) {
   if (!tmpl.valid() || !engine::has_template(tmpl.name)) return nullptr;
   engine::Object* o = engine::instantiate(tmpl, canvas);
   if (!o) return nullptr;
@@ -55,9 +54,7 @@ finddate* open_find_date(const engine::Template& tmpl, engine::Object* canvas,
   return f;
 }
 
-void finddate::play(const H<engine::AudioSource>& s) const {
-  play_if_sound_on(s);
-}
+void finddate::play(const H<engine::AudioSource>& s) const { play_if_sound_on(s); }
 
 // ---------------------------------------------------------------- value texts
 
@@ -117,12 +114,10 @@ void finddate::start() {
   if (black_back)
     engine::tween_color(black_back.get(), kDimBack, 0.2f).ease(engine::Ease::InOutSine).owner(this);
   if (cgroup)
-    engine::tween_alpha(cgroup.get(), 1, 0.2f)
-        .ease(engine::Ease::InOutSine)
-        .owner(this)
-        .on_complete([this] { SelectInitArea(); });
-  else
-    SelectInitArea();
+    engine::tween_alpha(cgroup.get(), 1, 0.2f).ease(engine::Ease::InOutSine).owner(this).on_complete([this] {
+      SelectInitArea();
+    });
+  else SelectInitArea();
 }
 
 void finddate::SelectInitArea() {
@@ -158,7 +153,8 @@ void finddate::SetButton(int which) {
 // ---------------------------------------------------------------- input
 
 void finddate::update() {
-  if (globals::dialogue_open == focus::kDatePicker && !movingnow && cgroup && cgroup->alpha == 1) read_input();
+  if (globals::dialogue_open == focus::kDatePicker && !movingnow && cgroup && cgroup->alpha == 1)
+    read_input();
   MovingDatesNow();
 }
 
@@ -167,8 +163,7 @@ void finddate::read_input() {
   // Down is never sent and up only from the OK button; a held column takes its steps from
   // the hold repeat.
   const int dir = joystick::read_axes(waituntil, AXIS_FREEZE_DELAY);
-  if ((dir == nav::kUp && globals::joystickno == 1) || dir == nav::kLeft ||
-      dir == nav::kRight)
+  if ((dir == nav::kUp && globals::joystickno == 1) || dir == nav::kLeft || dir == nav::kRight)
     myTouchJoystick(dir);
   if (movingnow) return;
   if (const int key = joystick::read_keys()) myTouchJoystick(key);
@@ -236,7 +231,7 @@ void finddate::touch_step(int column, int dir) {
   if (movingnow) return;
   Event_LoseJoystick();
   tint(dir > 0 ? plus[column] : minus[column], clr_selected);
-  if (!step(column, dir)) return;  // a year at its bound: nothing, silently
+  if (!step(column, dir)) return;      // a year at its bound: nothing, silently
   if (column == 2) play(sound_click);  // year steps play their own click
   show_values();
 }
@@ -255,12 +250,10 @@ void finddate::ClickExitDatePicker2() {
   if (black_back)
     engine::tween_color(black_back.get(), kClearBlack, 0.2f).ease(engine::Ease::InOutSine).owner(this);
   if (cgroup)
-    engine::tween_alpha(cgroup.get(), 0, 0.2f)
-        .ease(engine::Ease::InOutSine)
-        .owner(this)
-        .on_complete([this] { ClickExitDatePicker3(); });
-  else
-    ClickExitDatePicker3();
+    engine::tween_alpha(cgroup.get(), 0, 0.2f).ease(engine::Ease::InOutSine).owner(this).on_complete([this] {
+      ClickExitDatePicker3();
+    });
+  else ClickExitDatePicker3();
 }
 
 void finddate::ClickExitDatePicker3() {

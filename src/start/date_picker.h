@@ -123,7 +123,6 @@ class finddate : public engine::Behaviour {
 
 // Creates a date picker from `tmpl` under `canvas`, sets its `dateid` and shows it. Returns
 // the picker, or nullptr when the template does not exist.
-finddate* open_find_date(const engine::Template& tmpl, engine::Object* canvas,
-                         const std::string& dateid);
+finddate* open_find_date(const engine::Template& tmpl, engine::Object* canvas, const std::string& dateid);
 
 }  // namespace vellmira

@@ -43,21 +43,37 @@ int profile() {
 
 }  // namespace
 
-void karteles::play(const H<engine::AudioSource>& s) const {
-  play_if_sound_on(s);
-}
+void karteles::play(const H<engine::AudioSource>& s) const { play_if_sound_on(s); }
 
 karteles::Field karteles::name_field() {
-  return {&input_name,     &input_name_txt, &input_name_img, &input_name_text,
-          &remember_name,  &globals::user_name, "input_name", "204|8",
-          "karteles_name", 5,               9,               "Name:",
+  return {&input_name,
+          &input_name_txt,
+          &input_name_img,
+          &input_name_text,
+          &remember_name,
+          &globals::user_name,
+          "input_name",
+          "204|8",
+          "karteles_name",
+          5,
+          9,
+          "Name:",
           "name"};
 }
 
 karteles::Field karteles::surname_field() {
-  return {&input_surname,     &input_surname_txt, &input_surname_img, &input_surname_text,
-          &remember_surname,  &globals::user_surname, "input_surname", "204|14",
-          "karteles_surname", 4,                  10,                "Surname:",
+  return {&input_surname,
+          &input_surname_txt,
+          &input_surname_img,
+          &input_surname_text,
+          &remember_surname,
+          &globals::user_surname,
+          "input_surname",
+          "204|14",
+          "karteles_surname",
+          4,
+          10,
+          "Surname:",
           "surname"};
 }
 
@@ -81,9 +97,9 @@ void karteles::apply_size_class() {
   if (ok_button) ok_button->object()->rect().scale = {z.leave_scale, z.leave_scale, 1};
   for (const H<engine::Image>* bg : {&input_name_img, &input_surname_img, &input_birtdate_img})
     if (*bg) (*bg)->object()->rect().set_size(385, z.field_h);
-  for (const H<engine::Text>* t : {&input_name_text, &input_surname_text, &input_birtdate_text,
-                                   &input_gender_text, &input_name_txt, &input_surname_txt,
-                                   &input_birtdate_txt})
+  for (const H<engine::Text>* t :
+       {&input_name_text, &input_surname_text, &input_birtdate_text, &input_gender_text,
+        &input_name_txt, &input_surname_txt, &input_birtdate_txt})
     if (*t) (*t)->set_max_font_size(z.font);
   for (const H<engine::Image>* g : {&input_male_img, &input_female_img})
     if (*g) (*g)->object()->rect().scale = {z.gender_scale, z.gender_scale, 1};
@@ -104,10 +120,9 @@ void karteles::ComeKarteles() {
     ComeKarteles2();
     return;
   }
-  engine::tween_move(thekartela.get(), kInPosition, 0.5f)
-      .ease(engine::Ease::InOutSine)
-      .owner(this)
-      .on_complete([this] { ComeKarteles2(); });
+  engine::tween_move(thekartela.get(), kInPosition, 0.5f).ease(engine::Ease::InOutSine).owner(this).on_complete([this] {
+    ComeKarteles2();
+  });
 }
 
 void karteles::ComeKarteles2() {
@@ -151,8 +166,8 @@ std::string karteles::return_date_string(int day, int month, int year) {
   if (year <= 0) engine::log("birthdate blank");
   // The date the picker shows and steps from.
   const dates::Date d = dates::repaired(day, month, year);
-  return finddate::return_datepicker_day(d.day) + "/" +
-         finddate::return_datepicker_month(d.month) + "/" + std::to_string(d.year);
+  return finddate::return_datepicker_day(d.day) + "/" + finddate::return_datepicker_month(d.month) +
+         "/" + std::to_string(d.year);
 }
 
 // ---------------------------------------------------------------- highlight
@@ -320,16 +335,14 @@ void karteles::remember(Field f, const std::string& v) {
 }
 
 void karteles::Touch_RememberName(std::string tname) { remember(name_field(), tname); }
-void karteles::Touch_RememberSurName(std::string tsurname) {
-  remember(surname_field(), tsurname);
-}
+void karteles::Touch_RememberSurName(std::string tsurname) { remember(surname_field(), tsurname); }
 
 void karteles::MyKeyboard(std::string whichone) {
   if (whichone != "input_name" && whichone != "input_surname") return;
   const Field f = whichone == "input_name" ? name_field() : surname_field();
   const int lang = globals::language;
-  const std::string title =
-      lang >= 0 && lang <= 8 ? LoadTextUniv(f.title_text) : std::string(f.title_fallback);
+  const std::string title = lang >= 0 && lang <= 8 ? LoadTextUniv(f.title_text)
+                                                   : std::string(f.title_fallback);
   engine::InputField* field = f.input->get();
   const std::string current = field ? field->text : std::string();
   globals::keyboard_input_string = current;
@@ -357,8 +370,7 @@ void karteles::wrote(Field f, const std::string& newname) {
   if (readings::name_length(newname) < readings::kShortestName) {
     if (field) field->set_text(*f.remember);
     globals::joystickno = 1;
-    open_popup(Template_Popup, Canvas.get(), popup::enumPopupButtons::Yes, f.popup_code,
-               f.popup_name);
+    open_popup(Template_Popup, Canvas.get(), popup::enumPopupButtons::Yes, f.popup_code, f.popup_name);
     return;
   }
   play(sound_completed);
@@ -528,10 +540,9 @@ void karteles::LeaveKarteles2() {
     LeaveKarteles3();
     return;
   }
-  engine::tween_move(thekartela.get(), kOutPosition, 0.5f)
-      .ease(engine::Ease::InOutSine)
-      .owner(this)
-      .on_complete([this] { LeaveKarteles3(); });
+  engine::tween_move(thekartela.get(), kOutPosition, 0.5f).ease(engine::Ease::InOutSine).owner(this).on_complete([this] {
+    LeaveKarteles3();
+  });
 }
 
 void karteles::LeaveKarteles3() {

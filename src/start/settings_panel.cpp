@@ -40,9 +40,7 @@ void set_interactable(const engine::Handle<engine::Button>& b, bool on) {
 
 // ---------------------------------------------------------------- small helpers
 
-void settings::play(const H<engine::AudioSource>& s) const {
-  play_if_sound_on(s);
-}
+void settings::play(const H<engine::AudioSource>& s) const { play_if_sound_on(s); }
 
 void settings::cursor_to(const H<engine::Object>& spot) const {
   if (!Capp_0_main || !spot || !joystick_mode()) return;
@@ -81,9 +79,7 @@ void settings::slide_to(float y, float seconds, void (settings::*done)()) {
     if (done) (this->*done)();
     return;
   }
-  auto t = engine::tween_move(RectSettings.get(), {0, y}, seconds)
-               .ease(engine::Ease::InOutSine)
-               .owner(this);
+  auto t = engine::tween_move(RectSettings.get(), {0, y}, seconds).ease(engine::Ease::InOutSine).owner(this);
   if (done) t.on_complete([this, done] { (this->*done)(); });
 }
 
@@ -122,12 +118,10 @@ void settings::apply_size_class() {
     float info_font;
   };
   Sizes z;
-  if (globals::GL_GUISIZE == 1)
-    z = {1.3f, {-245, -122, 125, 248, 371}, 40, 1.5f, {880, 450}, 40};
+  if (globals::GL_GUISIZE == 1) z = {1.3f, {-245, -122, 125, 248, 371}, 40, 1.5f, {880, 450}, 40};
   else if (globals::GL_GUISIZE == 2)
     z = {1.5f, {-265, -132, 135, 268, 401}, 50, 1.7f, {1080, 450}, 50};
-  else
-    return;
+  else return;
   const engine::Vec3 s{z.button_scale, z.button_scale, 1};
   const H<engine::Image>* placed[5] = {&img_ok, &img_music, &img_lang, &img_info, &img_gdbr};
   for (int i = 0; i < 5; ++i) {
@@ -148,7 +142,8 @@ void settings::apply_size_class() {
 // ---------------------------------------------------------------- per frame
 
 void settings::update() {
-  if (globals::dialogue_open != focus::kPanel || movingnow || !img_mainbox || !img_mainbox->enabled) return;
+  if (globals::dialogue_open != focus::kPanel || movingnow || !img_mainbox || !img_mainbox->enabled)
+    return;
   read_input();
 }
 
@@ -162,8 +157,8 @@ void settings::read_input() {
 // ---------------------------------------------------------------- highlight
 
 void settings::SelectButton(int which) {
-  const H<engine::Image>* row[7] = {nullptr,    &img_ok,   &img_music, &img_sound,
-                                    &img_lang,  &img_info, &img_gdbr};
+  const H<engine::Image>* row[7] = {nullptr,   &img_ok,   &img_music, &img_sound,
+                                    &img_lang, &img_info, &img_gdbr};
   const H<engine::Object>* spots[7] = {nullptr,      &cursor_ok,   &cursor_music, &cursor_sound,
                                        &cursor_lang, &cursor_info, &cursor_gdbr};
   if (which == 0) {
@@ -181,8 +176,7 @@ void settings::SelectButton(int which) {
 void settings::SelectButtonLanguage(int which) {
   if (which >= 10 && which <= 17) {
     play(sound_select);
-    for (int i = 0; i < kLanguages; ++i)
-      tint(text[i], i == which - 10 ? clr_selected : clr_normal);
+    for (int i = 0; i < kLanguages; ++i) tint(text[i], i == which - 10 ? clr_selected : clr_normal);
     tint(img_lang, clr_normal);
     globals::joystickno = which;
   } else if (which == 18) {

@@ -42,8 +42,7 @@ class settings : public engine::Behaviour {
   // checkbox_en .. checkbox_ru and text_en .. text_ru, in row order.
   std::array<H<engine::Image>, kLanguages> checkbox{};
   std::array<H<engine::Text>, kLanguages> text{};
-  std::string soundon = "soundon", soundoff = "soundoff", musicon = "musicon",
-              musicoff = "musicoff";
+  std::string soundon = "soundon", soundoff = "soundoff", musicon = "musicon", musicoff = "musicoff";
   std::string choiceon = "choiceon", choiceoff = "choiceoff";
   engine::Color clr_normal{1, 1, 1, 1}, clr_selected{1, 0.85f, 0.35f, 1},
       clr_pressed{0.85f, 0.35f, 0.2f, 1}, clr_deactivated{0.5f, 0.5f, 0.5f, 1};

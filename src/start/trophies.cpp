@@ -21,9 +21,7 @@ constexpr Color kClearBlack{0, 0, 0, 0};
 constexpr Color kLitLabel{0, 0, 0, 1};
 }  // namespace
 
-void trophies::play(const H<engine::AudioSource>& s) const {
-  play_if_sound_on(s);
-}
+void trophies::play(const H<engine::AudioSource>& s) const { play_if_sound_on(s); }
 
 void trophies::ok_color(Color c) {
   if (!button_yes) return;
@@ -75,12 +73,10 @@ void trophies::AppearTrophies() {
   if (black_back)
     engine::tween_color(black_back.get(), kDimBack, 0.25f).ease(engine::Ease::InOutSine).owner(this);
   if (thebox)
-    engine::tween_move(thebox.get(), {0, 10}, 0.4f)
-        .ease(engine::Ease::OutBounce)
-        .owner(this)
-        .on_complete([this] { Shown2(); });
-  else
-    Shown2();
+    engine::tween_move(thebox.get(), {0, 10}, 0.4f).ease(engine::Ease::OutBounce).owner(this).on_complete([this] {
+      Shown2();
+    });
+  else Shown2();
 }
 
 void trophies::Shown2() {
@@ -108,12 +104,10 @@ void trophies::ClickHideTrophies2() {
   if (black_back)
     engine::tween_color(black_back.get(), kClearBlack, 0.4f).ease(engine::Ease::OutSine).owner(this);
   if (thebox)
-    engine::tween_move(thebox.get(), {0, 50}, 0.4f)
-        .ease(engine::Ease::OutSine)
-        .owner(this)
-        .on_complete([this] { Hide3(); });
-  else
-    Hide3();
+    engine::tween_move(thebox.get(), {0, 50}, 0.4f).ease(engine::Ease::OutSine).owner(this).on_complete([this] {
+      Hide3();
+    });
+  else Hide3();
 }
 
 void trophies::Hide3() {
@@ -143,7 +137,8 @@ void trophies::myTouchJoystick(int direction) {
     else Activated_Joystick();
     return;
   }
-  if ((direction == nav::kConfirm || direction == nav::kBack) && globals::joystickno == 1) ClickHideTrophies();
+  if ((direction == nav::kConfirm || direction == nav::kBack) && globals::joystickno == 1)
+    ClickHideTrophies();
 }
 
 // ---------------------------------------------------------------- modes (also in a TV build)

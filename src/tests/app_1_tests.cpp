@@ -36,31 +36,28 @@ namespace {
 constexpr int kHand = -1;
 constexpr nav::Node kPage0Graph[] = {
     // item, {up, down, left, right}
-    {1, {20, 2, kHand, 22}}, {2, {1, 3, kHand, 22}},  {3, {2, 4, kHand, 22}},
-    {4, {3, 5, kHand, 22}},  {5, {4, 6, kHand, 22}},  {6, {5, 0, kHand, 22}},
-    {20, {0, 21, 0, 15}},    {21, {20, 0, 0, 13}},    {22, {1, 0, 1, 0}},
-    {11, {16, 12, 13, 1}},   {12, {11, 0, 13, 1}},    {13, {14, 0, 21, 11}},
-    {14, {15, 13, 20, 16}},  {15, {0, 14, 20, 16}},   {16, {0, 11, 15, 1}},
+    {1, {20, 2, kHand, 22}}, {2, {1, 3, kHand, 22}}, {3, {2, 4, kHand, 22}}, {4, {3, 5, kHand, 22}},
+    {5, {4, 6, kHand, 22}},  {6, {5, 0, kHand, 22}}, {20, {0, 21, 0, 15}},   {21, {20, 0, 0, 13}},
+    {22, {1, 0, 1, 0}},      {11, {16, 12, 13, 1}},  {12, {11, 0, 13, 1}},   {13, {14, 0, 21, 11}},
+    {14, {15, 13, 20, 16}},  {15, {0, 14, 20, 16}},  {16, {0, 11, 15, 1}},
 };
 constexpr nav::Node kPage1Graph[] = {
-    {1, {20, 2, kHand, 22}}, {2, {1, 3, kHand, 22}},  {3, {2, 4, kHand, 22}},
-    {4, {3, 5, kHand, 22}},  {5, {4, 6, kHand, 22}},  {6, {5, 0, kHand, 22}},
-    {20, {0, 21, 0, 14}},    {21, {20, 0, 0, 12}},    {22, {1, 0, 1, 0}},
-    {11, {15, 0, 12, 1}},    {12, {13, 21, 21, 15}},  {13, {14, 12, 20, 14}},
-    {14, {0, 13, 20, 16}},   {15, {16, 11, 12, 1}},   {16, {0, 15, 13, 1}},
+    {1, {20, 2, kHand, 22}}, {2, {1, 3, kHand, 22}}, {3, {2, 4, kHand, 22}}, {4, {3, 5, kHand, 22}},
+    {5, {4, 6, kHand, 22}},  {6, {5, 0, kHand, 22}}, {20, {0, 21, 0, 14}},   {21, {20, 0, 0, 12}},
+    {22, {1, 0, 1, 0}},      {11, {15, 0, 12, 1}},   {12, {13, 21, 21, 15}}, {13, {14, 12, 20, 14}},
+    {14, {0, 13, 20, 16}},   {15, {16, 11, 12, 1}},  {16, {0, 15, 13, 1}},
 };
 // Page 2 shows tests 1..3 and help buttons 11..13; down from test 3 leads nowhere.
 constexpr nav::Node kPage2Graph[] = {
-    {1, {20, 2, kHand, 22}}, {2, {1, 3, kHand, 22}},  {3, {2, 0, kHand, 22}},
-    {4, {3, 5, kHand, 22}},  {5, {4, 6, kHand, 22}},  {6, {5, 0, kHand, 22}},
-    {20, {0, 21, 0, 11}},    {21, {20, 0, 0, 11}},    {22, {1, 0, 1, 0}},
-    {11, {20, 21, 21, 12}},  {12, {13, 0, 11, 1}},    {13, {0, 12, 20, 1}},
+    {1, {20, 2, kHand, 22}}, {2, {1, 3, kHand, 22}}, {3, {2, 0, kHand, 22}}, {4, {3, 5, kHand, 22}},
+    {5, {4, 6, kHand, 22}},  {6, {5, 0, kHand, 22}}, {20, {0, 21, 0, 11}},   {21, {20, 0, 0, 11}},
+    {22, {1, 0, 1, 0}},      {11, {20, 21, 21, 12}}, {12, {13, 0, 11, 1}},   {13, {0, 12, 20, 1}},
 };
 // A page number outside 0..2: no help buttons, and nothing to the right of the left buttons.
 constexpr nav::Node kNoPageGraph[] = {
-    {1, {20, 2, kHand, 22}}, {2, {1, 3, kHand, 22}},  {3, {2, 4, kHand, 22}},
-    {4, {3, 5, kHand, 22}},  {5, {4, 6, kHand, 22}},  {6, {5, 0, kHand, 22}},
-    {20, {0, 21, 0, 0}},     {21, {20, 0, 0, 0}},     {22, {1, 0, 1, 0}},
+    {1, {20, 2, kHand, 22}}, {2, {1, 3, kHand, 22}}, {3, {2, 4, kHand, 22}},
+    {4, {3, 5, kHand, 22}},  {5, {4, 6, kHand, 22}}, {6, {5, 0, kHand, 22}},
+    {20, {0, 21, 0, 0}},     {21, {20, 0, 0, 0}},    {22, {1, 0, 1, 0}},
 };
 static_assert(nav::targets_exist(kPage0Graph, {kHand}) && nav::targets_exist(kPage1Graph, {kHand}) &&
               nav::targets_exist(kPage2Graph, {kHand}) && nav::targets_exist(kNoPageGraph, {kHand}));
@@ -82,7 +79,9 @@ void install_hooks() {
 }
 }  // namespace
 
-int app_1_tests::buttons_on_page(int page) { return page == 0 || page == 1 ? 6 : page == 2 ? 3 : 0; }
+int app_1_tests::buttons_on_page(int page) {
+  return page == 0 || page == 1 ? 6 : page == 2 ? 3 : 0;
+}
 
 int app_1_tests::test_of_button(int which) const {
   if (which < 1 || which > buttons_on_page(G::inittest)) return 0;
@@ -107,10 +106,16 @@ void app_1_tests::awake() {
   if (G::players == 0) G::players = 1;
 
   switch (G::GL_DETAILS) {
-    case 0: show(particles_back_high, false), show(particles_back_low, false), show(particles_back_low0, true); break;
-    case 1: show(particles_back_high, false), show(particles_back_low, true), show(particles_back_low0, false); break;
+    case 0:
+      show(particles_back_high, false), show(particles_back_low, false), show(particles_back_low0, true);
+      break;
+    case 1:
+      show(particles_back_high, false), show(particles_back_low, true), show(particles_back_low0, false);
+      break;
     case 2:
-    case 3: show(particles_back_high, true), show(particles_back_low, false), show(particles_back_low0, false); break;
+    case 3:
+      show(particles_back_high, true), show(particles_back_low, false), show(particles_back_low0, false);
+      break;
     default: break;
   }
 
@@ -213,7 +218,8 @@ engine::Routine app_1_tests::PrepairAllCo() {
     tint(img_button_right, sidemenu_right ? but_normal : but_deactive_normal);
   }
   if (G::players > 1) {
-    if (side_multiplayer_color && Capp_2_testing) side_multiplayer_color->color = Capp_2_testing->ReturnUserColor();
+    if (side_multiplayer_color && Capp_2_testing)
+      side_multiplayer_color->color = Capp_2_testing->ReturnUserColor();
     if (side_multiplayer_lang) {
       side_multiplayer_lang->code = "200|36※:<br>" + std::to_string(G::players);
       side_multiplayer_lang->SetText();
@@ -257,7 +263,8 @@ void app_1_tests::ComeBackToHandAndMenu() {
 
 void app_1_tests::Touch_ClickTextButton(int which) {
   if (movingnow) return;
-  if (tv_build()) ChooseButton(which); else Event_LoseJoystick();
+  if (tv_build()) ChooseButton(which);
+  else Event_LoseJoystick();
   ClickTextButton(which, true);
 }
 
@@ -315,10 +322,8 @@ void app_1_tests::ClickTextButton4() {
   show(obj_menu_buttons_extras, false);
   show_of(menu_hand_animator, false);
   show_of(side_menu_animator, false);
-  if (G::players > 1)
-    GotoMultiplayerMenu(true);
-  else
-    GotoQuestions();
+  if (G::players > 1) GotoMultiplayerMenu(true);
+  else GotoQuestions();
 }
 
 void app_1_tests::GotoQuestions() {
@@ -344,8 +349,8 @@ void app_1_tests::GotoMultiplayerMenu(bool resetall) {
 }
 
 void app_1_tests::ResetMultiplayerValues() {
-  G::multiplayer1_gender = G::multiplayer2_gender = G::multiplayer3_gender = G::multiplayer4_gender =
-      G::multiplayer5_gender = 0;
+  G::multiplayer1_gender = G::multiplayer2_gender = G::multiplayer3_gender =
+      G::multiplayer4_gender = G::multiplayer5_gender = 0;
   for (int p = 1; p <= 5; ++p)
     if (auto* a = G::multiplayer_answers(p))
       for (int s = 0; s <= 154; ++s) (*a)[s] = 0;
@@ -356,7 +361,8 @@ void app_1_tests::ResetMultiplayerValues() {
 
 void app_1_tests::Touch_ClickInfoButton(int which) {
   if (movingnow) return;
-  if (tv_build()) ChooseButton(which); else Event_LoseJoystick();
+  if (tv_build()) ChooseButton(which);
+  else Event_LoseJoystick();
   ClickInfoButton(which);
 }
 
@@ -533,15 +539,21 @@ Handle<Image> app_1_tests::test_button_image(int page, int n) const {
 }
 Handle<Image> app_1_tests::help_button_image(int page, int n) const {
   if (n < 1 || n > buttons_on_page(page)) return {};
-  return page == 0 ? img_buttonInfoA[n - 1] : page == 1 ? img_buttonInfoB[n - 1] : img_buttonInfoC[n - 1];
+  return page == 0   ? img_buttonInfoA[n - 1]
+         : page == 1 ? img_buttonInfoB[n - 1]
+                     : img_buttonInfoC[n - 1];
 }
 Handle<Object> app_1_tests::test_button_spot(int page, int n) const {
   if (n < 1 || n > buttons_on_page(page)) return {};
-  return page == 0 ? cursor_buttonA[n - 1] : page == 1 ? cursor_buttonB[n - 1] : cursor_buttonC[n - 1];
+  return page == 0   ? cursor_buttonA[n - 1]
+         : page == 1 ? cursor_buttonB[n - 1]
+                     : cursor_buttonC[n - 1];
 }
 Handle<Object> app_1_tests::help_button_spot(int page, int n) const {
   if (n < 1 || n > buttons_on_page(page)) return {};
-  return page == 0 ? cursor_buttonInfoA[n - 1] : page == 1 ? cursor_buttonInfoB[n - 1] : cursor_buttonInfoC[n - 1];
+  return page == 0   ? cursor_buttonInfoA[n - 1]
+         : page == 1 ? cursor_buttonInfoB[n - 1]
+                     : cursor_buttonInfoC[n - 1];
 }
 Handle<engine::Text> app_1_tests::test_label(int page, int n) const {
   if (n < 1 || n > buttons_on_page(page)) return {};
@@ -559,8 +571,7 @@ void app_1_tests::color_hand_part(int page, int n, bool selected) {
     const Color c = selected ? finger_selected : finger_normal;
     if (n == 1)
       for (auto& f : finger) tint(f, c);
-    else if (n >= 2 && n <= 6)
-      tint(finger[n - 2], c);
+    else if (n >= 2 && n <= 6) tint(finger[n - 2], c);
   } else if (page == 2) {
     if (n >= 1 && n <= 3) tint(extra[n - 1], selected ? finger_selected : finger_normal);
   }
@@ -593,7 +604,9 @@ void app_1_tests::ChooseButton(int which) {
     return;
   }
   if (which >= 20 && which <= 22) {
-    const Handle<Object>& spot = which == 20 ? cursor_button_exit : which == 21 ? cursor_button_left : cursor_button_right;
+    const Handle<Object>& spot = which == 20   ? cursor_button_exit
+                                 : which == 21 ? cursor_button_left
+                                               : cursor_button_right;
     const engine::Vec2 s = spot_of(spot);
     cursor_position = {s.x, s.y, 10};
     play(sound_select);
@@ -760,7 +773,9 @@ void app_1_tests::Event_LoseJoystickTrails(int layer) {
 }
 
 void app_1_tests::Event_ShowJoystickTrails() { Event_ShowJoystickTrails(cursonintheback); }
-void app_1_tests::Event_ShowJoystickTrails(int layer) { set_trails(layer == 0, G::GL_INPUT == input_mode::kMouse); }
+void app_1_tests::Event_ShowJoystickTrails(int layer) {
+  set_trails(layer == 0, G::GL_INPUT == input_mode::kMouse);
+}
 
 // ---------------------------------------------------------------------------------------
 // Navigation
@@ -769,10 +784,8 @@ void app_1_tests::myTouchJoystick(int d) {
   if (!(nav::is_move(d) || d == nav::kConfirm || d == nav::kBack)) return;
   if (!joystick_mode()) {
     if (d == nav::kConfirm) return;
-    if (d == nav::kBack)
-      ClickExit();
-    else
-      Activated_Joystick();
+    if (d == nav::kBack) ClickExit();
+    else Activated_Joystick();
   }
   const int h = G::joystickno;
   const int p = G::inittest;
@@ -805,7 +818,8 @@ void app_1_tests::update() {
 }
 
 void app_1_tests::read_input() {
-  if (G::dialogue_open != focus::kNone || movingnow || testing_rightnow != 0 || multiplayer_playing != 0) return;
+  if (G::dialogue_open != focus::kNone || movingnow || testing_rightnow != 0 || multiplayer_playing != 0)
+    return;
   if (const int dir = joystick::read_axes(waituntil, AXIS_FREEZE_DELAY)) myTouchJoystick(dir);
   if (const int key = joystick::read_keys()) myTouchJoystick(key);
 }
@@ -838,9 +852,7 @@ void app_1_tests::park_cursor() {
   cursor_position = {s.x, s.y, 10};
 }
 
-void app_1_tests::play(const Handle<engine::AudioSource>& s) const {
-  play_if_sound_on(s);
-}
+void app_1_tests::play(const Handle<engine::AudioSource>& s) const { play_if_sound_on(s); }
 
 void app_1_tests::trigger(const Handle<engine::Animator>& a, const char* name) const {
   if (a) a->set_trigger(name);

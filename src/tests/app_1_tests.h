@@ -53,9 +53,9 @@ class app_1_tests : public engine::Behaviour {
   std::array<H<engine::Object>, 3> cursor_buttonInfoC{};
   std::array<H<engine::Text>, 6> textA{}, textB{};
   std::array<H<engine::Text>, 3> textC{};
-  std::array<H<engine::Image>, 6> line{};      // line1..line6
-  std::array<H<engine::Image>, 5> finger{};    // finger1..finger5
-  std::array<H<engine::Image>, 3> extra{};     // extra1..extra3
+  std::array<H<engine::Image>, 6> line{};    // line1..line6
+  std::array<H<engine::Image>, 5> finger{};  // finger1..finger5
+  std::array<H<engine::Image>, 3> extra{};   // extra1..extra3
   std::array<H<engine::Image>, 6> lineCable{}, fingerCable{};
   std::array<H<engine::Image>, 3> extraCable{};
   H<engine::Image> img_button_exit, img_button_left, img_button_right;

@@ -32,11 +32,14 @@ using G = globals;
 // Creation
 
 void app_2_testing::awake() {
-  popup_actions::bind<app_2_testing>("app_2_testing::ClickExitChooseLeave", &app_2_testing::ClickExitChooseLeave);
-  popup_actions::bind<app_2_testing>("app_2_testing::ClickExitChooseCancel", &app_2_testing::ClickExitChooseCancel);
+  popup_actions::bind<app_2_testing>("app_2_testing::ClickExitChooseLeave",
+                                     &app_2_testing::ClickExitChooseLeave);
+  popup_actions::bind<app_2_testing>("app_2_testing::ClickExitChooseCancel",
+                                     &app_2_testing::ClickExitChooseCancel);
   popup_actions::bind<app_2_testing>("app_2_testing::ClickNextCancel", &app_2_testing::ClickNextCancel);
   popup_actions::bind<app_2_testing>("app_2_testing::PressEscapeKeyGo", &app_2_testing::PressEscapeKeyGo);
-  popup_actions::bind<app_2_testing>("app_2_testing::PressEscapeKeyCancel", &app_2_testing::PressEscapeKeyCancel);
+  popup_actions::bind<app_2_testing>("app_2_testing::PressEscapeKeyCancel",
+                                     &app_2_testing::PressEscapeKeyCancel);
 
   movingnow = true;
   testing_right_now = 0;
@@ -73,7 +76,8 @@ void app_2_testing::find_card_objects() {
     auto it = names.find(n);
     return it == names.end() ? nullptr : it->second;
   };
-  for (int t = 1; t <= cards::kTestCount; ++t) test_objects_[t - 1] = get(cards::test_object_name(t));
+  for (int t = 1; t <= cards::kTestCount; ++t)
+    test_objects_[t - 1] = get(cards::test_object_name(t));
   const auto& table = cards::card_table();
   for (int i = 0; i < cards::kCardCount; ++i) {
     const cards::Card& c = table[i];
@@ -94,10 +98,8 @@ void app_2_testing::find_card_objects() {
 
 int* app_2_testing::current_answers() {
   globals::Answers* a = nullptr;
-  if (G::players < 2)
-    a = G::profile_answers(G::user_selected);
-  else if (Capp_1_tests)
-    a = G::multiplayer_answers(Capp_1_tests->ReturnMultiplayer_playing());
+  if (G::players < 2) a = G::profile_answers(G::user_selected);
+  else if (Capp_1_tests) a = G::multiplayer_answers(Capp_1_tests->ReturnMultiplayer_playing());
   return a ? a->data() : nullptr;
 }
 
@@ -116,18 +118,22 @@ void app_2_testing::SaveTestStoredResults(int whichtest, int saveint) {
 // ---------------------------------------------------------------------------------------
 // Card set-up
 
-int app_2_testing::current_question() const { return cards::question_index(G::test_selected, test_having); }
+int app_2_testing::current_question() const {
+  return cards::question_index(G::test_selected, test_having);
+}
 int app_2_testing::current_card() const { return cards::card_of(G::test_selected, test_having); }
 
 Object* app_2_testing::card_object(int card) {
   return card >= 0 && card < (int)cards_.size() ? cards_[card].card.get() : nullptr;
 }
 Object* app_2_testing::answer_mark(int card, int answer) {
-  if (card < 0 || card >= (int)cards_.size() || answer < 1 || answer > cards::kMaxAnswers) return nullptr;
+  if (card < 0 || card >= (int)cards_.size() || answer < 1 || answer > cards::kMaxAnswers)
+    return nullptr;
   return cards_[card].mark[answer - 1].get();
 }
 Object* app_2_testing::answer_spot(int card, int answer) {
-  if (card < 0 || card >= (int)cards_.size() || answer < 1 || answer > cards::kMaxAnswers) return nullptr;
+  if (card < 0 || card >= (int)cards_.size() || answer < 1 || answer > cards::kMaxAnswers)
+    return nullptr;
   return cards_[card].spot[answer - 1].get();
 }
 void app_2_testing::for_each_arrow(int card, int answer, const std::function<void(Image&)>& fn) {
@@ -301,10 +307,8 @@ engine::Routine app_2_testing::GoToTestConclusionCo() {
       park_cursor();
       if (players <= 5) {
         static const float kWidth[4] = {1350, 1920, 2640, 3300};
-        static const float kX[4][5] = {{-340, 340},
-                                       {-640, 0, 640},
-                                       {-990, -330, 330, 990},
-                                       {-1320, -660, 0, 660, 1320}};
+        static const float kX[4][5] = {
+            {-340, 340}, {-640, 0, 640}, {-990, -330, 330, 990}, {-1320, -660, 0, 660, 1320}};
         if (multiplayer_scroller) multiplayer_scroller->object()->set_active(true);
         if (multi_scrollbar) multi_scrollbar->set_value(1);
         WaitAndDo(0.3f, [this] { MoveBigScrollerUp(); });
@@ -327,10 +331,8 @@ engine::Routine app_2_testing::GoToTestConclusionCo() {
 
 void app_2_testing::Touch_ClickResult(int which) {
   if (movingnow) return;
-  if (tv_build())
-    SelectButton(which);
-  else
-    Event_LoseJoystick();
+  if (tv_build()) SelectButton(which);
+  else Event_LoseJoystick();
   ClickResult(which);
 }
 
@@ -407,7 +409,9 @@ void app_2_testing::ClickResult2() {
 // ---------------------------------------------------------------------------------------
 // Next, previous, exit
 
-Color app_2_testing::normal_or_selected() const { return joystick_mode() ? but_selected : but_normal; }
+Color app_2_testing::normal_or_selected() const {
+  return joystick_mode() ? but_selected : but_normal;
+}
 Color app_2_testing::deactivated_or_deselected() const {
   return joystick_mode() ? but_deselected : but_deactivated;
 }
@@ -546,10 +550,8 @@ void app_2_testing::myTouchJoystick(int direction) {
   if (!(nav::is_move(d) || d == nav::kConfirm || d == nav::kBack)) return;
   if (!joystick_mode()) {
     if (d == nav::kConfirm) return;
-    if (d == nav::kBack)
-      ClickExit();
-    else
-      Activated_Joystick();
+    if (d == nav::kBack) ClickExit();
+    else Activated_Joystick();
   }
   const int h = G::joystickno;
   const int c = current_card();
@@ -731,10 +733,8 @@ void app_2_testing::SelectButton(int which) {
   if (c >= 0) {
     const cards::Card& card = cards::card_table()[c];
     for (int a = 1; a <= card.answers; ++a) {
-      if (card.answer[a - 1].none())
-        for_each_arrow(c, a, [&](Image& i) { i.color = but_normal; });
-      else
-        for_each_arrow(c, a, [&](Image& i) { i.sprite = arrow_gray; });
+      if (card.answer[a - 1].none()) for_each_arrow(c, a, [&](Image& i) { i.color = but_normal; });
+      else for_each_arrow(c, a, [&](Image& i) { i.sprite = arrow_gray; });
     }
     if (which >= 1 && which <= card.answers) {
       if (Object* s = answer_spot(c, which)) {
@@ -744,8 +744,7 @@ void app_2_testing::SelectButton(int which) {
       play(sound_select);
       if (card.answer[which - 1].none())
         for_each_arrow(c, which, [&](Image& i) { i.color = but_selected; });
-      else
-        for_each_arrow(c, which, [&](Image& i) { i.sprite = arrow_red; });
+      else for_each_arrow(c, which, [&](Image& i) { i.sprite = arrow_red; });
       G::joystickno = which;
       return;
     }
@@ -781,8 +780,6 @@ void app_2_testing::park_cursor() {
   cursor_position = {p.x, p.y, 10};
 }
 
-void app_2_testing::play(const Handle<engine::AudioSource>& s) const {
-  play_if_sound_on(s);
-}
+void app_2_testing::play(const Handle<engine::AudioSource>& s) const { play_if_sound_on(s); }
 
 }  // namespace vellmira

@@ -27,10 +27,8 @@ class transitions;
 
 class app_2_testing : public engine::Behaviour {
  public:
-
   // ---- Screen parts and controls (scene) ----
-  engine::Handle<engine::Object> obj_mask, obj_all_test, obj_question, obj_next, obj_prev,
-      obj_exit, obj_tab;
+  engine::Handle<engine::Object> obj_mask, obj_all_test, obj_question, obj_next, obj_prev, obj_exit, obj_tab;
   engine::Handle<engine::Object> next_rect, previous_rect, exit_rect;
   engine::Handle<engine::Image> next_btn_img, previous_btn_img, exit_btn_img;
   engine::Handle<engine::Object> next_spot, previous_spot, exit_spot;
@@ -39,8 +37,8 @@ class app_2_testing : public engine::Behaviour {
   engine::Handle<languageSet> question_title_text, question_main_text, bara_players_text;
   engine::Handle<engine::Text> question_title_txt, question_main_txt, bara_players_txt;
   engine::Handle<engine::Animator> card_animator;
-  engine::Handle<engine::AudioSource> sound_select, sound_ok, sound_slide, sound_wrong,
-      sound_click, sound_choice1, sound_choice2, sound_choice3;
+  engine::Handle<engine::AudioSource> sound_select, sound_ok, sound_slide, sound_wrong, sound_click,
+      sound_choice1, sound_choice2, sound_choice3;
   std::string arrow_gray = "arrow_gray";
   std::string arrow_red = "arrow_red";
   engine::Color but_normal{1, 1, 1, 1};

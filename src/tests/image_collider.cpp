@@ -9,7 +9,8 @@ namespace vellmira {
 
 namespace {
 bool relays() {
-  return globals::dialogue_open == focus::kNone && (globals::GL_INPUT == input_mode::kMouse || globals::GL_INPUT == input_mode::kTouch);
+  return globals::dialogue_open == focus::kNone &&
+         (globals::GL_INPUT == input_mode::kMouse || globals::GL_INPUT == input_mode::kTouch);
 }
 }  // namespace
 

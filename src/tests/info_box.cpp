@@ -226,8 +226,6 @@ void info_box::update() {
   }
 }
 
-void info_box::play(const Handle<engine::AudioSource>& s) const {
-  play_if_sound_on(s);
-}
+void info_box::play(const Handle<engine::AudioSource>& s) const { play_if_sound_on(s); }
 
 }  // namespace vellmira

@@ -19,7 +19,6 @@ class languageSet;
 
 class info_box : public engine::Behaviour {
  public:
-
   engine::Handle<engine::Animator> CAnimator;
   engine::Handle<languageSet> lng_big_text;
   engine::Handle<engine::Text> txt_big_text;

@@ -27,7 +27,8 @@ const char* const kEmailPattern =
     R"([a-z0-9!#$%&'*+/=?^_`{|}~-]+(?:\.[a-z0-9!#$%&'*+/=?^_`{|}~-]+)*@(?:[a-z0-9](?:[a-z0-9-]*[a-z0-9])?\.)+[a-z0-9](?:[a-z0-9-]*[a-z0-9])?)";
 
 bool is_valid_email_address(std::string_view s) {
-  return engine::regex_matches(kEmailPattern, s, kMaxEmailLength, {.whole_text = true, .ignore_case = true});
+  return engine::regex_matches(kEmailPattern, s, kMaxEmailLength,
+                               {.whole_text = true, .ignore_case = true});
 }
 
 namespace {
@@ -69,9 +70,7 @@ int close_history_gaps() {
 
 std::string input_emails::prompt() { return LoadTextNew(2); }
 
-void input_emails::play(const Handle<engine::AudioSource>& s) const {
-  play_if_sound_on(s);
-}
+void input_emails::play(const Handle<engine::AudioSource>& s) const { play_if_sound_on(s); }
 
 // ---------------------------------------------------------------------------------------
 // Creation
@@ -87,8 +86,9 @@ void input_emails::awake() {
     if (button_ok) button_ok->object()->rect().scale = {buttons, buttons, 1};
     if (button_no) button_no->object()->rect().scale = {buttons, buttons, 1};
   }
-  const Handle<engine::Object>* policies[9] = {&policy_en, &policy_en, &policy_gr, &policy_de, &policy_fr,
-                                               &policy_sp, &policy_it, &policy_pr, &policy_ru};
+  const Handle<engine::Object>* policies[9] = {&policy_en, &policy_en, &policy_gr,
+                                               &policy_de, &policy_fr, &policy_sp,
+                                               &policy_it, &policy_pr, &policy_ru};
   const int lang = G::language;
   const Handle<engine::Object>* on = lang <= 1 ? &policy_en : lang <= 8 ? policies[lang] : nullptr;
   if (on && *on) (*on)->set_active(true);
@@ -155,7 +155,9 @@ engine::Routine input_emails::ShowEnvelopeCo() {
 
 void input_emails::JustCameIn() {
   Handle<input_emails> self = this;
-  auto decide = [self] { if (self) self->StartDecision(); };
+  auto decide = [self] {
+    if (self) self->StartDecision();
+  };
   fade(cvg_input.get(), 1, 0.1f, 0, emails_saved == 0 ? std::function<void()>(decide) : nullptr);
   for (int k = 1; k <= emails_saved; ++k)
     fade(cvg_email[k].get(), tholo, 0.1f, 0.1f * k,
@@ -188,8 +190,7 @@ CanvasGroup* input_emails::group_of(int h) const {
   return nullptr;
 }
 
-void input_emails::fade(CanvasGroup* g, float to, float seconds, float delay,
-                        std::function<void()> done) {
+void input_emails::fade(CanvasGroup* g, float to, float seconds, float delay, std::function<void()> done) {
   if (!g) {
     if (done) WaitAndDo(delay + seconds, std::move(done));
     return;
@@ -231,7 +232,9 @@ void input_emails::OpenPrivacy() {
   tint(img_big_text, colorb);
   fade(cvh_envelope.get(), 0, 0.2f);
   Handle<input_emails> self = this;
-  fade(cvh_privacy.get(), 1, 0.2f, 0.2f, [self] { if (self) self->PrivacyAppeared(); });
+  fade(cvh_privacy.get(), 1, 0.2f, 0.2f, [self] {
+    if (self) self->PrivacyAppeared();
+  });
 }
 
 void input_emails::PrivacyAppeared() {
@@ -259,7 +262,9 @@ void input_emails::ClosePrivacy(bool accepted) {
   if (cvh_envelope) cvh_envelope->object()->set_active(true);
   fade(cvh_privacy.get(), 0, 0.2f);
   Handle<input_emails> self = this;
-  fade(cvh_envelope.get(), 1, 0.2f, 0.2f, [self, accepted] { if (self) self->ClosePrivacy2(accepted); });
+  fade(cvh_envelope.get(), 1, 0.2f, 0.2f, [self, accepted] {
+    if (self) self->ClosePrivacy2(accepted);
+  });
 }
 
 void input_emails::ClosePrivacy2(bool accepted) {
@@ -328,7 +333,9 @@ void input_emails::ExportEmailWroteNewEmail(std::string temail) {
   fade(cvg_email[1].get(), 1, 0.1f);
   if (emails_saved > before && emails_saved >= 2) fade(cvg_email[emails_saved].get(), tholo, 0.1f);
   Handle<input_emails> self = this;
-  slide_box(1, 0.1f, [self] { if (self) self->InputtedEmail(); });
+  slide_box(1, 0.1f, [self] {
+    if (self) self->InputtedEmail();
+  });
 }
 
 void input_emails::InputtedEmail() {
@@ -375,7 +382,9 @@ void input_emails::ClickEmail(int which, bool playsound) {
   for (int k = 1; k <= emails_saved; ++k)
     if (k != which) fade(cvg_email[k].get(), 0, 0.2f);
   Handle<input_emails> self = this;
-  fade(cvg_input.get(), 0, 0.2f, 0, [self] { if (self) self->ClickEmailB(); });
+  fade(cvg_input.get(), 0, 0.2f, 0, [self] {
+    if (self) self->ClickEmailB();
+  });
 }
 
 void input_emails::ClickEmailB() {
@@ -420,7 +429,9 @@ void input_emails::ClickExit() {
   fade(cvg_input.get(), 0, 0.2f);
   for (int k = 1; k <= emails_saved; ++k) fade(cvg_email[k].get(), 0, 0.2f);
   Handle<input_emails> self = this;
-  slide_box(0, 0.2f, [self] { if (self) self->ClickExit2(); });
+  slide_box(0, 0.2f, [self] {
+    if (self) self->ClickExit2();
+  });
 }
 
 void input_emails::ClickExit2() {
@@ -433,7 +444,8 @@ void input_emails::ClickExitFinish() {
   object()->set_active(false);
   G::dialogue_open = focus::kNone;
   movingnow = false;
-  if (input_emails_internet* driver = Cinput_emails_internet.get()) driver->ReturnFromEnvelope_CancelEmail();
+  if (input_emails_internet* driver = Cinput_emails_internet.get())
+    driver->ReturnFromEnvelope_CancelEmail();
   engine::destroy(object());
 }
 
@@ -485,7 +497,9 @@ void input_emails::MovetoButton(int direction) {
     if (h < 1 || h > 5 || emails_saved < h) return;
     fade(group_of(h), tholo, 0.1f);
     fade(group_of(h + 1), 1, 0.1f);
-    slide_box(h, 0.1f, [self, h] { if (self) self->SelectButton(h + 1); });
+    slide_box(h, 0.1f, [self, h] {
+      if (self) self->SelectButton(h + 1);
+    });
   } else if (direction == nav::kUp) {
     if (h == 1) {
       remember_place = 1;
@@ -493,7 +507,9 @@ void input_emails::MovetoButton(int direction) {
     } else if (h >= 2 && h <= 6) {
       fade(group_of(h - 1), 1, 0.1f);
       fade(group_of(h), tholo, 0.1f);
-      slide_box(h - 2, 0.1f, [self, h] { if (self) self->SelectButton(h - 1); });
+      slide_box(h - 2, 0.1f, [self, h] {
+        if (self) self->SelectButton(h - 1);
+      });
     }
   }
 }
@@ -550,13 +566,14 @@ void input_emails::ShowMessage(const std::string& tcode) {
     WaitAndDo(1.9f, [this] { ShowMessage4(); });
     return;
   }
-  engine::tween_move(rct_message.get(), {0, 80}, 0.2f)
-      .ease(Ease::OutSine)
-      .owner(this)
-      .on_complete([this] { ShowMessage2(); });
+  engine::tween_move(rct_message.get(), {0, 80}, 0.2f).ease(Ease::OutSine).owner(this).on_complete([this] {
+    ShowMessage2();
+  });
 }
 
-void input_emails::ShowMessage2() { WaitAndDo(1.5f, [this] { ShowMessage3(); }); }
+void input_emails::ShowMessage2() {
+  WaitAndDo(1.5f, [this] { ShowMessage3(); });
+}
 
 void input_emails::ShowMessage3() {
   if (cvg_message) engine::tween_alpha(cvg_message.get(), 0, 0.2f).ease(Ease::OutSine).owner(this);
@@ -564,10 +581,9 @@ void input_emails::ShowMessage3() {
     ShowMessage4();
     return;
   }
-  engine::tween_move(rct_message.get(), {0, 40}, 0.2f)
-      .ease(Ease::OutSine)
-      .owner(this)
-      .on_complete([this] { ShowMessage4(); });
+  engine::tween_move(rct_message.get(), {0, 40}, 0.2f).ease(Ease::OutSine).owner(this).on_complete([this] {
+    ShowMessage4();
+  });
 }
 
 void input_emails::ShowMessage4() {
@@ -695,7 +711,9 @@ void input_emails::Touch_ClickEmail(int which) {
   for (int k = 1; k <= emails_saved; ++k) {
     if (k == which) {
       fade(cvg_email[k].get(), 1, 0.1f);
-      slide_box(k, 0.1f, [self, k] { if (self) self->SelectButton(k + 1); });
+      slide_box(k, 0.1f, [self, k] {
+        if (self) self->SelectButton(k + 1);
+      });
     } else {
       fade(cvg_email[k].get(), tholo, 0.1f);
     }
@@ -709,7 +727,9 @@ void input_emails::Touch_ClickEmailInput() {
   fade(cvg_input.get(), 1, 0.1f);
   for (int k = 1; k <= emails_saved; ++k) fade(cvg_email[k].get(), tholo, 0.1f);
   Handle<input_emails> self = this;
-  slide_box(0, 0.1f, [self] { if (self) self->SelectButton(1); });
+  slide_box(0, 0.1f, [self] {
+    if (self) self->SelectButton(1);
+  });
 }
 
 void input_emails::Touch_ClickExit() {
@@ -746,7 +766,8 @@ void input_emails::update() {
   if (show_privacy_policy == 1) {
     // The vertical axis scrolls the privacy text.
     UpDownAxisValue = engine::input().axis("Vertical");
-    if (const int dir = joystick::read_horizontal(waituntil, AXIS_FREEZE_DELAY)) myTouchJoystick(dir);
+    if (const int dir = joystick::read_horizontal(waituntil, AXIS_FREEZE_DELAY))
+      myTouchJoystick(dir);
   } else if (const int dir = joystick::read_axes(waituntil, AXIS_FREEZE_DELAY)) {
     myTouchJoystick(dir);
   }
@@ -758,7 +779,8 @@ void input_emails::MovingScrollerNow() {
   if (UpDownAxisValue != 0) {
     colorb.a = std::fabs(UpDownAxisValue) * 0.2f;
     tint(img_big_text, colorb);
-    if (rct_big_text_content) rct_big_text_content->rect().anchored_position.y += UpDownAxisValue * -20.f;
+    if (rct_big_text_content)
+      rct_big_text_content->rect().anchored_position.y += UpDownAxisValue * -20.f;
   } else if (img_big_text && img_big_text->color.a != 0) {
     colorb.a = 0;
     tint(img_big_text, colorb);

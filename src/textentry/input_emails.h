@@ -35,7 +35,6 @@ bool is_valid_email_address(std::string_view s);
 
 class input_emails : public engine::Behaviour {
  public:
-
   // Frame, shadow.
   engine::Handle<engine::Object> main_box;
   engine::Handle<engine::Animator> tanimator;

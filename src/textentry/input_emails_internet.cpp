@@ -142,9 +142,13 @@ void input_emails_internet::step() {
     WaitAndDo(1, [this] { sent_later(); });
   } else {
     // Waiting marks: "linesN" and "linesN_no".
-    static const struct { const char* state; int mark; const char* next; } kMarks[] = {
-        {"lines1", 1, "lines2"},       {"lines2", 2, "lines3"},       {"lines3", 3, "lines1"},
-        {"lines1_no", 1, "lines2_no"}, {"lines2_no", 2, "lines3_no"}, {"lines3_no", 3, "no_internet"}};
+    static const struct {
+      const char* state;
+      int mark;
+      const char* next;
+    } kMarks[] = {{"lines1", 1, "lines2"},       {"lines2", 2, "lines3"},
+                  {"lines3", 3, "lines1"},       {"lines1_no", 1, "lines2_no"},
+                  {"lines2_no", 2, "lines3_no"}, {"lines3_no", 3, "no_internet"}};
     for (const auto& m : kMarks) {
       if (s != m.state) continue;
       sync = m.next;
@@ -197,11 +201,9 @@ void input_emails_internet::slide_out(bool with_message) {
     engine::tween_move(inter_rct.get(), {BaseX, BaseY}, 0.2f).ease(Ease::OutSine).delay(0.2f).owner(this);
   if (int_all_cvg)
     engine::tween_alpha(int_all_cvg.get(), 0, 0.1f).ease(Ease::OutSine).delay(0.2f).owner(this);
-  engine::tween_rotate(object(), BaseRotation, 0.2f)
-      .ease(Ease::OutSine)
-      .delay(0.2f)
-      .owner(this)
-      .on_complete([this] { after_hide(); });
+  engine::tween_rotate(object(), BaseRotation, 0.2f).ease(Ease::OutSine).delay(0.2f).owner(this).on_complete([this] {
+    after_hide();
+  });
 }
 
 void input_emails_internet::show_message(const char* code, void (input_emails_internet::*later)()) {
@@ -209,7 +211,8 @@ void input_emails_internet::show_message(const char* code, void (input_emails_in
   play(sound_wrong);
   show_marks(0, true, false);
   if (int_message) int_message->SetCode(code);
-  if (int_message_cvg) engine::tween_alpha(int_message_cvg.get(), 1, 0.2f).ease(Ease::OutSine).owner(this);
+  if (int_message_cvg)
+    engine::tween_alpha(int_message_cvg.get(), 1, 0.2f).ease(Ease::OutSine).owner(this);
   WaitAndDo(2.5f, [this, later] { (this->*later)(); });
 }
 
@@ -298,7 +301,8 @@ void input_emails_internet::SubscribeEmail() {
   start_routine(AddToNewList_waitForRequest(newsletter_url(), newsletter_form(sent_.email)));
 }
 
-engine::Routine input_emails_internet::SendEmail_waitForRequest(std::string url, engine::net::FormFields form) {
+engine::Routine input_emails_internet::SendEmail_waitForRequest(std::string url,
+                                                                engine::net::FormFields form) {
   // This runs up to its wait inside SendEmail, so it holds the values of its own export.
   const SentExport mine{export_id_, temail, subscribe_checkbox};
   auto reply = engine::net::post_form_pending(std::move(url), std::move(form), owner_);
@@ -328,7 +332,7 @@ engine::Routine input_emails_internet::SendEmail_waitForRequest(std::string url,
 }
 
 engine::Routine input_emails_internet::AddToNewList_waitForRequest(std::string url,
-                                                                  engine::net::FormFields form) {
+                                                                   engine::net::FormFields form) {
   // The reply is not acted on: a subscription's outcome is not shown.
   auto reply = engine::net::post_form_pending(std::move(url), std::move(form), owner_);
   auto arrived = engine::net::wait_reply(reply);

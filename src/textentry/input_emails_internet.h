@@ -26,7 +26,6 @@ class languageSet;
 
 class input_emails_internet : public engine::Behaviour {
  public:
-
   std::string temail, tsubject, tmaintext;
   float BaseX = 0, BaseY = -700, GotoY = -420;
   float BaseRotation = -8, GotoRotation = 0;

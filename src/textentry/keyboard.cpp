@@ -142,8 +142,8 @@ void keyboard::FinishGoOut() {
     selected_input_field->set_text(saveinputfield ? G::keyboard_input_string : keyboard_input_string);
   engine::destroy(object());
 
-  const std::string field_name =
-      selected_input_field ? selected_input_field->object()->name() : std::string();
+  const std::string field_name = selected_input_field ? selected_input_field->object()->name()
+                                                      : std::string();
   const Owner* owner = owner_of(field_name);
   if (saveinputfield) {
     if (owner) keyboard_owners::call(owner->object, owner->method, G::keyboard_input_string);
@@ -306,10 +306,9 @@ void keyboard::page_change(bool to_numbers) {
     page_change2(to_numbers);
     return;
   }
-  engine::tween_alpha(from, 0, 0.05f)
-      .ease(engine::Ease::InOutSine)
-      .owner(this)
-      .on_complete([this, to_numbers] { page_change2(to_numbers); });
+  engine::tween_alpha(from, 0, 0.05f).ease(engine::Ease::InOutSine).owner(this).on_complete([this, to_numbers] {
+    page_change2(to_numbers);
+  });
 }
 
 void keyboard::page_change2(bool to_numbers) {
@@ -325,10 +324,9 @@ void keyboard::page_change2(bool to_numbers) {
   }
   to->alpha = 0;
   to->object()->set_active(true);
-  engine::tween_alpha(to, 1, 0.05f)
-      .ease(engine::Ease::InOutSine)
-      .owner(this)
-      .on_complete([this, to_numbers] { page_change3(to_numbers); });
+  engine::tween_alpha(to, 1, 0.05f).ease(engine::Ease::InOutSine).owner(this).on_complete([this, to_numbers] {
+    page_change3(to_numbers);
+  });
 }
 
 void keyboard::page_change3(bool to_numbers) {
@@ -403,9 +401,7 @@ void keyboard::update() {
   if (const int key = joystick::read_keys()) myTouchJoystick(key);
 }
 
-void keyboard::play(const engine::Handle<engine::AudioSource>& s) const {
-  play_unless_muted(s);
-}
+void keyboard::play(const engine::Handle<engine::AudioSource>& s) const { play_unless_muted(s); }
 
 // ---------------------------------------------------------------------------------------
 // Opening

@@ -11,10 +11,9 @@ namespace vellmira {
 
 void install_textentry_hooks() {
   hooks::open_input_email.set(&open_input_email);
-  hooks::open_keyboard.set([](engine::Object* canvas, const engine::Template& tmpl,
-                              engine::InputField* field, const std::string& title) {
-    open_keyboard(canvas, tmpl, field, title);
-  });
+  hooks::open_keyboard.set(
+      [](engine::Object* canvas, const engine::Template& tmpl, engine::InputField* field,
+         const std::string& title) { open_keyboard(canvas, tmpl, field, title); });
   keyboard_owners::bind<input_emails>("input_emails::ExportEmailWroteNewEmail",
                                       &input_emails::ExportEmailWroteNewEmail);
   keyboard_owners::bind<multiplayer>("multiplayer::InputNewName", &multiplayer::InputNewName);

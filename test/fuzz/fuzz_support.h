@@ -53,12 +53,12 @@ class Bytes {
   size_t n_;
 };
 
-#define VM_FUZZ_CHECK(cond)                                                       \
-  do {                                                                            \
-    if (!(cond)) {                                                                \
+#define VM_FUZZ_CHECK(cond)                                                               \
+  do {                                                                                    \
+    if (!(cond)) {                                                                        \
       std::fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
-      std::abort();                                                               \
-    }                                                                             \
+      std::abort();                                                                       \
+    }                                                                                     \
   } while (0)
 
 }  // namespace vmfuzz

@@ -156,7 +156,9 @@ bool Harness::shows(std::string_view fragment) const {
   return false;
 }
 
-const std::vector<engine::audio::PlayRecord>& Harness::sounds() const { return engine::audio::played(); }
+const std::vector<engine::audio::PlayRecord>& Harness::sounds() const {
+  return engine::audio::played();
+}
 
 int Harness::play_count(std::string_view clip) const {
   int n = 0;

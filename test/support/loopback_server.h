@@ -70,10 +70,12 @@ class LoopbackServer {
         last_ = req;
       }
       ++count_;
-      for (auto waited = 0ms; waited < delay_ && !stop_; waited += 10ms) std::this_thread::sleep_for(10ms);
+      for (auto waited = 0ms; waited < delay_ && !stop_; waited += 10ms)
+        std::this_thread::sleep_for(10ms);
       while (held_ && !stop_) std::this_thread::sleep_for(5ms);
-      std::string head = "HTTP/1.1 " + std::to_string(status_) + " X\r\nContent-Length: " +
-                         std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n";
+      std::string head = "HTTP/1.1 " + std::to_string(status_) +
+                         " X\r\nContent-Length: " + std::to_string(body_.size()) +
+                         "\r\nConnection: close\r\n\r\n";
       std::string out = head + (req.starts_with("HEAD") ? std::string() : body_);
       for (std::size_t sent = 0; sent < out.size();) {
         ssize_t n = ::send(c, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);

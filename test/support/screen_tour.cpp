@@ -170,7 +170,8 @@ std::vector<TourStop> screen_tour() {
                    globals::user_name[0] = "Anna";
                    open_test(s, t, test);
                    const std::string tn = "t" + std::to_string(test);
-                   answer_all(s, test, [&](int q) { at("qcard_" + tn + "_" + std::to_string(q), s.h); });
+                   answer_all(s, test,
+                              [&](int q) { at("qcard_" + tn + "_" + std::to_string(q), s.h); });
                    s.h.run(2.0);
                    at("reading_" + tn, s.h);
                  }

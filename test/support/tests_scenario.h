@@ -46,7 +46,8 @@ struct Scene {
 
   // A direction by key, then long enough for the stick's freeze to pass.
   void press(int direction) {
-    static const engine::Key keys[] = {engine::Key::Up, engine::Key::Down, engine::Key::Left, engine::Key::Right};
+    static const engine::Key keys[] = {engine::Key::Up, engine::Key::Down, engine::Key::Left,
+                                       engine::Key::Right};
     if (nav::is_move(direction)) h.key(keys[direction - 1]);
     if (direction == nav::kConfirm) h.key(engine::Key::Return);
     if (direction == nav::kBack) h.key(engine::Key::Escape);
@@ -67,7 +68,7 @@ struct Scene {
     std::map<int, std::pair<int, int>> from;  // item -> (previous item, direction)
     std::deque<int> open = {globals::joystickno};
     from[globals::joystickno] = {-1, 0};
-    while (!open.empty() && !from.count(target) ) {
+    while (!open.empty() && !from.count(target)) {
       int i = open.front();
       open.pop_front();
       for (auto [d, t] : moves(i))
@@ -75,7 +76,8 @@ struct Scene {
     }
     ASSERT_TRUE(from.count(target)) << "no path to " << target;
     std::vector<int> path;
-    for (int i = target; from[i].first != -1; i = from[i].first) path.insert(path.begin(), from[i].second);
+    for (int i = target; from[i].first != -1; i = from[i].first)
+      path.insert(path.begin(), from[i].second);
     for (int d : path) press(d);
     ASSERT_EQ(globals::joystickno, target);
   }

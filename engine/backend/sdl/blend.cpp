@@ -23,7 +23,8 @@ inline Uint32 over(Uint32 s, Uint32 d, const Uint32 mod[4], bool blend) {
   for (int i = 0; i < 4; ++i) c[i] = div255(((s >> (8 * i)) & 0xFF) * mod[i]);
   if (!blend) return c[0] | (c[1] << 8) | (c[2] << 16) | (c[3] << 24);
   const Uint32 a = c[3], inv = 255 - a;
-  for (int i = 0; i < 3; ++i) out |= (div255(c[i] * a) + div255(((d >> (8 * i)) & 0xFF) * inv)) << (8 * i);
+  for (int i = 0; i < 3; ++i)
+    out |= (div255(c[i] * a) + div255(((d >> (8 * i)) & 0xFF) * inv)) << (8 * i);
   return out | ((a + div255((d >> 24) * inv)) << 24);
 }
 
@@ -38,7 +39,8 @@ inline __m128i over2(__m128i s, __m128i d, __m128i mod) {
   const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
   // Colours take the alpha, the alpha itself is kept (times 255 / 255).
   const __m128i alpha_lanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
-  const __m128i by = _mm_or_si128(_mm_andnot_si128(alpha_lanes, a), _mm_and_si128(alpha_lanes, _mm_set1_epi16(255)));
+  const __m128i by = _mm_or_si128(_mm_andnot_si128(alpha_lanes, a),
+                                  _mm_and_si128(alpha_lanes, _mm_set1_epi16(255)));
   const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), a);
   return _mm_add_epi16(div255x8(_mm_mullo_epi16(s, by)), div255x8(_mm_mullo_epi16(d, inv)));
 }
@@ -73,8 +75,9 @@ inline void over4(const Uint32* src, Uint32* dst, __m128i mod, bool blend, bool 
 void row(const Uint32* src, Uint32* dst, int n, const Uint32 mod[4], bool blend) {
   int x = 0;
 #if defined(__SSE2__)
-  const __m128i m = _mm_set_epi16(static_cast<short>(mod[3]), static_cast<short>(mod[2]), static_cast<short>(mod[1]),
-                                  static_cast<short>(mod[0]), static_cast<short>(mod[3]), static_cast<short>(mod[2]),
+  const __m128i m = _mm_set_epi16(static_cast<short>(mod[3]), static_cast<short>(mod[2]),
+                                  static_cast<short>(mod[1]), static_cast<short>(mod[0]),
+                                  static_cast<short>(mod[3]), static_cast<short>(mod[2]),
                                   static_cast<short>(mod[1]), static_cast<short>(mod[0]));
   const bool white = mod[0] == 255 && mod[1] == 255 && mod[2] == 255 && mod[3] == 255;
   for (; x + 4 <= n; x += 4) over4(src ? src + x : nullptr, dst + x, m, blend, white);
@@ -113,7 +116,8 @@ SDL_Texture* make_texture(SDL_Renderer* renderer, SDL_Surface* surface) {
                           ? surface
                           : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
   if (!argb) return nullptr;
-  SDL_Texture* tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, argb->w, argb->h);
+  SDL_Texture* tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_STREAMING, argb->w, argb->h);
   bool ok = tex != nullptr;
   if (ok) {
     SurfaceLock lock(argb);
@@ -134,8 +138,8 @@ namespace {
 bool readable(SDL_Texture* tex, const SDL_Rect& src) {
   Uint32 format = 0;
   int access = 0, tw = 0, th = 0;
-  if (!tex || SDL_QueryTexture(tex, &format, &access, &tw, &th) != 0 || format != SDL_PIXELFORMAT_ARGB8888 ||
-      access != SDL_TEXTUREACCESS_STREAMING)
+  if (!tex || SDL_QueryTexture(tex, &format, &access, &tw, &th) != 0 ||
+      format != SDL_PIXELFORMAT_ARGB8888 || access != SDL_TEXTUREACCESS_STREAMING)
     return false;
   return src.x >= 0 && src.y >= 0 && src.w > 0 && src.h > 0 && src.x + src.w <= tw && src.y + src.h <= th;
 }
@@ -160,11 +164,12 @@ struct Locked {
 };
 }  // namespace
 
-bool blend_copy(SDL_Surface* target, const SDL_Rect& clip, SDL_Texture* tex, const SDL_Rect& src, SDL_Point at,
-                SDL_Color mod, bool blend) {
+bool blend_copy(SDL_Surface* target, const SDL_Rect& clip, SDL_Texture* tex, const SDL_Rect& src,
+                SDL_Point at, SDL_Color mod, bool blend) {
   if (!blendable_target(target) || !readable(tex, src)) return false;
   SDL_Rect dst;
-  if (!visible_part(target, clip, SDL_Rect{at.x, at.y, src.w, src.h}, dst)) return true;  // nothing shows
+  if (!visible_part(target, clip, SDL_Rect{at.x, at.y, src.w, src.h}, dst))
+    return true;  // nothing shows
   Locked in(target, tex, mod);
   if (!in.ok) return false;
   for (int y = dst.y; y < dst.y + dst.h; ++y) {
@@ -176,30 +181,33 @@ bool blend_copy(SDL_Surface* target, const SDL_Rect& clip, SDL_Texture* tex, con
   return true;
 }
 
-bool blend_coverage(SDL_Surface* target, const SDL_Rect& clip, const Uint8* coverage, int w, int h, int pitch,
-                    const SDL_Rect& src, SDL_Point at, SDL_Color color, SDL_Color mod) {
-  if (!blendable_target(target) || !coverage || src.x < 0 || src.y < 0 || src.w <= 0 || src.h <= 0 ||
-      src.x + src.w > w || src.y + src.h > h || pitch < w)
+bool blend_coverage(SDL_Surface* target, const SDL_Rect& clip, const Uint8* coverage, int w, int h,
+                    int pitch, const SDL_Rect& src, SDL_Point at, SDL_Color color, SDL_Color mod) {
+  if (!blendable_target(target) || !coverage || src.x < 0 || src.y < 0 || src.w <= 0 ||
+      src.h <= 0 || src.x + src.w > w || src.y + src.h > h || pitch < w)
     return false;
   SDL_Rect dst;
-  if (!visible_part(target, clip, SDL_Rect{at.x, at.y, src.w, src.h}, dst)) return true;  // nothing shows
+  if (!visible_part(target, clip, SDL_Rect{at.x, at.y, src.w, src.h}, dst))
+    return true;  // nothing shows
   SurfaceLock lock(target);
   if (!lock.ok) return false;
   Uint32 m[4];
   split(mod, m);
-  const Uint32 rgb = (static_cast<Uint32>(color.r) << 16) | (static_cast<Uint32>(color.g) << 8) | color.b;
+  const Uint32 rgb = (static_cast<Uint32>(color.r) << 16) | (static_cast<Uint32>(color.g) << 8) |
+                     color.b;
   // Each row is spread into the ARGB pixels it stands for, then blended as a copy of them.
   std::vector<Uint32> line(static_cast<size_t>(dst.w));
   for (int y = dst.y; y < dst.y + dst.h; ++y) {
     const Uint8* c = coverage + static_cast<long>(src.y + y - at.y) * pitch + (src.x + dst.x - at.x);
-    for (int x = 0; x < dst.w; ++x) line[static_cast<size_t>(x)] = (static_cast<Uint32>(c[x]) << 24) | rgb;
+    for (int x = 0; x < dst.w; ++x)
+      line[static_cast<size_t>(x)] = (static_cast<Uint32>(c[x]) << 24) | rgb;
     row(line.data(), pixel_row(target, dst.x, y), dst.w, m, true);
   }
   return true;
 }
 
-bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, SDL_Texture* tex, const SDL_Rect& src, SDL_FPoint tl,
-                  SDL_FPoint tr, SDL_FPoint bl, SDL_Color mod) {
+bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, SDL_Texture* tex, const SDL_Rect& src,
+                  SDL_FPoint tl, SDL_FPoint tr, SDL_FPoint bl, SDL_Color mod) {
   if (!blendable_target(target) || !readable(tex, src)) return false;
   // Screen = tl + a * (tr - tl) + b * (bl - tl) for a, b in 0..1 across the source rectangle.
   const float ux = tr.x - tl.x, uy = tr.y - tl.y, vx = bl.x - tl.x, vy = bl.y - tl.y;
@@ -238,8 +246,10 @@ bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, SDL_Texture* tex, c
       const float cover_b = std::min(tb + 0.5f, hb - 0.5f - tb) * per_b + 0.5f;
       if (cover_a <= 0 || cover_b <= 0) continue;
       const int ix = static_cast<int>(std::floor(ta)), iy = static_cast<int>(std::floor(tb));
-      const Uint32 wx = static_cast<Uint32>((ta - static_cast<float>(ix)) * 256.f), wy = static_cast<Uint32>((tb - static_cast<float>(iy)) * 256.f);
-      const Uint32 a = texel(ix, iy), b = texel(ix + 1, iy), c = texel(ix, iy + 1), e = texel(ix + 1, iy + 1);
+      const Uint32 wx = static_cast<Uint32>((ta - static_cast<float>(ix)) * 256.f),
+                   wy = static_cast<Uint32>((tb - static_cast<float>(iy)) * 256.f);
+      const Uint32 a = texel(ix, iy), b = texel(ix + 1, iy), c = texel(ix, iy + 1),
+                   e = texel(ix + 1, iy + 1);
       Uint32 s = 0;
       for (int i = 0; i < 32; i += 8) {
         const Uint32 top = ((a >> i) & 0xFF) * (256 - wx) + ((b >> i) & 0xFF) * wx;
@@ -247,7 +257,8 @@ bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, SDL_Texture* tex, c
         s |= (((top * (256 - wy) + bottom * wy) >> 16) & 0xFF) << i;
       }
       const float cover = std::min(cover_a, 1.f) * std::min(cover_b, 1.f);
-      if (cover < 1) s = (s & 0xFFFFFFu) | (static_cast<Uint32>(static_cast<float>(s >> 24) * cover) << 24);
+      if (cover < 1)
+        s = (s & 0xFFFFFFu) | (static_cast<Uint32>(static_cast<float>(s >> 24) * cover) << 24);
       if (s >> 24) d[x] = over(s, d[x], in.m, true);
     }
   }
@@ -262,7 +273,8 @@ bool blend_fill(SDL_Surface* target, const SDL_Rect& clip, const SDL_Rect& rect,
   if (!lock.ok) return false;
   Uint32 m[4];
   split(c, m);
-  for (int y = dst.y; y < dst.y + dst.h; ++y) row(nullptr, pixel_row(target, dst.x, y), dst.w, m, true);
+  for (int y = dst.y; y < dst.y + dst.h; ++y)
+    row(nullptr, pixel_row(target, dst.x, y), dst.w, m, true);
   return true;
 }
 

@@ -22,21 +22,21 @@ bool blendable_target(const SDL_Surface* target);
 // src's), inside clip, each source pixel's colour multiplied by mod's and its alpha by mod.a;
 // `blend` false: replaced, not blended. False (nothing drawn) when the texture's pixels cannot
 // be read or the target is not blendable; the caller then draws it some other way.
-bool blend_copy(SDL_Surface* target, const SDL_Rect& clip, SDL_Texture* tex, const SDL_Rect& src, SDL_Point at,
-                SDL_Color mod, bool blend);
+bool blend_copy(SDL_Surface* target, const SDL_Rect& clip, SDL_Texture* tex, const SDL_Rect& src,
+                SDL_Point at, SDL_Color mod, bool blend);
 
 // As blend_copy (blended) from a one-colour image kept as 8-bit coverage (w x h, `pitch` bytes
 // a row): each pixel is `color` with the coverage as its alpha, so the result is that of the
 // ARGB image holding those pixels. False when src is not inside the image or the target is
 // not blendable.
-bool blend_coverage(SDL_Surface* target, const SDL_Rect& clip, const Uint8* coverage, int w, int h, int pitch,
-                    const SDL_Rect& src, SDL_Point at, SDL_Color color, SDL_Color mod);
+bool blend_coverage(SDL_Surface* target, const SDL_Rect& clip, const Uint8* coverage, int w, int h,
+                    int pitch, const SDL_Rect& src, SDL_Point at, SDL_Color color, SDL_Color mod);
 
 // The src rectangle of the texture drawn turned (or sheared) onto the parallelogram with those
 // top-left, top-right and bottom-left corners, filtered, its edges soft, blended over with
 // the modulation; false as blend_copy.
-bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, SDL_Texture* tex, const SDL_Rect& src, SDL_FPoint tl,
-                  SDL_FPoint tr, SDL_FPoint bl, SDL_Color mod);
+bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, SDL_Texture* tex, const SDL_Rect& src,
+                  SDL_FPoint tl, SDL_FPoint tr, SDL_FPoint bl, SDL_Color mod);
 
 // The rectangle (inside clip) blended over with colour c at its alpha.
 bool blend_fill(SDL_Surface* target, const SDL_Rect& clip, const SDL_Rect& rect, SDL_Color c);

@@ -38,7 +38,8 @@ float stick(SDL_GameController* gc, SDL_GameControllerAxis axis) {
 }
 
 float dpad(SDL_GameController* gc, SDL_GameControllerButton neg, SDL_GameControllerButton pos) {
-  return (SDL_GameControllerGetButton(gc, pos) ? 1.f : 0.f) - (SDL_GameControllerGetButton(gc, neg) ? 1.f : 0.f);
+  return (SDL_GameControllerGetButton(gc, pos) ? 1.f : 0.f) -
+         (SDL_GameControllerGetButton(gc, neg) ? 1.f : 0.f);
 }
 
 }  // namespace
@@ -93,7 +94,9 @@ int Devices::touch_id(SDL_FingerID finger, bool release) {
     // The smallest number no finger holds now, so ids stay small and are reused.
     if (fingers_.size() > 32) fingers_.clear();  // releases were lost
     id = 0;
-    while (std::any_of(fingers_.begin(), fingers_.end(), [&](const auto& f) { return f.second == id; })) ++id;
+    while (
+        std::any_of(fingers_.begin(), fingers_.end(), [&](const auto& f) { return f.second == id; }))
+      ++id;
     fingers_[finger] = id;
   }
   if (release) fingers_.erase(finger);
@@ -122,12 +125,8 @@ void Devices::handle(const SDL_Event& e, Input& in) {
       in.key_event(k, down);
       break;
     }
-    case SDL_TEXTINPUT:
-      in.text_input(e.text.text);
-      break;
-    case SDL_TEXTEDITING:
-      in.set_composition(e.edit.text);
-      break;
+    case SDL_TEXTINPUT: in.text_input(e.text.text); break;
+    case SDL_TEXTEDITING: in.set_composition(e.edit.text); break;
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;
       in.pointer_move({static_cast<float>(e.motion.x) * sx_, static_cast<float>(e.motion.y) * sy_});
@@ -156,9 +155,7 @@ void Devices::handle(const SDL_Event& e, Input& in) {
       in.touch_event(id, ph, {x, y});
       break;
     }
-    case SDL_CONTROLLERDEVICEADDED:
-      add_controller(e.cdevice.which);
-      break;
+    case SDL_CONTROLLERDEVICEADDED: add_controller(e.cdevice.which); break;
     case SDL_CONTROLLERDEVICEREMOVED:
       // Buttons held on a pad that goes away are released with it.
       if (pads_.count(e.cdevice.which)) {
@@ -177,8 +174,7 @@ void Devices::handle(const SDL_Event& e, Input& in) {
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_LEAVE) in.pointer_leave();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -214,11 +210,13 @@ void Devices::place_text_input() {
   if (!caret) return;
   auto cc = ui::canvas_corners(*caret);
   Vec2 tl = ui::canvas_to_screen(cc[1]), br = ui::canvas_to_screen(cc[3]);
-  if (!std::isfinite(tl.x) || !std::isfinite(tl.y) || !std::isfinite(br.x) || !std::isfinite(br.y)) return;
+  if (!std::isfinite(tl.x) || !std::isfinite(tl.y) || !std::isfinite(br.x) || !std::isfinite(br.y))
+    return;
   SDL_Rect r{static_cast<int>(tl.x / sx_), static_cast<int>(tl.y / sy_), 0, 0};
   r.w = std::max(1, static_cast<int>(br.x / sx_) - r.x);
   r.h = std::max(1, static_cast<int>(br.y / sy_) - r.y);
-  if (r.x == text_rect_.x && r.y == text_rect_.y && r.w == text_rect_.w && r.h == text_rect_.h) return;
+  if (r.x == text_rect_.x && r.y == text_rect_.y && r.w == text_rect_.w && r.h == text_rect_.h)
+    return;
   text_rect_ = r;
   SDL_SetTextInputRect(&r);
 }

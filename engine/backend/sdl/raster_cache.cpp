@@ -105,8 +105,8 @@ bool svg_natural_size(const std::string& svg, float& w, float& h) {
   if (number(sw, w) && number(sh, h)) return true;
   float vx = 0, vy = 0;
   std::string vb = attribute(tag, "viewBox");
-  return std::sscanf(vb.c_str(), "%f%*[ ,]%f%*[ ,]%f%*[ ,]%f", &vx, &vy, &w, &h) == 4 && w > 0 && h > 0 &&
-         std::isfinite(w) && std::isfinite(h);
+  return std::sscanf(vb.c_str(), "%f%*[ ,]%f%*[ ,]%f%*[ ,]%f", &vx, &vy, &w, &h) == 4 && w > 0 &&
+         h > 0 && std::isfinite(w) && std::isfinite(h);
 }
 
 SDL_Surface* rasterise_svg(const std::string& svg, int w, int h) {
@@ -122,7 +122,8 @@ SDL_Surface* rasterise_svg(const std::string& svg, int w, int h) {
   std::snprintf(extra, sizeof extra, " width=\"%d\" height=\"%d\" preserveAspectRatio=\"none\"", w, h);
   tag += extra;
   if (!has_view_box) {
-    std::snprintf(extra, sizeof extra, " viewBox=\"0 0 %g %g\"", static_cast<double>(nw), static_cast<double>(nh));
+    std::snprintf(extra, sizeof extra, " viewBox=\"0 0 %g %g\"", static_cast<double>(nw),
+                  static_cast<double>(nh));
     tag += extra;
   }
   std::string text = svg.substr(0, b) + tag + svg.substr(e);
@@ -140,8 +141,10 @@ SDL_Surface* rasterise_svg(const std::string& svg, int w, int h) {
 }
 
 fs::path default_raster_cache_dir() {
-  if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x == '/') return fs::path(x) / app_name();
-  if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".cache" / app_name();
+  if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x == '/')
+    return fs::path(x) / app_name();
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return fs::path(home) / ".cache" / app_name();
   return {};
 }
 
@@ -164,8 +167,8 @@ SDL_Surface* RasterCache::load(uint64_t hash, int w, int h) const {
   if (!f) return nullptr;
   Header hd{};
   if (!f.read(reinterpret_cast<char*>(&hd), sizeof hd)) return nullptr;
-  if (std::memcmp(hd.magic, kMagic, sizeof kMagic) != 0 || hd.hash != hash || hd.w != static_cast<uint32_t>(w) ||
-      hd.h != static_cast<uint32_t>(h))
+  if (std::memcmp(hd.magic, kMagic, sizeof kMagic) != 0 || hd.hash != hash ||
+      hd.w != static_cast<uint32_t>(w) || hd.h != static_cast<uint32_t>(h))
     return nullptr;
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!s) return nullptr;
@@ -194,7 +197,8 @@ void RasterCache::store(uint64_t hash, SDL_Surface* s) const {
   hd.w = static_cast<uint32_t>(s->w), hd.h = static_cast<uint32_t>(s->h);
   const size_t row = static_cast<size_t>(s->w) * 4;
   uint64_t sum = 1469598103934665603ull;
-  for (int y = 0; y < s->h; ++y) sum = pixel_sum(static_cast<const char*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch, row, sum);
+  for (int y = 0; y < s->h; ++y)
+    sum = pixel_sum(static_cast<const char*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch, row, sum);
   hd.checksum = sum;
   const fs::path final_path = file_of(hash, s->w, s->h);
   // A name of this thread's own, so two writers of one raster never share a half-written file.
@@ -205,7 +209,8 @@ void RasterCache::store(uint64_t hash, SDL_Surface* s) const {
     if (!f) return;
     f.write(reinterpret_cast<const char*>(&hd), sizeof hd);
     for (int y = 0; y < s->h; ++y)
-      f.write(static_cast<const char*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch, static_cast<std::streamsize>(row));
+      f.write(static_cast<const char*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch,
+              static_cast<std::streamsize>(row));
     if (!f.flush()) {
       f.close();
       fs::remove(tmp, ec);

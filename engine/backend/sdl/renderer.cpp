@@ -74,7 +74,8 @@ void fill(SDL_Surface* dst, int x, int y, int w, int h, SDL_Color c) {
 Renderer::Renderer(SDL_Renderer* renderer, std::filesystem::path art_dir, std::filesystem::path cache_dir)
     : r_(renderer), sprites_(renderer, std::move(art_dir), std::move(cache_dir)) {
   SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(r_, &info) == 0) software_ = retained_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  if (SDL_GetRendererInfo(r_, &info) == 0)
+    software_ = retained_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
 Renderer::~Renderer() {
@@ -126,8 +127,10 @@ void Renderer::draw_tree(const Object& root) {
     w = static_cast<int>(ui::canvas().screen_w), h = static_cast<int>(ui::canvas().screen_h);
   }
   target_now_ = target_;
-  if (!target_now_ && software_ && SDL_RenderGetWindow(r_)) target_now_ = SDL_GetWindowSurface(SDL_RenderGetWindow(r_));
-  if (!blendable_target(target_now_) || target_now_->w != w || target_now_->h != h) target_now_ = nullptr;
+  if (!target_now_ && software_ && SDL_RenderGetWindow(r_))
+    target_now_ = SDL_GetWindowSurface(SDL_RenderGetWindow(r_));
+  if (!blendable_target(target_now_) || target_now_->w != w || target_now_->h != h)
+    target_now_ = nullptr;
   bool whole = full_ || w != last_w_ || h != last_h_;
   stats_.regions = whole ? std::vector<SDL_Rect>{} : changed_regions(w, h);
   // A target that does not keep its pixels is drawn whole, unless nothing changed at all:
@@ -227,8 +230,8 @@ bool Renderer::to_visible_part(Quad& q) {
   return true;
 }
 
-void Renderer::add_quad(const std::array<Vec2, 4>& cc, SDL_Texture* tex, unsigned serial, Color tint,
-                        const float uv[4], const Color* corners, bool tex_opaque) {
+void Renderer::add_quad(const std::array<Vec2, 4>& cc, SDL_Texture* tex, unsigned serial,
+                        Color tint, const float uv[4], const Color* corners, bool tex_opaque) {
   static const float kFull[4] = {0, 0, 1, 1};
   if (!uv) uv = kFull;
   Quad q{};
@@ -247,7 +250,8 @@ void Renderer::add_quad(const std::array<Vec2, 4>& cc, SDL_Texture* tex, unsigne
   if (!q.shaded && q.color.a == 0) return;
   for (int i = 0; i < 4; ++i) {
     Vec2 p = ui::canvas_to_screen(cc[static_cast<size_t>(i)]);
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > 1e7f || std::fabs(p.y) > 1e7f) return;
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > 1e7f || std::fabs(p.y) > 1e7f)
+      return;
     q.p[i] = {p.x, p.y};
   }
   std::copy(uv, uv + 4, q.uv);
@@ -269,13 +273,13 @@ void Renderer::add_quad(const std::array<Vec2, 4>& cc, SDL_Texture* tex, unsigne
   q.serial = tex ? serial : 0;
   q.opaque = tex ? tex_opaque && q.color.a == 255 : q.color.a == 255;
   const SDL_FPoint* p = q.p;
-  q.upright = !q.shaded && p[0].x == p[1].x && p[2].x == p[3].x && p[1].y == p[2].y && p[0].y == p[3].y && p[1].x < p[2].x &&
-              p[1].y < p[0].y && q.uv[0] <= q.uv[2] && q.uv[1] <= q.uv[3];
+  q.upright = !q.shaded && p[0].x == p[1].x && p[2].x == p[3].x && p[1].y == p[2].y && p[0].y == p[3].y &&
+              p[1].x < p[2].x && p[1].y < p[0].y && q.uv[0] <= q.uv[2] && q.uv[1] <= q.uv[3];
   quads_.push_back(q);
 }
 
-bool Renderer::sprite_look(const std::string& name, float px_w, float px_h, SpriteStore::Fit fit, Color& tint,
-                           SDL_Texture*& tex, unsigned& serial, bool& opaque) {
+bool Renderer::sprite_look(const std::string& name, float px_w, float px_h, SpriteStore::Fit fit,
+                           Color& tint, SDL_Texture*& tex, unsigned& serial, bool& opaque) {
   tex = nullptr, serial = 0, opaque = false;
   const SpriteStore::Sprite* s = sprites_.get(name, px_w, px_h, fit);
   if (!s) {
@@ -283,8 +287,8 @@ bool Renderer::sprite_look(const std::string& name, float px_w, float px_h, Spri
     ++stats_.placeholders;
     tint = Color(1, 0, 1, tint.a);
   } else if (s->flat) {
-    tint = Color(tint.r * s->color.r / 255.f, tint.g * s->color.g / 255.f, tint.b * s->color.b / 255.f,
-                 tint.a * s->color.a / 255.f);
+    tint = Color(tint.r * s->color.r / 255.f, tint.g * s->color.g / 255.f,
+                 tint.b * s->color.b / 255.f, tint.a * s->color.a / 255.f);
   } else if (s->pending()) {
     ++stats_.pending;
     return false;
@@ -337,8 +341,8 @@ void pixel_size(Vec2 bl, Vec2 tl, Vec2 tr, float& w, float& h, bool& upright) {
 }
 }  // namespace
 
-void Renderer::sprite_box(const Image& img, const ui::Affine& m, float& x0, float& y0, float& w, float& h, float uv[4],
-                          float& px_w, float& px_h, SpriteStore::Fit& fit) {
+void Renderer::sprite_box(const Image& img, const ui::Affine& m, float& x0, float& y0, float& w,
+                          float& h, float uv[4], float& px_w, float& px_h, SpriteStore::Fit& fit) {
   const bool shaped = (img.preserve_aspect || img.cover) && sprites_.known(img.sprite);
   const float aspect = shaped ? sprites_.aspect(img.sprite) : 0.f;
   if (img.preserve_aspect) fit_aspect(aspect, x0, y0, w, h);
@@ -383,7 +387,8 @@ void Renderer::prefetch_tree(const Object& root) {
   if (!sprites_.background()) return;
   // Active objects first: they are the ones the next frames show.
   std::vector<std::pair<const Object*, bool>> stack;
-  for (auto it = root.children().rbegin(); it != root.children().rend(); ++it) stack.push_back({it->get(), (*it)->active_self()});
+  for (auto it = root.children().rbegin(); it != root.children().rend(); ++it)
+    stack.push_back({it->get(), (*it)->active_self()});
   std::vector<std::pair<const Object*, bool>> later;
   auto visit = [&](std::vector<std::pair<const Object*, bool>>& st, bool second) {
     while (!st.empty()) {
@@ -469,7 +474,9 @@ bool Renderer::render_label(const Text& text, float ps, LabelTexture& out) {
     SDL_Color fg = sdl_color(Color(c.r, c.g, c.b, 1));
     SDL_Surface* s = TTF_RenderUTF8_Blended(font, run.text.c_str(), fg);
     if (!s) continue;
-    SDL_Surface* conv = s->format->format == SDL_PIXELFORMAT_ARGB8888 ? s : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_Surface* conv = s->format->format == SDL_PIXELFORMAT_ARGB8888
+                            ? s
+                            : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
     if (conv != s) SDL_FreeSurface(s);
     if (!conv) continue;
     // Pixel position in the rect's y-down space; the surface's top is the font's ascent
@@ -482,15 +489,18 @@ bool Renderer::render_label(const Text& text, float ps, LabelTexture& out) {
     int y = static_cast<int>(std::lround(run.baseline * ps)) - TTF_FontAscent(font);
     pieces.push_back({conv, x, y, a});
     note(fg);
-    grow(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + conv->w), static_cast<float>(y + conv->h));
+    grow(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + conv->w),
+         static_cast<float>(y + conv->h));
     if (run.underline) {
       int th = std::max(1, static_cast<int>(std::lround(px * 0.06f)));
-      int uy = static_cast<int>(std::lround(run.baseline * ps)) + std::max(1, static_cast<int>(std::lround(px * 0.09f)));
+      int uy = static_cast<int>(std::lround(run.baseline * ps)) +
+               std::max(1, static_cast<int>(std::lround(px * 0.09f)));
       int uw = std::max(1, static_cast<int>(std::lround(run.width * ps)));
       SDL_Color uc = sdl_color(Color(c.r, c.g, c.b, a));
       lines.push_back({x, uy, uw, th, uc});
       note(uc);
-      grow(static_cast<float>(x), static_cast<float>(uy), static_cast<float>(x + uw), static_cast<float>(uy + th));
+      grow(static_cast<float>(x), static_cast<float>(uy), static_cast<float>(x + uw),
+           static_cast<float>(uy + th));
     }
   }
   auto free_pieces = [&] {
@@ -524,8 +534,11 @@ bool Renderer::render_label(const Text& text, float ps, LabelTexture& out) {
     // A quarter of the memory: the alpha of each pixel, the colour once.
     out.coverage.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
     for (int y = 0; y < h; ++y) {
-      const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(canvas->pixels) + y * canvas->pitch);
-      for (int x = 0; x < w; ++x) out.coverage[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = static_cast<Uint8>(row[x] >> 24);
+      const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(canvas->pixels) +
+                                                        y * canvas->pitch);
+      for (int x = 0; x < w; ++x)
+        out.coverage[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
+            static_cast<Uint8>(row[x] >> 24);
     }
     out.color = SDL_Color{colour.r, colour.g, colour.b, 255};
   } else {
@@ -553,7 +566,8 @@ void Renderer::add_text(const Object& o, const Text& text, float alpha) {
   unsigned version = text.version();  // brings the layout up to date
   LabelTexture& lt = labels_[&text];
   const LifeWatch life = text.life();
-  const bool same_owner = !lt.owner.expired() && !lt.owner.owner_before(life) && !life.owner_before(lt.owner);
+  const bool same_owner = !lt.owner.expired() && !lt.owner.owner_before(life) &&
+                          !life.owner_before(lt.owner);
   if (!same_owner || lt.version != version || lt.pixel_scale != ps) {
     lt.owner = life;
     lt.version = version;
@@ -593,8 +607,8 @@ void Renderer::add_text(const Object& o, const Text& text, float alpha) {
     SDL_Texture* tex = nullptr;
     unsigned serial = 0;
     bool opaque = false;
-    if (sprite_look(text.sprite_image(run.sprite), pw, ph, upright ? SpriteStore::Fit::exact : SpriteStore::Fit::step,
-                    tint, tex, serial, opaque))
+    if (sprite_look(text.sprite_image(run.sprite), pw, ph,
+                    upright ? SpriteStore::Fit::exact : SpriteStore::Fit::step, tint, tex, serial, opaque))
       add_quad(cc, tex, serial, tint, nullptr, nullptr, opaque);
   }
 }
@@ -607,7 +621,8 @@ SDL_Texture* Renderer::soft_dot() {
   for (int y = 0; y < kSize; ++y) {
     auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
     for (int x = 0; x < kSize; ++x) {
-      float dx = (static_cast<float>(x) + 0.5f) / kSize * 2 - 1, dy = (static_cast<float>(y) + 0.5f) / kSize * 2 - 1;
+      float dx = (static_cast<float>(x) + 0.5f) / kSize * 2 - 1,
+            dy = (static_cast<float>(y) + 0.5f) / kSize * 2 - 1;
       float a = clamp01(1 - std::sqrt(dx * dx + dy * dy));
       a = a * a * (3 - 2 * a);  // soft towards the rim
       row[x] = (static_cast<Uint32>(std::lround(a * 255)) << 24) | 0xFFFFFFu;
@@ -635,7 +650,9 @@ void Renderer::add_particles(const ParticleSystem& ps, float alpha) {
     unsigned serial = 0;
     if (!ps.sprite.empty()) {
       bool opaque = false;
-      if (!sprite_look(ps.sprite, p.size * scale, p.size * scale, SpriteStore::Fit::step, tint, tex, serial, opaque)) continue;
+      if (!sprite_look(ps.sprite, p.size * scale, p.size * scale, SpriteStore::Fit::step, tint, tex,
+                       serial, opaque))
+        continue;
     } else {
       tex = soft_dot();
       serial = dot_serial_;
@@ -645,8 +662,8 @@ void Renderer::add_particles(const ParticleSystem& ps, float alpha) {
     if (!std::isfinite(cs) || !std::isfinite(sn)) cs = half, sn = 0;
     Vec2 c = p.position;
     // Corners (-1,-1), (-1,1), (1,1), (1,-1) rotated about the centre.
-    add_quad({Vec2(c.x - cs + sn, c.y - sn - cs), Vec2(c.x - cs - sn, c.y - sn + cs), Vec2(c.x + cs - sn, c.y + sn + cs),
-              Vec2(c.x + cs + sn, c.y + sn - cs)},
+    add_quad({Vec2(c.x - cs + sn, c.y - sn - cs), Vec2(c.x - cs - sn, c.y - sn + cs),
+              Vec2(c.x + cs - sn, c.y + sn + cs), Vec2(c.x + cs + sn, c.y + sn - cs)},
              tex, serial, tint);
   }
 }
@@ -657,7 +674,8 @@ void Renderer::add_wipe(const ScreenWipe& wipe) {
   const auto& cv = ui::canvas();
   Color col = wipe.color;
   if (progress >= 1) {
-    add_quad({Vec2(0, 0), Vec2(0, cv.height), Vec2(cv.width, cv.height), Vec2(cv.width, 0)}, nullptr, 0, col);
+    add_quad({Vec2(0, 0), Vec2(0, cv.height), Vec2(cv.width, cv.height), Vec2(cv.width, 0)},
+             nullptr, 0, col);
     return;
   }
   // The cover's opacity is sampled on a grid and shaded across each cell; wholly covered cells
@@ -667,7 +685,8 @@ void Renderer::add_wipe(const ScreenWipe& wipe) {
   std::array<float, (kCols + 1) * (kRows + 1)> a{};
   for (int j = 0; j <= kRows; ++j)
     for (int i = 0; i <= kCols; ++i)
-      a[static_cast<size_t>(j * (kCols + 1) + i)] = clamp01(wipe.coverage({static_cast<float>(i) * cw, static_cast<float>(j) * ch}));
+      a[static_cast<size_t>(j * (kCols + 1) + i)] = clamp01(
+          wipe.coverage({static_cast<float>(i) * cw, static_cast<float>(j) * ch}));
   auto at = [&](int i, int j) { return a[static_cast<size_t>(j * (kCols + 1) + i)]; };
   auto with_alpha = [&](float k) { return Color(col.r, col.g, col.b, col.a * k); };
   for (int j = 0; j < kRows; ++j) {
@@ -705,7 +724,8 @@ SDL_Texture* Renderer::label_texture(LabelTexture& l) {
   if (l.texture || l.coverage.empty()) return l.texture;
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, l.tex_w, l.tex_h, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!s) return nullptr;
-  const Uint32 rgb = (static_cast<Uint32>(l.color.r) << 16) | (static_cast<Uint32>(l.color.g) << 8) | l.color.b;
+  const Uint32 rgb = (static_cast<Uint32>(l.color.r) << 16) |
+                     (static_cast<Uint32>(l.color.g) << 8) | l.color.b;
   for (int y = 0; y < l.tex_h; ++y) {
     auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
     const Uint8* c = l.coverage.data() + static_cast<size_t>(y) * static_cast<size_t>(l.tex_w);
@@ -750,7 +770,8 @@ int Renderer::push_clip(const Object& o) {
   }
   if (!clip_stack_.empty()) {
     SDL_Rect out;
-    if (!SDL_IntersectRect(&clips_[static_cast<size_t>(clip_stack_.back())], &r, &out)) out = {0, 0, 0, 0};
+    if (!SDL_IntersectRect(&clips_[static_cast<size_t>(clip_stack_.back())], &r, &out))
+      out = {0, 0, 0, 0};
     r = out;
   }
   clips_.push_back(r);
@@ -761,7 +782,9 @@ int Renderer::push_clip(const Object& o) {
 namespace {
 constexpr size_t kMaxRegions = 8;  // the dirty set never holds more rectangles than this
 
-bool same_rect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+bool same_rect(const SDL_Rect& a, const SDL_Rect& b) {
+  return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
 long area(const SDL_Rect& r) { return static_cast<long>(r.w) * r.h; }
 
 // Adds r to the set: joined with every rectangle it overlaps (again, as the joined one grows),
@@ -797,14 +820,20 @@ void add_region(std::vector<SDL_Rect>& set, SDL_Rect r) {
 }  // namespace
 
 std::vector<SDL_Rect> Renderer::changed_regions(int out_w, int out_h) const {
-  auto clip_of = [](const std::vector<SDL_Rect>& clips, int i) { return i < 0 ? SDL_Rect{0, 0, -1, -1} : clips[static_cast<size_t>(i)]; };
+  auto clip_of = [](const std::vector<SDL_Rect>& clips, int i) {
+    return i < 0 ? SDL_Rect{0, 0, -1, -1} : clips[static_cast<size_t>(i)];
+  };
   auto same = [&](const Quad& a, const Quad& b) {
-    if (a.tex != b.tex || a.serial != b.serial || a.upright != b.upright || a.shaded != b.shaded) return false;
+    if (a.tex != b.tex || a.serial != b.serial || a.upright != b.upright || a.shaded != b.shaded)
+      return false;
     if (a.shaded && std::memcmp(a.corner, b.corner, sizeof(a.corner)) != 0) return false;
-    if (a.color.r != b.color.r || a.color.g != b.color.g || a.color.b != b.color.b || a.color.a != b.color.a) return false;
+    if (a.color.r != b.color.r || a.color.g != b.color.g || a.color.b != b.color.b ||
+        a.color.a != b.color.a)
+      return false;
     for (int i = 0; i < 4; ++i)
       if (a.p[i].x != b.p[i].x || a.p[i].y != b.p[i].y || a.uv[i] != b.uv[i]) return false;
-    return same_rect(a.bounds, b.bounds) && same_rect(clip_of(clips_, a.clip), clip_of(last_clips_, b.clip));
+    return same_rect(a.bounds, b.bounds) &&
+           same_rect(clip_of(clips_, a.clip), clip_of(last_clips_, b.clip));
   };
   const SDL_Rect screen{0, 0, out_w, out_h};
   std::vector<SDL_Rect> set;
@@ -822,7 +851,8 @@ std::vector<SDL_Rect> Renderer::changed_regions(int out_w, int out_h) const {
     size_t head = 0, n = std::min(now.size(), before.size());
     while (head < n && same(now[head], before[head])) ++head;
     size_t tail = 0;
-    while (tail < n - head && same(now[now.size() - 1 - tail], before[before.size() - 1 - tail])) ++tail;
+    while (tail < n - head && same(now[now.size() - 1 - tail], before[before.size() - 1 - tail]))
+      ++tail;
     for (size_t i = head; i < now.size() - tail; ++i) add(now[i].bounds);
     for (size_t i = head; i < before.size() - tail; ++i) add(before[i].bounds);
   }
@@ -833,10 +863,11 @@ bool Renderer::covers(const Quad& q, const SDL_Rect& region) {
   if (!q.upright || !q.opaque || q.clip >= 0) return false;
   if (!q.tex)
     return q.p[1].x <= static_cast<float>(region.x) && q.p[1].y <= static_cast<float>(region.y) &&
-           q.p[2].x >= static_cast<float>(region.x + region.w) && q.p[0].y >= static_cast<float>(region.y + region.h);
+           q.p[2].x >= static_cast<float>(region.x + region.w) &&
+           q.p[0].y >= static_cast<float>(region.y + region.h);
   SDL_Rect src, at;
-  return copy_rects(q, src, at) && at.x <= region.x && at.y <= region.y && at.x + at.w >= region.x + region.w &&
-         at.y + at.h >= region.y + region.h;
+  return copy_rects(q, src, at) && at.x <= region.x && at.y <= region.y &&
+         at.x + at.w >= region.x + region.w && at.y + at.h >= region.y + region.h;
 }
 
 void Renderer::execute(const SDL_Rect& region, bool whole) {
@@ -853,7 +884,7 @@ void Renderer::execute(const SDL_Rect& region, bool whole) {
     SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
     SDL_RenderFillRect(r_, &region);
   }
-  int current = -2;  // clip index set on the renderer (-1: the region only)
+  int current = -2;     // clip index set on the renderer (-1: the region only)
   bool hidden = false;  // the current clip and the region do not meet
   for (size_t i = first; i < quads_.size(); ++i) {
     const Quad& q = quads_[i];
@@ -888,7 +919,8 @@ bool Renderer::draw_turned(const Quad& q) {
   if (!(w > 0) || !(h > 0)) return false;
   const float cross = ux * vy - uy * vx, dot = ux * vx + uy * vy;
   if (cross <= 0 || std::fabs(dot) > 1e-3f * w * h) return false;
-  if (std::fabs(p[3].x - (p[2].x + vx)) > 0.01f || std::fabs(p[3].y - (p[2].y + vy)) > 0.01f) return false;
+  if (std::fabs(p[3].x - (p[2].x + vx)) > 0.01f || std::fabs(p[3].y - (p[2].y + vy)) > 0.01f)
+    return false;
   int tw = 0, th = 0;
   if (SDL_QueryTexture(q.tex, nullptr, nullptr, &tw, &th) != 0) return false;
   SDL_Rect src{static_cast<int>(std::lround(q.uv[0] * static_cast<float>(tw))),
@@ -918,8 +950,8 @@ bool Renderer::copy_rects(const Quad& q, SDL_Rect& src, SDL_Rect& at) {
   int tw = 0, th = 0;
   if (q.label) tw = q.label->tex_w, th = q.label->tex_h;
   else if (SDL_QueryTexture(q.tex, nullptr, nullptr, &tw, &th) != 0) return false;
-  src = {static_cast<int>(std::lround(q.uv[0] * static_cast<float>(tw))), static_cast<int>(std::lround(q.uv[1] * static_cast<float>(th))),
-         0, 0};
+  src = {static_cast<int>(std::lround(q.uv[0] * static_cast<float>(tw))),
+         static_cast<int>(std::lround(q.uv[1] * static_cast<float>(th))), 0, 0};
   src.w = static_cast<int>(std::lround(q.uv[2] * static_cast<float>(tw))) - src.x;
   src.h = static_cast<int>(std::lround(q.uv[3] * static_cast<float>(th))) - src.y;
   // On whole pixels; a raster within a pixel of the drawn size is copied 1:1.
@@ -939,8 +971,8 @@ void Renderer::draw_label(const Quad& q) {
     SDL_Rect src, at;
     if (!copy_rects(q, src, at)) return;
     if (at.w == src.w && at.h == src.h && direct() &&
-        blend_coverage(target_now_, clip_now_, l.coverage.data(), l.tex_w, l.tex_h, l.tex_w, src, {at.x, at.y}, l.color,
-                       q.color)) {
+        blend_coverage(target_now_, clip_now_, l.coverage.data(), l.tex_w, l.tex_h, l.tex_w, src,
+                       {at.x, at.y}, l.color, q.color)) {
       ++stats_.direct;
       return;
     }
@@ -960,8 +992,8 @@ void Renderer::draw(const Quad& q) {
     SDL_FRect dst{q.p[1].x, q.p[1].y, q.p[2].x - q.p[1].x, q.p[0].y - q.p[1].y};
     if (!q.tex) {
       // Whole pixels as SDL's own fill takes them.
-      const SDL_Rect r{static_cast<int>(dst.x), static_cast<int>(dst.y), std::max(static_cast<int>(dst.w), 1),
-                       std::max(static_cast<int>(dst.h), 1)};
+      const SDL_Rect r{static_cast<int>(dst.x), static_cast<int>(dst.y),
+                       std::max(static_cast<int>(dst.w), 1), std::max(static_cast<int>(dst.h), 1)};
       if (q.color.a < 255 && direct() && blend_fill(target_now_, clip_now_, r, q.color)) {
         ++stats_.direct;
         return;

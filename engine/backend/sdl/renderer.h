@@ -46,7 +46,8 @@ class Renderer {
  public:
   // art_dir empty: <data_root>/data/art; cache_dir empty: no rasters kept on disk. The
   // SDL_Renderer stays the caller's.
-  explicit Renderer(SDL_Renderer* renderer, std::filesystem::path art_dir = {}, std::filesystem::path cache_dir = {});
+  explicit Renderer(SDL_Renderer* renderer, std::filesystem::path art_dir = {},
+                    std::filesystem::path cache_dir = {});
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
@@ -74,16 +75,16 @@ class Renderer {
   void set_target(SDL_Surface* surface) { target_ = surface; }
 
   struct Stats {
-    int images = 0;         // quads listed for images (placeholders included)
-    int labels = 0;         // labels listed
-    int label_renders = 0;  // labels whose texture had to be made this frame
-    int runs_shrunk = 0;    // text runs of those drawn a size smaller than laid out
-    int placeholders = 0;   // images listed as the missing-sprite box
-    int pending = 0;        // sprites left out while their raster is being made
-    int quads = 0;          // quads in the frame's list
-    int drawn = 0;          // quads actually drawn (fewer when only a region changed)
-    int direct = 0;         // of those, drawn straight into the target's pixels
-    SDL_Rect redrawn{};     // bounds of the pixels drawn again (empty: nothing changed)
+    int images = 0;                 // quads listed for images (placeholders included)
+    int labels = 0;                 // labels listed
+    int label_renders = 0;          // labels whose texture had to be made this frame
+    int runs_shrunk = 0;            // text runs of those drawn a size smaller than laid out
+    int placeholders = 0;           // images listed as the missing-sprite box
+    int pending = 0;                // sprites left out while their raster is being made
+    int quads = 0;                  // quads in the frame's list
+    int drawn = 0;                  // quads actually drawn (fewer when only a region changed)
+    int direct = 0;                 // of those, drawn straight into the target's pixels
+    SDL_Rect redrawn{};             // bounds of the pixels drawn again (empty: nothing changed)
     std::vector<SDL_Rect> regions;  // the rectangles drawn again
   };
   const Stats& stats() const { return stats_; }  // of the last frame
@@ -109,7 +110,7 @@ class Renderer {
     float pixel_scale = 0;
     SDL_Texture* texture = nullptr;
     unsigned serial = 0;
-    int tex_w = 0, tex_h = 0;            // texture pixels
+    int tex_w = 0, tex_h = 0;  // texture pixels
     // A one-colour label on a software renderer: its pixels are `color` with this coverage
     // as their alpha (tex_w x tex_h), drawn straight into the target; `texture` is made from
     // it only when a quad cannot be drawn that way.
@@ -125,11 +126,11 @@ class Renderer {
     SDL_Texture* tex;
     unsigned serial;
     SDL_Color color;
-    int clip;          // index into clips_, -1 = none
-    SDL_Rect bounds;   // pixels it can touch, clip included
-    bool upright;      // axis-aligned, not mirrored: fill or copy
-    bool shaded;       // corner colours differ (corner[]), drawn as geometry
-    bool opaque;       // texture and tint fully opaque: copied without blending
+    int clip;         // index into clips_, -1 = none
+    SDL_Rect bounds;  // pixels it can touch, clip included
+    bool upright;     // axis-aligned, not mirrored: fill or copy
+    bool shaded;      // corner colours differ (corner[]), drawn as geometry
+    bool opaque;      // texture and tint fully opaque: copied without blending
     SDL_Color corner[4];
     LabelTexture* label;  // a label kept as coverage (tex is then null until it is needed)
   };
@@ -154,12 +155,12 @@ class Renderer {
   // Image, inline-sprite and particle quads: the texture and tint for sprite `name` at that
   // pixel size (a plain fill for flat art, the magenta box for missing art); false while its
   // raster is being made.
-  bool sprite_look(const std::string& name, float px_w, float px_h, SpriteStore::Fit fit, Color& tint,
-                   SDL_Texture*& tex, unsigned& serial, bool& opaque);
+  bool sprite_look(const std::string& name, float px_w, float px_h, SpriteStore::Fit fit,
+                   Color& tint, SDL_Texture*& tex, unsigned& serial, bool& opaque);
   // Where an image's sprite is drawn inside its rect (x0, y0, w, h and uv, adjusted for
   // preserve-aspect and cover images) and the pixel size and fit its raster is asked for at.
-  void sprite_box(const Image& img, const ui::Affine& m, float& x0, float& y0, float& w, float& h, float uv[4],
-                  float& px_w, float& px_h, SpriteStore::Fit& fit);
+  void sprite_box(const Image& img, const ui::Affine& m, float& x0, float& y0, float& w, float& h,
+                  float uv[4], float& px_w, float& px_h, SpriteStore::Fit& fit);
   std::vector<SDL_Rect> changed_regions(int out_w, int out_h) const;
   // Whether the quad is an opaque fill or copy over the whole region.
   bool covers(const Quad& q, const SDL_Rect& region);
@@ -183,7 +184,7 @@ class Renderer {
   bool full_ = true;
   int last_w_ = 0, last_h_ = 0;
   std::unordered_map<const Text*, LabelTexture> labels_;
-  std::vector<SDL_Rect> clips_;   // this frame's clip rects (already intersected)
+  std::vector<SDL_Rect> clips_;  // this frame's clip rects (already intersected)
   std::vector<int> clip_stack_;
   std::vector<Quad> quads_, last_quads_;
   std::vector<SDL_Rect> last_clips_;

@@ -64,7 +64,8 @@ class SdlVideo : public VideoBackend {
       vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
       log(std::string("video: renderer ") + (info.name ? info.name : "?") + (vsync_ ? " with vsync" : ""));
     }
-    renderer_ = std::make_unique<Renderer>(sdl_renderer_, std::filesystem::path{}, default_raster_cache_dir());
+    renderer_ = std::make_unique<Renderer>(sdl_renderer_, std::filesystem::path{},
+                                           default_raster_cache_dir());
     // Art is rasterised on worker threads, ahead of the frames that show it where it can be:
     // a scene that loads in steps has its art asked for while it loads.
     renderer_->sprites().set_background(true);
@@ -85,28 +86,20 @@ class SdlVideo : public VideoBackend {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       switch (e.type) {
-        case SDL_QUIT:
-          open = false;
-          break;
+        case SDL_QUIT: open = false; break;
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
             update_geometry();
-          else if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
-            report_display();
-          else if (e.window.event == SDL_WINDOWEVENT_EXPOSED)
-            renderer_->invalidate();
-          else if (e.window.event == SDL_WINDOWEVENT_CLOSE)
-            open = false;
+          else if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) report_display();
+          else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) renderer_->invalidate();
+          else if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
           break;
-        case SDL_RENDER_TARGETS_RESET:
-          renderer_->invalidate();
-          break;
+        case SDL_RENDER_TARGETS_RESET: renderer_->invalidate(); break;
         case SDL_RENDER_DEVICE_RESET:
           // Every texture of the renderer is gone; sprites and labels are made again.
           renderer_->drop_textures();
           break;
-        default:
-          break;
+        default: break;
       }
       devices_.handle(e, in);
     }
@@ -135,7 +128,8 @@ class SdlVideo : public VideoBackend {
     bool ok = false;
     if (SDL_GetRendererOutputSize(sdl_renderer_, &w, &h) == 0 && w > 0 && h > 0) {
       SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-      if (s && SDL_RenderReadPixels(sdl_renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0) {
+      if (s && SDL_RenderReadPixels(sdl_renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels,
+                                    s->pitch) == 0) {
         ok = IMG_SavePNG(s, png_path.c_str()) == 0;
         if (!ok) log(std::string("video: cannot write ") + png_path + ": " + IMG_GetError());
       } else {
@@ -198,9 +192,11 @@ class SdlVideo : public VideoBackend {
     int d = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
     if (d < 0) d = 0;
     SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(d, &mode) == 0 && mode.w > 0 && mode.h > 0) platform().set_screen(mode.w, mode.h);
+    if (SDL_GetDesktopDisplayMode(d, &mode) == 0 && mode.w > 0 && mode.h > 0)
+      platform().set_screen(mode.w, mode.h);
     // Frames follow the display's refresh (60 a second when it does not say).
-    display_rate_ = SDL_GetDesktopDisplayMode(d, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+    display_rate_ = SDL_GetDesktopDisplayMode(d, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate
+                                                                                      : 60;
     float ddpi = 0;
     if (SDL_GetDisplayDPI(d, &ddpi, nullptr, nullptr) == 0 && ddpi > 0) platform().set_dpi(ddpi);
   }
@@ -210,7 +206,8 @@ class SdlVideo : public VideoBackend {
   void update_geometry() {
     int ww = 0, wh = 0, dw = 0, dh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
-    if (SDL_GetRendererOutputSize(sdl_renderer_, &dw, &dh) != 0 || dw <= 0 || dh <= 0) dw = ww, dh = wh;
+    if (SDL_GetRendererOutputSize(sdl_renderer_, &dw, &dh) != 0 || dw <= 0 || dh <= 0)
+      dw = ww, dh = wh;
     if (dw > 0 && dh > 0) ui::set_screen_size(static_cast<float>(dw), static_cast<float>(dh));
     devices_.set_geometry(ww, wh, dw, dh);
     if (renderer_) renderer_->invalidate();  // a new window surface holds nothing yet

@@ -55,7 +55,8 @@ std::unique_ptr<MixerSound> MixerSound::open(std::filesystem::path sounds_dir) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
-  auto m = std::unique_ptr<MixerSound>(new MixerSound(sounds_dir.empty() ? data_root() / "data" / "sounds" : sounds_dir));
+  auto m = std::unique_ptr<MixerSound>(
+      new MixerSound(sounds_dir.empty() ? data_root() / "data" / "sounds" : sounds_dir));
   m->channel_voice_.assign(static_cast<size_t>(Mix_AllocateChannels(kStartChannels)), 0);
   return m;
 }

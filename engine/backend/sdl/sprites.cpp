@@ -56,7 +56,9 @@ bool near_size(int have, int want) {
   return std::abs(have - want) <= std::max(1, static_cast<int>(static_cast<float>(want) * kTolerance));
 }
 
-uint64_t size_key(int w, int h) { return (static_cast<uint64_t>(static_cast<uint32_t>(w)) << 32) | static_cast<uint32_t>(h); }
+uint64_t size_key(int w, int h) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(w)) << 32) | static_cast<uint32_t>(h);
+}
 
 // Whether every pixel of the surface is the same; its colour in `c`.
 bool uniform(SDL_Surface* s, SDL_Color& c) {
@@ -67,7 +69,8 @@ bool uniform(SDL_Surface* s, SDL_Color& c) {
     for (int x = 0; x < s->w; ++x)
       if (row[x] != first) return false;
   }
-  c = {static_cast<Uint8>(first >> 16), static_cast<Uint8>(first >> 8), static_cast<Uint8>(first), static_cast<Uint8>(first >> 24)};
+  c = {static_cast<Uint8>(first >> 16), static_cast<Uint8>(first >> 8), static_cast<Uint8>(first),
+       static_cast<Uint8>(first >> 24)};
   return true;
 }
 }  // namespace
@@ -132,8 +135,10 @@ void SpriteStore::work() {
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
     wake_.wait(lock, [this] {
-      return stopping_ || (!jobs_.empty() && (in_flight_ == 0 ||
-                                              in_flight_ + raster_size(jobs_.front().w, jobs_.front().h) <= kInFlightBytes));
+      return stopping_ ||
+             (!jobs_.empty() &&
+              (in_flight_ == 0 ||
+               in_flight_ + raster_size(jobs_.front().w, jobs_.front().h) <= kInFlightBytes));
     });
     if (stopping_) return;
     Job job = std::move(jobs_.front());
@@ -181,7 +186,8 @@ bool SpriteStore::begin_frame() {
       if (bytes > 0 && bytes + b > kTakeInBytes) break;
       bytes += b;
     }
-    done.assign(std::make_move_iterator(done_.begin()), std::make_move_iterator(done_.begin() + static_cast<long>(n)));
+    done.assign(std::make_move_iterator(done_.begin()),
+                std::make_move_iterator(done_.begin() + static_cast<long>(n)));
     done_.erase(done_.begin(), done_.begin() + static_cast<long>(n));
     in_flight_ -= bytes;
   }
@@ -325,7 +331,8 @@ SpriteStore::Entry* SpriteStore::entry(const std::string& name) {
     e.svg = lower(fs::path(e.path).extension().string()) == ".svg";
     if (!open_entry(e)) {
       e.failed = true;
-      note_missing(name, std::string("cannot load ") + e.path + (e.svg ? "" : std::string(": ") + IMG_GetError()));
+      note_missing(name, std::string("cannot load ") + e.path +
+                             (e.svg ? "" : std::string(": ") + IMG_GetError()));
     }
   }
   return &entries_.emplace(name, std::move(e)).first->second;
@@ -352,7 +359,8 @@ void SpriteStore::target_size(float want_w, float want_h, Fit fit, int& w, int& 
 SpriteStore::Raster* SpriteStore::fitting(Entry& e, int w, int h, Fit fit) {
   for (auto& r : e.rasters) {
     const Sprite& s = r->sprite;
-    if (fit == Fit::step ? s.w == w && s.h == h : near_size(s.w, w) && near_size(s.h, h)) return r.get();
+    if (fit == Fit::step ? s.w == w && s.h == h : near_size(s.w, w) && near_size(s.h, h))
+      return r.get();
   }
   return nullptr;
 }
@@ -425,8 +433,9 @@ SpriteStore::Raster* SpriteStore::adopt(Entry& e, SDL_Surface* surf) {
     // A fully clear raster keeps one clear pixel: its sprite is ready and draws nothing.
     const SDL_Rect cut = seen.w > 0 ? seen : SDL_Rect{0, 0, 1, 1};
     if (static_cast<double>(cut.w) * cut.h <= (1 - kTrimSaving) * static_cast<double>(sw) * sh) {
-      keep = SDL_CreateRGBSurfaceWithFormatFrom(static_cast<Uint8*>(surf->pixels) + cut.y * surf->pitch + cut.x * 4, cut.w,
-                                                cut.h, 32, surf->pitch, SDL_PIXELFORMAT_ARGB8888);
+      keep = SDL_CreateRGBSurfaceWithFormatFrom(
+          static_cast<Uint8*>(surf->pixels) + cut.y * surf->pitch + cut.x * 4, cut.w, cut.h, 32,
+          surf->pitch, SDL_PIXELFORMAT_ARGB8888);
       if (keep) part = seen;
       else keep = surf;
     }
@@ -512,7 +521,8 @@ const SpriteStore::Sprite* SpriteStore::get(const std::string& name, float want_
   if (!r) {
     // A small raster is read from the disk cache at once, unless the workers already have it
     // in hand (a scene's art is asked for ahead of its first frame).
-    const bool read_now = workers_.empty() || (static_cast<long>(w) * h <= kReadNowPixels && !e->asked.count(size_key(w, h)));
+    const bool read_now = workers_.empty() || (static_cast<long>(w) * h <= kReadNowPixels &&
+                                               !e->asked.count(size_key(w, h)));
     if (SDL_Surface* kept = read_now ? cache_.load(e->hash, w, h) : nullptr) {
       r = adopt(*e, kept);
     } else if (!workers_.empty()) {

@@ -47,10 +47,10 @@ class SpriteStore {
     // a clear pixel of margin, for filtered edges), or the whole raster. Empty: every pixel
     // is clear. A trimmed texture carries its sprite as its user data (trim_of()).
     SDL_Rect part{0, 0, 0, 0};
-    float aspect = 1;                // natural width / height of the art
-    unsigned serial = 0;             // new for every texture made, so a redrawn raster reads as changed
-    bool flat = false;               // one colour over the whole box: drawn as a fill of `color`
-    bool opaque = false;             // every pixel fully opaque: copied without blending
+    float aspect = 1;     // natural width / height of the art
+    unsigned serial = 0;  // new for every texture made, so a redrawn raster reads as changed
+    bool flat = false;    // one colour over the whole box: drawn as a fill of `color`
+    bool opaque = false;  // every pixel fully opaque: copied without blending
     SDL_Color color{255, 255, 255, 255};
     bool pending() const { return !texture && !flat; }
     bool trimmed() const { return part.x != 0 || part.y != 0 || part.w != w || part.h != h; }

@@ -153,7 +153,9 @@ TEST_F(AnimAnimator, EventsFireAtTheirTimesOnceAndAtTheEnd) {
   c->events = {{0.f, "AtStart"}, {0.25f, "Middle"}, {0.5f, "FinishComingIn"}};
   auto* a = card_animator(card, c);
   for (auto name : {"AtStart", "Middle", "FinishComingIn"})
-    a->bind_event(name, [&fired, name] { fired.push_back(name + std::string("@") + std::to_string(engine::frame_count())); });
+    a->bind_event(name, [&fired, name] {
+      fired.push_back(name + std::string("@") + std::to_string(engine::frame_count()));
+    });
   a->set_trigger("comein");
   EXPECT_TRUE(fired.empty());
   h.frames(1);  // transition and first step (0 .. 1/60 s): the event at 0 fires here

@@ -22,16 +22,16 @@ TEST(AnimEase, EveryCurveEndsAtZeroAndOneAndHasItsMidpoint) {
     float mid;  // value at t = 0.5
   };
   const Case cases[] = {
-      {Ease::Linear, 0.5f},         {Ease::InSine, 0.292893f},     {Ease::OutSine, 0.707107f},
-      {Ease::InOutSine, 0.5f},      {Ease::InQuad, 0.25f},         {Ease::OutQuad, 0.75f},
-      {Ease::InOutQuad, 0.5f},      {Ease::InCubic, 0.125f},       {Ease::OutCubic, 0.875f},
-      {Ease::InOutCubic, 0.5f},     {Ease::InQuart, 0.0625f},      {Ease::OutQuart, 0.9375f},
-      {Ease::InOutQuart, 0.5f},     {Ease::InQuint, 0.03125f},     {Ease::OutQuint, 0.96875f},
-      {Ease::InOutQuint, 0.5f},     {Ease::InExpo, 0.03125f},      {Ease::OutExpo, 0.96875f},
-      {Ease::InOutExpo, 0.5f},      {Ease::InCirc, 0.133975f},     {Ease::OutCirc, 0.866025f},
-      {Ease::InOutCirc, 0.5f},      {Ease::InBack, -0.0876975f},   {Ease::OutBack, 1.0876975f},
-      {Ease::InOutBack, 0.5f},      {Ease::InElastic, -0.015625f}, {Ease::OutElastic, 1.015625f},
-      {Ease::InOutElastic, 0.5f},   {Ease::InBounce, 0.234375f},   {Ease::OutBounce, 0.765625f},
+      {Ease::Linear, 0.5f},       {Ease::InSine, 0.292893f},     {Ease::OutSine, 0.707107f},
+      {Ease::InOutSine, 0.5f},    {Ease::InQuad, 0.25f},         {Ease::OutQuad, 0.75f},
+      {Ease::InOutQuad, 0.5f},    {Ease::InCubic, 0.125f},       {Ease::OutCubic, 0.875f},
+      {Ease::InOutCubic, 0.5f},   {Ease::InQuart, 0.0625f},      {Ease::OutQuart, 0.9375f},
+      {Ease::InOutQuart, 0.5f},   {Ease::InQuint, 0.03125f},     {Ease::OutQuint, 0.96875f},
+      {Ease::InOutQuint, 0.5f},   {Ease::InExpo, 0.03125f},      {Ease::OutExpo, 0.96875f},
+      {Ease::InOutExpo, 0.5f},    {Ease::InCirc, 0.133975f},     {Ease::OutCirc, 0.866025f},
+      {Ease::InOutCirc, 0.5f},    {Ease::InBack, -0.0876975f},   {Ease::OutBack, 1.0876975f},
+      {Ease::InOutBack, 0.5f},    {Ease::InElastic, -0.015625f}, {Ease::OutElastic, 1.015625f},
+      {Ease::InOutElastic, 0.5f}, {Ease::InBounce, 0.234375f},   {Ease::OutBounce, 0.765625f},
       {Ease::InOutBounce, 0.5f},
   };
   ASSERT_EQ(std::size(cases), static_cast<size_t>(Ease::InOutBounce) + 1);
@@ -92,7 +92,7 @@ TEST_F(AnimTween, DelayedTweenStartsFromTheValueItFindsWhenItBegins) {
   a->rect().scale = {4, 4, 1};  // changed during the delay
   h.frames(14);
   EXPECT_EQ(steps, 0);
-  h.frames(1);  // the delay is over: the tween begins at its start value
+  h.frames(1);   // the delay is over: the tween begins at its start value
   h.frames(15);  // half-way from 4 to 2
   EXPECT_NEAR(a->rect().scale.x, 3, 1e-3);
   h.frames(15);

@@ -107,11 +107,14 @@ TEST_F(NetTest, WorkerRepliesArriveOnTheMainThreadAndGoneOwnersAreDropped) {
   const auto main_id = std::this_thread::get_id();
   int delivered = 0;
   auto owner = std::make_shared<int>(0);
-  net::post_form(server.url(), {{"a", "1"}}, [&](const net::HttpResult& r) {
-    EXPECT_EQ(std::this_thread::get_id(), main_id);
-    EXPECT_EQ(r.text, "|sent|");
-    ++delivered;
-  }, owner);
+  net::post_form(
+      server.url(), {{"a", "1"}},
+      [&](const net::HttpResult& r) {
+        EXPECT_EQ(std::this_thread::get_id(), main_id);
+        EXPECT_EQ(r.text, "|sent|");
+        ++delivered;
+      },
+      owner);
   ASSERT_TRUE(net::wait_worker_idle(10s));
   EXPECT_EQ(delivered, 0);  // not before the pump
   EXPECT_EQ(net::pending_requests(), 1u);
@@ -121,7 +124,8 @@ TEST_F(NetTest, WorkerRepliesArriveOnTheMainThreadAndGoneOwnersAreDropped) {
 
   // Owner destroyed while the reply is under way: the callback never runs.
   auto short_lived = std::make_shared<int>(0);
-  net::post_form(server.url(), {{"b", "2"}}, [&](const net::HttpResult&) { ++delivered; }, short_lived);
+  net::post_form(
+      server.url(), {{"b", "2"}}, [&](const net::HttpResult&) { ++delivered; }, short_lived);
   ASSERT_TRUE(net::wait_worker_idle(10s));
   short_lived.reset();
   net::pump_main_thread();
@@ -228,7 +232,8 @@ TEST_F(NetTest, RequestOfAGoneOwnerIsNotSent) {
     ++delivered;
     return net::HttpResult{};
   });
-  net::post_form(server.url(), {}, [&](const net::HttpResult&) { ++delivered; }, owner);
+  net::post_form(
+      server.url(), {}, [&](const net::HttpResult&) { ++delivered; }, owner);
   owner.reset();
   net::pump_main_thread();
   EXPECT_EQ(delivered, 0);
@@ -297,7 +302,8 @@ TEST_F(NetTest, ReachabilityModes) {
 
 TEST_F(NetTest, ReachabilityProbeReportsWhatTheHostDoes) {
   auto wait_settled = [](net::Reachability* r) {
-    for (int i = 0; i < 500 && r->status() == net::ReachabilityStatus::Pending; ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 500 && r->status() == net::ReachabilityStatus::Pending; ++i)
+      std::this_thread::sleep_for(10ms);
     return r->status();
   };
   LoopbackServer server(404, "");  // any reply means the host is reachable
@@ -307,7 +313,8 @@ TEST_F(NetTest, ReachabilityProbeReportsWhatTheHostDoes) {
   EXPECT_EQ(wait_settled(net::Reachability::instance()), net::ReachabilityStatus::Verified);
   EXPECT_TRUE(server.last_request().starts_with("HEAD / "));
 
-  engine::settings::set_override("reachability_host", "http://127.0.0.1:" + std::to_string(closed_port()) + "/");
+  engine::settings::set_override("reachability_host",
+                                 "http://127.0.0.1:" + std::to_string(closed_port()) + "/");
   net::Reachability::reset();
   EXPECT_EQ(wait_settled(net::Reachability::instance()), net::ReachabilityStatus::NotVerified);
 }
@@ -317,7 +324,8 @@ TEST(Regex, SearchOrWholeTextWithCaseOptionsAndACap) {
       "[a-z0-9!#$%&'*+/=?^_`{|}~-]+(?:\\.[a-z0-9!#$%&'*+/=?^_`{|}~-]+)*@(?:[a-z0-9](?:[a-z0-9-]*[a-z0-9])?\\.)+"
       "[a-z0-9](?:[a-z0-9-]*[a-z0-9])?";
   ASSERT_EQ(email.size(), 133u);
-  const engine::RegexOptions search{}, whole{.whole_text = true}, whole_any_case{.whole_text = true, .ignore_case = true};
+  const engine::RegexOptions search{}, whole{.whole_text = true},
+      whole_any_case{.whole_text = true, .ignore_case = true};
   struct Case {
     std::string text;
     bool search, whole, whole_any_case;

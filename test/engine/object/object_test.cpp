@@ -62,8 +62,8 @@ TEST_F(CoreObject, AwakeInsideInstantiateStartAfterFieldsUpdateOnlyWhileActive) 
   h.frames(1);
   EXPECT_EQ(p->field_at_awake, 0);
   EXPECT_EQ(p->field_at_start, 7);
-  EXPECT_EQ(journal, (std::vector<std::string>{"box.awake", "inner.awake", "box.start", "inner.start",
-                                               "box.update", "inner.update"}));
+  EXPECT_EQ(journal, (std::vector<std::string>{"box.awake", "inner.awake", "box.start",
+                                               "inner.start", "box.update", "inner.update"}));
 
   // Inactive parent: no updates below it; back on, updates resume without a second start.
   journal.clear();
@@ -157,7 +157,8 @@ TEST_F(CoreObject, FindSeesActiveObjectsOfTheSceneByExactName) {
 }
 
 TEST_F(CoreObject, SetParentToNullMovesToTheSceneTopAndKeepsTheObject) {
-  engine::register_scene("s", [](Object& root) { add_probe(root.add_child("P")->add_child("C"), "c"); });
+  engine::register_scene("s",
+                         [](Object& root) { add_probe(root.add_child("P")->add_child("C"), "c"); });
   h.boot({.scene = "s", .app = false});
   Object* c = engine::find("C");
   c->set_parent(nullptr);

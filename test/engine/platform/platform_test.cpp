@@ -26,28 +26,50 @@ class PlatformTest : public ::testing::Test {
 
 TEST_F(PlatformTest, PlatformNamesParseInAnyCaseAndRoundTrip) {
   const std::vector<std::pair<std::string, RuntimePlatform>> cases = {
-      {"android", RuntimePlatform::Android},          {"iPhone", RuntimePlatform::IPhonePlayer},
-      {"TVOS", RuntimePlatform::tvOS},                {"ps4", RuntimePlatform::PS4},
-      {"windows", RuntimePlatform::WindowsPlayer},    {"macos", RuntimePlatform::OSXPlayer},
-      {"Linux", RuntimePlatform::LinuxPlayer},        {"wsa_x86", RuntimePlatform::WSAPlayerX86},
-      {"wsa_x64", RuntimePlatform::WSAPlayerX64},     {"WSA_ARM", RuntimePlatform::WSAPlayerARM},
-      {"editor_windows", RuntimePlatform::WindowsEditor}, {"editor_macos", RuntimePlatform::OSXEditor},
+      {"android", RuntimePlatform::Android},
+      {"iPhone", RuntimePlatform::IPhonePlayer},
+      {"TVOS", RuntimePlatform::tvOS},
+      {"ps4", RuntimePlatform::PS4},
+      {"windows", RuntimePlatform::WindowsPlayer},
+      {"macos", RuntimePlatform::OSXPlayer},
+      {"Linux", RuntimePlatform::LinuxPlayer},
+      {"wsa_x86", RuntimePlatform::WSAPlayerX86},
+      {"wsa_x64", RuntimePlatform::WSAPlayerX64},
+      {"WSA_ARM", RuntimePlatform::WSAPlayerARM},
+      {"editor_windows", RuntimePlatform::WindowsEditor},
+      {"editor_macos", RuntimePlatform::OSXEditor},
       {"other", RuntimePlatform::Other},
   };
   for (auto& [name, p] : cases) {
     EXPECT_EQ(engine::parse_runtime_platform(name), p) << name;
     EXPECT_EQ(engine::parse_runtime_platform(engine::to_string(p)), p) << name;
   }
-  for (const char* bad : {"", "andro", "android ", "amiga"}) EXPECT_FALSE(engine::parse_runtime_platform(bad)) << bad;
+  for (const char* bad : {"", "andro", "android ", "amiga"})
+    EXPECT_FALSE(engine::parse_runtime_platform(bad)) << bad;
 }
 
 TEST_F(PlatformTest, LanguageNamesFromLocalesAndNames) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"en_US.UTF-8", "English"}, {"el_GR.UTF-8", "Greek"},  {"el", "Greek"},         {"de_DE@euro", "German"},
-      {"fr_CA", "French"},        {"es_ES.UTF-8", "Spanish"}, {"it", "Italian"},      {"pt_BR", "Portuguese"},
-      {"ru_RU.KOI8-R", "Russian"}, {"ja_JP", "Japanese"},     {"en-GB", "English"},   {"C", "Unknown"},
-      {"C.UTF-8", "Unknown"},     {"POSIX", "Unknown"},      {"", "Unknown"},        {"xx_YY", "Unknown"},
-      {"greek", "Greek"},         {"RUSSIAN", "Russian"},    {"Portuguese", "Portuguese"}, {"Klingon", "Klingon"},
+      {"en_US.UTF-8", "English"},
+      {"el_GR.UTF-8", "Greek"},
+      {"el", "Greek"},
+      {"de_DE@euro", "German"},
+      {"fr_CA", "French"},
+      {"es_ES.UTF-8", "Spanish"},
+      {"it", "Italian"},
+      {"pt_BR", "Portuguese"},
+      {"ru_RU.KOI8-R", "Russian"},
+      {"ja_JP", "Japanese"},
+      {"en-GB", "English"},
+      {"C", "Unknown"},
+      {"C.UTF-8", "Unknown"},
+      {"POSIX", "Unknown"},
+      {"", "Unknown"},
+      {"xx_YY", "Unknown"},
+      {"greek", "Greek"},
+      {"RUSSIAN", "Russian"},
+      {"Portuguese", "Portuguese"},
+      {"Klingon", "Klingon"},
   };
   for (auto& [in, out] : cases) EXPECT_EQ(engine::language_name(in), out) << in;
 }
@@ -96,10 +118,21 @@ TEST_F(PlatformTest, DefaultsDescribeADesktopUntilTheBackendReports) {
 }
 
 TEST_F(PlatformTest, CommandLineOverridesAreAppliedRemovedAndWinOverTheBackend) {
-  std::vector<std::string> args = {"vellmira", "--headless",  "--platform",     "android", "--screen=1080x2340",
-                                   "--dpi",    "420",         "--language",     "el",      "--build-target",
-                                   "gplay_tv", "--grant-permission", "android.permission.ACCESS_COARSE_LOCATION",
-                                   "--script", "run.txt"};
+  std::vector<std::string> args = {"vellmira",
+                                   "--headless",
+                                   "--platform",
+                                   "android",
+                                   "--screen=1080x2340",
+                                   "--dpi",
+                                   "420",
+                                   "--language",
+                                   "el",
+                                   "--build-target",
+                                   "gplay_tv",
+                                   "--grant-permission",
+                                   "android.permission.ACCESS_COARSE_LOCATION",
+                                   "--script",
+                                   "run.txt"};
   auto errors = engine::apply_platform_overrides(args);
   EXPECT_TRUE(errors.empty());
   EXPECT_EQ(args, (std::vector<std::string>{"vellmira", "--headless", "--script", "run.txt"}));
@@ -121,10 +154,11 @@ TEST_F(PlatformTest, CommandLineOverridesAreAppliedRemovedAndWinOverTheBackend) 
 
 TEST_F(PlatformTest, BadOptionValuesAreReportedAndChangeNothing) {
   const std::vector<std::vector<std::string>> cases = {
-      {"x", "--platform", "amiga"}, {"x", "--screen", "0x100"},  {"x", "--screen", "1920"},
-      {"x", "--screen", "axb"},     {"x", "--screen=99999999x1"}, {"x", "--dpi", "-1"},
-      {"x", "--dpi", "lots"},       {"x", "--dpi", "nan"},       {"x", "--language", ""},
-      {"x", "--dpi"},
+      {"x", "--platform", "amiga"}, {"x", "--screen", "0x100"},
+      {"x", "--screen", "1920"},    {"x", "--screen", "axb"},
+      {"x", "--screen=99999999x1"}, {"x", "--dpi", "-1"},
+      {"x", "--dpi", "lots"},       {"x", "--dpi", "nan"},
+      {"x", "--language", ""},      {"x", "--dpi"},
   };
   for (auto args : cases) {
     engine::reset_platform();

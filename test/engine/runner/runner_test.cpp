@@ -38,7 +38,8 @@ struct InputLog : engine::Behaviour {
     if (in.axis("Vertical") != 0) note("vertical " + std::to_string(in.axis("Vertical")));
     if (in.pointer_pressed()) note("press");
     if (in.pointer_released()) note("release");
-    if (!in.touches().empty() && in.touches()[0].phase == engine::Touch::Phase::Began) note("touch");
+    if (!in.touches().empty() && in.touches()[0].phase == engine::Touch::Phase::Began)
+      note("touch");
     if (!in.text_typed().empty()) note("typed " + in.text_typed());
     if (in.key_down(engine::Key::Escape)) {
       engine::AudioSource* s = object()->get<engine::AudioSource>();
@@ -94,10 +95,10 @@ TEST_F(Runner, EveryCommandDrivesTheFrames) {
                 "\n"
                 "   \t\n"),
             0);
-  EXPECT_EQ(InputLog::seen, (std::vector<std::string>{
-                                "33 return", "34 right-held", "35 right-held", "36 right-held",
-                                "37 vertical -0.500000", "39 press", "40 release", "41 touch",
-                                "45 typed abc # not a comment"}));
+  EXPECT_EQ(InputLog::seen,
+            (std::vector<std::string>{"33 return", "34 right-held", "35 right-held",
+                                      "36 right-held", "37 vertical -0.500000", "39 press",
+                                      "40 release", "41 touch", "45 typed abc # not a comment"}));
   EXPECT_EQ(engine::frame_count(), 45);
   EXPECT_EQ(engine::input().pointer_position(), engine::Vec2(10, 20));
 }
@@ -122,10 +123,10 @@ TEST_F(Runner, DumpPrintsSceneTextsSoundsAndRequestsSinceTheLastDump) {
 
 TEST_F(Runner, BadLinesStopTheRunWithExitCodeTwo) {
   const char* bad[] = {
-      "jump 3\n",       "wait\n",          "wait -1\n",        "wait soon\n",       "frames 1.5\n",
-      "key\n",          "key warp\n",      "hold return\n",    "axis sideways 1\n", "axis vertical\n",
-      "click Nobody\n", "click\n",         "touch Nobody\n",   "hover Nobody\n",    "move 1\n",
-      "wait 1 2\n",     "dump now\n",        "where Nobody\n",   "where\n",
+      "jump 3\n",       "wait\n",     "wait -1\n",      "wait soon\n",       "frames 1.5\n",
+      "key\n",          "key warp\n", "hold return\n",  "axis sideways 1\n", "axis vertical\n",
+      "click Nobody\n", "click\n",    "touch Nobody\n", "hover Nobody\n",    "move 1\n",
+      "wait 1 2\n",     "dump now\n", "where Nobody\n", "where\n",
   };
   for (const char* line : bad) {
     SCOPED_TRACE(line);
@@ -157,8 +158,8 @@ TEST(RunnerProgram, RunsAScriptHeadlessAndReportsBadScripts) {
   auto run_program = [&](const std::string& script, std::string& out, std::string& err) {
     std::ofstream(dir / "s.txt") << script;
     std::string cmd = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '") + VELLMIRA_BIN +
-                      "' --headless --data-dir '" + dir.string() + "' --script '" + (dir / "s.txt").string() +
-                      "' 2>'" + (dir / "err.txt").string() + "'";
+                      "' --headless --data-dir '" + dir.string() + "' --script '" +
+                      (dir / "s.txt").string() + "' 2>'" + (dir / "err.txt").string() + "'";
     FILE* p = popen(cmd.c_str(), "r");
     out.clear();
     char buf[4096];

@@ -29,7 +29,9 @@ class RemoteTest : public ::testing::Test {
     engine::set_log_to_stderr(true);
     fs::remove_all(dir);
   }
-  void write(const std::string& json) { std::ofstream(dir / "remote.json", std::ios::trunc) << json; }
+  void write(const std::string& json) {
+    std::ofstream(dir / "remote.json", std::ios::trunc) << json;
+  }
   engine::remote::Settings& remote = engine::remote::service();
   fs::path dir;
 };
@@ -44,7 +46,12 @@ TEST_F(RemoteTest, ValuesComeFromTheFileAndFetchFiresTheUpdateAtTheNextPump) {
 
   int updates = 0;
   int seen = -1;
-  remote.add_update_handler([&] { ++updates; seen = remote.get_int("android_adshown_every_thisno_tests"); }, {});
+  remote.add_update_handler(
+      [&] {
+        ++updates;
+        seen = remote.get_int("android_adshown_every_thisno_tests");
+      },
+      {});
   pump_main_thread(1.0f);
   EXPECT_EQ(updates, 0);  // no fetch, no event
 

@@ -49,7 +49,8 @@ class SettingsTest : public ::testing::Test {
 };
 
 TEST_F(SettingsTest, LayersOverrideInOrder) {
-  spit(dir / "root" / "data" / "settings.json", R"({"a":"root","b":"root","c":"root","d":"root","e":"root","n":5})");
+  spit(dir / "root" / "data" / "settings.json",
+       R"({"a":"root","b":"root","c":"root","d":"root","e":"root","n":5})");
   spit(dir / "user" / "settings.json", R"({"b":"user","c":"user","d":"user","e":"user"})");
   spit(dir / "extra.json", R"({"c":"file","d":"file","e":"file"})");
   settings::set_settings_file(dir / "extra.json");
@@ -77,9 +78,9 @@ TEST_F(SettingsTest, LayersOverrideInOrder) {
 TEST_F(SettingsTest, IntegersFromNumbersAndTexts) {
   spit(dir / "root" / "data" / "settings.json",
        R"({"num":7,"neg":-2,"txt":"12","pad":" 3 ","word":"x","frac":1.5,"half":"4x","big":"99999999999","obj":{}})");
-  const std::vector<std::pair<std::string, int>> cases = {{"num", 7},   {"neg", -2},  {"txt", 12}, {"pad", 3},
-                                                          {"word", -1}, {"frac", -1}, {"half", -1}, {"big", -1},
-                                                          {"obj", -1},  {"none", -1}};
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"num", 7},   {"neg", -2},  {"txt", 12}, {"pad", 3},  {"word", -1},
+      {"frac", -1}, {"half", -1}, {"big", -1}, {"obj", -1}, {"none", -1}};
   for (auto& [k, v] : cases) EXPECT_EQ(settings::get_int(k, -1), v) << k;
   setenv("PALM_READER_BUILD_TARGET", "amazon_tv", 1);
   EXPECT_EQ(settings::get_string("build_target"), "amazon_tv");
@@ -130,9 +131,9 @@ TEST(ShippedSettings, HoldsEveryKeyWithPlaceholderValues) {
   EXPECT_EQ(doc.at("newsletter_path"), "/email/subscribe");
   EXPECT_EQ(doc.at("footer_label_subscribe"), "/email");
   EXPECT_EQ(doc.at("reachability"), "verified");
-  for (const char* k : {"footer_company", "footer_link_info", "footer_label_info", "footer_link_facebook",
-                        "footer_label_facebook", "footer_link_twitter", "footer_label_twitter",
-                        "footer_link_subscribe", "remote_settings_file"})
+  for (const char* k : {"footer_company", "footer_link_info", "footer_label_info",
+                        "footer_link_facebook", "footer_label_facebook", "footer_link_twitter",
+                        "footer_label_twitter", "footer_link_subscribe", "remote_settings_file"})
     EXPECT_FALSE(doc.at(k).get<std::string>().empty()) << k;
   for (const char* k : {"email_host", "newsletter_host", "reachability_host", "footer_link_info",
                         "footer_link_facebook", "footer_link_twitter", "footer_link_subscribe"}) {

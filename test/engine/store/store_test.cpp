@@ -49,7 +49,8 @@ class StoreTest : public ::testing::Test {
   std::vector<fs::path> broken_files() const {
     std::vector<fs::path> out;
     for (auto& e : fs::directory_iterator(dir))
-      if (e.path().filename().string().starts_with("preferences.json.broken-")) out.push_back(e.path());
+      if (e.path().filename().string().starts_with("preferences.json.broken-"))
+        out.push_back(e.path());
     return out;
   }
   fs::path dir;
@@ -65,7 +66,12 @@ TEST_F(StoreTest, OddKeysAndValuesRoundTripThroughTheFile) {
       {"ctrl\x01\n\t\r", "\x1f\x7f line\nbreak"},
       {nul, nul},
       {"ключ ελληνικά 日本", "значение 🖐 palm"},
-      {"string_user0_answers", [] { std::string s; for (int i = 0; i < 156; ++i) s += "0|"; return s; }()},
+      {"string_user0_answers",
+       [] {
+         std::string s;
+         for (int i = 0; i < 156; ++i) s += "0|";
+         return s;
+       }()},
       {big, big},
   };
   const std::vector<std::pair<std::string, int>> ints = {
@@ -106,8 +112,12 @@ TEST_F(StoreTest, MissingKeysAndOtherTypesReadAsDefaults) {
 
 TEST_F(StoreTest, InvalidUtf8IsReplacedAlikeInMemoryAndOnDisk) {
   FileStore s(dir);
-  s.set_string("k", "a\xff" "b\xc3");  // stray byte and a cut-off sequence
-  EXPECT_EQ(s.get_string("k"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+  s.set_string("k",
+               "a\xff"
+               "b\xc3");  // stray byte and a cut-off sequence
+  EXPECT_EQ(s.get_string("k"),
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD");
   ASSERT_TRUE(s.save());
   EXPECT_EQ(FileStore(dir).get_string("k"), s.get_string("k"));
 }
@@ -135,11 +145,7 @@ TEST_F(StoreTest, CrashBeforeRenameLeavesTheOldFileInForce) {
 
 TEST_F(StoreTest, UnusableFileIsMovedAsideAndTheStoreStartsEmpty) {
   const std::vector<std::string> bad = {
-      "{not json",
-      "",
-      "[1, 2, 3]",
-      "\"just a text\"",
-      std::string("{\"a\": \"\xff\"}"),
+      "{not json", "", "[1, 2, 3]", "\"just a text\"", std::string("{\"a\": \"\xff\"}"),
   };
   for (const std::string& bytes : bad) {
     SCOPED_TRACE(bytes);
@@ -187,7 +193,8 @@ TEST_F(StoreTest, SaveCreatesTheFolderAndReportsFailure) {
 }
 
 TEST_F(StoreTest, ValueOfAnotherKindCostsOnlyItsKey) {
-  const std::vector<std::string> values = {"1.5", "true", "null", "[1]", "{\"x\": 1}", "99999999999", "-1e3"};
+  const std::vector<std::string> values = {"1.5",        "true",        "null", "[1]",
+                                           "{\"x\": 1}", "99999999999", "-1e3"};
   for (const std::string& v : values) {
     SCOPED_TRACE(v);
     spit(file(), "{\"language\": " + v + ", \"user_name0\": \"Keepme\", \"GL_FIRST_SAVE\": 1}");

@@ -70,8 +70,7 @@ TEST_F(TextLayoutTest, LineCountsOfKnownStrings) {
       {"Hello<br>", 40, 1000, 2, {"Hello", ""}},
       {"", 40, 1000, 0, {}},
       {"<b></b><u></u>", 40, 1000, 0, {}},
-      {"The quick brown fox jumps over the lazy dog", 40, 450, 3,
-       {"The quick brown fox", "jumps over the lazy", "dog"}},
+      {"The quick brown fox jumps over the lazy dog", 40, 450, 3, {"The quick brown fox", "jumps over the lazy", "dog"}},
       // A word wider than the line is cut between letters: two M (69.0) fit in 100.
       {"MMMMMMMMMM", 40, 100, 5, {"MM", "MM", "MM", "MM", "MM"}},
       // Spaces at a break hang at the line end and do not start the next line.
@@ -106,7 +105,7 @@ TEST_F(TextLayoutTest, WidthsAndHeightsFollowTheFont) {
       {"a<br>b<br>c", 0, 3 * kLine40},
       {"a<br>b", -25, 2 * kLine40 - 10},  // -25 hundredths of 40
       {"a<br>b", 50, 2 * kLine40 + 20},
-      {"a<br>b", -1000, kLine40},  // lines never step backwards
+      {"a<br>b", -1000, kLine40},                            // lines never step backwards
       {"<size=80>a</size><br>b", 0, 2 * kLine40 + kLine40},  // tallest size sets the line
   };
   for (const auto& c : cases) {
@@ -242,8 +241,7 @@ TEST(RichTextTest, TagsAreParsedOrShownAsText) {
 }
 
 TEST(RichTextTest, RunStylesNestAndClose) {
-  RichText rt = parse_rich_text(
-      "a<size=50><color=#FF000080>b<color=blue>c</color>d</size>e</color><sprite=7>");
+  RichText rt = parse_rich_text("a<size=50><color=#FF000080>b<color=blue>c</color>d</size>e</color><sprite=7>");
   ASSERT_EQ(rt.runs.size(), 6u);
   const auto& r = rt.runs;
   EXPECT_EQ(r[0].text, "a");
@@ -272,7 +270,7 @@ TEST(RichTextTest, PlainRunsShowEveryTagAsTyped) {
   const Case cases[] = {
       {plain_run("<b>Bo</b>"), "<b>Bo</b>"},
       {plain_run("<size=99999>W"), "<size=99999>W"},
-      {"a" + plain_run("<br>") + "<br>c", "a<br>\nc"},  // the app's own tags still apply
+      {"a" + plain_run("<br>") + "<br>c", "a<br>\nc"},     // the app's own tags still apply
       {plain_run("x" + close + "<b>y</b>"), "x<b>y</b>"},  // a marker inside cannot close it
       {open + "<u>left open", "<u>left open"},
       {close + "stray close", "stray close"},
@@ -325,7 +323,8 @@ TEST_F(TextLayoutTest, GreekAndCyrillicLayOut) {
     for (int y = 0; y < surf->h; ++y)
       for (int x = 0; x < surf->w; ++x) {
         Uint8 r, g, b, a;
-        SDL_GetRGBA(static_cast<Uint32*>(surf->pixels)[y * surf->pitch / 4 + x], surf->format, &r, &g, &b, &a);
+        SDL_GetRGBA(static_cast<Uint32*>(surf->pixels)[y * surf->pitch / 4 + x], surf->format, &r,
+                    &g, &b, &a);
         lit += a > 128;
       }
     EXPECT_GT(lit, 20);

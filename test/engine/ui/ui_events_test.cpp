@@ -66,17 +66,17 @@ TEST_F(UiEvents, DegenerateAndTransformedRects) {
       {{200, 100}, 0, {1, 1, 1}, {960 + 110, 540}, false},
       {{0, 100}, 0, {1, 1, 1}, {960, 540}, false},
       {{-50, 100}, 0, {1, 1, 1}, {960, 540}, false},
-      {{200, 100}, 90, {1, 1, 1}, {960, 540 + 90}, true},   // turned upright
+      {{200, 100}, 90, {1, 1, 1}, {960, 540 + 90}, true},  // turned upright
       {{200, 100}, 90, {1, 1, 1}, {960 + 90, 540}, false},
-      {{200, 100}, 0, {2, 2, 1}, {960 + 190, 540}, true},    // doubled
-      {{200, 100}, 0, {0, 0, 1}, {960, 540}, false},         // scaled to nothing
+      {{200, 100}, 0, {2, 2, 1}, {960 + 190, 540}, true},  // doubled
+      {{200, 100}, 0, {0, 0, 1}, {960, 540}, false},       // scaled to nothing
   };
   for (const auto& k : cases) {
     o->rect().set_size(k.size.x, k.size.y);
     o->rect().rotation = k.rotation;
     o->rect().scale = k.scale;
-    EXPECT_EQ(ui::raycast(k.probe) == o, k.hit) << k.size.x << " rot " << k.rotation << " probe " << k.probe.x
-                                                << "," << k.probe.y;
+    EXPECT_EQ(ui::raycast(k.probe) == o, k.hit)
+        << k.size.x << " rot " << k.rotation << " probe " << k.probe.x << "," << k.probe.y;
   }
 }
 

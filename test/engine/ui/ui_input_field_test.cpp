@@ -89,11 +89,17 @@ TEST_F(UiInputField, TypingBackspaceLimitsAndLabel) {
   build();
   field->character_limit = 5;
   field->activate();
-  drive::type("ab\x01\tc");       // control characters are dropped
-  drive::type("\xc3\xa9\xff" "d");  // a malformed byte too; é counts as one character
-  EXPECT_EQ(field->text, "abc\xc3\xa9" "d");
+  drive::type("ab\x01\tc");  // control characters are dropped
+  drive::type(
+      "\xc3\xa9\xff"
+      "d");  // a malformed byte too; é counts as one character
+  EXPECT_EQ(field->text,
+            "abc\xc3\xa9"
+            "d");
   drive::type("xyz");  // over the limit
-  EXPECT_EQ(field->text, "abc\xc3\xa9" "d");
+  EXPECT_EQ(field->text,
+            "abc\xc3\xa9"
+            "d");
   drive::key(Key::Backspace);
   drive::key(Key::Backspace);
   EXPECT_EQ(field->text, "abc");
@@ -121,7 +127,8 @@ TEST_F(UiInputField, ReturnEndsTheEditAndTheScreenTakesTheSelection) {
   drive::type("me@x.org");
   drive::key(Key::Return);
   for (auto& l : log) ends += l.rfind("input_email:end", 0) == 0;
-  EXPECT_EQ(take(), (Log{"input_email:select::changing", "input_email:end:me@x.org", "input_email:deselect:me@x.org"}));
+  EXPECT_EQ(take(), (Log{"input_email:select::changing", "input_email:end:me@x.org",
+                         "input_email:deselect:me@x.org"}));
   EXPECT_EQ(ends, 1);
   EXPECT_FALSE(field->is_focused());
   EXPECT_EQ(ui::current_selection(), screen);
@@ -139,7 +146,8 @@ TEST_F(UiInputField, PressElsewhereEndsTheEditDuringASelectionChange) {
   // Pressing the other field: the first one's events arrive flagged as part of the change,
   // so the screen does not take the selection away from the newly activated field.
   drive::click(*other->object());
-  EXPECT_EQ(take(), (Log{"input_email:end::changing", "input_email:deselect::changing", "input_name:select::changing"}));
+  EXPECT_EQ(take(), (Log{"input_email:end::changing", "input_email:deselect::changing",
+                         "input_name:select::changing"}));
   EXPECT_TRUE(other->is_focused());
   EXPECT_FALSE(field->is_focused());
   EXPECT_EQ(ui::current_selection(), other->object());
@@ -190,13 +198,27 @@ TEST_F(UiInputField, CaretMovesAndEditsWhereItStands) {
     const char* text;
     size_t caret;
   } steps[] = {
-      {"left", "hello", 4},       {"left", "hello", 3},          {"=XY", "helXYlo", 5},
-      {"home", "helXYlo", 0},     {"left", "helXYlo", 0},        {"delete", "elXYlo", 0},
-      {"backspace", "elXYlo", 0}, {"end", "elXYlo", 6},          {"right", "elXYlo", 6},
-      {"delete", "elXYlo", 6},    {"backspace", "elXYl", 5},     {"selectall", "elXYl", 5},
-      {"=z", "z", 1},             {"selectall", "z", 1},         {"delete", "", 0},
-      {"=a\xc3\xa9 b", "a\xc3\xa9 b", 4}, {"left", "a\xc3\xa9 b", 3}, {"left", "a\xc3\xa9 b", 2},
-      {"backspace", "a b", 1},    {"selectall", "a b", 3},       {"right", "a b", 3},
+      {"left", "hello", 4},
+      {"left", "hello", 3},
+      {"=XY", "helXYlo", 5},
+      {"home", "helXYlo", 0},
+      {"left", "helXYlo", 0},
+      {"delete", "elXYlo", 0},
+      {"backspace", "elXYlo", 0},
+      {"end", "elXYlo", 6},
+      {"right", "elXYlo", 6},
+      {"delete", "elXYlo", 6},
+      {"backspace", "elXYl", 5},
+      {"selectall", "elXYl", 5},
+      {"=z", "z", 1},
+      {"selectall", "z", 1},
+      {"delete", "", 0},
+      {"=a\xc3\xa9 b", "a\xc3\xa9 b", 4},
+      {"left", "a\xc3\xa9 b", 3},
+      {"left", "a\xc3\xa9 b", 2},
+      {"backspace", "a b", 1},
+      {"selectall", "a b", 3},
+      {"right", "a b", 3},
       {"=c", "a bc", 4},
   };
   for (const Step& st : steps) {
@@ -239,7 +261,8 @@ TEST_F(UiInputField, ABlinkingCaretStandsWhereClickedAndFollowsTheText) {
   ASSERT_EQ(places.size(), 6u);
   auto at_char = [&](size_t k, float dx) {
     auto lr = ui::local_rect(*label->object());
-    return ui::canvas_to_screen(ui::local_to_canvas(*label->object()).apply({lr[0] + places[k].x + dx, lr[1] + lr[3] - 20}));
+    return ui::canvas_to_screen(
+        ui::local_to_canvas(*label->object()).apply({lr[0] + places[k].x + dx, lr[1] + lr[3] - 20}));
   };
   run_frame([&](Input& in) { in.pointer_move(at_char(2, 2)); });
   run_frame([](Input& in) { in.pointer_button(true); });
@@ -274,13 +297,17 @@ TEST_F(UiInputField, CompositionShowsAtTheCaretUntilTyped) {
   drive::key(Key::Left);
   run_frame([](Input& in) { in.set_composition("\xe3\x81\x8b"); });
   auto* label = dynamic_cast<Text*>(field->text_label.get());
-  EXPECT_EQ(label->shown_text(), "a\xe3\x81\x8b" "b");
+  EXPECT_EQ(label->shown_text(),
+            "a\xe3\x81\x8b"
+            "b");
   EXPECT_EQ(field->text, "ab");  // not typed yet
   run_frame([](Input& in) {
     in.set_composition("");
     in.text_input("\xe7\x81\xab");
   });
-  EXPECT_EQ(field->text, "a\xe7\x81\xab" "b");
+  EXPECT_EQ(field->text,
+            "a\xe7\x81\xab"
+            "b");
   EXPECT_EQ(field->caret(), 2u);
   EXPECT_EQ(label->shown_text(), field->text);
 }
@@ -293,9 +320,9 @@ TEST_F(UiInputField, CaretPlacesFollowLinesAndBreaks) {
   ASSERT_EQ(p.size(), 6u);
   EXPECT_FLOAT_EQ(p[0].x, 0);
   EXPECT_GT(p[1].x, p[0].x);
-  EXPECT_GT(p[2].x, p[1].x);       // the break stands at the end of its line
+  EXPECT_GT(p[2].x, p[1].x);  // the break stands at the end of its line
   EXPECT_FLOAT_EQ(p[2].y, p[0].y);
-  EXPECT_FLOAT_EQ(p[3].x, 0);      // the next line starts at the left
+  EXPECT_FLOAT_EQ(p[3].x, 0);  // the next line starts at the left
   EXPECT_GT(p[3].y, p[0].y);
   EXPECT_EQ(caret_index_at(*label, {p[4].x + 1, p[4].y + 2}), 4u);
   EXPECT_EQ(caret_index_at(*label, {1000, p[0].y + 2}), 2u);

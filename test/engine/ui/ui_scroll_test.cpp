@@ -215,15 +215,15 @@ TEST_F(UiScroll, EveryWayOfMovingTheContentMeetsTheSameClamp) {
     Vec2 by;
     Vec2 at;
   } cases[] = {
-      {300, false, {0, 200}, {0, 0}},    {300, true, {0, 1200}, {0, 0}},
-      {300, true, {0, -50}, {0, 0}},     {1000, false, {0, 5000}, {0, 600}},
-      {1000, true, {0, 5000}, {0, 600}}, {1000, false, {0, -80}, {0, 0}},
-      {1000, true, {0, -80}, {0, 0}},    {1000, false, {400, 100}, {0, 100}},
+      {300, false, {0, 200}, {0, 0}},      {300, true, {0, 1200}, {0, 0}},
+      {300, true, {0, -50}, {0, 0}},       {1000, false, {0, 5000}, {0, 600}},
+      {1000, true, {0, 5000}, {0, 600}},   {1000, false, {0, -80}, {0, 0}},
+      {1000, true, {0, -80}, {0, 0}},      {1000, false, {400, 100}, {0, 100}},
       {1000, true, {3020, 100}, {0, 100}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.height << (c.by_code ? " code " : " view ") << c.by.x
-                                    << "," << c.by.y);
+    SCOPED_TRACE(testing::Message()
+                 << c.height << (c.by_code ? " code " : " view ") << c.by.x << "," << c.by.y);
     build(c.height);
     if (c.by_code) content->rect().anchored_position = content->rect().anchored_position + c.by;
     else scroll_content(content, c.by);

@@ -105,7 +105,8 @@ std::vector<nlohmann::json> dumps_of(const std::string& out) {
   std::vector<nlohmann::json> d;
   std::istringstream lines(out);
   for (std::string line; std::getline(lines, line);)
-    if (!line.empty() && line.front() == '{') d.push_back(nlohmann::json::parse(line, nullptr, false));
+    if (!line.empty() && line.front() == '{')
+      d.push_back(nlohmann::json::parse(line, nullptr, false));
   return d;
 }
 
@@ -158,8 +159,7 @@ TEST(StartScript, FirstTestByKeysFromAnEmptyDataFolder) {
   std::ifstream saved(folder / engine::FileStore::kFileName);
   ASSERT_TRUE(saved.good());
   const auto prefs = nlohmann::json::parse(
-      std::string(std::istreambuf_iterator<char>(saved), std::istreambuf_iterator<char>()),
-      nullptr, false);
+      std::string(std::istreambuf_iterator<char>(saved), std::istreambuf_iterator<char>()), nullptr, false);
   ASSERT_FALSE(prefs.is_discarded());
   const std::string answers = prefs.value("string_user0_answers", "");
   EXPECT_EQ(answers.size() >= 2 ? answers.substr(0, 2) : answers, "1|") << answers;

@@ -39,9 +39,8 @@ void build_tests_with_schedule(engine::Object& root) {
 void boot_ads_tests(Scene& s, int n) {
   s.h.platform().set_runtime_platform(engine::RuntimePlatform::Android);
   engine::remote::service().set_value(vellmira::kFrequencyKeyAndroid, n);
-  engine::register_scene("ads_blank", [](engine::Object& root) {
-    vellmira::scenes::build_game_object(root);
-  });
+  engine::register_scene("ads_blank",
+                         [](engine::Object& root) { vellmira::scenes::build_game_object(root); });
   s.boot(input_mode::kJoystick, 1, /*boot_now=*/false);
   ASSERT_TRUE(s.h.boot({.scene = "ads_blank"}));
   engine::register_scene("tests", build_tests_with_schedule);

@@ -100,7 +100,8 @@ TEST(AdsSchedule, OffersEveryNthReadingWhenLoaded) {
     SCOPED_TRACE(c.name);
     AdsProbe t;
     engine::remote::service().set_file("/nonexistent/remote_settings.json");  // no values
-    if (c.remote != -1) engine::remote::service().set_value(vellmira::kFrequencyKeyAndroid, c.remote);
+    if (c.remote != -1)
+      engine::remote::service().set_value(vellmira::kFrequencyKeyAndroid, c.remote);
     t.boot(RuntimePlatform::Android, c.loaded);
     EXPECT_EQ(globals::demo_adshown_every_thisno_tests, c.remote == -1 ? 0 : c.remote);
     EXPECT_EQ(t.offers(7), c.expected);
@@ -127,10 +128,8 @@ TEST(AdsSchedule, PlatformBranches) {
     int expected_n;  // 1: the class default kept
     bool opens_without_load;
   } cases[] = {
-      {RuntimePlatform::Android, 4, false},
-      {RuntimePlatform::WindowsEditor, 4, true},
-      {RuntimePlatform::OSXEditor, 4, true},
-      {RuntimePlatform::IPhonePlayer, 6, false},
+      {RuntimePlatform::Android, 4, false},     {RuntimePlatform::WindowsEditor, 4, true},
+      {RuntimePlatform::OSXEditor, 4, true},    {RuntimePlatform::IPhonePlayer, 6, false},
       {RuntimePlatform::LinuxPlayer, 1, false},
   };
   for (const auto& c : cases) {

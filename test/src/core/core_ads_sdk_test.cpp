@@ -16,7 +16,9 @@ namespace {
 
 struct Recorder : vellmira::ads::InterstitialCallbacks {
   std::vector<std::string> calls;
-  void onInterstitialLoaded(bool isPrecache) override { calls.push_back(isPrecache ? "loaded(precache)" : "loaded"); }
+  void onInterstitialLoaded(bool isPrecache) override {
+    calls.push_back(isPrecache ? "loaded(precache)" : "loaded");
+  }
   void onInterstitialFailedToLoad() override { calls.push_back("failed"); }
   void onInterstitialShown() override { calls.push_back("shown"); }
   void onInterstitialClosed() override { calls.push_back("closed"); }

@@ -52,10 +52,9 @@ TEST(CardTable, EverySlotHasExactlyOneWriter) {
 }
 
 TEST(CardTable, TestsOwnTheirSlotRangesInQuestionOrder) {
-  const std::pair<int, int> ranges[15] = {{0, 16},    {16, 25},   {25, 33},   {33, 47},
-                                          {47, 54},   {54, 57},   {57, 63},   {63, 75},
-                                          {75, 83},   {83, 88},   {88, 92},   {92, 106},
-                                          {106, 138}, {138, 141}, {141, 155}};
+  const std::pair<int, int> ranges[15] = {{0, 16},  {16, 25},  {25, 33},   {33, 47},   {47, 54},
+                                          {54, 57}, {57, 63},  {63, 75},   {75, 83},   {83, 88},
+                                          {88, 92}, {92, 106}, {106, 138}, {138, 141}, {141, 155}};
   for (int t = 1; t <= 15; ++t) {
     EXPECT_EQ(slot_range(t), ranges[t - 1]) << "test " << t;
     int prev = -1;
@@ -142,7 +141,9 @@ TEST(CardTable, GraphsNameOnlyItemsOfTheirCardsAndReachThemAll) {
 }
 
 TEST(CardTable, SpotChecksOfTheGraphs) {
-  auto g = [](int t, int c) -> const Graph& { return graphs()[card_table()[card_index(t, c)].graph]; };
+  auto g = [](int t, int c) -> const Graph& {
+    return graphs()[card_table()[card_index(t, c)].graph];
+  };
   using namespace vellmira::nav;
   // TestLine1_1: from 1 down 3, right 2, left exit; next up/left 4.
   EXPECT_EQ(g(1, 1).graph().to(1, kDown), 3);

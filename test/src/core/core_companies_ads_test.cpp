@@ -259,19 +259,22 @@ struct ProbeCase {
 };
 
 TEST(AdsStartup, ProbingCheckerDecidesOnItsAnswer) {
-  const ProbeCase cases[] = {{"200", 200, 0ms}, {"500", 500, 0ms}, {"refused", 0, 0ms}, {"after 3 s", 200, 3000ms}};
+  const ProbeCase cases[] = {
+      {"200", 200, 0ms}, {"500", 500, 0ms}, {"refused", 0, 0ms}, {"after 3 s", 200, 3000ms}};
   for (const ProbeCase& c : cases) {
     SCOPED_TRACE(c.name);
     vmtest::Harness h;
     const int port = vmtest::closed_port();
     std::unique_ptr<vmtest::LoopbackServer> server;
-    if (c.status != 0) server = std::make_unique<vmtest::LoopbackServer>(c.status, "", c.delay, port);
+    if (c.status != 0)
+      server = std::make_unique<vmtest::LoopbackServer>(c.status, "", c.delay, port);
     boot_probing(h, "http://127.0.0.1:" + std::to_string(port) + "/");
 
     if (c.status == 200 && c.delay == 0ms) {
       // Straight to the check, whether or not the answer is in yet: pending is waited for.
       h.run(0.5 + 1.0 / 60);
-      ASSERT_TRUE(run_paced(h, [&] { return h.active(kPopup) || vellmira::ads::sdk().initialised(); }, 5s));
+      ASSERT_TRUE(run_paced(
+          h, [&] { return h.active(kPopup) || vellmira::ads::sdk().initialised(); }, 5s));
       EXPECT_FALSE(h.active(kPopup));
       EXPECT_EQ(h.play_count("wrong"), 0);
       EXPECT_TRUE(vellmira::ads::sdk().initialised());
@@ -288,11 +291,14 @@ TEST(AdsStartup, ProbingCheckerDecidesOnItsAnswer) {
       // A slow host: the check waits while the answer is pending and never shows the
       // message meanwhile; the probe's time-out ends the wait.
       bool answered = false, popup_before_the_answer = false;
-      ASSERT_TRUE(run_paced(h, [&] {
-        answered = answered || settled();
-        if (!answered && h.active(kPopup)) popup_before_the_answer = true;
-        return h.active(kPopup) || vellmira::ads::sdk().initialised();
-      }, 8s));
+      ASSERT_TRUE(run_paced(
+          h,
+          [&] {
+            answered = answered || settled();
+            if (!answered && h.active(kPopup)) popup_before_the_answer = true;
+            return h.active(kPopup) || vellmira::ads::sdk().initialised();
+          },
+          8s));
       EXPECT_FALSE(popup_before_the_answer);
       EXPECT_GT(h.dump()["time"].get<double>(), 0.6);
     }
@@ -306,7 +312,8 @@ TEST(AdsStartup, ProbingCheckerDecidesOnItsAnswer) {
     const int asked = server ? server->requests() : 0;
     h.run(0.3);
     ASSERT_TRUE(h.click("button_yes"));
-    ASSERT_TRUE(run_paced(h, [&] { return h.play_count("wrong") == 2; }, 8s));
+    ASSERT_TRUE(run_paced(
+        h, [&] { return h.play_count("wrong") == 2; }, 8s));
     EXPECT_TRUE(h.active(kPopup));
     if (server) EXPECT_GT(server->requests(), asked);
     EXPECT_FALSE(vellmira::ads::sdk().initialised());
@@ -317,11 +324,13 @@ TEST(AdsStartup, YesAfterTheHostIsBackGoesOn) {
   vmtest::Harness h;
   const int port = vmtest::closed_port();
   boot_probing(h, "http://127.0.0.1:" + std::to_string(port) + "/");
-  ASSERT_TRUE(run_paced(h, [&] { return h.active(kPopup); }, 5s));
+  ASSERT_TRUE(run_paced(
+      h, [&] { return h.active(kPopup); }, 5s));
   vmtest::LoopbackServer back(200, "", 0ms, port);
   h.run(0.3);
   ASSERT_TRUE(h.click("button_yes"));
-  ASSERT_TRUE(run_paced(h, [] { return vellmira::ads::sdk().initialised(); }, 5s));
+  ASSERT_TRUE(run_paced(
+      h, [] { return vellmira::ads::sdk().initialised(); }, 5s));
   EXPECT_FALSE(h.active(kPopup));
   EXPECT_EQ(h.play_count("wrong"), 1);
 }

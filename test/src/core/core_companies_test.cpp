@@ -45,7 +45,7 @@ long first_frame_of(vmtest::Harness& h, const std::string& clip) {
 }
 
 TEST(CoreStartup, BarWidthFollowsProgress) {
-  const std::pair<float, float> cases[] = {{0.f, 5.f},   {0.004f, 5.f}, {0.5f, 150.f},
+  const std::pair<float, float> cases[] = {{0.f, 5.f},    {0.004f, 5.f}, {0.5f, 150.f},
                                            {0.8f, 240.f}, {0.9f, 300.f}, {1.f, 300.f}};
   for (auto [p, w] : cases) EXPECT_FLOAT_EQ(companies::BarWidth(p), w) << p;
 }
@@ -107,7 +107,8 @@ class AdsEdition : public ::testing::Test {
   void TearDown() override { vellmira::hooks::ads_initialize.set(saved_hook); }
   bool boot() {
     bool ok = h.boot();
-    engine::register_template("Template_gdpr", [](engine::Object& root) { root.add_child("consent_probe"); });
+    engine::register_template("Template_gdpr",
+                              [](engine::Object& root) { root.add_child("consent_probe"); });
     return ok;
   }
   vmtest::Harness h;
@@ -208,9 +209,9 @@ TEST(CoreStartup, ScriptedRunOfTheProgram) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "script.txt") << "wait 6\ndump\n";
-  std::string cmd = "VELLMIRA_DEMO=0 " + program.string() + " --headless --language English --script " +
-                    (dir / "script.txt").string() + " --data-dir " + (dir / "user").string() +
-                    " 2>/dev/null";
+  std::string cmd = "VELLMIRA_DEMO=0 " + program.string() +
+                    " --headless --language English --script " + (dir / "script.txt").string() +
+                    " --data-dir " + (dir / "user").string() + " 2>/dev/null";
   std::string out;
   {
     std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
@@ -261,7 +262,8 @@ class Program : public ::testing::Test {
       dup2(null, 2);
       close(to[1]);
       close(from[0]);
-      std::vector<std::string> all = {program.string(), "--headless", "--data-dir", dir.string(), "--script", "-"};
+      std::vector<std::string> all = {program.string(), "--headless", "--data-dir",
+                                      dir.string(),     "--script",   "-"};
       all.insert(all.end(), args.begin(), args.end());
       std::vector<char*> argv;
       for (auto& a : all) argv.push_back(a.data());
@@ -285,7 +287,8 @@ class Program : public ::testing::Test {
   static int wait_exit(pid_t pid) {
     int status = 0;
     for (int i = 0; i < 2000; ++i) {
-      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+      if (waitpid(pid, &status, WNOHANG) == pid)
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
       usleep(10000);
     }
     kill(pid, SIGKILL);
@@ -329,7 +332,7 @@ TEST_F(Program, AnotherStartSceneKeepsTheStoredState) {
   globals::parse_answers_text(answers, a);
   EXPECT_EQ(a[25], 1);  // the Life Line answers stayed
   EXPECT_EQ(a[26], 1);
-  EXPECT_GT(a[0], 0);   // and the Heart Line's were added
+  EXPECT_GT(a[0], 0);  // and the Heart Line's were added
 }
 
 // SIGTERM and SIGINT leave through the one way out: the settings panel's changes are saved
@@ -348,7 +351,7 @@ TEST_F(Program, StopSignalsSaveTheStateOnTheWayOut) {
     ASSERT_FALSE(dump.is_discarded());
     EXPECT_EQ(dump["state"]["music_mute"], 1);
     EXPECT_EQ(stored()["music_mute"], nullptr);  // not saved yet: the panel is open
-    kill(pid, sig);  // the program waits on its script meanwhile
+    kill(pid, sig);                              // the program waits on its script meanwhile
     EXPECT_EQ(wait_exit(pid), 128 + sig);
     close(in);
     fclose(out);

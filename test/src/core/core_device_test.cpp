@@ -85,18 +85,18 @@ TEST(CoreDevice, ScreenInches) {
 
 TEST(CoreDevice, CommandLineOverridesReachTheStartUpSetUp) {
   {
-  vmtest::Harness h;
-  std::vector<std::string> args = {"vellmira",   "--platform",     "android", "--screen",
-                                   "1080x1920", "--dpi",          "400",     "--build-target",
-                                   "gplay",     "--language",     "de_DE.UTF-8"};
-  ASSERT_TRUE(engine::apply_platform_overrides(args).empty());
-  ASSERT_TRUE(h.boot());
-  h.frames(2);
-  EXPECT_EQ(h.scene(), "companies");
-  EXPECT_EQ(globals::GL_INPUT, input_mode::kTouch);
-  EXPECT_EQ(globals::GL_GUISIZE, 1);  // 5.5 inches
-  EXPECT_EQ(globals::language, 3);    // first run: German from the system language
-  EXPECT_EQ(h.platform().target_frame_rate(), 60);
+    vmtest::Harness h;
+    std::vector<std::string> args = {"vellmira",  "--platform", "android",    "--screen",
+                                     "1080x1920", "--dpi",      "400",        "--build-target",
+                                     "gplay",     "--language", "de_DE.UTF-8"};
+    ASSERT_TRUE(engine::apply_platform_overrides(args).empty());
+    ASSERT_TRUE(h.boot());
+    h.frames(2);
+    EXPECT_EQ(h.scene(), "companies");
+    EXPECT_EQ(globals::GL_INPUT, input_mode::kTouch);
+    EXPECT_EQ(globals::GL_GUISIZE, 1);  // 5.5 inches
+    EXPECT_EQ(globals::language, 3);    // first run: German from the system language
+    EXPECT_EQ(h.platform().target_frame_rate(), 60);
   }
   vmtest::Harness h2;
   std::vector<std::string> tv = {"vellmira", "--platform", "android", "--build-target", "gplay_tv"};

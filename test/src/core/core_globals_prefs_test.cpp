@@ -40,9 +40,9 @@ std::string zeros_text(int n = globals::MAX_ANSWERS) {
 
 // The 53 keys in the order they are written, with their first-run values.
 std::vector<std::pair<std::string, Value>> first_run_table(int language) {
-  std::vector<std::pair<std::string, Value>> t = {
-      {"GL_FIRST_SAVE", 1}, {"language", language}, {"demo_gdpr_consent", 0},
-      {"sound_mute", 0},    {"music_mute", 0},      {"user_selected", 0}};
+  std::vector<std::pair<std::string, Value>> t = {{"GL_FIRST_SAVE", 1},     {"language", language},
+                                                  {"demo_gdpr_consent", 0}, {"sound_mute", 0},
+                                                  {"music_mute", 0},        {"user_selected", 0}};
   const char* ints[] = {"user_gender", "user_birthDay", "user_birthMonth", "user_birthYear"};
   const int int_values[] = {0, 1, 1, 1980};
   for (const char* g : {"user_name", "user_surname"})
@@ -87,9 +87,9 @@ TEST(CorePrefs, FirstRunWritesAll53KeysWithFirstRunValues) {
 
 TEST(CorePrefs, FirstRunLanguageFromSystemLanguage) {
   const std::pair<const char*, int> cases[] = {
-      {"English", 1}, {"Greek", 2},      {"German", 3},  {"French", 4},  {"Spanish", 5},
-      {"Italian", 6}, {"Portuguese", 7}, {"Russian", 8}, {"Klingon", 1}, {"", 1},
-      {"el_GR.UTF-8", 2}, {"C", 1}};
+      {"English", 1}, {"Greek", 2},   {"German", 3},      {"French", 4},
+      {"Spanish", 5}, {"Italian", 6}, {"Portuguese", 7},  {"Russian", 8},
+      {"Klingon", 1}, {"", 1},        {"el_GR.UTF-8", 2}, {"C", 1}};
   for (auto [system, expected] : cases) {
     vmtest::Harness h;
     h.platform().set_system_language(system);
@@ -131,9 +131,7 @@ TEST(CorePrefs, FirstRunOnAFileStoreKeepsTheOldFile) {
   auto dir = std::filesystem::temp_directory_path() / ("vm_core_prefs_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
-  {
-    std::ofstream(dir / "preferences.json") << R"({"something_else": 5})";
-  }
+  { std::ofstream(dir / "preferences.json") << R"({"something_else": 5})"; }
   auto store = std::make_unique<engine::FileStore>(dir);
   engine::FileStore* file_store = store.get();
   engine::set_prefs(std::move(store));
@@ -152,9 +150,11 @@ TEST(CorePrefs, FirstRunOnAFileStoreKeepsTheOldFile) {
 // A later run's stored state with a legal value, different from the first-run one where it
 // can be, in every key.
 nlohmann::json kept_state() {
-  nlohmann::json j = {{"GL_FIRST_SAVE", 1}, {"language", 6},      {"demo_gdpr_consent", 2},
-                      {"sound_mute", 1},    {"music_mute", 1},    {"user_selected", 3},
-                      {"agreed_policy", 2}, {"SV_ACHIEVEMENTS", "1|0|1|0|1|0|1|0|1|0|1|0|1|0|1|0|"}};
+  nlohmann::json j = {
+      {"GL_FIRST_SAVE", 1},     {"language", 6},
+      {"demo_gdpr_consent", 2}, {"sound_mute", 1},
+      {"music_mute", 1},        {"user_selected", 3},
+      {"agreed_policy", 2},     {"SV_ACHIEVEMENTS", "1|0|1|0|1|0|1|0|1|0|1|0|1|0|1|0|"}};
   for (int i = 0; i < 5; ++i) {
     const std::string n = std::to_string(i);
     j["user_name" + n] = "Keepme" + n;
@@ -192,17 +192,28 @@ struct BadValue {
 TEST_F(StoredFile, EachBadValueCostsOnlyItsKey) {
   const std::string zeros = zeros_text();
   const BadValue cases[] = {
-      {"user_selected", "7", 0},          {"user_selected", "-1", 0},
-      {"language", "9", 3},               {"language", "-1", 3},
-      {"language", "2147483647", 3},      {"language", "2.5", 3},
-      {"language", "\"3\"", 3},           {"language", "null", 3},
-      {"music_mute", "true", 0},          {"sound_mute", "2", 0},
-      {"demo_gdpr_consent", "3", 0},      {"user_gender1", "2", 0},
-      {"user_birthDay2", "0", 1},         {"user_birthDay2", "32", 1},
-      {"user_birthMonth3", "13", 1},      {"user_birthYear4", "1919", 1980},
-      {"user_birthYear4", "2032", 1980},  {"agreed_subscribe0", "5", 0},
-      {"agreed_policy", "[1]", 0},        {"agreed_policy", "3", 0},
-      {"user_gender2", "-1", 0},          {"user_birthMonth0", "0", 1},
+      {"user_selected", "7", 0},
+      {"user_selected", "-1", 0},
+      {"language", "9", 3},
+      {"language", "-1", 3},
+      {"language", "2147483647", 3},
+      {"language", "2.5", 3},
+      {"language", "\"3\"", 3},
+      {"language", "null", 3},
+      {"music_mute", "true", 0},
+      {"sound_mute", "2", 0},
+      {"demo_gdpr_consent", "3", 0},
+      {"user_gender1", "2", 0},
+      {"user_birthDay2", "0", 1},
+      {"user_birthDay2", "32", 1},
+      {"user_birthMonth3", "13", 1},
+      {"user_birthYear4", "1919", 1980},
+      {"user_birthYear4", "2032", 1980},
+      {"agreed_subscribe0", "5", 0},
+      {"agreed_policy", "[1]", 0},
+      {"agreed_policy", "3", 0},
+      {"user_gender2", "-1", 0},
+      {"user_birthMonth0", "0", 1},
       {"user_name0", "123", std::string("no name")},
       {"user_surname1", nullptr, std::string("no name")},
       {"string_user2_answers", "{}", zeros},
@@ -260,12 +271,17 @@ TEST(CorePrefs, RangeEndsAreKeptAndOneBeyondIsRepaired) {
     int lo, hi;
   };
   const Range ranges[] = {
-      {"language", 0, 8},          {"demo_gdpr_consent", 0, 2},
-      {"sound_mute", 0, 1},        {"music_mute", 0, 1},
-      {"user_selected", 0, 4},     {"user_gender3", 0, 1},
-      {"user_birthDay1", 1, 31},   {"user_birthMonth2", 1, 12},
+      {"language", 0, 8},
+      {"demo_gdpr_consent", 0, 2},
+      {"sound_mute", 0, 1},
+      {"music_mute", 0, 1},
+      {"user_selected", 0, 4},
+      {"user_gender3", 0, 1},
+      {"user_birthDay1", 1, 31},
+      {"user_birthMonth2", 1, 12},
       {"user_birthYear4", vellmira::dates::kFirstYear, vellmira::dates::last_year()},
-      {"agreed_policy", 0, 2},     {"agreed_subscribe4", 0, 1},
+      {"agreed_policy", 0, 2},
+      {"agreed_subscribe4", 0, 1},
   };
   for (const Range& r : ranges)
     for (int v : {r.lo - 1, r.lo, r.hi, r.hi + 1}) {
@@ -381,7 +397,8 @@ TEST(CorePrefs, AnswersTextParsing) {
       {"white space and signs", " 5 |-2|+7|\t9\t|", {{0, 5}, {1, -2}, {2, 7}, {3, 9}}},
       {"no final bar", "1|2|3", {{0, 1}, {1, 2}, {2, 3}, {3, 7}}},
       {"pieces beyond 156 ignored", long_text, {{0, 0}, {155, 155}}},
-      {"out of range and decimals read 0", "99999999999|1.5|-|+|2147483647|-2147483648|",
+      {"out of range and decimals read 0",
+       "99999999999|1.5|-|+|2147483647|-2147483648|",
        {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 2147483647}, {5, -2147483647 - 1}}},
       {"empty pieces read 0", "||3|", {{0, 0}, {1, 0}, {2, 3}}},
       {"no bar at all", "12", {{0, 12}, {1, 7}}},

@@ -72,8 +72,8 @@ TEST(CoreLanguage, ResolverCasesInEnglish) {
       {"+201|+56", "of"},
       {"201|", "Save and Exit?"},
       {"|", "null"},
-      {"2147483648|0", "null"},       // overflow reads 0
-      {"204|99999999999", "Enter"},   // placeholder: replaced below with 204|0's text
+      {"2147483648|0", "null"},      // overflow reads 0
+      {"204|99999999999", "Enter"},  // placeholder: replaced below with 204|0's text
       {"\u203BJo|hn\u203B", "null"},
       {"\u203BJohn\u203B", "John"},
       {many, hundred_one},
@@ -188,19 +188,23 @@ TEST(CoreLanguage, ColonJoinsFollowTheLanguage) {
       {4, "\u203B200|35\u203B: Anna.", "Joueur" + nb + ": Anna."},
       {4, "\u203B201|25\u203B:<br>", "Ligne de c\u0153ur" + nb + ":<br>"},
       {4, "\u203B201|25\u203B \u203B: x", "Ligne de c\u0153ur : x"},  // a space is there already
-      {4, "Anna: \u203B201|25\u203B", "Anna: Ligne de c\u0153ur"},     // no lookup before it
+      {4, "Anna: \u203B201|25\u203B", "Anna: Ligne de c\u0153ur"},    // no lookup before it
       {4, "\u203B201|25\u203B\u203B201|56\u203B", "Ligne de c\u0153ursur"},
       {1, "\u203B201|58\u203B: \u203B201|25\u203B", "Summary: Heart Line"},
       {3, "\u203B200|35\u203B: Anna.", "Spieler: Anna."},
       // A list announced by a colon goes on in lower case where the language writes so.
       {4, "\u203B13|18\u203B \u203B13|19\u203B \u203B13|21\u203B",
        "Tu es sensible \u00E0 ces sujets" + nb + ": l'amour et la beaut\u00E9. Les sentiments des autres."},
-      {8, "\u203B13|18\u203B \u203B13|19\u203B", "Темы, к которым у тебя особая чувствительность: любовь и красота."},
+      {8, "\u203B13|18\u203B \u203B13|19\u203B",
+       "Темы, к которым у тебя особая чувствительность: любовь и красота."},
       {2, "\u203B13|18\u203B \u203B13|19\u203B", "Έχεις ευαισθησία σε θέματα όπως: αγάπη και ομορφιά."},
-      {5, "\u203B13|18\u203B \u203B13|21\u203B", "Eres sensible a estos temas: los sentimientos de los dem\u00E1s."},
-      {3, "\u203B13|18\u203B \u203B13|19\u203B", "Empfindsam bist du bei diesen Themen: Liebe und Sch\u00F6nheit."},
+      {5, "\u203B13|18\u203B \u203B13|21\u203B",
+       "Eres sensible a estos temas: los sentimientos de los dem\u00E1s."},
+      {3, "\u203B13|18\u203B \u203B13|19\u203B",
+       "Empfindsam bist du bei diesen Themen: Liebe und Sch\u00F6nheit."},
       {1, "\u203B13|18\u203B \u203B13|19\u203B", "You are sensitive to issues dealing with: Love and beauty."},
-      {4, "\u203B13|18\u203B<br>\u203B13|19\u203B", "Tu es sensible \u00E0 ces sujets" + nb + ":<br>L'amour et la beaut\u00E9."},
+      {4, "\u203B13|18\u203B<br>\u203B13|19\u203B",
+       "Tu es sensible \u00E0 ces sujets" + nb + ":<br>L'amour et la beaut\u00E9."},
   };
   for (const Case& c : cases) {
     globals::language = c.language;

@@ -18,9 +18,9 @@ TEST(NavGraph, LooksUpTheTargetOfEachDirection) {
     int item, direction, to;
   };
   const Case cases[] = {
-      {1, nav::kRight, 2}, {2, nav::kLeft, 1}, {2, nav::kDown, 3}, {3, nav::kUp, 2},
-      {3, nav::kLeft, -1}, {1, nav::kUp, 0}, {2, nav::kConfirm, 0}, {2, nav::kBack, 0},
-      {2, nav::kNone, 0}, {4, nav::kRight, 0}, {0, nav::kRight, 0},
+      {1, nav::kRight, 2}, {2, nav::kLeft, 1},  {2, nav::kDown, 3},    {3, nav::kUp, 2},
+      {3, nav::kLeft, -1}, {1, nav::kUp, 0},    {2, nav::kConfirm, 0}, {2, nav::kBack, 0},
+      {2, nav::kNone, 0},  {4, nav::kRight, 0}, {0, nav::kRight, 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(g.to(c.item, c.direction), c.to) << c.item << " direction " << c.direction;
@@ -36,10 +36,10 @@ TEST(NavGraph, LinesStepThroughTheirItemsInOrder) {
     int item, direction, to;
   };
   const Case cases[] = {
-      {kRow, 3, nav::kRight, 1},    {kRow, 1, nav::kLeft, 3},     {kRow, 3, nav::kLeft, 0},
-      {kRow, 2, nav::kRight, 0},    {kRow, 1, nav::kUp, 0},       {kColumn, 3, nav::kDown, 1},
-      {kColumn, 2, nav::kUp, 1},    {kColumn, 3, nav::kUp, 0},    {kColumn, 2, nav::kDown, 0},
-      {kColumn, 1, nav::kRight, 0}, {kRing, 3, nav::kLeft, 2},    {kRing, 2, nav::kRight, 3},
+      {kRow, 3, nav::kRight, 1},    {kRow, 1, nav::kLeft, 3},  {kRow, 3, nav::kLeft, 0},
+      {kRow, 2, nav::kRight, 0},    {kRow, 1, nav::kUp, 0},    {kColumn, 3, nav::kDown, 1},
+      {kColumn, 2, nav::kUp, 1},    {kColumn, 3, nav::kUp, 0}, {kColumn, 2, nav::kDown, 0},
+      {kColumn, 1, nav::kRight, 0}, {kRing, 3, nav::kLeft, 2}, {kRing, 2, nav::kRight, 3},
       {kRing, 1, nav::kRight, 2},   {kRing, 1, nav::kDown, 0},
   };
   for (const Case& c : cases)

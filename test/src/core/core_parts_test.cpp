@@ -108,9 +108,8 @@ void register_sound_scene() {
     rel->sound_slide = kit::sound(*a, "s4", "slide");
     for (auto mode : {vellmira::hideeverything::enumhideChoices::Hide,
                       vellmira::hideeverything::enumhideChoices::Show}) {
-      auto* f = kit::stretched(root, mode == vellmira::hideeverything::enumhideChoices::Hide
-                                         ? "FadeHide"
-                                         : "FadeShow");
+      auto* f = kit::stretched(
+          root, mode == vellmira::hideeverything::enumhideChoices::Hide ? "FadeHide" : "FadeShow");
       auto* he = f->add<vellmira::hideeverything>();
       he->theimage = kit::image(*f, kit::kGold);
       he->hideChoices = mode;

@@ -39,8 +39,7 @@ struct FakeOwner : engine::Behaviour {
 void bind_fakes() {
   using vellmira::popup_actions::bind;
   for (const char* n : {"app_0_main::PressEscapeKeyGo", "app_1_tests::AlreadyDoneGontinue",
-                        "app_2_testing::ClickExitChooseLeave",
-                        "multiplayer_controller::ClickExitFinishOk"})
+                        "app_2_testing::ClickExitChooseLeave", "multiplayer_controller::ClickExitFinishOk"})
     bind<FakeOwner>(n, &FakeOwner::Go);
   for (const char* n : {"app_0_main::PressEscapeKeyCancel", "app_1_tests::AlreadyDoneCancel",
                         "app_2_testing::ClickExitChooseCancel", "app_2_testing::ClickNextCancel",
@@ -84,14 +83,10 @@ TEST_F(PopupTest, SizeFollowsSizeClassAndLineCount) {
     float w, hgt, font;
     bool exact;
   } cases[] = {
-      {0, 1, "one line", 600, 190, 32, true},
-      {0, 1, "first<br>second", 600, 232, 32, true},
-      {1, 1, "one", 900, 190, 42, true},
-      {1, 1, "a<br>b<br>c<br>d", 900, 316, 42, false},
-      {2, 1, "a<br>b<br>c", 1000, 274, 50, false},
-      {2, 3, "204|28", 1000, 258, 50, false},
-      {2, 2, "204|28", 1000, 300, 50, false},
-      {2, 1, "200|9", 1000, 174, 50, false},
+      {0, 1, "one line", 600, 190, 32, true},      {0, 1, "first<br>second", 600, 232, 32, true},
+      {1, 1, "one", 900, 190, 42, true},           {1, 1, "a<br>b<br>c<br>d", 900, 316, 42, false},
+      {2, 1, "a<br>b<br>c", 1000, 274, 50, false}, {2, 3, "204|28", 1000, 258, 50, false},
+      {2, 2, "204|28", 1000, 300, 50, false},      {2, 1, "200|9", 1000, 174, 50, false},
   };
   for (auto& c : cases) {
     globals::language = c.language;

@@ -103,12 +103,12 @@ struct Example {
 std::vector<Example> examples() {
   const Answers t6 = with({{54, 1}, {55, 2}, {56, 2}});
   const Answers t13_plain = with({{106, 4}, {107, 1}, {114, 1}, {119, 1}, {124, 1}, {130, 1}});
-  const Answers t13 = with({{106, 2}, {107, 2}, {109, 1}, {114, 1}, {119, 2}, {121, 1},
-                            {124, 2}, {129, 1}, {127, 1}, {130, 2}, {135, 1}});
-  const Answers t8 = with({{63, 2}, {64, 1}, {65, 3}, {66, 2}, {67, 1}, {68, 4}, {69, 2},
-                           {70, 1}, {72, 1}, {74, 3}});
-  const Answers t15 = with({{141, 2}, {142, 3}, {143, 1}, {144, 6}, {145, 2}, {147, 1},
-                            {148, 1}, {149, 1}, {153, 4}, {154, 2}});
+  const Answers t13 = with(
+      {{106, 2}, {107, 2}, {109, 1}, {114, 1}, {119, 2}, {121, 1}, {124, 2}, {129, 1}, {127, 1}, {130, 2}, {135, 1}});
+  const Answers t8 = with(
+      {{63, 2}, {64, 1}, {65, 3}, {66, 2}, {67, 1}, {68, 4}, {69, 2}, {70, 1}, {72, 1}, {74, 3}});
+  const Answers t15 = with(
+      {{141, 2}, {142, 3}, {143, 1}, {144, 6}, {145, 2}, {147, 1}, {148, 1}, {149, 1}, {153, 4}, {154, 2}});
   Answers t1_fork = with({{0, 1}, {1, 1}, {2, 1}, {7, 1}, {12, 5}, {13, 2}, {14, 1}});
   Answers t1_stress = t1_fork;
   t1_stress[9] = 1;
@@ -117,26 +117,45 @@ std::vector<Example> examples() {
   const Answers t12_none = with({{92, 1}, {96, 2}, {97, 1}, {98, 1}, {103, 1}});
   Answers t13_opportunity = t13_plain;
   t13_opportunity[130] = 2, t13_opportunity[133] = 1;
-  const Answers t15_none = with({{141, 1}, {142, 1}, {143, 1}, {144, 1}, {145, 1}, {149, 1},
-                                 {153, 1}, {154, 1}});
+  const Answers t15_none = with(
+      {{141, 1}, {142, 1}, {143, 1}, {144, 1}, {145, 1}, {149, 1}, {153, 1}, {154, 1}});
   return {
       {"test 6, one player", 6, 1, t6,
        J({"<size=50>※201|58※: ※201|35※</size><br>", "※200|35※: ", kNameCode, ".", "<br><br>",
-          "※6|3※", ":", "<br>", "※6|4※", " ", "※6|7※", "<br><br>", "※6|8※", "<br><br>",
-          "※201|59"})},
+          "※6|3※", ":", "<br>", "※6|4※", " ", "※6|7※", "<br><br>", "※6|8※", "<br><br>", "※201|59"})},
       {"test 6, three players", 6, 3, t6,
-       J({"<size=50>※201|58※</size>", "<br><br>", "※6|3※", ":", "<br>", "※6|4※", " ",
-          "※6|7※", "<br><br>", "※6|8※"})},
+       J({"<size=50>※201|58※</size>", "<br><br>", "※6|3※", ":", "<br>", "※6|4※", " ", "※6|7※",
+          "<br><br>", "※6|8※"})},
       {"test 6 unfinished", 6, 1, with({{54, 1}, {55, 2}}),
-       J({"<size=50>※201|35※</size>", "<br><br>", "※200|35※: ", kNameCode, ".", "<br><br>",
-          "※200|22"})},
+       J({"<size=50>※201|35※</size>", "<br><br>", "※200|35※: ", kNameCode, ".", "<br><br>", "※200|22"})},
       {"unfinished in group mode", 6, 4, with({{54, 1}, {55, 2}}),
-       J({"<size=50>※201|35※</size>", "<br><br>", "※200|35※: ", kNameCode, ".", "<br><br>",
-          "※200|22"})},
+       J({"<size=50>※201|35※</size>", "<br><br>", "※200|35※: ", kNameCode, ".", "<br><br>", "※200|22"})},
       {"test 8, three players", 8, 3, t8,
-       J({"<size=50>※201|58※</size>", "<br><br>", "※8|8※", ":", "<br>", "※8|10※", " ",
-          "※8|12※", " ", "※8|17※", " ", "※8|19※", "<br><br>", "※8|21※", ":", "<br>",
-          "※8|22※", " ", "※8|27※", " ", "※8|28※", " ", "※8|30※", " ", "※8|34※"})},
+       J({"<size=50>※201|58※</size>",
+          "<br><br>",
+          "※8|8※",
+          ":",
+          "<br>",
+          "※8|10※",
+          " ",
+          "※8|12※",
+          " ",
+          "※8|17※",
+          " ",
+          "※8|19※",
+          "<br><br>",
+          "※8|21※",
+          ":",
+          "<br>",
+          "※8|22※",
+          " ",
+          "※8|27※",
+          " ",
+          "※8|28※",
+          " ",
+          "※8|30※",
+          " ",
+          "※8|34※"})},
       {"test 13 without marks", 13, 1, t13_plain,
        J({"<size=50>※201|58※: ※201|49※</size><br>", "※200|35※: ", kNameCode, ".", "<br><br>",
           "※13|6※", ":", "<br>", "※13|7※"})},
@@ -150,10 +169,41 @@ std::vector<Example> examples() {
        J({"<size=50>※201|58※: ※201|49※</size><br>", "※200|35※: ", kNameCode, ".", "<br><br>",
           "※13|6※", ":", "<br>", "※13|34※ ", "<br><br>", "※201|59"})},
       {"test 15, two players", 15, 2, t15,
-       J({"<size=50>※201|58※</size>", "<br><br>", "※15|8※", ":", "<br><br>", "※15|9※", ":",
-          "<br>", "※15|12※", " ", "※15|15※", "<br><br>", "※15|16※", ":", "<br>", "※15|17※",
-          " ", "※15|28※", "<br><br>", "※15|29※", ":", "<br>", "※15|34※", " ", "※15|36※", " ",
-          "※15|31※", " ", "<br><br>", "※15|38※", ":", "<br>", "※15|45※", " ", "※15|42※"})},
+       J({"<size=50>※201|58※</size>",
+          "<br><br>",
+          "※15|8※",
+          ":",
+          "<br><br>",
+          "※15|9※",
+          ":",
+          "<br>",
+          "※15|12※",
+          " ",
+          "※15|15※",
+          "<br><br>",
+          "※15|16※",
+          ":",
+          "<br>",
+          "※15|17※",
+          " ",
+          "※15|28※",
+          "<br><br>",
+          "※15|29※",
+          ":",
+          "<br>",
+          "※15|34※",
+          " ",
+          "※15|36※",
+          " ",
+          "※15|31※",
+          " ",
+          "<br><br>",
+          "※15|38※",
+          ":",
+          "<br>",
+          "※15|45※",
+          " ",
+          "※15|42※"})},
       {"test 15, no selection lines", 15, 2, t15_none,
        J({"<size=50>※201|58※</size>", "<br><br>※15|8※:", "<br><br>※15|9※:<br>", "※15|10※ ※15|11※",
           "<br><br>※15|16※:<br>", "※15|17※ ※15|18※", "<br><br>※15|29※:<br>", "※15|30※ ※15|31※ ",
@@ -164,21 +214,19 @@ std::vector<Example> examples() {
        J({"<size=50>※201|58※</size>", "<br><br>※1|6※:<br>", "※1|7※ ※1|11※  ※1|21※",
           "<br><br>※1|31※:<br>", "※1|28※ "})},
       {"test 4, intro sentence with a tick", 4, 2, t4,
-       J({"<size=50>※201|58※</size>", "<br><br>※4|3※:<br>", "※4|5※ ※4|9※",
-          "<br><br>※4|12※:<br>", "※4|13※<br><br>", "※4|21※ "})},
+       J({"<size=50>※201|58※</size>", "<br><br>※4|3※:<br>", "※4|5※ ※4|9※", "<br><br>※4|12※:<br>",
+          "※4|13※<br><br>", "※4|21※ "})},
       {"test 6 without the arc, players 0", 6, 0, t6_noarc,
-       J({"<size=50>※201|58※: ※201|35※</size><br>", "※200|35※: ", kNameCode, ".", "<br><br>※6|3※:<br>",
-          "※6|5※ ※6|6※", "<br><br>※201|59"})},
+       J({"<size=50>※201|58※: ※201|35※</size><br>", "※200|35※: ", kNameCode, ".",
+          "<br><br>※6|3※:<br>", "※6|5※ ※6|6※", "<br><br>※201|59"})},
       {"test 12 with no tick", 12, 2, t12_none,
-       J({"<size=50>※201|58※</size>", "<br><br>※12|5※:<br>", "※12|6※ ",
-          "<br><br>※12|13※:<br>", "※12|15※ "})},
+       J({"<size=50>※201|58※</size>", "<br><br>※12|5※:<br>", "※12|6※ ", "<br><br>※12|13※:<br>", "※12|15※ "})},
   };
 }
 
 TEST(ComposerCodes, WorkedExamplesGiveExactCodes) {
   for (const Example& e : examples()) {
-    EXPECT_EQ(functions_testing::compose(&e.answers, e.test, e.players, "no name"), e.code)
-        << e.what;
+    EXPECT_EQ(functions_testing::compose(&e.answers, e.test, e.players, "no name"), e.code) << e.what;
   }
 }
 
@@ -189,12 +237,10 @@ TEST(ComposerCodes, OutOfRangeTestsAndValuesAddNothing) {
   // A slot value no choice lists adds no sentence; ticks need exactly 1.
   Answers odd = with({{57, 9}, {58, 3}, {59, 2}, {60, 2}, {61, 7}, {62, 4}});
   EXPECT_EQ(functions_testing::compose(&odd, 7, 2, ""),
-            J({"<size=50>※201|58※</size>", "<br><br>※7|4※:<br>", " ", "<br><br>※7|9※:<br>",
-               "※7|13※"}));
+            J({"<size=50>※201|58※</size>", "<br><br>※7|4※:<br>", " ", "<br><br>※7|9※:<br>", "※7|13※"}));
   // The name goes in as a literal part: shown unchanged, never looked up.
   Answers t14 = with({{138, 1}, {139, 1}, {140, 1}});
-  EXPECT_NE(vellmira::languageSet::Resolve(functions_testing::compose(&t14, 14, 1, "A※1|2"))
-                .find(": A※1|2."),
+  EXPECT_NE(vellmira::languageSet::Resolve(functions_testing::compose(&t14, 14, 1, "A※1|2")).find(": A※1|2."),
             std::string::npos);
 }
 
@@ -249,22 +295,21 @@ TEST(ComposerCodes, EveryReadingResolvesInEnglish) {
         {"none", fill_test(test, Fill::None, 1)},
         {"unanswered", fill_test(test, Fill::Unanswered, 0)}};
     for (int v = 1; v <= 8; ++v)
-      cases.push_back({"every option, answers " + std::to_string(v),
-                       fill_test(test, Fill::EveryOption, v)});
+      cases.push_back(
+          {"every option, answers " + std::to_string(v), fill_test(test, Fill::EveryOption, v)});
     for (auto& [what, answers] : cases) {
       for (int players : {1, 3}) {
         std::string code = functions_testing::compose(&answers, test, players, "Anna");
         std::string where = "test " + std::to_string(test) + " " + what + " players " +
                             std::to_string(players);
-        EXPECT_EQ(functions_testing::finished(&answers, test), what == "unanswered" ? 0 : 1)
-            << where;
+        EXPECT_EQ(functions_testing::finished(&answers, test), what == "unanswered" ? 0 : 1) << where;
         EXPECT_LE(part_count(code), 101) << where;
         std::string text = vellmira::languageSet::Resolve(code);
         EXPECT_EQ(text.find("null"), std::string::npos) << where << "\n" << text;
         EXPECT_EQ(text.find("TODO"), std::string::npos) << where << "\n" << text;
-        EXPECT_NE(text.find(what == "unanswered" ? "not completed" : "Summary"),
-                  std::string::npos)
-            << where << "\n" << text;
+        EXPECT_NE(text.find(what == "unanswered" ? "not completed" : "Summary"), std::string::npos)
+            << where << "\n"
+            << text;
       }
     }
   }

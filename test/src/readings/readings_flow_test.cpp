@@ -67,13 +67,13 @@ TEST(ReadingFlow, SingleTestEndsOnItsReadingThenMoreTestsMarksIt) {
   ASSERT_TRUE(s.h.active("outcome"));
   EXPECT_FALSE(card->movingnow);
   EXPECT_EQ(s.h.text("outcome_nametag_text"), "Anna");
-  const std::string reading =
-      languageSet::Resolve(functions_testing::compose(&given, 11, 1, "Anna"));
+  const std::string reading = languageSet::Resolve(functions_testing::compose(&given, 11, 1, "Anna"));
   EXPECT_EQ(vellmira::mail_message(card->ReturnBigText()), reading);  // the label, markers aside
   EXPECT_NE(reading.find("Summary: Apollo"), std::string::npos);
   EXPECT_NE(reading.find("Player: Anna."), std::string::npos);
   // Only the test's own marks: Apollo is mark4 with text5.
-  for (int i = 1; i <= 5; ++i) EXPECT_EQ(s.h.active("outcome_mark" + std::to_string(i)), i == 4) << i;
+  for (int i = 1; i <= 5; ++i)
+    EXPECT_EQ(s.h.active("outcome_mark" + std::to_string(i)), i == 4) << i;
   EXPECT_TRUE(s.h.active("outcome_text5"));
   EXPECT_EQ(globals::joystickno, 3);  // exit highlighted in joystick mode
 
@@ -226,8 +226,7 @@ void group_test(const std::vector<Player>& players) {
     EXPECT_EQ(c->ReturnNameTagMultiplayer(), shown);
     EXPECT_EQ(s.h.active(tag + "_gender_female"), players[i].female) << n;
     EXPECT_EQ(s.h.active(tag + "_gender_male"), !players[i].female) << n;
-    EXPECT_EQ(c->ReturnBigText(),
-              languageSet::Resolve(functions_testing::compose(&given[i], 12, 2, "")));
+    EXPECT_EQ(c->ReturnBigText(), languageSet::Resolve(functions_testing::compose(&given[i], 12, 2, "")));
   }
   for (size_t i = players.size(); i < 5; ++i)
     EXPECT_FALSE(s.h.active("outcomeM" + std::to_string(i + 1)));

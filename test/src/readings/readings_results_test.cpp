@@ -66,21 +66,19 @@ TEST_F(ResultsPanel, ListsFinishedTestsAndSwapsInTheirReadings) {
   EXPECT_EQ(globals::dialogue_open, focus::kResults);
   EXPECT_FALSE(panel()->movingnow);
   for (int t = 1; t <= 15; ++t)
-    EXPECT_EQ(panel()->im_no[t - 1]->sprite,
-              t == 6 || t == 14 ? panel()->button_on : panel()->button_off)
+    EXPECT_EQ(panel()->im_no[t - 1]->sprite, t == 6 || t == 14 ? panel()->button_on : panel()->button_off)
         << t;
   EXPECT_EQ(panel()->tests_completed, 2);
   EXPECT_EQ(h.text("results_reading_text"),
             "Results\n\nPlayer: Anna.\nTests completed: 2/15.\n\n"
             "Please select one test from the buttons below to see the results.");
-  EXPECT_EQ(panel()->ReturnEmailSubject(),
-            "Vellmira Conclusion Export. Anna: Tests completed: 2/15.");
+  EXPECT_EQ(panel()->ReturnEmailSubject(), "Vellmira Conclusion Export. Anna: Tests completed: 2/15.");
 
   // A finished test, the same spot again, an unfinished test.
   ASSERT_TRUE(h.touch("results_spot6"));
   h.run(0.6);
-  EXPECT_EQ(shown(), languageSet::Resolve(
-                         functions_testing::compose(&globals::user0_answers, 6, 1, "Anna")));
+  EXPECT_EQ(shown(),
+            languageSet::Resolve(functions_testing::compose(&globals::user0_answers, 6, 1, "Anna")));
   EXPECT_TRUE(h.active("results_back"));
   EXPECT_EQ(panel()->isatNumber, 6);
   ASSERT_TRUE(h.touch("results_spot6"));
@@ -90,8 +88,7 @@ TEST_F(ResultsPanel, ListsFinishedTestsAndSwapsInTheirReadings) {
   EXPECT_NE(h.text("results_reading_text").find("2/15"), std::string::npos);
   ASSERT_TRUE(h.touch("results_spot3"));
   h.run(0.6);
-  EXPECT_NE(h.text("results_reading_text").find("This test is not completed yet."),
-            std::string::npos);
+  EXPECT_NE(h.text("results_reading_text").find("This test is not completed yet."), std::string::npos);
   EXPECT_NE(panel()->ReturnEmailMessage().find(shown()), std::string::npos);
 
   ASSERT_TRUE(h.touch("results_exit"));

@@ -102,7 +102,7 @@ TEST_F(ReadingScreens, CardsMoveAlongTheirRowOfThree) {
   };
   using namespace nav;
   const Step steps[] = {{kLeft, 1}, {kRight, 2}, {kRight, 3}, {kRight, 3}, {kLeft, 2}, {kLeft, 1},
-                        {kLeft, 1}, {kBack, 3}, {kLeft, 2}, {kBack, 3}, {kUp, 3}, {kDown, 3}};
+                        {kLeft, 1}, {kBack, 3},  {kLeft, 2},  {kBack, 3},  {kUp, 3},   {kDown, 3}};
   card()->SelectButton(1);
   for (const Step& s : steps) {
     card()->myTouchJoystick(s.direction);

@@ -47,7 +47,8 @@ class Probe {
     a_ = holder.add<Animator>();
     for (auto& s : layer.states)
       if (s.clip)
-        for (auto& e : s.clip->events) a_->bind_event(e.function, [this, f = e.function] { ++fired_[f]; });
+        for (auto& e : s.clip->events)
+          a_->bind_event(e.function, [this, f = e.function] { ++fired_[f]; });
   }
 
   // Enters the state (at its start, or run to the end of its clip); false when the state
@@ -58,7 +59,8 @@ class Probe {
     copy.current = -1;
     a_->layers = {copy};
     a_->play(state.name);
-    if (at_end && state.clip) step(static_cast<int>(std::ceil(state.clip->duration / kStep - 1e-3f)));
+    if (at_end && state.clip)
+      step(static_cast<int>(std::ceil(state.clip->duration / kStep - 1e-3f)));
     if (a_->current_state() != state.name) return false;
     fired_.clear();
     for (auto& t : pending) a_->set_trigger(t);
@@ -110,20 +112,23 @@ std::vector<std::string> check_layer(Object& holder, const std::string& where, c
         if (!p.start(from, pending, at_end)) continue;
         p.step();
         const std::string entered = p.state();
-        std::string label = where + " " + layer.name + ": from " + from.name + (at_end ? " at its end" : "") + " with {";
+        std::string label = where + " " + layer.name + ": from " + from.name +
+                            (at_end ? " at its end" : "") + " with {";
         for (auto& t : pending) label += t + " ";
         label += "} into " + entered + ": ";
-        const bool took_trigger =
-            std::any_of(pending.begin(), pending.end(), [&](const std::string& t) { return !p.set(t); });
+        const bool took_trigger = std::any_of(pending.begin(), pending.end(),
+                                              [&](const std::string& t) { return !p.set(t); });
         if (!took_trigger) continue;  // only a clip's end or an integer moved the layer
         const bool by_pending = std::any_of(layer.transitions.begin(), layer.transitions.end(), [&](auto& t) {
-          return (t.from == -1 || t.from == p.find_index(from.name)) && p.find(entered) == &p.states()[t.to] &&
+          return (t.from == -1 || t.from == p.find_index(from.name)) &&
+                 p.find(entered) == &p.states()[t.to] &&
                  std::any_of(t.conditions.begin(), t.conditions.end(), [&](const AnimCondition& c) {
                    return c.kind == AnimCondition::Kind::Trigger &&
                           std::find(pending.begin(), pending.end(), c.param) != pending.end();
                  });
         });
-        if (!by_pending) faults.push_back(label + "a pending trigger was dropped by a transition it did not cause");
+        if (!by_pending)
+          faults.push_back(label + "a pending trigger was dropped by a transition it did not cause");
         for (auto& t : p.triggers())
           if (p.set(t)) faults.push_back(label + "trigger " + t + " left set");
         const engine::AnimState* s = p.find(entered);
@@ -139,7 +144,7 @@ std::vector<std::string> check_layer(Object& holder, const std::string& where, c
 
 struct Source {
   const char* scene;
-  const char* template_name;  // nullptr: the scene's own objects
+  const char* template_name;        // nullptr: the scene's own objects
   std::vector<std::string> owners;  // objects whose animators must be among those checked
 };
 
@@ -164,7 +169,8 @@ TEST_P(SceneAnimators, TriggeredStatesRunToTheirEvents) {
   }
   std::vector<Animator*> animators;
   top->get_all_in_children<Animator>(animators, true);
-  if (auto* own = top->get<Animator>(); own && std::find(animators.begin(), animators.end(), own) == animators.end())
+  if (auto* own = top->get<Animator>();
+      own && std::find(animators.begin(), animators.end(), own) == animators.end())
     animators.push_back(own);
   std::set<std::string> owners;
   for (auto* a : animators) owners.insert(a->object()->name());
@@ -183,14 +189,12 @@ TEST_P(SceneAnimators, TriggeredStatesRunToTheirEvents) {
 
 INSTANTIATE_TEST_SUITE_P(
     All, SceneAnimators,
-    ::testing::Values(Source{"companies", nullptr, {}},
-                      Source{"start", nullptr, {"Canvas"}},
-                      Source{"tests", nullptr, {}},
-                      Source{"start", "input_emails", {}},
-                      Source{"start", "Template_Keyboard", {}},
-                      Source{"start", "Template_Popup", {}}),
+    ::testing::Values(Source{"companies", nullptr, {}}, Source{"start", nullptr, {"Canvas"}},
+                      Source{"tests", nullptr, {}}, Source{"start", "input_emails", {}},
+                      Source{"start", "Template_Keyboard", {}}, Source{"start", "Template_Popup", {}}),
     [](const ::testing::TestParamInfo<Source>& i) {
-      std::string n = std::string(i.param.scene) + "_" + (i.param.template_name ? i.param.template_name : "scene");
+      std::string n = std::string(i.param.scene) + "_" +
+                      (i.param.template_name ? i.param.template_name : "scene");
       for (auto& c : n)
         if (!isalnum(static_cast<unsigned char>(c))) c = '_';
       return n;
@@ -238,9 +242,9 @@ TEST_P(MainMenuPokeAndPress, PressedButtonContinues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, MainMenuPokeAndPress,
-                         ::testing::Values(PokeAndPress{4, 4}, PokeAndPress{4, 5}, PokeAndPress{4, 8},
-                                           PokeAndPress{2, 4}, PokeAndPress{3, 4}, PokeAndPress{5, 4},
-                                           PokeAndPress{1, 4}),
+                         ::testing::Values(PokeAndPress{4, 4}, PokeAndPress{4, 5},
+                                           PokeAndPress{4, 8}, PokeAndPress{2, 4}, PokeAndPress{3, 4},
+                                           PokeAndPress{5, 4}, PokeAndPress{1, 4}),
                          [](const ::testing::TestParamInfo<PokeAndPress>& i) {
                            return "button" + std::to_string(i.param.button) + "_after" +
                                   std::to_string(i.param.frames_after);

@@ -49,7 +49,8 @@ bool is_button(const engine::Object& o) {
   if (o.get<engine::Button>()) return true;
   auto* p = o.get<engine::PointerHandlers>();
   auto* img = o.get<engine::Image>();
-  if (!p || !img || !img->raycast_target || !(p->click || p->click_i || p->down || p->down_i)) return false;
+  if (!p || !img || !img->raycast_target || !(p->click || p->click_i || p->down || p->down_i))
+    return false;
   // Full-screen backdrops take taps to close a box; they are not buttons.
   const Box b = box_of(o);
   const auto& c = engine::ui::canvas();
@@ -90,18 +91,23 @@ class Check {
       bool scrolled = false;
       if (group_alpha(o, scrolled) < 0.05f) return;
       const Box b = box_of(o);
-      if (b.x1 <= screen_box.x0 || b.x0 >= screen_box.x1 || b.y1 <= screen_box.y0 || b.y0 >= screen_box.y1)
+      if (b.x1 <= screen_box.x0 || b.x0 >= screen_box.x1 || b.y1 <= screen_box.y0 ||
+          b.y0 >= screen_box.y1)
         return;  // parked off the screen, not shown
       const bool outside = b.x0 < -1 || b.y0 < -1 || b.x1 > screen_box.x1 + 1 || b.y1 > screen_box.y1 + 1;
       auto* label = o.get<engine::Text>();
-      const bool shows_text = label && label->enabled && label->color().a > 0.05f && !label->shown_text().empty();
+      const bool shows_text = label && label->enabled && label->color().a > 0.05f &&
+                              !label->shown_text().empty();
       if (shows_text) {
         if (!label->layout().fits)
-          faults.push_back("label " + path_of(o) + " does not hold \"" + label->shown_text().substr(0, 60) + "\"" + where);
-        if (outside && !scrolled) faults.push_back("label " + path_of(o) + " leaves the screen at " + corners(b) + where);
+          faults.push_back("label " + path_of(o) + " does not hold \"" +
+                           label->shown_text().substr(0, 60) + "\"" + where);
+        if (outside && !scrolled)
+          faults.push_back("label " + path_of(o) + " leaves the screen at " + corners(b) + where);
       }
       if (is_button(o)) {
-        if (outside && !scrolled) faults.push_back("button " + path_of(o) + " leaves the screen at " + corners(b) + where);
+        if (outside && !scrolled)
+          faults.push_back("button " + path_of(o) + " leaves the screen at " + corners(b) + where);
         const engine::Vec2 c{(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2};
         if (is_below(engine::ui::raycast(c), o)) buttons.push_back({&o, path_of(o), b});
       }
@@ -121,8 +127,8 @@ class Check {
         class0_buttons[key] = s.box;
       } else if (auto it = class0_buttons.find(key); it != class0_buttons.end()) {
         if (s.box.w() < it->second.w() - 1 || s.box.h() < it->second.h() - 1)
-          faults.push_back("button " + s.name + " is smaller than at class 0 (" + size(s.box) + " against " +
-                           size(it->second) + ")" + where);
+          faults.push_back("button " + s.name + " is smaller than at class 0 (" + size(s.box) +
+                           " against " + size(it->second) + ")" + where);
       }
     }
   }
@@ -152,15 +158,18 @@ TEST_P(ScreensFit, EveryScreenInEverySizeClass) {
   for (int size_class : {0, 1, 2}) {
     const vmtest::TourSetup setup{.language = GetParam(), .size_class = size_class};
     for (const vmtest::TourStop& stop : vmtest::screen_tour())
-      stop.walk(setup, [&](const std::string& screen, vmtest::Harness&) { check.visit(screen, setup); });
+      stop.walk(setup,
+                [&](const std::string& screen, vmtest::Harness&) { check.visit(screen, setup); });
   }
   for (const std::string& f : check.faults) ADD_FAILURE() << f;
 }
 
-const char* const kLanguages[] = {"", "English", "Greek", "German", "French",
+const char* const kLanguages[] = {"",        "English", "Greek",      "German", "French",
                                   "Spanish", "Italian", "Portuguese", "Russian"};
 
 INSTANTIATE_TEST_SUITE_P(Languages, ScreensFit, testing::Range(1, 9),
-                         [](const testing::TestParamInfo<int>& i) { return std::string(kLanguages[i.param]); });
+                         [](const testing::TestParamInfo<int>& i) {
+                           return std::string(kLanguages[i.param]);
+                         });
 
 }  // namespace

@@ -68,7 +68,8 @@ class WindowShapes : public ::testing::TestWithParam<Size> {
   void TearDown() override { engine::ui::set_screen_size(1920, 1080); }
 
   void expect_controls_inside(const char* screen, std::initializer_list<const char*> must_show) {
-    SCOPED_TRACE(std::string(screen) + " at " + std::to_string(GetParam().w) + "x" + std::to_string(GetParam().h));
+    SCOPED_TRACE(std::string(screen) + " at " + std::to_string(GetParam().w) + "x" +
+                 std::to_string(GetParam().h));
     const auto& cv = engine::ui::canvas();
     // The reference canvas is always whole in the window.
     EXPECT_GE(cv.width, engine::ui::kReferenceWidth - 0.01f);
@@ -95,7 +96,8 @@ TEST_P(WindowShapes, TestListAndQuestionCardControlsLieInsideTheWindow) {
   s.h.platform().override_screen(GetParam().w, GetParam().h);
   s.boot(input_mode::kMouse, 0);
   s.h.run(1);
-  expect_controls_inside("test list", {"img_button_exit", "img_button_left", "img_button_right", "rowA1", "rowA6"});
+  expect_controls_inside(
+      "test list", {"img_button_exit", "img_button_left", "img_button_right", "rowA1", "rowA6"});
   s.start_test(Way::mouse, 3);
   s.h.run(1);
   expect_controls_inside("question card", {"exit_btn", "previous_btn", "next_btn"});

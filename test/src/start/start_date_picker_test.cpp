@@ -27,8 +27,7 @@ class DatePicker : public vmtest::StartPanels {
     G::user_birthDay[0] = day;
     G::user_birthMonth[0] = month;
     G::user_birthYear[0] = year;
-    ASSERT_NE(vellmira::open_find_date(engine::Template{finddate::kTemplate}, h.find("Canvas"),
-                                       dateid),
+    ASSERT_NE(vellmira::open_find_date(engine::Template{finddate::kTemplate}, h.find("Canvas"), dateid),
               nullptr);
     EXPECT_EQ(G::dialogue_open, focus::kDatePicker);
     h.run(0.3);
@@ -52,11 +51,11 @@ TEST(Dates, RepairGivesTheOneRealDateAStoredDateStandsFor) {
     Date real;
   };
   const Case cases[] = {
-      {5, 3, 1990, {5, 3, 1990}},      {0, 0, 0, {1, 1, 1980}},       {31, 2, 1980, {29, 2, 1980}},
-      {29, 2, 2023, {28, 2, 2023}},    {29, 2, 2024, {29, 2, 2024}},  {29, 2, 1900, {29, 2, 1920}},
-      {31, 4, 1999, {30, 4, 1999}},    {31, 2, 2000, {29, 2, 2000}},  {45, 20, 5000, {31, 1, now}},
-      {-3, -1, 2031, {1, 1, now}},     {10, 10, 1800, {10, 10, 1920}}, {7, 7, -5, {7, 7, 1980}},
-      {31, 12, now, {31, 12, now}},    {1, 1, 1920, {1, 1, 1920}},
+      {5, 3, 1990, {5, 3, 1990}},   {0, 0, 0, {1, 1, 1980}},        {31, 2, 1980, {29, 2, 1980}},
+      {29, 2, 2023, {28, 2, 2023}}, {29, 2, 2024, {29, 2, 2024}},   {29, 2, 1900, {29, 2, 1920}},
+      {31, 4, 1999, {30, 4, 1999}}, {31, 2, 2000, {29, 2, 2000}},   {45, 20, 5000, {31, 1, now}},
+      {-3, -1, 2031, {1, 1, now}},  {10, 10, 1800, {10, 10, 1920}}, {7, 7, -5, {7, 7, 1980}},
+      {31, 12, now, {31, 12, now}}, {1, 1, 1920, {1, 1, 1920}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.day) + "/" + std::to_string(c.month) + "/" + std::to_string(c.year));
@@ -80,7 +79,7 @@ TEST(Dates, StepsKeepTheDateReal) {
       {{31, 3, 2023}, Part::month, -1, {28, 2, 2023}, true},
       {{29, 2, 2024}, Part::year, +1, {28, 2, 2025}, true},
       {{29, 2, 2024}, Part::year, -1, {28, 2, 2023}, true},
-      {{28, 2, 2023}, Part::day, +1, {1, 2, 2023}, true},     // no 29 February in 2023
+      {{28, 2, 2023}, Part::day, +1, {1, 2, 2023}, true},  // no 29 February in 2023
       {{28, 2, 2024}, Part::day, +1, {29, 2, 2024}, true},
       {{29, 2, 2024}, Part::day, +1, {1, 2, 2024}, true},
       {{1, 4, 1990}, Part::day, -1, {30, 4, 1990}, true},
@@ -132,8 +131,7 @@ TEST_F(DatePicker, CreationShowsTheRepairedDateAndChangesNothing) {
 TEST_F(DatePicker, TakesNoKeysUntilFadedInThenNavigatesAndClosesForTheMainMenu) {
   boot_start(input_mode::kJoystick);
   G::user_birthYear[0] = 2000;
-  ASSERT_NE(vellmira::open_find_date(engine::Template{finddate::kTemplate}, h.find("Canvas"),
-                                     "test"),
+  ASSERT_NE(vellmira::open_find_date(engine::Template{finddate::kTemplate}, h.find("Canvas"), "test"),
             nullptr);
   G::joystickno = 1;
   h.key("return");  // still fading in: a confirm on OK would close the box

@@ -99,8 +99,8 @@ TEST_F(ProfileCards, DateTextTable) {
   };
   // Unset and impossible dates show as the date the picker steps from.
   const std::string now = std::to_string(vellmira::dates::last_year());
-  const Case cases[] = {{5, 3, 1990, "05/Mar/1990"},  {0, 0, 0, "01/Jan/1980"},
-                        {32, 1, 1980, "31/Jan/1980"}, {31, 12, 2031, "31/Dec/" + now},
+  const Case cases[] = {{5, 3, 1990, "05/Mar/1990"},   {0, 0, 0, "01/Jan/1980"},
+                        {32, 1, 1980, "31/Jan/1980"},  {31, 12, 2031, "31/Dec/" + now},
                         {-1, 13, 1950, "01/Jan/1950"}, {10, 10, 1800, "10/Oct/1920"},
                         {31, 2, 1980, "29/Feb/1980"},  {29, 2, 2023, "28/Feb/2023"}};
   for (const Case& c : cases)
@@ -379,12 +379,12 @@ TEST_F(ProfileCards, OnScreenKeyboardOpensThroughItsHookWithTheFieldAndTitle) {
 
   std::string title;
   engine::InputField* field = nullptr;
-  vellmira::hooks::open_keyboard.set([&](engine::Object*, const engine::Template& t,
-                                         engine::InputField* f, const std::string& s) {
-    EXPECT_EQ(t.name, "Template_Keyboard");
-    field = f;
-    title = s;
-  });
+  vellmira::hooks::open_keyboard.set(
+      [&](engine::Object*, const engine::Template& t, engine::InputField* f, const std::string& s) {
+        EXPECT_EQ(t.name, "Template_Keyboard");
+        field = f;
+        title = s;
+      });
   cards()->SelectButtons(5);
   h.key("return");
   EXPECT_EQ(title, "Name:");

@@ -37,9 +37,8 @@ class StartActions : public ::testing::Test {
   bool background_shown() const {
     auto* m = menu();
     const bool particles = G::GL_DETAILS != 0 || m->particles_back_low->active_self();
-    return particles && m->obj_logo->active_self() &&
-           m->obj_main_buttons->active_self() && m->obj_side_buttons->active_self() &&
-           m->profile_hanging->active_self();
+    return particles && m->obj_logo->active_self() && m->obj_main_buttons->active_self() &&
+           m->obj_side_buttons->active_self() && m->profile_hanging->active_self();
   }
 };
 

@@ -126,7 +126,7 @@ TEST_F(PlayerPanel, JoystickDirectionsOnTheCounts) {
     bool closes;
     int then;  // highlight afterwards
   };
-  const Case cases[] = {{1, "escape", true, 1}, {3, "left", true, 1}, {5, "right", true, 1},
+  const Case cases[] = {{1, "escape", true, 1}, {3, "left", true, 1},  {5, "right", true, 1},
                         {1, "up", false, 1},    {5, "down", false, 5}, {2, "up", false, 1},
                         {4, "down", false, 5}};
   for (const Case& c : cases) {

@@ -242,8 +242,8 @@ TEST_F(StartMenu, NavigationGraph) {
     G::GL_HAVE_TROPHIES = c.trophies;
     G::joystickno = c.from;
     menu()->myTouchJoystick(c.direction);
-    EXPECT_EQ(G::joystickno, c.to) << "from " << c.from << " dir " << c.direction
-                                   << " trophies " << c.trophies;
+    EXPECT_EQ(G::joystickno, c.to)
+        << "from " << c.from << " dir " << c.direction << " trophies " << c.trophies;
   }
 }
 
@@ -338,8 +338,10 @@ TEST_F(StartMenu, EachFamilyReachesTheTestListOnItsPage) {
   for (int family = 0; family < 3; ++family)
     for (Way way : {Keys, Mouse, Touch}) {
       vmtest::reset_all();
-    vmtest::Harness& run = h;
-      G::GL_INPUT = way == Keys ? input_mode::kJoystick : way == Mouse ? input_mode::kMouse : input_mode::kTouch;
+      vmtest::Harness& run = h;
+      G::GL_INPUT = way == Keys    ? input_mode::kJoystick
+                    : way == Mouse ? input_mode::kMouse
+                                   : input_mode::kTouch;
       ASSERT_TRUE(run.boot({.scene = "start"}));
       run.run(1.0);
       const std::string button = "MainButton" + std::to_string(family + 2);
@@ -371,9 +373,8 @@ TEST_F(StartMenu, EachFamilyReachesTheTestListOnItsPage) {
       run.frames(2);
       auto* list = run.get<vellmira::app_1_tests>("Game");
       ASSERT_NE(list, nullptr);
-      const engine::Handle<engine::Object> pages[3] = {list->obj_menu_buttons_lines,
-                                                       list->obj_menu_buttons_fingers,
-                                                       list->obj_menu_buttons_extras};
+      const engine::Handle<engine::Object> pages[3] = {
+          list->obj_menu_buttons_lines, list->obj_menu_buttons_fingers, list->obj_menu_buttons_extras};
       for (int p = 0; p < 3; ++p)
         if (pages[p]) EXPECT_EQ(pages[p]->active_self(), p == family) << "page " << p;
     }

@@ -52,7 +52,8 @@ TEST_F(TrophiesPanel, OpensWithDefaultFlagsLockedAndClosesToTheTrophiesButton) {
   EXPECT_EQ(h.text("TrophiesTitle"), "TROPHY UNLOCKED (0%)");
   EXPECT_FLOAT_EQ(panel()->thebox->rect().anchored_position.y, 10);
   EXPECT_EQ(ok_color(), panel()->clr_selected);
-  for (int k = 0; k < trophies::kTrophies; ++k) EXPECT_NE(panel()->icon[k]->color, panel()->color_active);
+  for (int k = 0; k < trophies::kTrophies; ++k)
+    EXPECT_NE(panel()->icon[k]->color, panel()->color_active);
 
   // The main menu does not take the keys meanwhile; confirm closes the panel.
   h.key("return");

@@ -61,12 +61,13 @@ TEST(QuestionCardLayout, EveryGraphMoveGoesThatWayOnScreen) {
       if (card == "TestFinger8_7" && m.from == 1 && m.direction == nav::kUp && m.to == cards::kPrevious)
         continue;
       const engine::Vec2 a = at(m.from), b = at(m.to);  // screen pixels, y down
-      const bool ok = m.direction == nav::kUp ? b.y < a.y
+      const bool ok = m.direction == nav::kUp     ? b.y < a.y
                       : m.direction == nav::kDown ? b.y > a.y
                       : m.direction == nav::kLeft ? b.x < a.x
-                                         : b.x > a.x;
-      EXPECT_TRUE(ok) << card << ": " << m.from << " " << "-UDLR"[m.direction] << " -> " << m.to
-                      << " goes from (" << a.x << ", " << a.y << ") to (" << b.x << ", " << b.y << ")";
+                                                  : b.x > a.x;
+      EXPECT_TRUE(ok) << card << ": " << m.from << " "
+                      << "-UDLR"[m.direction] << " -> " << m.to << " goes from (" << a.x << ", "
+                      << a.y << ") to (" << b.x << ", " << b.y << ")";
       ++checked;
     }
     // The pictures do not cover each other, and stay on the card.

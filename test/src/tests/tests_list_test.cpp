@@ -39,7 +39,7 @@ TEST(TestList, PageChangesAndCompletionMarks) {
   EXPECT_EQ(s.list()->buttoncompleted[1], 1);
   EXPECT_EQ(s.list()->buttoncompleted[2], 0);
   // The left arrow on page 0 is refused.
-  s.press(nav::kUp);  // test button 1 up: exit
+  s.press(nav::kUp);    // test button 1 up: exit
   s.press(nav::kDown);  // exit down: left arrow
   ASSERT_EQ(globals::joystickno, 21);
   const int wrong = s.h.play_count("wrong");
@@ -197,9 +197,13 @@ TEST(TestList, TrailsFollowTheHighlightAfterTouchAndBack) {
 }
 
 TEST(TestList, LayoutByScreenShapeAndSizeClass) {
-  struct Case { int w, h, size; float hand_x, buttons_x, scale; };
-  for (Case c : {Case{1920, 1080, 0, -290, 70, 1}, Case{2160, 1080, 0, -296, 100, 1}, Case{1280, 800, 0, -250, 70, 1},
-                 Case{2048, 1536, 0, -190, 50, 1}, Case{1280, 1024, 0, -180, 30, 1}, Case{2160, 1080, 2, -316, 60, 1.5f}}) {
+  struct Case {
+    int w, h, size;
+    float hand_x, buttons_x, scale;
+  };
+  for (Case c : {Case{1920, 1080, 0, -290, 70, 1}, Case{2160, 1080, 0, -296, 100, 1},
+                 Case{1280, 800, 0, -250, 70, 1}, Case{2048, 1536, 0, -190, 50, 1},
+                 Case{1280, 1024, 0, -180, 30, 1}, Case{2160, 1080, 2, -316, 60, 1.5f}}) {
     Scene s;
     s.h.platform().override_screen(c.w, c.h);
     globals::GL_GUISIZE = c.size;

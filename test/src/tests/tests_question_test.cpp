@@ -105,7 +105,8 @@ TEST(QuestionScreen, LeaveQuestionYesSavesAndWipesToStart) {
   s.h.run(0.6);
   s.h.key(engine::Key::Return);
   s.h.run(0.5);
-  EXPECT_EQ(s.h.prefs().get_string("string_user0_answers"), globals::answers_to_text(globals::user0_answers));
+  EXPECT_EQ(s.h.prefs().get_string("string_user0_answers"),
+            globals::answers_to_text(globals::user0_answers));
   EXPECT_EQ(globals::user0_answers[0], 2);
   s.h.run(2.5);
   EXPECT_EQ(globals::players, 1);
@@ -196,9 +197,12 @@ TEST(QuestionScreen, GraphMovesAndModeSwitches) {
   open_test(s, 1);  // TestLine1_1
   auto* t = s.screen();
   ASSERT_EQ(globals::joystickno, 1);
-  struct Case { int from, dir, to; };
-  for (Case c : {Case{1, 2, 3}, Case{1, 4, 2}, Case{1, 3, 20}, Case{1, 1, 1}, Case{20, 4, 1}, Case{20, 2, 21},
-                 Case{22, 1, 4}, Case{22, 3, 4}, Case{3, 11, 20}, Case{22, 11, 20}, Case{21, 4, 3}}) {
+  struct Case {
+    int from, dir, to;
+  };
+  for (Case c :
+       {Case{1, 2, 3}, Case{1, 4, 2}, Case{1, 3, 20}, Case{1, 1, 1}, Case{20, 4, 1}, Case{20, 2, 21},
+        Case{22, 1, 4}, Case{22, 3, 4}, Case{3, 11, 20}, Case{22, 11, 20}, Case{21, 4, 3}}) {
     vellmira::app_2_testing_access::SelectButton(*t, c.from);
     t->myTouchJoystick(c.dir);
     EXPECT_EQ(globals::joystickno, c.to) << c.from << " dir " << c.dir;

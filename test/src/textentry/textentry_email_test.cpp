@@ -42,7 +42,7 @@ TEST(EmailAddressCheck, WholeTextAnyCaseAndCapped) {
       {"ANNA@EXAMPLE.COM", true},
       {"anna@Example.com", true},
       {"o'neil!#$%&*+/=?^_`{|}~-@x.io", true},  // every symbol of the local part
-      {"anna@example", false},                    // no dot in the domain
+      {"anna@example", false},                  // no dot in the domain
       {"anna@-x.com", false},
       {"write to anna@example.com today", false},  // the whole text must be the address
       {"Enter emailx@y.co", false},
@@ -56,7 +56,8 @@ TEST(EmailAddressCheck, WholeTextAnyCaseAndCapped) {
       {std::string(242, 'a') + "@example.com", true},   // 254 bytes
       {std::string(243, 'a') + "@example.com", false},  // 255 bytes
   };
-  for (const Case& c : cases) EXPECT_EQ(vellmira::is_valid_email_address(c.text), c.valid) << c.text.substr(0, 40);
+  for (const Case& c : cases)
+    EXPECT_EQ(vellmira::is_valid_email_address(c.text), c.valid) << c.text.substr(0, 40);
 }
 
 // Scene "tests" with the export reached as the callers reach it.
@@ -76,7 +77,9 @@ struct Rig {
     vellmira::open_input_email(nullptr, subject, message);
   }
   input_emails* screen() const { return h.get<input_emails>("input_emails(Clone)"); }
-  input_emails_internet* driver() const { return h.get<input_emails_internet>("input_emails_internet"); }
+  input_emails_internet* driver() const {
+    return h.get<input_emails_internet>("input_emails_internet");
+  }
   void press(engine::Key k) {
     h.key(k);
     h.run(0.35);
@@ -152,7 +155,8 @@ TEST_F(Export, NewAddressesShiftTheHistoryAndAreSaved) {
   struct Bad {
     std::string text, message;
   };
-  for (const Bad& b : {Bad{"", "Please input your email."}, Bad{"not an address", "Please input a valid email."}}) {
+  for (const Bad& b :
+       {Bad{"", "Please input your email."}, Bad{"not an address", "Please input a valid email."}}) {
     s->remember_email = "before";
     s->ExportEmailWroteNewEmail(b.text);
     h.run(0.3);
@@ -277,9 +281,12 @@ TEST_F(Export, SendPostsTheFormsAndAsksTheNewsletterOncePerEntry) {
   h.run(2.5);  // OK mark, then the newsletter form 1 s later
   ASSERT_EQ(h.requests().size(), 2u);
   EXPECT_EQ(h.requests()[1].url, "https://news.test/email/subscribe");
-  const Fields expect_news = {{"api_key", "KEY0123456789ABCDEFG"}, {"name", "Anna"},
-                              {"email", "anna@example.com"},      {"boolean", "true"},
-                              {"gdpr", "true"},                   {"hp", ""},
+  const Fields expect_news = {{"api_key", "KEY0123456789ABCDEFG"},
+                              {"name", "Anna"},
+                              {"email", "anna@example.com"},
+                              {"boolean", "true"},
+                              {"gdpr", "true"},
+                              {"hp", ""},
                               {"list", "LIST0123456789ABCDEFGH"}};
   EXPECT_EQ(h.requests()[1].fields, expect_news);
   EXPECT_TRUE(h.played("rechnormal"));
@@ -491,7 +498,8 @@ TEST_F(Export, LateReplyOfAnEarlierExportIsDropped) {
   EXPECT_FALSE(h.active("interok"));
   EXPECT_EQ(h.requests().size(), 2u);  // no newsletter form
   bool dropped_logged = false;
-  for (const std::string& l : h.log_lines()) dropped_logged |= l.find("earlier export") != std::string::npos;
+  for (const std::string& l : h.log_lines())
+    dropped_logged |= l.find("earlier export") != std::string::npos;
   EXPECT_TRUE(dropped_logged);
 
   service_b.release();

@@ -70,7 +70,9 @@ reader.join(120)
 server.shutdown()
 )";
 
-int shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+int shell(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str());
+}
 
 // A certificate authority and three server certificates for 127.0.0.1: one it signed, one
 // another authority signed, and one it signed for another host name.
@@ -91,11 +93,11 @@ struct Certificates {
     };
     auto server = [&](const std::string& name, const std::string& ca_name, const std::string& san) {
       std::ofstream(dir / (name + ".ext")) << "subjectAltName=" << san << "\nbasicConstraints=CA:FALSE\n";
-      return shell(key + "-keyout " + d + "/" + name + ".key -out " + d + "/" + name + ".csr -subj /CN=" +
-                   name) == 0 &&
-             shell("openssl x509 -req -days 2 -in " + d + "/" + name + ".csr -CA " + d + "/" + ca_name +
-                   ".pem -CAkey " + d + "/" + ca_name + ".key -CAcreateserial -out " + d + "/" + name +
-                   ".pem -extfile " + d + "/" + name + ".ext") == 0;
+      return shell(key + "-keyout " + d + "/" + name + ".key -out " + d + "/" + name +
+                   ".csr -subj /CN=" + name) == 0 &&
+             shell("openssl x509 -req -days 2 -in " + d + "/" + name + ".csr -CA " + d + "/" +
+                   ca_name + ".pem -CAkey " + d + "/" + ca_name + ".key -CAcreateserial -out " + d +
+                   "/" + name + ".pem -extfile " + d + "/" + name + ".ext") == 0;
     };
     made = ca("trusted_ca") && ca("other_ca") && server("trusted", "trusted_ca", "IP:127.0.0.1") &&
            server("untrusted", "other_ca", "IP:127.0.0.1") &&
@@ -133,7 +135,8 @@ class HttpsServer {
     std::string line;
     char ch = 0;
     pollfd p{out[0], POLLIN, 0};
-    while (pid_ > 0 && ::poll(&p, 1, 10'000) > 0 && ::read(out[0], &ch, 1) == 1 && ch != '\n') line += ch;
+    while (pid_ > 0 && ::poll(&p, 1, 10'000) > 0 && ::read(out[0], &ch, 1) == 1 && ch != '\n')
+      line += ch;
     ::close(out[0]);
     port_ = std::atoi(line.c_str());
   }
@@ -197,10 +200,9 @@ TEST(ExportOverHttps, CertificateDecidesAndTheBodyIsTheForm) {
     if (c.sent) {
       EXPECT_TRUE(h.active("interok")) << c.cert;
       EXPECT_TRUE(h.played("rechnormal")) << c.cert;
-      EXPECT_EQ(read_file(record),
-                "myform_hash=" + engine::settings::get_string("form_hash") +
-                    "&myform_email=anna%40example.com&myform_subject=Reading%3A%20Anna%20%26%20co"
-                    "&myform_message=%3Cp%3Ea%2Bb%3C%2Fp%3E")
+      EXPECT_EQ(read_file(record), "myform_hash=" + engine::settings::get_string("form_hash") +
+                                       "&myform_email=anna%40example.com&myform_subject=Reading%3A%20Anna%20%26%20co"
+                                       "&myform_message=%3Cp%3Ea%2Bb%3C%2Fp%3E")
           << c.cert;
     } else {
       EXPECT_TRUE(h.active("interno")) << c.cert;

@@ -32,21 +32,52 @@ TEST(KeyTable, NumbersAndNeighbourGraph) {
   }
   struct Edge {
     const char* from;
-    int direction;  // 1 up, 2 down, 3 left, 4 right
+    int direction;   // 1 up, 2 down, 3 left, 4 right
     const char* to;  // "" none
   };
   const std::vector<Edge> edges = {
-      {"q", 1, ""},          {"q", 3, ""},          {"q", 2, "a"},          {"p", 2, "return1"},
-      {"back1", 2, "return1"}, {"back1", 4, ""},    {"return1", 1, "back1"}, {"return1", 2, "caps2"},
-      {"return1", 4, ""},    {"l", 2, "papaki"},    {"l", 4, "return1"},    {"a", 2, "caps1"},
-      {"caps1", 2, "numbers"}, {"z", 2, "space1"},  {"m", 2, "space1"},     {"papaki", 2, "line1a"},
-      {"dot1", 1, "return1"}, {"caps2", 1, "return1"}, {"caps2", 2, "exit1"}, {"dot1", 4, "caps2"},
-      {"numbers", 1, "caps1"}, {"numbers", 3, ""},  {"numbers", 4, "space1"}, {"space1", 1, "b"},
-      {"line1a", 1, "papaki"}, {"exit1", 1, "caps2"}, {"exit1", 2, ""},     {"exit1", 4, ""},
-      {"0", 2, "return2"},   {"back2", 2, "return2"}, {"return2", 1, "back2"}, {"return2", 2, "pavlaleft"},
-      {"doublequote", 2, "comma"}, {"thafmastiko", 2, "letters"}, {"letters", 4, "space2"},
-      {"space2", 1, "equal"}, {"question", 1, "return2"}, {"pavlaleft", 2, "exit2"}, {"line2b", 1, "question"},
-      {"hash", 2, "space2"}, {"comma", 2, "line1b"}, {"quote", 1, "1"},
+      {"q", 1, ""},
+      {"q", 3, ""},
+      {"q", 2, "a"},
+      {"p", 2, "return1"},
+      {"back1", 2, "return1"},
+      {"back1", 4, ""},
+      {"return1", 1, "back1"},
+      {"return1", 2, "caps2"},
+      {"return1", 4, ""},
+      {"l", 2, "papaki"},
+      {"l", 4, "return1"},
+      {"a", 2, "caps1"},
+      {"caps1", 2, "numbers"},
+      {"z", 2, "space1"},
+      {"m", 2, "space1"},
+      {"papaki", 2, "line1a"},
+      {"dot1", 1, "return1"},
+      {"caps2", 1, "return1"},
+      {"caps2", 2, "exit1"},
+      {"dot1", 4, "caps2"},
+      {"numbers", 1, "caps1"},
+      {"numbers", 3, ""},
+      {"numbers", 4, "space1"},
+      {"space1", 1, "b"},
+      {"line1a", 1, "papaki"},
+      {"exit1", 1, "caps2"},
+      {"exit1", 2, ""},
+      {"exit1", 4, ""},
+      {"0", 2, "return2"},
+      {"back2", 2, "return2"},
+      {"return2", 1, "back2"},
+      {"return2", 2, "pavlaleft"},
+      {"doublequote", 2, "comma"},
+      {"thafmastiko", 2, "letters"},
+      {"letters", 4, "space2"},
+      {"space2", 1, "equal"},
+      {"question", 1, "return2"},
+      {"pavlaleft", 2, "exit2"},
+      {"line2b", 1, "question"},
+      {"hash", 2, "space2"},
+      {"comma", 2, "line1b"},
+      {"quote", 1, "1"},
   };
   for (const Edge& e : edges) {
     const keys::Key* k = keys::find(e.from);
@@ -113,9 +144,19 @@ TEST_F(Board, TypingCapsPagesAndDelete) {
     const char* text;  // text under edit afterwards
   };
   const std::vector<Step> steps = {
-      {"a", "xa"},     {"caps1", "xa"}, {"a", "xaA"},     {"papaki", "xaA@"}, {"numbers", "xaA@"},
-      {"7", "xaA@7"},  {"pavlaleft", "xaA@7\\"}, {"letters", "xaA@7\\"}, {"q", "xaA@7\\Q"},
-      {"back1", "xaA@7\\"}, {"space1", "xaA@7\\ "}, {"line2a", "xaA@7\\ -"}, {"caps2", "xaA@7\\ -"},
+      {"a", "xa"},
+      {"caps1", "xa"},
+      {"a", "xaA"},
+      {"papaki", "xaA@"},
+      {"numbers", "xaA@"},
+      {"7", "xaA@7"},
+      {"pavlaleft", "xaA@7\\"},
+      {"letters", "xaA@7\\"},
+      {"q", "xaA@7\\Q"},
+      {"back1", "xaA@7\\"},
+      {"space1", "xaA@7\\ "},
+      {"line2a", "xaA@7\\ -"},
+      {"caps2", "xaA@7\\ -"},
       {"m", "xaA@7\\ -m"},
   };
   for (const Step& s : steps) {

@@ -29,8 +29,9 @@ using vellmira::html_escape;
 
 // Lookups, separators, digits, markup, HTML specials and characters outside ASCII.
 const std::vector<std::string> kNames = {
-    "Jo|hn",       "200|0", "ab\u203B200|5\u203B", "\u203B", "|", "<b>Bo</b>", "<size=300>W",
-    "a&b\"c'd",    "\u00DCn\u00EFc\u00F8d\u00E9 \U0001F600",
+    "Jo|hn",       "200|0",    "ab\u203B200|5\u203B",
+    "\u203B",      "|",        "<b>Bo</b>",
+    "<size=300>W", "a&b\"c'd", "\u00DCn\u00EFc\u00F8d\u00E9 \U0001F600",
 };
 
 bool holds(const std::string& text, const std::string& part) {
@@ -136,8 +137,7 @@ TEST(UserText, QuestionTabReadingCardAndGroupScreensShowNamesAsTyped) {
     group->CoutcomeM1->prepare_Outcome(0);
     h.run(0.2);
     EXPECT_EQ(h.text("outcomeM1_nametag_text"), name);
-    EXPECT_EQ(group->ReturnEmailSubject(),
-              "Vellmira Conclusion Export (Multiplayer). " + name + ", Zed");
+    EXPECT_EQ(group->ReturnEmailSubject(), "Vellmira Conclusion Export (Multiplayer). " + name + ", Zed");
     expect_escaped_in(group->ReturnEmailMessage(), "<u>", name, ":</u>");
   }
 }
@@ -163,7 +163,8 @@ TEST(UserText, AddressHistoryRowsShowAddressesAsStored) {
 }
 
 TEST(UserText, EmailSubjectDropsControlCharactersAndMessageEscapesHtml) {
-  EXPECT_EQ(vellmira::mail_subject("A\r\nB\tC\x7F" "D\u0085E \u00E9\U0001F600"),
+  EXPECT_EQ(vellmira::mail_subject("A\r\nB\tC\x7F"
+                                   "D\u0085E \u00E9\U0001F600"),
             "ABCDE \u00E9\U0001F600");
   EXPECT_EQ(html_escape("<img src=x onerror=alert(1)>&\"'"),
             "&lt;img src=x onerror=alert(1)&gt;&amp;&quot;&#39;");

@@ -22,9 +22,10 @@ TEST(SdlDevicesTest, KeysMapToTheEngineKeys) {
   struct Case {
     SDL_Keycode sym;
     Key key;
-  } cases[] = {{SDLK_UP, Key::Up},         {SDLK_DOWN, Key::Down},         {SDLK_LEFT, Key::Left},
-               {SDLK_RIGHT, Key::Right},   {SDLK_RETURN, Key::Return},     {SDLK_KP_ENTER, Key::Return},
-               {SDLK_ESCAPE, Key::Escape}, {SDLK_AC_BACK, Key::Escape},    {SDLK_BACKSPACE, Key::Backspace}};
+  } cases[] = {
+      {SDLK_UP, Key::Up},         {SDLK_DOWN, Key::Down},      {SDLK_LEFT, Key::Left},
+      {SDLK_RIGHT, Key::Right},   {SDLK_RETURN, Key::Return},  {SDLK_KP_ENTER, Key::Return},
+      {SDLK_ESCAPE, Key::Escape}, {SDLK_AC_BACK, Key::Escape}, {SDLK_BACKSPACE, Key::Backspace}};
   for (auto& c : cases) {
     sdl::Devices d;
     Input in;
@@ -178,7 +179,8 @@ TEST_F(SdlControllerTest, UnpluggingReleasesTheAxes) {
   EXPECT_EQ(devices.controller_count(), 0);
   EXPECT_EQ(in.axis("Horizontal"), 0);
   // Plugged in again, it is found again.
-  index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+  index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                    SDL_CONTROLLER_BUTTON_MAX, 0);
   stick = SDL_JoystickOpen(index);
   frame();
   EXPECT_EQ(devices.controller_count(), 1);

@@ -111,8 +111,8 @@ TEST_F(SdlRenderTest, TexturedImagesTurnWithTheirRect) {
     float rotation;
     Vec2 red, green;  // canvas offsets from the image's centre where each half lands
   };
-  for (const Case& c : {Case{0, {0, 50}, {0, -50}}, Case{90, {-50, 0}, {50, 0}}, Case{-90, {50, 0}, {-50, 0}},
-                        Case{180, {0, -50}, {0, 50}}}) {
+  for (const Case& c : {Case{0, {0, 50}, {0, -50}}, Case{90, {-50, 0}, {50, 0}},
+                        Case{-90, {50, 0}, {-50, 0}}, Case{180, {0, -50}, {0, 50}}}) {
     Object scene{"scene"};
     Object* o = box(&scene, Color(1, 1, 1), {0, 0}, {200, 200});
     o->get<Image>()->sprite = "two_tone";
@@ -127,7 +127,7 @@ TEST_F(SdlRenderTest, TexturedImagesTurnWithTheirRect) {
 TEST_F(SdlRenderTest, ImagesDrawWithColourRotationScaleAlphaAndFill) {
   Object* bg = box(&root, Color(0, 0, 1), {0, 0}, {0, 0});
   bg->rect().stretch();
-  box(&root, Color(1, 0, 0), {-600, 300}, {200, 200});               // plain
+  box(&root, Color(1, 0, 0), {-600, 300}, {200, 200});                 // plain
   Object* diamond = box(&root, Color(0, 1, 0), {0, 300}, {200, 200});  // rotated 45 degrees
   diamond->rect().rotation = 45;
   Object* big = box(&root, Color(1, 1, 0), {600, 300}, {100, 100});  // scaled to 200 x 200
@@ -195,13 +195,13 @@ TEST_F(SdlRenderTest, ScrollViewClipsItsChildrenToItsRect) {
   view->add<ScrollView>();
   Object* content = box(view, Color(1, 1, 1), {0, 0}, {800, 800});
   box(content, Color(1, 0, 0), {0, 150}, {100, 100});  // a grandchild, outside the view
-  box(&root, Color(0, 1, 0), {0, 300}, {100, 100});       // a sibling after the view: not clipped
+  box(&root, Color(0, 1, 0), {0, 300}, {100, 100});    // a sibling after the view: not clipped
   draw();
 
-  EXPECT_TRUE(near(at(960, 540), {255, 255, 255, 255}));       // content inside the view
-  EXPECT_TRUE(near(at(960 + 300, 540), {0, 0, 0, 0}));         // content beyond the view's side
-  EXPECT_TRUE(near(at(960, 540 + 150), {0, 0, 0, 0}));         // the grandchild is clipped too
-  EXPECT_TRUE(near(at(960, 540 + 300), {0, 255, 0, 255}));     // the clip ends with the view
+  EXPECT_TRUE(near(at(960, 540), {255, 255, 255, 255}));    // content inside the view
+  EXPECT_TRUE(near(at(960 + 300, 540), {0, 0, 0, 0}));      // content beyond the view's side
+  EXPECT_TRUE(near(at(960, 540 + 150), {0, 0, 0, 0}));      // the grandchild is clipped too
+  EXPECT_TRUE(near(at(960, 540 + 300), {0, 255, 0, 255}));  // the clip ends with the view
 }
 
 class SdlLabelTest : public SdlRenderTest {
@@ -224,7 +224,8 @@ class SdlLabelTest : public SdlRenderTest {
     for (int y = static_cast<int>(a.y); y < static_cast<int>(b.y); ++y)
       for (int x = static_cast<int>(a.x); x < static_cast<int>(b.x); ++x) {
         Rgba p = pixel(surface, x, y);
-        n += std::abs(p.r - want.r) <= tol && std::abs(p.g - want.g) <= tol && std::abs(p.b - want.b) <= tol;
+        n += std::abs(p.r - want.r) <= tol && std::abs(p.g - want.g) <= tol &&
+             std::abs(p.b - want.b) <= tol;
       }
     return n;
   }
@@ -318,14 +319,16 @@ TEST_F(SdlLabelTest, AParagraphIsDrawnInOneSizeAtEveryWindowSize) {
   struct Case {
     float font, width;
   } cases[] = {{30, 560}, {34, 1060}, {28, 900}};
-  const Vec2 windows[] = {{800, 600}, {1024, 768}, {1280, 720}, {2560, 1080}, {720, 1280}, {1366, 768}};
+  const Vec2 windows[] = {{800, 600},   {1024, 768}, {1280, 720},
+                          {2560, 1080}, {720, 1280}, {1366, 768}};
   for (const Case& c : cases)
     for (Vec2 win : windows) {
       label->set_font_size(c.font);
       label_obj->rect().set_size(c.width, 1000);
       ui::set_screen_size(win.x, win.y);
       draw();
-      EXPECT_EQ(renderer->stats().runs_shrunk, 0) << c.font << " in " << c.width << " at " << win.x << "x" << win.y;
+      EXPECT_EQ(renderer->stats().runs_shrunk, 0)
+          << c.font << " in " << c.width << " at " << win.x << "x" << win.y;
     }
 }
 
@@ -362,7 +365,7 @@ TEST_F(SdlRenderTest, ParticlesDrawAsTintedDotsAndSprites) {
   sprites->sprite = "red_dot";
   sprites->emit(1);
   draw();
-  EXPECT_TRUE(near(at(960 - 300, 540), {0, 255, 0, 255}, 12));  // the dot's opaque middle
+  EXPECT_TRUE(near(at(960 - 300, 540), {0, 255, 0, 255}, 12));   // the dot's opaque middle
   EXPECT_TRUE(near(at(960 - 300 + 98, 540), {0, 0, 0, 0}, 12));  // its soft rim fades out
   EXPECT_TRUE(near(at(960 + 300 + 90, 540 + 90), {255, 0, 0, 255}));
   EXPECT_EQ(renderer->stats().quads, 2);
@@ -377,7 +380,7 @@ TEST_F(SdlRenderTest, TheScreenWipeCoversEverythingAtItsProgress) {
   wipe->prepare_out();
   draw();
   EXPECT_TRUE(near(at(960, 540), {255, 0, 0, 255}));  // progress 0: nothing covered
-  wipe->prepare_in();                                  // progress 1: all covered
+  wipe->prepare_in();                                 // progress 1: all covered
   draw();
   EXPECT_TRUE(near(at(960, 540), {0, 0, 255, 255}));
   EXPECT_TRUE(near(at(10, 10), {0, 0, 255, 255}));
@@ -409,8 +412,11 @@ TEST_F(SdlRenderTest, RedrawingOnlyTheChangedRegionMatchesAWholeRedraw) {
     view->add<ScrollView>();
     for (int i = 0; i < 12; ++i) {
       Object* parent = i % 3 == 0 ? view : &root;
-      Object* o = box(parent, Color(0.1f * static_cast<float>(i % 10), 0.5f, 1.f - 0.08f * static_cast<float>(i), i % 2 ? 0.6f : 1.f),
-                      {-700.f + 120.f * static_cast<float>(i), -300.f + 50.f * static_cast<float>(i % 7)}, {220, 160});
+      Object* o = box(parent,
+                      Color(0.1f * static_cast<float>(i % 10), 0.5f,
+                            1.f - 0.08f * static_cast<float>(i), i % 2 ? 0.6f : 1.f),
+                      {-700.f + 120.f * static_cast<float>(i), -300.f + 50.f * static_cast<float>(i % 7)},
+                      {220, 160});
       if (i % 4 == 1) o->get<Image>()->sprite = "red_dot";
       if (i % 5 == 2) o->rect().rotation = 20;
       items.push_back(o);
@@ -430,12 +436,18 @@ TEST_F(SdlRenderTest, RedrawingOnlyTheChangedRegionMatchesAWholeRedraw) {
     for (int step = 0; step < 40; ++step) {
       Object* o = items[static_cast<size_t>(pick(static_cast<int>(items.size())))];
       switch (pick(6)) {
-        case 0: o->rect().anchored_position = o->rect().anchored_position + Vec2(static_cast<float>(pick(200) - 100), static_cast<float>(pick(100) - 50)); break;
+        case 0:
+          o->rect().anchored_position = o->rect().anchored_position +
+                                        Vec2(static_cast<float>(pick(200) - 100),
+                                             static_cast<float>(pick(100) - 50));
+          break;
         case 1: o->get<Image>()->color.r = static_cast<float>(pick(10)) / 10.f; break;
         case 2: o->set_active(!o->active_self()); break;
         case 3: o->rect().rotation += 15; break;
         case 4: items.push_back(box(o, Color(1, 1, 0), {30, 30}, {60, 60})); break;
-        case 5: if (label) label->set_text(step % 2 ? "Head line" : "<b>Life</b> line"); break;
+        case 5:
+          if (label) label->set_text(step % 2 ? "Head line" : "<b>Life</b> line");
+          break;
       }
       renderer->draw_tree(root);
       whole.draw_tree(root);
@@ -468,16 +480,24 @@ TEST_F(SdlRenderTest, CopiesAndFillsDrawnIntoTheTargetMatchSdlsBlending) {
       << "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'><rect width='8' height='4' fill='#80c040'/>"
          "<rect y='4' width='8' height='4' fill='#4080c0'/></svg>";
   for (int i = 0; i < 8; ++i)
-    box(&root, Color(0.12f * static_cast<float>(i), 1 - 0.1f * static_cast<float>(i), 0.5f), {-840.f + 240.f * static_cast<float>(i), 0}, {240, 1080});
+    box(&root, Color(0.12f * static_cast<float>(i), 1 - 0.1f * static_cast<float>(i), 0.5f),
+        {-840.f + 240.f * static_cast<float>(i), 0}, {240, 1080});
   struct Look {
     const char* sprite;
     Color tint;
   };
-  const Look looks[] = {{"soft", Color(1, 1, 1)},          {"soft", Color(1, 1, 1, 0.55f)},      {"soft", Color(0.9f, 0.7f, 0.3f)},
-                        {"soft", Color(0.5f, 0.8f, 1, 0.4f)}, {"solid_card", Color(1, 1, 1, 0.6f)}, {"solid_card", Color(0.9f, 0.7f, 0.3f)},
-                        {"", Color(0.02f, 0.03f, 0.08f, 0.8f)}, {"", Color(1, 1, 0, 0.2f)}};
+  const Look looks[] = {{"soft", Color(1, 1, 1)},
+                        {"soft", Color(1, 1, 1, 0.55f)},
+                        {"soft", Color(0.9f, 0.7f, 0.3f)},
+                        {"soft", Color(0.5f, 0.8f, 1, 0.4f)},
+                        {"solid_card", Color(1, 1, 1, 0.6f)},
+                        {"solid_card", Color(0.9f, 0.7f, 0.3f)},
+                        {"", Color(0.02f, 0.03f, 0.08f, 0.8f)},
+                        {"", Color(1, 1, 0, 0.2f)}};
   for (int i = 0; i < 8; ++i) {
-    Object* o = box(&root, looks[i].tint, {-700.f + 190.f * static_cast<float>(i), 60.f * static_cast<float>(i % 3) - 60}, {301, 251});
+    Object* o = box(&root, looks[i].tint,
+                    {-700.f + 190.f * static_cast<float>(i), 60.f * static_cast<float>(i % 3) - 60},
+                    {301, 251});
     o->get<Image>()->sprite = looks[i].sprite;
   }
   SDL_Surface* by_sdl = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -534,14 +554,17 @@ TEST_F(SdlLabelTest, AOneColourLabelDrawnFromCoverageMatchesItsArgbPixels) {
   ASSERT_NE(tex, nullptr);
   SDL_Surface* other = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
   const SDL_Rect all{0, 0, kW, kH}, src{2, 1, 33, 4};
-  for (SDL_Color mod : {SDL_Color{255, 255, 255, 255}, SDL_Color{255, 255, 255, 128}, SDL_Color{90, 200, 255, 70}}) {
-    for (SDL_Surface* s : {surface, other}) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 40, 120, 220));
+  for (SDL_Color mod :
+       {SDL_Color{255, 255, 255, 255}, SDL_Color{255, 255, 255, 128}, SDL_Color{90, 200, 255, 70}}) {
+    for (SDL_Surface* s : {surface, other})
+      SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 40, 120, 220));
     ASSERT_TRUE(sdl::blend_coverage(surface, all, cov.data(), kCw, kCh, kCw, src, {5, 3}, ink, mod));
     ASSERT_TRUE(sdl::blend_copy(other, all, tex, src, {5, 3}, mod, true));
     for (int y = 0; y < 10; ++y)
       for (int x = 0; x < 45; ++x) {
         Rgba a = pixel(surface, x, y), b = pixel(other, x, y);
-        ASSERT_TRUE(a.r == b.r && a.g == b.g && a.b == b.b) << x << "," << y << " mod alpha " << int(mod.a);
+        ASSERT_TRUE(a.r == b.r && a.g == b.g && a.b == b.b)
+            << x << "," << y << " mod alpha " << int(mod.a);
       }
   }
   SDL_DestroyTexture(tex);
@@ -595,23 +618,29 @@ TEST_F(SdlRenderTest, ArtWithClearBordersDrawsTheSameCutToItsVisiblePart) {
         << "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'>" << pad << body << "</svg>";
   };
   svg("ring", "<circle cx='55' cy='45' r='20' fill='none' stroke='#e04020' stroke-width='6'/>");
-  svg("glow", "<defs><radialGradient id='g'><stop offset='0' stop-color='#f0c080'/><stop offset='1' "
-              "stop-color='#3060f0' stop-opacity='0'/></radialGradient></defs><circle cx='40' cy='60' r='30' fill='url(#g)'/>");
+  svg("glow",
+      "<defs><radialGradient id='g'><stop offset='0' stop-color='#f0c080'/><stop offset='1' "
+      "stop-color='#3060f0' stop-opacity='0'/></radialGradient></defs><circle cx='40' cy='60' r='30' fill='url(#g)'/>");
   svg("corner", "<rect width='30' height='45' fill='#2080e0'/>");
   svg("edge_to_edge", "<rect y='40' width='100' height='20' fill='#20a040' fill-opacity='0.7'/>");
   svg("clear", "<rect width='100' height='100' fill='#ffffff' fill-opacity='0'/>");
-  svg("opaque", "<rect width='100' height='50' fill='#80c040'/><rect y='50' width='100' height='50' fill='#4080c0'/>");
+  svg("opaque",
+      "<rect width='100' height='50' fill='#80c040'/><rect y='50' width='100' height='50' fill='#4080c0'/>");
   const char* names[] = {"ring", "glow", "corner", "edge_to_edge", "clear", "opaque"};
   for (int i = 0; i < 8; ++i)
-    box(&root, Color(0.12f * static_cast<float>(i), 1 - 0.1f * static_cast<float>(i), 0.5f), {-840.f + 240.f * static_cast<float>(i), 0}, {240, 1080});
+    box(&root, Color(0.12f * static_cast<float>(i), 1 - 0.1f * static_cast<float>(i), 0.5f),
+        {-840.f + 240.f * static_cast<float>(i), 0}, {240, 1080});
   struct Way {
     Vec2 size;
     float rotation, fill, alpha;
-  } ways[] = {{{540, 540}, 0, 1, 1}, {{601, 551}, 0, 1, 0.6f}, {{620, 560}, 25, 1, 1}, {{560, 560}, 0, 0.55f, 1}};
+  } ways[] = {
+      {{540, 540}, 0, 1, 1}, {{601, 551}, 0, 1, 0.6f}, {{620, 560}, 25, 1, 1}, {{560, 560}, 0, 0.55f, 1}};
   int n = 0;
   for (const char* name : names)
     for (const Way& w : ways) {
-      Object* o = box(&root, Color(1, 1, 1, w.alpha), {-810.f + 300.f * static_cast<float>(n % 6), 400.f - 270.f * static_cast<float>(n / 6)}, w.size);
+      Object* o = box(
+          &root, Color(1, 1, 1, w.alpha),
+          {-810.f + 300.f * static_cast<float>(n % 6), 400.f - 270.f * static_cast<float>(n / 6)}, w.size);
       o->get<Image>()->sprite = name;
       o->get<Image>()->fill = w.fill;
       o->rect().rotation = w.rotation;
@@ -665,9 +694,9 @@ TEST_F(SdlRenderTest, SvgArtIsRasterisedAtEachSizeItIsDrawnAndReleasedWhenUnused
     Vec2 size;
     std::vector<std::pair<int, int>> held;
   } cases[] = {
-      {{1800, 16}, {{900, 8}}},              // both sides as drawn, not the art's own shape
-      {{1810, 16}, {{900, 8}}},              // within a few percent: the same raster serves
-      {{1600, 16}, {{900, 8}, {800, 8}}},    // smaller by more: made again at the new size
+      {{1800, 16}, {{900, 8}}},            // both sides as drawn, not the art's own shape
+      {{1810, 16}, {{900, 8}}},            // within a few percent: the same raster serves
+      {{1600, 16}, {{900, 8}, {800, 8}}},  // smaller by more: made again at the new size
       {{1600, 400}, {{900, 8}, {800, 8}, {800, 200}}},
   };
   for (const Case& c : cases) {
@@ -712,7 +741,7 @@ TEST_F(SdlRenderTest, ChangesFarApartRedrawSmallRegionsAndOverlappingOnesJoin) {
     size_t regions;
   } cases[] = {
       {{10, 0}, {-10, 0}, 2},  // opposite corners: two small rectangles, not the screen between
-      {{0, 0}, {10, 0}, 1},      // b moves a little: its old and new places overlap, one rectangle
+      {{0, 0}, {10, 0}, 1},    // b moves a little: its old and new places overlap, one rectangle
   };
   for (const Case& c : cases) {
     a->rect().anchored_position = a->rect().anchored_position + c.move_a;
@@ -724,7 +753,8 @@ TEST_F(SdlRenderTest, ChangesFarApartRedrawSmallRegionsAndOverlappingOnesJoin) {
     for (const SDL_Rect& r : regions) px += static_cast<long>(r.w) * r.h;
     if (c.regions == 2) EXPECT_LT(px, kW * kH / 100);
     for (size_t i = 0; i < regions.size(); ++i)
-      for (size_t j = i + 1; j < regions.size(); ++j) EXPECT_FALSE(SDL_HasIntersection(&regions[i], &regions[j]));
+      for (size_t j = i + 1; j < regions.size(); ++j)
+        EXPECT_FALSE(SDL_HasIntersection(&regions[i], &regions[j]));
   }
 }
 
@@ -764,7 +794,8 @@ TEST_F(SdlRenderTest, RastersKeptOnDiskServeTheNextRunAndDamagedOnesAreMadeAgain
     EXPECT_TRUE(near(at(960, 540), kept));
   }
   // Other art, or the same art edited, has a key of its own.
-  std::ofstream(art / "track.svg") << std::string(kTrack).replace(std::string(kTrack).find("#ffffff"), 7, "#ff0000");
+  std::ofstream(art / "track.svg")
+      << std::string(kTrack).replace(std::string(kTrack).find("#ffffff"), 7, "#ff0000");
   EXPECT_EQ(run(), 1);
 }
 
@@ -805,7 +836,8 @@ TEST_F(SdlRenderTest, ManyLargeBackgroundRastersAllArrive) {
   r.sprites().set_background(true);
   r.sprites().set_trim(false);  // whole rasters: the sizes held are what is checked
   const int sizes[] = {1400, 1500, 1600, 1700, 1800, 1900};  // 7.5 to 14 MB each
-  for (int side : sizes) r.sprites().prefetch("track", static_cast<float>(side), static_cast<float>(side), true);
+  for (int side : sizes)
+    r.sprites().prefetch("track", static_cast<float>(side), static_cast<float>(side), true);
   r.sprites().finish();
   size_t want = 0;
   for (int side : sizes) want += static_cast<size_t>(side) * static_cast<size_t>(side) * 4;

@@ -39,10 +39,13 @@ struct Shot {
       SDL_FreeSurface(raw);
     }
   }
-  ~Shot() { if (s) SDL_FreeSurface(s); }
+  ~Shot() {
+    if (s) SDL_FreeSurface(s);
+  }
   // Colour at a fraction of the picture's width and height (from the top left).
   SDL_Color at(float fx, float fy) const {
-    int x = static_cast<int>(fx * static_cast<float>(s->w)), y = static_cast<int>(fy * static_cast<float>(s->h));
+    int x = static_cast<int>(fx * static_cast<float>(s->w)),
+        y = static_cast<int>(fy * static_cast<float>(s->h));
     Uint32 p = *reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4);
     SDL_Color c;
     SDL_GetRGBA(p, s->format, &c.r, &c.g, &c.b, &c.a);
@@ -126,7 +129,8 @@ TEST_F(SdlWindowTest, AResizedWindowKeepsCanvasPositionsProportional) {
     EXPECT_TRUE(is(s.at(0.25f, 0.25f), 255, 0, 0)) << ww << "x" << wh;
     EXPECT_TRUE(is(s.at(0.75f, 0.75f), 0, 255, 0)) << ww << "x" << wh;
     // The reference canvas fits inside the window: one side matches, the other has room.
-    EXPECT_FLOAT_EQ(std::min(ui::canvas().width / ui::kReferenceWidth, ui::canvas().height / ui::kReferenceHeight), 1.f);
+    EXPECT_FLOAT_EQ(
+        std::min(ui::canvas().width / ui::kReferenceWidth, ui::canvas().height / ui::kReferenceHeight), 1.f);
   }
 }
 
@@ -151,11 +155,15 @@ TEST_F(SdlWindowTest, TheSystemTextInputRunsWhileAFieldWantsIt) {
   EXPECT_TRUE(SDL_IsTextInputActive());
   SDL_Event e{};
   e.type = SDL_TEXTINPUT;
-  std::strcpy(e.text.text, "\xCE\xB1" "b");  // Greek alpha, then b
+  std::strcpy(e.text.text,
+              "\xCE\xB1"
+              "b");  // Greek alpha, then b
   SDL_PushEvent(&e);
   input().begin_frame();
   video->poll(input());
-  EXPECT_EQ(input().text_typed(), "\xCE\xB1" "b");
+  EXPECT_EQ(input().text_typed(),
+            "\xCE\xB1"
+            "b");
   field->deactivate();
   video->poll(input());
   EXPECT_FALSE(SDL_IsTextInputActive());
