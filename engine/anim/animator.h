@@ -113,10 +113,7 @@ class Animator : public Behaviour {
   // destroyed the event does nothing).
   template <class T>
   void bind_event(const std::string& function, T* target, std::type_identity_t<void (T::*)()> fn) {
-    Handle<T> h = target;
-    bind_event(function, [h, fn] {
-      if (h) (h.get()->*fn)();
-    });
+    bind_event(function, call_while_alive(Handle<T>(target), fn));
   }
 
   // Runtime.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -44,6 +45,15 @@ class Handle {
   T* ptr_ = nullptr;
   LifeWatch life_;
 };
+
+// A call of `fn` on what `h` points at, made only while it lives: a pointer handler or an
+// animator event of an object that may go first.
+template <class T>
+std::function<void()> call_while_alive(Handle<T> h, std::type_identity_t<void (T::*)()> fn) {
+  return [h, fn] {
+    if (h) (h.get()->*fn)();
+  };
+}
 
 // Layout rectangle in canvas units (1920 x 1080 reference canvas). The parent's rect is the
 // reference for anchors; y grows upward as on a canvas. World placement is computed by the ui

@@ -71,9 +71,7 @@ void multiplayer::start() {
     if (m->input_name) m->input_name->deactivate();
     m->InputNewName(text);
     m->movingnow = false;
-    m->WaitAndDo(0.5f, [self] {
-      if (self) self->InputLater();
-    });
+    m->WaitAndDo(0.5f, engine::call_while_alive(self, &multiplayer::InputLater));
   };
 }
 

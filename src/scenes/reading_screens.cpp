@@ -231,56 +231,20 @@ outcome* build_single_card(Object& canvas, functions_testing& composer) {
     return b;
   };
   Object* email = make("outcome_email", {-609, 72}, {790, 240}, "201|18", "icon_email",
-                       {.enter =
-                            [h] {
-                              if (h) h->Event_Export_Enter();
-                            },
-                        .exit =
-                            [h] {
-                              if (h) h->Event_Export_Exit();
-                            },
-                        .click =
-                            [h] {
-                              if (h) h->Touch_ClickExportEmail();
-                            },
-                        .down =
-                            [h] {
-                              if (h) h->Event_Export_click();
-                            }});
+                       {.enter = engine::call_while_alive(h, &outcome::Event_Export_Enter),
+                        .exit = engine::call_while_alive(h, &outcome::Event_Export_Exit),
+                        .click = engine::call_while_alive(h, &outcome::Touch_ClickExportEmail),
+                        .down = engine::call_while_alive(h, &outcome::Event_Export_click)});
   Object* again = make("outcome_again", {-300, 72}, {790, 240}, "201|19", "icon_more",
-                       {.enter =
-                            [h] {
-                              if (h) h->Event_Again_Enter();
-                            },
-                        .exit =
-                            [h] {
-                              if (h) h->Event_Again_Exit();
-                            },
-                        .click =
-                            [h] {
-                              if (h) h->Touch_ClickMoreTests();
-                            },
-                        .down =
-                            [h] {
-                              if (h) h->Event_Again_click();
-                            }});
+                       {.enter = engine::call_while_alive(h, &outcome::Event_Again_Enter),
+                        .exit = engine::call_while_alive(h, &outcome::Event_Again_Exit),
+                        .click = engine::call_while_alive(h, &outcome::Touch_ClickMoreTests),
+                        .down = engine::call_while_alive(h, &outcome::Event_Again_click)});
   Object* exit = make("outcome_exit", {-40, 72}, {500, 240}, "201|16", "icon_exit",
-                      {.enter =
-                           [h] {
-                             if (h) h->Event_Exit_Enter();
-                           },
-                       .exit =
-                           [h] {
-                             if (h) h->Event_Exit_Exit();
-                           },
-                       .click =
-                           [h] {
-                             if (h) h->Touch_ClickExit();
-                           },
-                       .down =
-                           [h] {
-                             if (h) h->Event_Exit_click();
-                           }});
+                      {.enter = engine::call_while_alive(h, &outcome::Event_Exit_Enter),
+                       .exit = engine::call_while_alive(h, &outcome::Event_Exit_Exit),
+                       .click = engine::call_while_alive(h, &outcome::Touch_ClickExit),
+                       .down = engine::call_while_alive(h, &outcome::Event_Exit_click)});
   o->img_button_email = img(email), o->img_button_again = img(again), o->img_button_exit = img(exit);
   o->main_email_butt = email, o->main_again_butt = again, o->main_exit_butt = exit;
   o->spot_button_email = kit::node(*email, "outcome_email_spot", {0, -30}, {10, 10});
@@ -318,9 +282,8 @@ outcome* build_group_card(Object& content, int player, functions_testing& compos
   card->rect().pivot = {0.5f, 1};
   o->main_card = card;
   engine::Handle<multiplayer_controller> hc = &mc;
-  kit::on_pointer(*card, {.click = [hc] {
-    if (hc) hc->Touch_ClickBackToScoller();
-  }});
+  kit::on_pointer(
+      *card, {.click = engine::call_while_alive(hc, &multiplayer_controller::Touch_ClickBackToScoller)});
 
   Object* tag = kit::image_object(*card, n + "_nametag", {-40, -70}, {500, 90}, o->color_user0, "nametag");
   tag->rect().anchor_min = tag->rect().anchor_max = {0.5f, 1};
@@ -394,50 +357,25 @@ multiplayer_controller* build_group_results(Object& canvas, functions_testing& c
   mc->lng_message = msg->get<languageSet>();
   engine::Handle<multiplayer_controller> h = mc;
   // Drawn at 0.35, so that the classes' 0.4 and 0.45 enlarge them (multiplayer_controller).
-  Object* email = kit::icon_button(*panel, "multi_email", {560, 240}, "201|18", "icon_email",
-                                   {.enter =
-                                        [h] {
-                                          if (h) h->Event_Export_Enter();
-                                        },
-                                    .exit =
-                                        [h] {
-                                          if (h) h->Event_Export_Exit();
-                                        },
-                                    .click =
-                                        [h] {
-                                          if (h) h->Touch_ClickExportEmail();
-                                        },
-                                    .down =
-                                        [h] {
-                                          if (h) h->Event_Export_click();
-                                        }});
+  Object* email = kit::icon_button(
+      *panel, "multi_email", {560, 240}, "201|18", "icon_email",
+      {.enter = engine::call_while_alive(h, &multiplayer_controller::Event_Export_Enter),
+       .exit = engine::call_while_alive(h, &multiplayer_controller::Event_Export_Exit),
+       .click = engine::call_while_alive(h, &multiplayer_controller::Touch_ClickExportEmail),
+       .down = engine::call_while_alive(h, &multiplayer_controller::Event_Export_click)});
   email->rect().anchored_position = {-60, -113};
-  Object* exit = kit::icon_button(*panel, "multi_exit", {560, 240}, "201|16", "icon_exit",
-                                  {.enter =
-                                       [h] {
-                                         if (h) h->Event_Leave_Enter();
-                                       },
-                                   .exit =
-                                       [h] {
-                                         if (h) h->Event_Leave_Exit();
-                                       },
-                                   .click =
-                                       [h] {
-                                         if (h) h->Touch_ClickExit();
-                                       },
-                                   .down =
-                                       [h] {
-                                         if (h) h->Event_Leave_click();
-                                       }});
+  Object* exit = kit::icon_button(
+      *panel, "multi_exit", {560, 240}, "201|16", "icon_exit",
+      {.enter = engine::call_while_alive(h, &multiplayer_controller::Event_Leave_Enter),
+       .exit = engine::call_while_alive(h, &multiplayer_controller::Event_Leave_Exit),
+       .click = engine::call_while_alive(h, &multiplayer_controller::Touch_ClickExit),
+       .down = engine::call_while_alive(h, &multiplayer_controller::Event_Leave_click)});
   exit->rect().anchored_position = {150, -113};
   mc->rct_email = email, mc->rct_exit = exit;
   mc->img_email = img(email), mc->img_exit = img(exit);
-  Object* arrow = kit::button(*panel, "multi_arrow", {0, 260}, {110, 70}, "", 0,
-                              {.click =
-                                   [h] {
-                                     if (h) h->Touch_ClickArrow();
-                                   }},
-                              "button_round");
+  Object* arrow = kit::button(
+      *panel, "multi_arrow", {0, 260}, {110, 70}, "", 0,
+      {.click = engine::call_while_alive(h, &multiplayer_controller::Touch_ClickArrow)}, "button_round");
   no_hits(kit::image_object(*arrow, "multi_arrow_icon", {0, 0}, {44, 44}, kit::kInk, "icon_up"));
 
   // Panel states tagged "out", "playing" (peeking) and "in".
@@ -537,35 +475,17 @@ multiplayer* build_handover(Object& canvas) {
   m->input_name = input;
   m->img_input = img(field);
   m->img_input_text = field_text->get<engine::Text>();
-  kit::on_pointer(*field, {.enter =
-                               [h] {
-                                 if (h) h->Event_Name_Enter();
-                               },
-                           .exit =
-                               [h] {
-                                 if (h) h->Event_Name_Exit();
-                               }});
+  kit::on_pointer(*field, {.enter = engine::call_while_alive(h, &multiplayer::Event_Name_Enter),
+                           .exit = engine::call_while_alive(h, &multiplayer::Event_Name_Exit)});
   m->input_no = kit::image_object(*card, "multi_input_no", {285, 200}, {70, 70}, kit::kRed, "icon_close");
   m->input_yes = kit::image_object(*card, "multi_input_yes", {285, 200}, {70, 70}, kit::kGold, "icon_ok");
 
   // The gender icons grow to 1.9 about the button's centre: the prompt keeps below them.
   Object* gender = kit::button(*card, "multi_gender", {420, 215}, {180, 120}, "", 0,
-                               {.enter =
-                                    [h] {
-                                      if (h) h->Event_Gender_Enter();
-                                    },
-                                .exit =
-                                    [h] {
-                                      if (h) h->Event_Gender_Exit();
-                                    },
-                                .click =
-                                    [h] {
-                                      if (h) h->Touch_ClickGender();
-                                    },
-                                .down =
-                                    [h] {
-                                      if (h) h->Event_Gender_click();
-                                    }},
+                               {.enter = engine::call_while_alive(h, &multiplayer::Event_Gender_Enter),
+                                .exit = engine::call_while_alive(h, &multiplayer::Event_Gender_Exit),
+                                .click = engine::call_while_alive(h, &multiplayer::Touch_ClickGender),
+                                .down = engine::call_while_alive(h, &multiplayer::Event_Gender_click)},
                                "button_round");
   img(gender)->color = kit::kClear;
   Object* male = kit::image_object(*gender, "multi_gender_male", {0, 0}, {100, 100},
@@ -598,22 +518,10 @@ multiplayer* build_handover(Object& canvas) {
 
   // Scaled 1.7 and 1.9 in the larger size classes: small enough to stay inside the card.
   Object* leave = kit::button(*card, "multi_leave", {0, -335}, {240, 76}, "201|20", 34,
-                              {.enter =
-                                   [h] {
-                                     if (h) h->Event_Leave_Enter();
-                                   },
-                               .exit =
-                                   [h] {
-                                     if (h) h->Event_Leave_Exit();
-                                   },
-                               .click =
-                                   [h] {
-                                     if (h) h->Touch_ClickExit();
-                                   },
-                               .down =
-                                   [h] {
-                                     if (h) h->Event_Leave_click();
-                                   }},
+                              {.enter = engine::call_while_alive(h, &multiplayer::Event_Leave_Enter),
+                               .exit = engine::call_while_alive(h, &multiplayer::Event_Leave_Exit),
+                               .click = engine::call_while_alive(h, &multiplayer::Touch_ClickExit),
+                               .down = engine::call_while_alive(h, &multiplayer::Event_Leave_click)},
                               "button");
   m->exit = img(leave);
 
@@ -718,42 +626,20 @@ void build_results_panel(Object& canvas) {
     b->rect().anchored_position = pos;
     return b;
   };
-  Object* email = bottom(kit::icon_button(*card, "results_email", {600, 240}, "201|18", "icon_email",
-                                          {.enter =
-                                               [h] {
-                                                 if (h) h->Event_Export_Enter();
-                                               },
-                                           .exit =
-                                               [h] {
-                                                 if (h) h->Event_Export_Exit();
-                                               },
-                                           .click =
-                                               [h] {
-                                                 if (h) h->Touch_ClickExportEmail();
-                                               },
-                                           .down =
-                                               [h] {
-                                                 if (h) h->Event_Export_click();
-                                               }}),
-                         {-40, 180});
-  Object* exit = bottom(kit::icon_button(*card, "results_exit", {600, 240}, "201|16", "icon_exit",
-                                         {.enter =
-                                              [h] {
-                                                if (h) h->Event_Exit_Enter();
-                                              },
-                                          .exit =
-                                              [h] {
-                                                if (h) h->Event_Exit_Exit();
-                                              },
-                                          .click =
-                                              [h] {
-                                                if (h) h->Touch_ClickExit();
-                                              },
-                                          .down =
-                                              [h] {
-                                                if (h) h->Event_Exit_click();
-                                              }}),
-                        {230, 180});
+  Object* email = bottom(
+      kit::icon_button(*card, "results_email", {600, 240}, "201|18", "icon_email",
+                       {.enter = engine::call_while_alive(h, &hand_outcome::Event_Export_Enter),
+                        .exit = engine::call_while_alive(h, &hand_outcome::Event_Export_Exit),
+                        .click = engine::call_while_alive(h, &hand_outcome::Touch_ClickExportEmail),
+                        .down = engine::call_while_alive(h, &hand_outcome::Event_Export_click)}),
+      {-40, 180});
+  Object* exit = bottom(
+      kit::icon_button(*card, "results_exit", {600, 240}, "201|16", "icon_exit",
+                       {.enter = engine::call_while_alive(h, &hand_outcome::Event_Exit_Enter),
+                        .exit = engine::call_while_alive(h, &hand_outcome::Event_Exit_Exit),
+                        .click = engine::call_while_alive(h, &hand_outcome::Touch_ClickExit),
+                        .down = engine::call_while_alive(h, &hand_outcome::Event_Exit_click)}),
+      {230, 180});
   r->img_button_email = img(email), r->img_button_exit = img(exit);
   r->main_email_butt = email, r->main_exit_butt = exit;
   r->spot_button_email = kit::node(*email, "results_email_spot", {0, -30}, {10, 10});

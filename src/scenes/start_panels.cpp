@@ -126,9 +126,7 @@ engine::Object* build_settings_panel(engine::Object& canvas, app_0_main& menu) {
 
   // Full-screen background: dims the menu and takes the taps outside the panel.
   Object* back = kit::backdrop(*root, "SettingsBack", kit::kClear);
-  kit::on_pointer(*back, {.click = [h] {
-    if (h) h->Touch_OutOfSettings();
-  }});
+  kit::on_pointer(*back, {.click = engine::call_while_alive(h, &settings::Touch_OutOfSettings)});
   s->img_mainback = back->get<engine::Image>();
   s->clr_back = {0, 0, 0, 0.7843f};
 
@@ -142,101 +140,35 @@ engine::Object* build_settings_panel(engine::Object& canvas, app_0_main& menu) {
   s->img_mainbox = box;
 
   Object* ok = settings_button(*panel, "Settings_OK", -230, "icon_ok",
-                               {.enter =
-                                    [h] {
-                                      if (h) h->Event_Back_Enter();
-                                    },
-                                .exit =
-                                    [h] {
-                                      if (h) h->Event_Back_Exit();
-                                    },
-                                .down =
-                                    [h] {
-                                      if (h) h->Event_Back_click();
-                                    }},
-                               [h] {
-                                 if (h) h->Touch_CloseSettings();
-                               });
+                               {.enter = engine::call_while_alive(h, &settings::Event_Back_Enter),
+                                .exit = engine::call_while_alive(h, &settings::Event_Back_Exit),
+                                .down = engine::call_while_alive(h, &settings::Event_Back_click)},
+                               engine::call_while_alive(h, &settings::Touch_CloseSettings));
   Object* music = settings_button(*panel, "Settings_Music", -115, "musicon",
-                                  {.enter =
-                                       [h] {
-                                         if (h) h->Event_Music_Enter();
-                                       },
-                                   .exit =
-                                       [h] {
-                                         if (h) h->Event_Music_Exit();
-                                       },
-                                   .down =
-                                       [h] {
-                                         if (h) h->Event_Music_click();
-                                       }},
-                                  [h] {
-                                    if (h) h->Touch_ClickMusic();
-                                  });
+                                  {.enter = engine::call_while_alive(h, &settings::Event_Music_Enter),
+                                   .exit = engine::call_while_alive(h, &settings::Event_Music_Exit),
+                                   .down = engine::call_while_alive(h, &settings::Event_Music_click)},
+                                  engine::call_while_alive(h, &settings::Touch_ClickMusic));
   Object* sound = settings_button(*panel, "Settings_Sound", 0, "soundon",
-                                  {.enter =
-                                       [h] {
-                                         if (h) h->Event_Sound_Enter();
-                                       },
-                                   .exit =
-                                       [h] {
-                                         if (h) h->Event_Sound_Exit();
-                                       },
-                                   .down =
-                                       [h] {
-                                         if (h) h->Event_Sound_click();
-                                       }},
-                                  [h] {
-                                    if (h) h->Touch_ClickSound();
-                                  });
+                                  {.enter = engine::call_while_alive(h, &settings::Event_Sound_Enter),
+                                   .exit = engine::call_while_alive(h, &settings::Event_Sound_Exit),
+                                   .down = engine::call_while_alive(h, &settings::Event_Sound_click)},
+                                  engine::call_while_alive(h, &settings::Touch_ClickSound));
   Object* lang = settings_button(*panel, "Settings_Language", 115, "icon_language",
-                                 {.enter =
-                                      [h] {
-                                        if (h) h->Event_Language_Enter();
-                                      },
-                                  .exit =
-                                      [h] {
-                                        if (h) h->Event_Language_Exit();
-                                      },
-                                  .down =
-                                      [h] {
-                                        if (h) h->Event_Language_click();
-                                      }},
-                                 [h] {
-                                   if (h) h->Touch_OpenLanguages();
-                                 });
+                                 {.enter = engine::call_while_alive(h, &settings::Event_Language_Enter),
+                                  .exit = engine::call_while_alive(h, &settings::Event_Language_Exit),
+                                  .down = engine::call_while_alive(h, &settings::Event_Language_click)},
+                                 engine::call_while_alive(h, &settings::Touch_OpenLanguages));
   Object* info = settings_button(*panel, "Settings_Info", 230, "icon_info",
-                                 {.enter =
-                                      [h] {
-                                        if (h) h->Event_Info_Enter();
-                                      },
-                                  .exit =
-                                      [h] {
-                                        if (h) h->Event_Info_Exit();
-                                      },
-                                  .down =
-                                      [h] {
-                                        if (h) h->Event_Info_click();
-                                      }},
-                                 [h] {
-                                   if (h) h->Touch_OpenInfo();
-                                 });
+                                 {.enter = engine::call_while_alive(h, &settings::Event_Info_Enter),
+                                  .exit = engine::call_while_alive(h, &settings::Event_Info_Exit),
+                                  .down = engine::call_while_alive(h, &settings::Event_Info_click)},
+                                 engine::call_while_alive(h, &settings::Touch_OpenInfo));
   Object* gdbr = settings_button(*panel, "Settings_Consent", 345, "icon_consent",
-                                 {.enter =
-                                      [h] {
-                                        if (h) h->Event_Gdbr_Enter();
-                                      },
-                                  .exit =
-                                      [h] {
-                                        if (h) h->Event_Gdbr_Exit();
-                                      },
-                                  .down =
-                                      [h] {
-                                        if (h) h->Event_Gdbr_click();
-                                      }},
-                                 [h] {
-                                   if (h) h->Touch_Gdbr();
-                                 });
+                                 {.enter = engine::call_while_alive(h, &settings::Event_Gdbr_Enter),
+                                  .exit = engine::call_while_alive(h, &settings::Event_Gdbr_Exit),
+                                  .down = engine::call_while_alive(h, &settings::Event_Gdbr_click)},
+                                 engine::call_while_alive(h, &settings::Touch_Gdbr));
   s->img_ok = img<engine::Image>(ok), s->but_ok = img<engine::Button>(ok);
   s->img_music = img<engine::Image>(music), s->but_music = img<engine::Button>(music);
   s->img_sound = img<engine::Image>(sound), s->but_sound = img<engine::Button>(sound);
@@ -279,9 +211,7 @@ engine::Object* build_trophies_panel(engine::Object& canvas, app_0_main& menu) {
   t->cgroup = group;
 
   Object* back = kit::backdrop(*root, "TrophiesBack", kit::kClear);
-  kit::on_pointer(*back, {.down = [h] {
-    if (h) h->Activated_Touch();
-  }});
+  kit::on_pointer(*back, {.down = engine::call_while_alive(h, &trophies::Activated_Touch)});
   t->black_back = back->get<engine::Image>();
 
   Object* box = kit::image_object(*root, "TrophiesBox", {0, 50}, {1500, 920}, kit::kButtonNormal, "card");
@@ -319,22 +249,10 @@ engine::Object* build_trophies_panel(engine::Object& canvas, app_0_main& menu) {
   }
 
   Object* ok = kit::button(*box, "TrophiesOK", {0, -400}, {240, 84}, "200|3", 36,
-                           {.enter =
-                                [h] {
-                                  if (h) h->Event_Ok_Enter();
-                                },
-                            .exit =
-                                [h] {
-                                  if (h) h->Event_Ok_Exit();
-                                },
-                            .click =
-                                [h] {
-                                  if (h) h->Touch_ClickHideTrophies();
-                                },
-                            .down =
-                                [h] {
-                                  if (h) h->Event_Ok_click();
-                                }},
+                           {.enter = engine::call_while_alive(h, &trophies::Event_Ok_Enter),
+                            .exit = engine::call_while_alive(h, &trophies::Event_Ok_Exit),
+                            .click = engine::call_while_alive(h, &trophies::Touch_ClickHideTrophies),
+                            .down = engine::call_while_alive(h, &trophies::Event_Ok_click)},
                            "button");
   t->button_yes = ok;
 
@@ -362,9 +280,7 @@ void build_find_date_template(Object& root) {
   engine::Handle<finddate> h = f;
 
   Object* back = kit::backdrop(root, "black_back", kit::kClear);
-  kit::on_pointer(*back, {.down = [h] {
-    if (h) h->Activated_Touch();
-  }});
+  kit::on_pointer(*back, {.down = engine::call_while_alive(h, &finddate::Activated_Touch)});
   f->black_back = back->get<engine::Image>();
 
   Object* box = kit::image_object(root, "FindDateBox", {0, 0}, {900, 580}, kit::kPanelSolid, "panel");
@@ -428,22 +344,10 @@ void build_find_date_template(Object& root) {
     f->text[c] = value->get<engine::Text>();
   }
   Object* ok = kit::button(*box, "FindDateOK", {0, -220}, {240, 84}, "200|3", 36,
-                           {.enter =
-                                [h] {
-                                  if (h) h->Event_Ok_Enter();
-                                },
-                            .exit =
-                                [h] {
-                                  if (h) h->Event_Ok_Exit();
-                                },
-                            .click =
-                                [h] {
-                                  if (h) h->Touch_ClickExitDatePicker();
-                                },
-                            .down =
-                                [h] {
-                                  if (h) h->Event_Ok_click();
-                                }},
+                           {.enter = engine::call_while_alive(h, &finddate::Event_Ok_Enter),
+                            .exit = engine::call_while_alive(h, &finddate::Event_Ok_Exit),
+                            .click = engine::call_while_alive(h, &finddate::Touch_ClickExitDatePicker),
+                            .down = engine::call_while_alive(h, &finddate::Event_Ok_click)},
                            "button");
   f->ok_button = ok->get<engine::Image>();
 
@@ -509,9 +413,7 @@ engine::Object* build_profile_cards(engine::Object& canvas, app_0_main& menu) {
   engine::Handle<karteles> h = k;
 
   Object* back = kit::backdrop(*root, "KartelesBack", kit::kClear);
-  kit::on_pointer(*back, {.down = [h] {
-    if (h) h->Activated_Touch();
-  }});
+  kit::on_pointer(*back, {.down = engine::call_while_alive(h, &karteles::Activated_Touch)});
   k->black_back = back->get<engine::Image>();
 
   Object* card = kit::image_object(*root, "Kartela", {0, 1000}, {1300, 820}, kit::kButtonNormal, "card");
@@ -572,18 +474,9 @@ engine::Object* build_profile_cards(engine::Object& canvas, app_0_main& menu) {
   k->input_birtdate_text = card_title(*card, "BirthdateTitle", 10, "201|11")->get<engine::Text>();
   Object* birth = kit::image_object(*card, "input_birthdate", {330, 10}, {385, 62},
                                     kit::kButtonNormal, "input_field");
-  kit::on_pointer(*birth, {.enter =
-                               [h] {
-                                 if (h) h->Event_Birthdate_Enter();
-                               },
-                           .exit =
-                               [h] {
-                                 if (h) h->Event_Birthdate_Exit();
-                               },
-                           .click =
-                               [h] {
-                                 if (h) h->Touch_ClickBirthDate();
-                               }});
+  kit::on_pointer(*birth, {.enter = engine::call_while_alive(h, &karteles::Event_Birthdate_Enter),
+                           .exit = engine::call_while_alive(h, &karteles::Event_Birthdate_Exit),
+                           .click = engine::call_while_alive(h, &karteles::Touch_ClickBirthDate)});
   Object* birth_text = kit::text_object(*birth, "BirthdateText", {0, 0}, {360, 62}, "", 36, {0, 0, 0, 1});
   k->input_birtdate_img = birth->get<engine::Image>();
   k->input_birtdate_txt = birth_text->get<engine::Text>();
@@ -591,22 +484,10 @@ engine::Object* build_profile_cards(engine::Object& canvas, app_0_main& menu) {
   k->input_gender_text = card_title(*card, "GenderTitle", -110, "201|8")->get<engine::Text>();
   Object* gender = kit::node(*card, "Gender", {330, -110}, {220, 110});
   kit::image(*gender, kit::kClear, "", true);
-  kit::on_pointer(*gender, {.enter =
-                                [h] {
-                                  if (h) h->Event_Gender_Enter();
-                                },
-                            .exit =
-                                [h] {
-                                  if (h) h->Event_Gender_Exit();
-                                },
-                            .click =
-                                [h] {
-                                  if (h) h->Touch_ClickGender();
-                                },
-                            .down =
-                                [h] {
-                                  if (h) h->Event_Gender_click();
-                                }});
+  kit::on_pointer(*gender, {.enter = engine::call_while_alive(h, &karteles::Event_Gender_Enter),
+                            .exit = engine::call_while_alive(h, &karteles::Event_Gender_Exit),
+                            .click = engine::call_while_alive(h, &karteles::Touch_ClickGender),
+                            .down = engine::call_while_alive(h, &karteles::Event_Gender_click)});
   Object* male = kit::image_object(*gender, "GenderMale", {0, 0}, {100, 100}, {0, 0, 0, 1}, "gender_male");
   Object* female = kit::image_object(*gender, "GenderFemale", {0, 0}, {100, 100}, {0, 0, 0, 1},
                                      "gender_female");
@@ -617,22 +498,10 @@ engine::Object* build_profile_cards(engine::Object& canvas, app_0_main& menu) {
   k->input_female_img = female->get<engine::Image>();
 
   Object* ok = kit::button(*card, "KartelesOK", {0, -320}, {260, 90}, "201|7", 36,
-                           {.enter =
-                                [h] {
-                                  if (h) h->Event_ExitButton_Enter();
-                                },
-                            .exit =
-                                [h] {
-                                  if (h) h->Event_ExitButton_Exit();
-                                },
-                            .click =
-                                [h] {
-                                  if (h) h->Touch_LeaveKarteles();
-                                },
-                            .down =
-                                [h] {
-                                  if (h) h->Event_ExitButton_click();
-                                }},
+                           {.enter = engine::call_while_alive(h, &karteles::Event_ExitButton_Enter),
+                            .exit = engine::call_while_alive(h, &karteles::Event_ExitButton_Exit),
+                            .click = engine::call_while_alive(h, &karteles::Touch_LeaveKarteles),
+                            .down = engine::call_while_alive(h, &karteles::Event_ExitButton_click)},
                            "button");
   k->ok_button = ok->get<engine::Image>();
 

@@ -60,40 +60,16 @@ info_box* build_help_card(Object& canvas) {
     return b;
   };
   Object* exit = icon_button("info_exit", {215, 90}, "201|16", "icon_close",
-                             {.enter =
-                                  [h] {
-                                    if (h) h->Event_Exit_Enter();
-                                  },
-                              .exit =
-                                  [h] {
-                                    if (h) h->Event_Exit_Exit();
-                                  },
-                              .click =
-                                  [h] {
-                                    if (h) h->Touch_ClickExit();
-                                  },
-                              .down =
-                                  [h] {
-                                    if (h) h->Event_Exit_click();
-                                  }});
+                             {.enter = engine::call_while_alive(h, &info_box::Event_Exit_Enter),
+                              .exit = engine::call_while_alive(h, &info_box::Event_Exit_Exit),
+                              .click = engine::call_while_alive(h, &info_box::Touch_ClickExit),
+                              .down = engine::call_while_alive(h, &info_box::Event_Exit_click)});
   box->img_button_exit = exit->get<engine::Image>();
   Object* mail = icon_button("info_email", {110, 90}, "201|18", "icon_email",
-                             {.enter =
-                                  [h] {
-                                    if (h) h->Event_Export_Enter();
-                                  },
-                              .exit =
-                                  [h] {
-                                    if (h) h->Event_Export_Exit();
-                                  },
-                              .click =
-                                  [h] {
-                                    if (h) h->Touch_ClickExportEmail();
-                                  },
-                              .down =
-                                  [h] {
-                                    if (h) h->Event_Export_click();
-                                  }});
+                             {.enter = engine::call_while_alive(h, &info_box::Event_Export_Enter),
+                              .exit = engine::call_while_alive(h, &info_box::Event_Export_Exit),
+                              .click = engine::call_while_alive(h, &info_box::Touch_ClickExportEmail),
+                              .down = engine::call_while_alive(h, &info_box::Event_Export_click)});
   box->img_button_email = mail->get<engine::Image>();
   box->main_email_butt = mail;
 

@@ -291,58 +291,22 @@ void build_test_list(Object& canvas, app_1_tests& list) {
     rect = b;
   };
   side_button("img_button_exit", {0, 1}, {120, -140}, "icon_exit", "201|16",
-              {.enter =
-                   [h] {
-                     if (h) h->Event_Leave_Enter();
-                   },
-               .exit =
-                   [h] {
-                     if (h) h->Event_Leave_Exit();
-                   },
-               .click =
-                   [h] {
-                     if (h) h->Touch_ClickExit();
-                   },
-               .down =
-                   [h] {
-                     if (h) h->Event_Leave_click();
-                   }},
+              {.enter = engine::call_while_alive(h, &app_1_tests::Event_Leave_Enter),
+               .exit = engine::call_while_alive(h, &app_1_tests::Event_Leave_Exit),
+               .click = engine::call_while_alive(h, &app_1_tests::Touch_ClickExit),
+               .down = engine::call_while_alive(h, &app_1_tests::Event_Leave_click)},
               list.img_button_exit, list.cursor_button_exit, list.rect_button_exit);
   side_button("img_button_left", {0, 0}, {120, 140}, "icon_left", "201|15",
-              {.enter =
-                   [h] {
-                     if (h) h->Event_Previous_Enter();
-                   },
-               .exit =
-                   [h] {
-                     if (h) h->Event_Previous_Exit();
-                   },
-               .click =
-                   [h] {
-                     if (h) h->Touch_ClickLeft();
-                   },
-               .down =
-                   [h] {
-                     if (h) h->Event_Previous_click();
-                   }},
+              {.enter = engine::call_while_alive(h, &app_1_tests::Event_Previous_Enter),
+               .exit = engine::call_while_alive(h, &app_1_tests::Event_Previous_Exit),
+               .click = engine::call_while_alive(h, &app_1_tests::Touch_ClickLeft),
+               .down = engine::call_while_alive(h, &app_1_tests::Event_Previous_click)},
               list.img_button_left, list.cursor_button_left, list.rect_button_left);
   side_button("img_button_right", {1, 0}, {-120, 140}, "icon_right", "201|14",
-              {.enter =
-                   [h] {
-                     if (h) h->Event_Next_Enter();
-                   },
-               .exit =
-                   [h] {
-                     if (h) h->Event_Next_Exit();
-                   },
-               .click =
-                   [h] {
-                     if (h) h->Touch_ClickRight();
-                   },
-               .down =
-                   [h] {
-                     if (h) h->Event_Next_click();
-                   }},
+              {.enter = engine::call_while_alive(h, &app_1_tests::Event_Next_Enter),
+               .exit = engine::call_while_alive(h, &app_1_tests::Event_Next_Exit),
+               .click = engine::call_while_alive(h, &app_1_tests::Touch_ClickRight),
+               .down = engine::call_while_alive(h, &app_1_tests::Event_Next_click)},
               list.img_button_right, list.cursor_button_right, list.rect_button_right);
   Object* group = kit::node(*side, "side_multiplayer_obj", {120, 170}, {200, 160});
   group->rect().set_anchors({0, 0.5f}, {0, 0.5f});

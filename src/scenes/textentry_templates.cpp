@@ -117,31 +117,16 @@ void build_address_screen(Object& root) {
   s->input_email = input;
   s->input_email_txt = field_text->get<engine::Text>();
   s->img_input_text = field->get<engine::Image>();
-  kit::on_pointer(*field, {.enter =
-                               [h] {
-                                 if (h) h->Event_Email_Enter();
-                               },
-                           .exit =
-                               [h] {
-                                 if (h) h->Event_Email_Exit();
-                               }});
+  kit::on_pointer(*field, {.enter = engine::call_while_alive(h, &input_emails::Event_Email_Enter),
+                           .exit = engine::call_while_alive(h, &input_emails::Event_Email_Exit)});
   Object* over = kit::image_object(*input_row, "email_button", {0, 0}, {1000, 96}, kit::kClear);
   over->get<engine::Image>()->raycast_target = false;
   auto* over_button = over->add<engine::Button>();
   over_button->interactable = false;
   s->email_button = over_button;
-  kit::on_pointer(*over, {.enter =
-                              [h] {
-                                if (h) h->Event_EmailButton_Enter();
-                              },
-                          .exit =
-                              [h] {
-                                if (h) h->Event_EmailButton_Exit();
-                              },
-                          .click =
-                              [h] {
-                                if (h) h->Touch_ClickEmailInput();
-                              }});
+  kit::on_pointer(*over, {.enter = engine::call_while_alive(h, &input_emails::Event_EmailButton_Enter),
+                          .exit = engine::call_while_alive(h, &input_emails::Event_EmailButton_Exit),
+                          .click = engine::call_while_alive(h, &input_emails::Touch_ClickEmailInput)});
 
   for (int k = 1; k <= 5; ++k) {
     Object* row = kit::image_object(*list, "email_row" + std::to_string(k), {0, 230.0f - 92.0f * k},
@@ -169,22 +154,10 @@ void build_address_screen(Object& root) {
   Object* exit = kit::image_object(*env, "exit", {480, 320}, {90, 90}, kit::kButtonNormal, "button_round");
   plain(*exit, "exit_icon", {0, 0}, {50, 50}, kit::kInk, "icon_close");
   s->exit = exit->get<engine::Image>();
-  kit::on_pointer(*exit, {.enter =
-                              [h] {
-                                if (h) h->Event_Leave_Enter();
-                              },
-                          .exit =
-                              [h] {
-                                if (h) h->Event_Leave_Exit();
-                              },
-                          .click =
-                              [h] {
-                                if (h) h->Touch_ClickExit();
-                              },
-                          .down =
-                              [h] {
-                                if (h) h->Event_Leave_click();
-                              }});
+  kit::on_pointer(*exit, {.enter = engine::call_while_alive(h, &input_emails::Event_Leave_Enter),
+                          .exit = engine::call_while_alive(h, &input_emails::Event_Leave_Exit),
+                          .click = engine::call_while_alive(h, &input_emails::Touch_ClickExit),
+                          .down = engine::call_while_alive(h, &input_emails::Event_Leave_click)});
 
   Object* msg = kit::image_object(*box, "rct_message", {0, 20}, {960, 110}, kit::kNightLight, "panel");
   msg->get<engine::Image>()->raycast_target = false;
@@ -243,22 +216,10 @@ void build_address_screen(Object& root) {
 
   Object* tick = kit::image_object(*priv, "button_subscribe", {0, -200}, {1000, 100}, kit::kClear);
   s->button_subscribe = tick->get<engine::Image>();
-  kit::on_pointer(*tick, {.enter =
-                              [h] {
-                                if (h) h->Event_Subscribe_Enter();
-                              },
-                          .exit =
-                              [h] {
-                                if (h) h->Event_Subscribe_Exit();
-                              },
-                          .click =
-                              [h] {
-                                if (h) h->Touch_ChangeSubscription();
-                              },
-                          .down =
-                              [h] {
-                                if (h) h->Event_Subscribe_Click();
-                              }});
+  kit::on_pointer(*tick, {.enter = engine::call_while_alive(h, &input_emails::Event_Subscribe_Enter),
+                          .exit = engine::call_while_alive(h, &input_emails::Event_Subscribe_Exit),
+                          .click = engine::call_while_alive(h, &input_emails::Touch_ChangeSubscription),
+                          .down = engine::call_while_alive(h, &input_emails::Event_Subscribe_Click)});
   s->checkbox_image = plain(*tick, "checkbox_image", {-450, 0}, {60, 60}, kit::kButtonNormal,
                             "checkbox_sprite_checked")
                           ->get<engine::Image>();
@@ -268,44 +229,22 @@ void build_address_screen(Object& root) {
   s->checkbox_text = tick_text->get<engine::Text>();
 
   // The answer buttons are drawn at half scale, so that the classes' 0.6 and 0.7 enlarge them.
-  Object* ok = kit::button(*priv, "button_ok", {-260, -318}, {680, 180}, "204|20", 72,
-                           {.enter =
-                                [h] {
-                                  if (h) h->Event_SubscribeOk_Enter();
-                                },
-                            .exit =
-                                [h] {
-                                  if (h) h->Event_SubscribeOk_Exit();
-                                },
-                            .click =
-                                [h] {
-                                  if (h) h->Touch_AcceptPrivacyPolicy();
-                                },
-                            .down =
-                                [h] {
-                                  if (h) h->Event_SubscribeOk_click();
-                                }},
-                           "button");
+  Object* ok = kit::button(
+      *priv, "button_ok", {-260, -318}, {680, 180}, "204|20", 72,
+      {.enter = engine::call_while_alive(h, &input_emails::Event_SubscribeOk_Enter),
+       .exit = engine::call_while_alive(h, &input_emails::Event_SubscribeOk_Exit),
+       .click = engine::call_while_alive(h, &input_emails::Touch_AcceptPrivacyPolicy),
+       .down = engine::call_while_alive(h, &input_emails::Event_SubscribeOk_click)},
+      "button");
   ok->rect().scale = {0.5f, 0.5f, 1};
   s->button_ok = ok->get<engine::Image>();
-  Object* no = kit::button(*priv, "button_no", {260, -318}, {680, 180}, "204|21", 72,
-                           {.enter =
-                                [h] {
-                                  if (h) h->Event_SubscribeNo_Enter();
-                                },
-                            .exit =
-                                [h] {
-                                  if (h) h->Event_SubscribeNo_Exit();
-                                },
-                            .click =
-                                [h] {
-                                  if (h) h->Touch_DenyPrivacyPolicy();
-                                },
-                            .down =
-                                [h] {
-                                  if (h) h->Event_SubscribeNo_click();
-                                }},
-                           "button");
+  Object* no = kit::button(
+      *priv, "button_no", {260, -318}, {680, 180}, "204|21", 72,
+      {.enter = engine::call_while_alive(h, &input_emails::Event_SubscribeNo_Enter),
+       .exit = engine::call_while_alive(h, &input_emails::Event_SubscribeNo_Exit),
+       .click = engine::call_while_alive(h, &input_emails::Touch_DenyPrivacyPolicy),
+       .down = engine::call_while_alive(h, &input_emails::Event_SubscribeNo_click)},
+      "button");
   no->rect().scale = {0.5f, 0.5f, 1};
   s->button_no = no->get<engine::Image>();
   priv->set_active(false);

@@ -25,9 +25,7 @@ transitions* build_wipe(engine::Object& root, bool open_in) {
   auto* t = o->add<transitions>();
   t->WipeScreen = wipe;
   engine::Handle<transitions> th = t;
-  wipe->on_out_finished = [th] {
-    if (th) th->GotoPista();
-  };
+  wipe->on_out_finished = engine::call_while_alive(th, &transitions::GotoPista);
   if (open_in) o->add<open_wipe_in>()->target = t;
   return t;
 }

@@ -155,9 +155,7 @@ engine::Routine input_emails::ShowEnvelopeCo() {
 
 void input_emails::JustCameIn() {
   Handle<input_emails> self = this;
-  auto decide = [self] {
-    if (self) self->StartDecision();
-  };
+  auto decide = engine::call_while_alive(self, &input_emails::StartDecision);
   fade(cvg_input.get(), 1, 0.1f, 0, emails_saved == 0 ? std::function<void()>(decide) : nullptr);
   for (int k = 1; k <= emails_saved; ++k)
     fade(cvg_email[k].get(), tholo, 0.1f, 0.1f * k,
@@ -232,9 +230,7 @@ void input_emails::OpenPrivacy() {
   tint(img_big_text, colorb);
   fade(cvh_envelope.get(), 0, 0.2f);
   Handle<input_emails> self = this;
-  fade(cvh_privacy.get(), 1, 0.2f, 0.2f, [self] {
-    if (self) self->PrivacyAppeared();
-  });
+  fade(cvh_privacy.get(), 1, 0.2f, 0.2f, engine::call_while_alive(self, &input_emails::PrivacyAppeared));
 }
 
 void input_emails::PrivacyAppeared() {
@@ -333,9 +329,7 @@ void input_emails::ExportEmailWroteNewEmail(std::string temail) {
   fade(cvg_email[1].get(), 1, 0.1f);
   if (emails_saved > before && emails_saved >= 2) fade(cvg_email[emails_saved].get(), tholo, 0.1f);
   Handle<input_emails> self = this;
-  slide_box(1, 0.1f, [self] {
-    if (self) self->InputtedEmail();
-  });
+  slide_box(1, 0.1f, engine::call_while_alive(self, &input_emails::InputtedEmail));
 }
 
 void input_emails::InputtedEmail() {
@@ -382,9 +376,7 @@ void input_emails::ClickEmail(int which, bool playsound) {
   for (int k = 1; k <= emails_saved; ++k)
     if (k != which) fade(cvg_email[k].get(), 0, 0.2f);
   Handle<input_emails> self = this;
-  fade(cvg_input.get(), 0, 0.2f, 0, [self] {
-    if (self) self->ClickEmailB();
-  });
+  fade(cvg_input.get(), 0, 0.2f, 0, engine::call_while_alive(self, &input_emails::ClickEmailB));
 }
 
 void input_emails::ClickEmailB() {
@@ -429,9 +421,7 @@ void input_emails::ClickExit() {
   fade(cvg_input.get(), 0, 0.2f);
   for (int k = 1; k <= emails_saved; ++k) fade(cvg_email[k].get(), 0, 0.2f);
   Handle<input_emails> self = this;
-  slide_box(0, 0.2f, [self] {
-    if (self) self->ClickExit2();
-  });
+  slide_box(0, 0.2f, engine::call_while_alive(self, &input_emails::ClickExit2));
 }
 
 void input_emails::ClickExit2() {
