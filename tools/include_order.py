@@ -49,6 +49,18 @@ def rank(folder, order=ORDER):
     return order.index(folder) if folder in order else None
 
 
+def check_include(where, prefix, own, own_rank, to, order, kind, problems):
+    """One include of `prefix + to` from a file of `prefix + own` (ranked `own_rank`): `to`
+    must have a place in `order` and rank no higher than `own`."""
+    to_rank = rank(to, order)
+    if to_rank is None:
+        problems.append(f"{where}: includes {prefix}{to}, a {kind} with no place in the order "
+                        f"{order}")
+    elif to_rank > own_rank:
+        problems.append(f"{where}: {prefix}{own} includes {prefix}{to}, which is above it "
+                        f"(order, lowest first: {' < '.join(order)})")
+
+
 def check_src(root, edges, problems):
     src = os.path.join(root, "src")
     for dirpath, _, files in os.walk(src):
@@ -70,13 +82,8 @@ def check_src(root, edges, problems):
                         continue
                     to = m.group(1)
                     edges[(own or "src", to)] += 1
-                    to_rank = rank(to)
-                    if to_rank is None:
-                        problems.append(f"{rel}:{n}: includes src/{to}, a folder with no place "
-                                        f"in the order {ORDER}")
-                    elif to_rank > own_rank:
-                        problems.append(f"{rel}:{n}: src/{own or ''} includes src/{to}, which "
-                                        f"is above it (order, lowest first: {' < '.join(ORDER)})")
+                    check_include(f"{rel}:{n}", "src/", own or "", own_rank, to, ORDER, "folder",
+                                  problems)
 
 
 def engine_module(parts):
@@ -111,13 +118,8 @@ def check_engine(root, edges, problems):
                         continue
                     to = m.group(1)
                     edges[("engine/" + own, "engine/" + to)] += 1
-                    to_rank = rank(to, ENGINE_ORDER)
-                    if to_rank is None:
-                        problems.append(f"{rel}:{n}: includes engine/{to}, a module with no place "
-                                        f"in the order {ENGINE_ORDER}")
-                    elif to_rank > own_rank:
-                        problems.append(f"{rel}:{n}: engine/{own} includes engine/{to}, which is "
-                                        f"above it (order, lowest first: {' < '.join(ENGINE_ORDER)})")
+                    check_include(f"{rel}:{n}", "engine/", own, own_rank, to, ENGINE_ORDER,
+                                  "module", problems)
 
 
 def check(root, graph):
