@@ -17,30 +17,29 @@ bool routine_ready(const RoutineWait& w) {
   return true;
 }
 
-WaitAwaitable wait_seconds(float s) {
+namespace {
+// A wait of `kind` that starts in this frame.
+RoutineWait wait_from_now(RoutineWait::Kind kind) {
   RoutineWait w;
+  w.kind = kind;
   w.frame = clock().frame;
-  w.kind = RoutineWait::Kind::GameTime;
+  return w;
+}
+}  // namespace
+
+WaitAwaitable wait_seconds(float s) {
+  RoutineWait w = wait_from_now(RoutineWait::Kind::GameTime);
   w.until = clock().time + s;
   return {std::move(w)};
 }
 WaitAwaitable wait_real_seconds(float s) {
-  RoutineWait w;
-  w.frame = clock().frame;
-  w.kind = RoutineWait::Kind::RealTime;
+  RoutineWait w = wait_from_now(RoutineWait::Kind::RealTime);
   w.until = clock().real_time + s;
   return {std::move(w)};
 }
-WaitAwaitable next_frame() {
-  RoutineWait w;
-  w.kind = RoutineWait::Kind::Frame;
-  w.frame = clock().frame;
-  return {std::move(w)};
-}
+WaitAwaitable next_frame() { return {wait_from_now(RoutineWait::Kind::Frame)}; }
 WaitAwaitable wait_until(std::function<bool()> cond) {
-  RoutineWait w;
-  w.frame = clock().frame;
-  w.kind = RoutineWait::Kind::Condition;
+  RoutineWait w = wait_from_now(RoutineWait::Kind::Condition);
   w.condition = std::move(cond);
   return {std::move(w)};
 }
