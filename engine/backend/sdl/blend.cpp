@@ -112,19 +112,26 @@ SDL_Texture* make_texture(SDL_Renderer* renderer, SDL_Surface* surface) {
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(renderer, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE))
     return SDL_CreateTextureFromSurface(renderer, surface);
-  SDL_Surface* argb = surface->format->format == SDL_PIXELFORMAT_ARGB8888
-                          ? surface
-                          : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
-  if (!argb) return nullptr;
-  SDL_Texture* tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_STREAMING, argb->w, argb->h);
-  bool ok = tex != nullptr;
-  if (ok) {
-    SurfaceLock lock(argb);
-    ok = lock.ok && SDL_UpdateTexture(tex, nullptr, argb->pixels, argb->pitch) == 0;
+  if (SDL_ISPIXELFORMAT_INDEXED(surface->format->format)) {  // a palette: converted first
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_Texture* tex = argb ? make_texture(renderer, argb) : nullptr;
+    SDL_FreeSurface(argb);
+    return tex;
   }
-  if (argb != surface) SDL_FreeSurface(argb);
-  if (!ok && tex) SDL_DestroyTexture(tex), tex = nullptr;
+  SDL_Texture* tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_STREAMING, surface->w, surface->h);
+  if (!tex) return nullptr;
+  // Converted straight into the texture's pixels: a raster is never held twice over.
+  void* px = nullptr;
+  int pitch = 0;
+  bool ok = SDL_LockTexture(tex, nullptr, &px, &pitch) == 0;
+  if (ok) {
+    SurfaceLock lock(surface);
+    ok = lock.ok && SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels,
+                                      surface->pitch, SDL_PIXELFORMAT_ARGB8888, px, pitch) == 0;
+    SDL_UnlockTexture(tex);
+  }
+  if (!ok) SDL_DestroyTexture(tex), tex = nullptr;
   return tex;
 }
 

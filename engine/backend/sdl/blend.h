@@ -11,8 +11,8 @@
 
 namespace engine::sdl {
 
-// A texture with the surface's pixels (converted to ARGB8888 when it has another format);
-// the surface stays the caller's. Null on failure.
+// A texture with the surface's pixels (converted to ARGB8888 as they are copied in when the
+// surface has another format); the surface stays the caller's. Null on failure.
 SDL_Texture* make_texture(SDL_Renderer* renderer, SDL_Surface* surface);
 
 // A 32-bit target whose pixels can be written: ARGB8888 or XRGB8888 (alpha byte unused).

@@ -20,12 +20,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kMagic[8] = {'V', 'M', 'R', 'A', 'S', 'T', '0', '1'};
+constexpr char kMagic[8] = {'V', 'M', 'R', 'A', 'S', 'T', '0', '2'};
 
 struct Header {
   char magic[8];
   uint64_t hash;
   uint32_t w, h;
+  uint32_t format;  // an SDL pixel format, raster_format()
+  uint32_t unused;
   uint64_t checksum;  // of the pixels
 };
 
@@ -93,6 +95,10 @@ bool number(const std::string& s, float& out) {
 
 }  // namespace
 
+bool raster_format(Uint32 format) {
+  return format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_ABGR8888;
+}
+
 uint64_t content_hash(const std::string& bytes) { return fnv(bytes.data(), bytes.size()); }
 
 bool svg_natural_size(const std::string& svg, float& w, float& h) {
@@ -132,7 +138,7 @@ SDL_Surface* rasterise_svg(const std::string& svg, int w, int h) {
   SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, w, h);
   SDL_RWclose(rw);
   if (!s) return nullptr;
-  if (s->format->format != SDL_PIXELFORMAT_ARGB8888) {
+  if (!raster_format(s->format->format)) {
     SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(s);
     s = c;
@@ -168,9 +174,9 @@ SDL_Surface* RasterCache::load(uint64_t hash, int w, int h) const {
   Header hd{};
   if (!f.read(reinterpret_cast<char*>(&hd), sizeof hd)) return nullptr;
   if (std::memcmp(hd.magic, kMagic, sizeof kMagic) != 0 || hd.hash != hash ||
-      hd.w != static_cast<uint32_t>(w) || hd.h != static_cast<uint32_t>(h))
+      hd.w != static_cast<uint32_t>(w) || hd.h != static_cast<uint32_t>(h) || !raster_format(hd.format))
     return nullptr;
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, hd.format);
   if (!s) return nullptr;
   uint64_t sum = 1469598103934665603ull;
   const size_t row = static_cast<size_t>(w) * 4;
@@ -188,13 +194,14 @@ SDL_Surface* RasterCache::load(uint64_t hash, int w, int h) const {
 }
 
 void RasterCache::store(uint64_t hash, SDL_Surface* s) const {
-  if (!enabled() || !s || s->format->format != SDL_PIXELFORMAT_ARGB8888) return;
+  if (!enabled() || !s || !raster_format(s->format->format)) return;
   std::error_code ec;
   fs::create_directories(dir_, ec);
   Header hd{};
   std::memcpy(hd.magic, kMagic, sizeof kMagic);
   hd.hash = hash;
   hd.w = static_cast<uint32_t>(s->w), hd.h = static_cast<uint32_t>(s->h);
+  hd.format = s->format->format;
   const size_t row = static_cast<size_t>(s->w) * 4;
   uint64_t sum = 1469598103934665603ull;
   for (int y = 0; y < s->h; ++y)

@@ -20,8 +20,13 @@ uint64_t content_hash(const std::string& bytes);
 // none.
 bool svg_natural_size(const std::string& svg, float& w, float& h);
 
-// The SVG drawn into a new w x h ARGB8888 surface, its picture stretched to fill it; null when
-// it cannot be parsed. Safe to call from any thread.
+// Whether a surface of that format is a raster as this file makes and keeps them: 32 bits with
+// the alpha in the top byte, ARGB8888 or ABGR8888 (as the SVG rasteriser writes its pixels;
+// make_texture() swaps the channels as it fills the texture, so no second copy is made).
+bool raster_format(Uint32 format);
+
+// The SVG drawn into a new w x h raster_format() surface, its picture stretched to fill it;
+// null when it cannot be parsed. Safe to call from any thread.
 SDL_Surface* rasterise_svg(const std::string& svg, int w, int h);
 
 // $XDG_CACHE_HOME/<app>, else $HOME/.cache/<app> (app_name()); empty when neither is set.
@@ -33,10 +38,12 @@ class RasterCache {
   bool enabled() const { return !dir_.empty(); }
   const std::filesystem::path& dir() const { return dir_; }
 
-  // The kept raster, or null (absent, damaged or the cache is off). Any thread.
+  // The kept raster (in the format it was stored in), or null (absent, damaged or the cache
+  // is off). Any thread.
   SDL_Surface* load(uint64_t hash, int w, int h) const;
   bool has(uint64_t hash, int w, int h) const;
-  // Writes the raster (a new file renamed over the old one). Any thread.
+  // Writes the raster, a raster_format() surface (a new file renamed over the old one). Any
+  // thread.
   void store(uint64_t hash, SDL_Surface* surface) const;
   std::filesystem::path file_of(uint64_t hash, int w, int h) const;
 

@@ -1006,8 +1006,18 @@ void Renderer::draw(const Quad& q) {
     SDL_Rect src, at;
     if (!copy_rects(q, src, at)) return;
     const bool plain = q.color.r == 255 && q.color.g == 255 && q.color.b == 255 && q.color.a == 255;
-    if (at.w == src.w && at.h == src.h && !(plain && q.opaque) && direct() &&
+    const bool one_to_one = at.w == src.w && at.h == src.h;
+    if (one_to_one && !(plain && q.opaque) && direct() &&
         blend_copy(target_now_, clip_now_, q.tex, src, {at.x, at.y}, q.color, !q.opaque)) {
+      ++stats_.direct;
+      return;
+    }
+    // Scaled (a raster standing in while the one of this size is made): filtered straight
+    // into the target, where SDL would first scale it into a buffer of the drawn size.
+    const float ax = static_cast<float>(at.x), ay = static_cast<float>(at.y);
+    if (!one_to_one && direct() &&
+        blend_turned(target_now_, clip_now_, q.tex, src, {ax, ay}, {ax + static_cast<float>(at.w), ay},
+                     {ax, ay + static_cast<float>(at.h)}, q.color)) {
       ++stats_.direct;
       return;
     }

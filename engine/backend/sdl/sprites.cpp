@@ -9,7 +9,6 @@
 #include <cctype>
 #include <cmath>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -33,6 +32,8 @@ constexpr long kKeepFrames = 30;
 constexpr long kReadNowPixels = 512 * 512;
 // Art in a file this small is looked at once for being one plain colour.
 constexpr size_t kFlatProbeBytes = 1024;
+// An SVG's head read for its size when it is first drawn or asked for.
+constexpr size_t kHeadBytes = 4096;
 // Pixel memory of the rasters the workers hold (being made, or made and not yet taken in); a
 // worker starts a raster past it only when none is held. About one and a half full screens.
 constexpr size_t kInFlightBytes = 12u << 20;
@@ -56,22 +57,33 @@ bool near_size(int have, int want) {
   return std::abs(have - want) <= std::max(1, static_cast<int>(static_cast<float>(want) * kTolerance));
 }
 
-uint64_t size_key(int w, int h) {
-  return (static_cast<uint64_t>(static_cast<uint32_t>(w)) << 32) | static_cast<uint32_t>(h);
-}
-
 // Whether every pixel of the surface is the same; its colour in `c`.
 bool uniform(SDL_Surface* s, SDL_Color& c) {
-  if (!s || s->format->format != SDL_PIXELFORMAT_ARGB8888 || s->w <= 0 || s->h <= 0) return false;
+  if (!s || !raster_format(s->format->format) || s->w <= 0 || s->h <= 0) return false;
   const Uint32 first = *static_cast<const Uint32*>(s->pixels);
   for (int y = 0; y < s->h; ++y) {
     const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
     for (int x = 0; x < s->w; ++x)
       if (row[x] != first) return false;
   }
-  c = {static_cast<Uint8>(first >> 16), static_cast<Uint8>(first >> 8), static_cast<Uint8>(first),
-       static_cast<Uint8>(first >> 24)};
+  SDL_GetRGBA(first, s->format, &c.r, &c.g, &c.b, &c.a);
   return true;
+}
+
+// The first `limit` bytes of the file (all of it when 0); `whole` tells whether that is all.
+bool read_svg(const std::string& path, size_t limit, std::string& out, bool& whole) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  out.clear();
+  char buf[kHeadBytes];
+  while (limit == 0 || out.size() < limit) {
+    const size_t want = limit == 0 ? sizeof buf : std::min(sizeof buf, limit - out.size());
+    f.read(buf, static_cast<std::streamsize>(want));
+    out.append(buf, static_cast<size_t>(f.gcount()));
+    if (static_cast<size_t>(f.gcount()) < want) break;
+  }
+  whole = f.eof() || f.peek() == std::char_traits<char>::eof();
+  return !f.bad();
 }
 }  // namespace
 
@@ -124,7 +136,7 @@ void SpriteStore::stop_workers() {
   for (SDL_Thread* t : workers_) SDL_WaitThread(t, nullptr);
   workers_.clear();
   std::lock_guard<std::mutex> lock(mu_);
-  for (auto& d : done_) SDL_FreeSurface(d.surface);
+  for (auto& d : done_) SDL_FreeSurface(d.made.surface);
   done_.clear();
   busy_ = 0;
   in_flight_ = 0;
@@ -147,32 +159,19 @@ void SpriteStore::work() {
     const size_t bytes = raster_size(job.w, job.h);
     in_flight_ += bytes;
     lock.unlock();
-    SDL_Surface* s = nullptr;
-    bool made = false;
-    if (job.keep) s = cache_.load(job.hash, job.w, job.h);
-    if (!s && !(!job.keep && cache_.has(job.hash, job.w, job.h))) {
-      s = rasterise_svg(*job.text, job.w, job.h);
-      made = true;
-      cache_.store(job.hash, s);
-    }
-    bool ok = s || !made;
-    if (!job.keep && s) SDL_FreeSurface(s), s = nullptr;
+    Made made = make_raster(job.path, job.w, job.h, job.keep);
     lock.lock();
-    if (made) ++rasterisations_;
     --busy_;
-    if (!s) {
+    if (!made.surface) {
       in_flight_ -= bytes;
       wake_.notify_one();
     }
-    done_.push_back({std::move(job.name), s, job.w, job.h, ok});
+    done_.push_back({std::move(job.name), made, job.w, job.h});
     idle_.notify_all();
   }
 }
 
-long SpriteStore::svg_rasterisations() const {
-  std::lock_guard<std::mutex> lock(mu_);
-  return rasterisations_;
-}
+long SpriteStore::svg_rasterisations() const { return rasterisations_; }
 
 bool SpriteStore::begin_frame() {
   std::vector<Done> done;
@@ -182,7 +181,7 @@ bool SpriteStore::begin_frame() {
     // least one raster), the rest waits for the next frames.
     size_t bytes = 0, n = 0;
     for (; n < done_.size(); ++n) {
-      const size_t b = done_[n].surface ? raster_size(done_[n].w, done_[n].h) : 0;
+      const size_t b = done_[n].made.surface ? raster_size(done_[n].w, done_[n].h) : 0;
       if (bytes > 0 && bytes + b > kTakeInBytes) break;
       bytes += b;
     }
@@ -196,19 +195,24 @@ bool SpriteStore::begin_frame() {
   for (Done& d : done) {
     auto it = entries_.find(d.name);
     if (it == entries_.end()) {
-      SDL_FreeSurface(d.surface);
+      SDL_FreeSurface(d.made.surface);
       continue;
     }
     Entry& e = it->second;
-    e.asked.erase(size_key(d.w, d.h));
-    if (!d.ok) {
+    auto& asked = e.asked;
+    asked.erase(std::remove(asked.begin(), asked.end(), std::pair{d.w, d.h}), asked.end());
+    if (!d.made.ok) {
       e.failed = true;
       note_missing(d.name, "cannot rasterise " + e.path);
-    } else if (d.surface && !fitting(e, d.w, d.h, Fit::exact)) {
-      any = adopt(e, d.surface) != nullptr || any;
+      SDL_FreeSurface(d.made.surface);
       continue;
     }
-    SDL_FreeSurface(d.surface);
+    e.hash = d.made.hash, e.hashed = true;
+    if (d.made.surface && !fitting(e, d.w, d.h, Fit::exact)) {
+      any = adopt(e, d.made.surface) != nullptr || any;
+      continue;
+    }
+    SDL_FreeSurface(d.made.surface);
   }
   return any;
 }
@@ -297,18 +301,18 @@ bool SpriteStore::open_entry(Entry& e) {
     e.base.aspect = surf->h > 0 ? static_cast<float>(surf->w) / static_cast<float>(surf->h) : 1.f;
     return adopt(e, surf) != nullptr;
   }
-  std::ifstream f(e.path, std::ios::binary);
-  if (!f) return false;
-  std::ostringstream ss;
-  ss << f.rdbuf();
-  auto text = std::make_shared<const std::string>(ss.str());
+  // Its size is in the root tag at the head of the file; the whole file is read only when
+  // the tag runs past that, or to look at a small file for being one plain colour.
+  std::string text;
+  bool whole = false;
+  if (!read_svg(e.path, kHeadBytes, text, whole)) return false;
   float w = 0, h = 0;
-  if (!svg_natural_size(*text, w, h)) return false;
+  if (!svg_natural_size(text, w, h) &&
+      (whole || !read_svg(e.path, 0, text, whole) || !svg_natural_size(text, w, h)))
+    return false;
   e.base.aspect = w / h;
-  e.hash = content_hash(*text);
-  e.text = std::move(text);
-  if (e.text->size() <= kFlatProbeBytes) {
-    SDL_Surface* probe = rasterise_svg(*e.text, 16, 16);
+  if (whole && text.size() <= kFlatProbeBytes) {
+    SDL_Surface* probe = rasterise_svg(text, 16, 16);
     if (!probe) return false;
     e.base.flat = uniform(probe, e.base.color);
     SDL_FreeSurface(probe);
@@ -378,7 +382,7 @@ SpriteStore::Raster* SpriteStore::nearest(Entry& e, int w, int h) {
 
 namespace {
 bool all_opaque(SDL_Surface* s) {
-  if (s->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+  if (!raster_format(s->format->format)) return false;
   for (int y = 0; y < s->h; ++y) {
     const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
     for (int x = 0; x < s->w; ++x)
@@ -393,7 +397,7 @@ bool all_opaque(SDL_Surface* s) {
 constexpr double kTrimSaving = 0.2;
 constexpr long kTrimMinPixels = 256 * 256;
 
-// The box of the ARGB8888 surface's pixels with any alpha, grown by one pixel on each side
+// The box of the raster_format() surface's pixels with any alpha, grown by one pixel on each side
 // (inside the surface); empty when every pixel is clear.
 SDL_Rect visible_part(const SDL_Surface* s) {
   int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1;
@@ -419,7 +423,7 @@ const SpriteStore::Sprite* SpriteStore::trim_of(SDL_Texture* tex) {
 }
 
 SpriteStore::Raster* SpriteStore::adopt(Entry& e, SDL_Surface* surf) {
-  if (surf->format->format != SDL_PIXELFORMAT_ARGB8888) {
+  if (!raster_format(surf->format->format)) {
     SDL_Surface* conv = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(surf);
     if (!conv) return nullptr;
@@ -435,7 +439,7 @@ SpriteStore::Raster* SpriteStore::adopt(Entry& e, SDL_Surface* surf) {
     if (static_cast<double>(cut.w) * cut.h <= (1 - kTrimSaving) * static_cast<double>(sw) * sh) {
       keep = SDL_CreateRGBSurfaceWithFormatFrom(
           static_cast<Uint8*>(surf->pixels) + cut.y * surf->pitch + cut.x * 4, cut.w, cut.h, 32,
-          surf->pitch, SDL_PIXELFORMAT_ARGB8888);
+          surf->pitch, surf->format->format);
       if (keep) part = seen;
       else keep = surf;
     }
@@ -461,13 +465,19 @@ SpriteStore::Raster* SpriteStore::adopt(Entry& e, SDL_Surface* surf) {
   return e.rasters.back().get();
 }
 
+bool SpriteStore::asked_near(const Entry& e, int w, int h) const {
+  return std::any_of(e.asked.begin(), e.asked.end(),
+                     [&](const auto& a) { return near_size(a.first, w) && near_size(a.second, h); });
+}
+
 void SpriteStore::ask(const std::string& name, Entry& e, int w, int h, bool keep) {
   std::lock_guard<std::mutex> lock(mu_);
-  if (!e.asked.insert(size_key(w, h)).second) {
+  // A size within a few percent of one already queued is served by that one.
+  if (asked_near(e, w, h)) {
     // Already queued: art that is to be shown now goes to the front, kept.
     if (!keep) return;
     for (auto it = jobs_.begin(); it != jobs_.end(); ++it)
-      if (it->name == name && it->w == w && it->h == h) {
+      if (it->name == name && near_size(it->w, w) && near_size(it->h, h)) {
         Job j = std::move(*it);
         jobs_.erase(it);
         j.keep = true;
@@ -476,21 +486,30 @@ void SpriteStore::ask(const std::string& name, Entry& e, int w, int h, bool keep
       }
     return;
   }
-  Job j{name, e.text, e.hash, w, h, keep};
+  e.asked.push_back({w, h});
+  Job j{name, e.path, w, h, keep};
   if (keep) jobs_.push_front(std::move(j));
   else jobs_.push_back(std::move(j));
   wake_.notify_one();
 }
 
-SDL_Surface* SpriteStore::make_raster(const Entry& e, int w, int h) {
-  if (SDL_Surface* s = cache_.load(e.hash, w, h)) return s;
-  SDL_Surface* s = rasterise_svg(*e.text, w, h);
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    ++rasterisations_;
+SpriteStore::Made SpriteStore::make_raster(const std::string& path, int w, int h, bool keep) {
+  Made m;
+  std::string text;
+  bool whole = false;
+  if (!read_svg(path, 0, text, whole)) {
+    m.ok = false;
+    return m;
   }
-  cache_.store(e.hash, s);
-  return s;
+  m.hash = content_hash(text);
+  if (keep && (m.surface = cache_.load(m.hash, w, h))) return m;
+  if (!keep && cache_.has(m.hash, w, h)) return m;
+  m.surface = rasterise_svg(text, w, h);
+  ++rasterisations_;
+  m.ok = m.surface != nullptr;
+  cache_.store(m.hash, m.surface);
+  if (!keep) SDL_FreeSurface(m.surface), m.surface = nullptr;
+  return m;
 }
 
 void SpriteStore::prefetch(const std::string& name, float want_w, float want_h, bool keep, Fit fit) {
@@ -518,24 +537,25 @@ const SpriteStore::Sprite* SpriteStore::get(const std::string& name, float want_
   int w = 0, h = 0;
   target_size(want_w, want_h, fit, w, h);
   Raster* r = fitting(*e, w, h, fit);
-  if (!r) {
-    // A small raster is read from the disk cache at once, unless the workers already have it
-    // in hand (a scene's art is asked for ahead of its first frame).
-    const bool read_now = workers_.empty() || (static_cast<long>(w) * h <= kReadNowPixels &&
-                                               !e->asked.count(size_key(w, h)));
+  if (!r && workers_.empty()) {
+    Made m = make_raster(e->path, w, h, true);
+    if (m.ok) e->hash = m.hash, e->hashed = true;
+    r = m.surface ? adopt(*e, m.surface) : nearest(*e, w, h);
+  } else if (!r) {
+    // A small raster is read from the disk cache at once (its key is known once any raster
+    // of the art was made), unless the workers already have it in hand (a scene's art is
+    // asked for ahead of its first frame).
+    const bool read_now = e->hashed && static_cast<long>(w) * h <= kReadNowPixels &&
+                          !asked_near(*e, w, h);
     if (SDL_Surface* kept = read_now ? cache_.load(e->hash, w, h) : nullptr) {
       r = adopt(*e, kept);
-    } else if (!workers_.empty()) {
+    } else {
       ask(name, *e, w, h, true);
       r = nearest(*e, w, h);
       if (!r) {
         pending_.aspect = e->base.aspect;
         return &pending_;
       }
-    } else if (SDL_Surface* made = make_raster(*e, w, h)) {
-      r = adopt(*e, made);
-    } else {
-      r = nearest(*e, w, h);
     }
   }
   if (!r) {

@@ -12,6 +12,7 @@
 // kept on disk between runs (see raster_cache.h).
 #include <SDL2/SDL.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -104,24 +105,29 @@ class SpriteStore {
     bool svg = false;
     bool failed = false;
     std::string path;
-    std::shared_ptr<const std::string> text;  // SVG source
+    // The hash of the SVG file's bytes once a raster of it was made or read back (the key of
+    // its rasters on disk); the file itself is read again for each raster, not kept.
     uint64_t hash = 0;
+    bool hashed = false;
     Sprite base;  // aspect; flat colour for plain art
     std::vector<std::unique_ptr<Raster>> rasters;
-    std::unordered_set<uint64_t> asked;  // sizes queued for the workers
+    std::vector<std::pair<int, int>> asked;  // sizes queued for the workers
   };
   struct Job {
-    std::string name;
-    std::shared_ptr<const std::string> text;
-    uint64_t hash = 0;
+    std::string name, path;
     int w = 0, h = 0;
     bool keep = true;
   };
+  // A raster made from an SVG file, or read back from the disk cache.
+  struct Made {
+    SDL_Surface* surface = nullptr;  // null when not kept or on failure
+    uint64_t hash = 0;
+    bool ok = true;  // false: the file could not be read or rasterised
+  };
   struct Done {
     std::string name;
-    SDL_Surface* surface = nullptr;
+    Made made;
     int w = 0, h = 0;
-    bool ok = true;  // false: the SVG could not be rasterised
   };
 
   void build_index();
@@ -131,8 +137,9 @@ class SpriteStore {
   Raster* fitting(Entry& e, int w, int h, Fit fit);
   Raster* nearest(Entry& e, int w, int h);
   Raster* adopt(Entry& e, SDL_Surface* surface);
+  bool asked_near(const Entry& e, int w, int h) const;
   void ask(const std::string& name, Entry& e, int w, int h, bool keep);
-  SDL_Surface* make_raster(const Entry& e, int w, int h);
+  Made make_raster(const std::string& path, int w, int h, bool keep);
   void work();
   void stop_workers();
   void note_missing(const std::string& name, const std::string& why);
@@ -158,7 +165,7 @@ class SpriteStore {
   int busy_ = 0;
   size_t in_flight_ = 0;  // bytes of the rasters made on the workers and not yet taken in
   bool stopping_ = false;
-  long rasterisations_ = 0;
+  std::atomic<long> rasterisations_{0};
 };
 
 }  // namespace engine::sdl

@@ -793,10 +793,13 @@ TEST_F(SdlRenderTest, RastersKeptOnDiskServeTheNextRunAndDamagedOnesAreMadeAgain
     EXPECT_EQ(run(), 0) << "damage " << i;
     EXPECT_TRUE(near(at(960, 540), kept));
   }
-  // Other art, or the same art edited, has a key of its own.
+  // Other art, or the same art edited, has a key of its own; its colours read back as made.
   std::ofstream(art / "track.svg")
       << std::string(kTrack).replace(std::string(kTrack).find("#ffffff"), 7, "#ff0000");
   EXPECT_EQ(run(), 1);
+  EXPECT_TRUE(near(at(960, 540), {255, 0, 0, 255}));
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(near(at(960, 540), {255, 0, 0, 255}));
 }
 
 TEST_F(SdlRenderTest, BackgroundRastersArriveInALaterFrameAndPrefetchFillsTheDiskCache) {
@@ -826,6 +829,12 @@ TEST_F(SdlRenderTest, BackgroundRastersArriveInALaterFrameAndPrefetchFillsTheDis
   EXPECT_EQ(r.stats().pending, 0);
   EXPECT_EQ(r.sprites().svg_rasterisations(), 3);
   EXPECT_TRUE(near(at(960, 780), {255, 255, 255, 255}));
+
+  // Sizes a pixel apart asked for at once (cards laid out side by side) share one raster.
+  r.sprites().prefetch("track", 600, 1769, true);
+  r.sprites().prefetch("track", 600, 1768, true);
+  r.sprites().finish();
+  EXPECT_EQ(r.sprites().svg_rasterisations(), 4);
 }
 
 // Rasters held on the workers are capped in memory; waiting for all of them still ends with
