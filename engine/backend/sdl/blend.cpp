@@ -12,6 +12,18 @@ namespace engine::sdl {
 
 namespace {
 
+// ABGR8888 to ARGB8888 and back: red and blue trade places.
+inline Uint32 swap_red_blue(Uint32 p) {
+  return (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+}
+
+// a and b mixed, all four channels: a at w = 0, b at w = 256.
+inline Uint32 mix(Uint32 a, Uint32 b, Uint32 w) {
+  const Uint32 rb = ((((a & 0xFF00FFu) * (256 - w) + (b & 0xFF00FFu) * w)) >> 8) & 0xFF00FFu;
+  const Uint32 ag = (((a >> 8) & 0xFF00FFu) * (256 - w) + ((b >> 8) & 0xFF00FFu) * w) & 0xFF00FF00u;
+  return rb | ag;
+}
+
 // x / 255 rounded down, exact for 0 <= x <= 255 * 255.
 inline Uint32 div255(Uint32 x) { return (x + 1 + (x >> 8)) >> 8; }
 
@@ -127,12 +139,32 @@ SDL_Texture* make_texture(SDL_Renderer* renderer, SDL_Surface* surface) {
   bool ok = SDL_LockTexture(tex, nullptr, &px, &pitch) == 0;
   if (ok) {
     SurfaceLock lock(surface);
-    ok = lock.ok && SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels,
-                                      surface->pitch, SDL_PIXELFORMAT_ARGB8888, px, pitch) == 0;
+    const Uint32 format = surface->format->format;
+    if (lock.ok && (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_ABGR8888)) {
+      for (int y = 0; y < surface->h; ++y) {
+        const auto* from = reinterpret_cast<const Uint32*>(
+            static_cast<const Uint8*>(surface->pixels) + static_cast<long>(y) * surface->pitch);
+        auto* to = reinterpret_cast<Uint32*>(static_cast<Uint8*>(px) + static_cast<long>(y) * pitch);
+        if (format == SDL_PIXELFORMAT_ARGB8888) std::copy(from, from + surface->w, to);
+        else
+          for (int x = 0; x < surface->w; ++x) to[x] = swap_red_blue(from[x]);
+      }
+    } else {
+      ok = lock.ok && SDL_ConvertPixels(surface->w, surface->h, format, surface->pixels,
+                                        surface->pitch, SDL_PIXELFORMAT_ARGB8888, px, pitch) == 0;
+    }
     SDL_UnlockTexture(tex);
   }
   if (!ok) SDL_DestroyTexture(tex), tex = nullptr;
   return tex;
+}
+
+void swap_red_blue(SDL_Surface* s) {
+  if (!s || !s->pixels || s->format->BytesPerPixel != 4) return;
+  for (int y = 0; y < s->h; ++y) {
+    auto* p = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + static_cast<long>(y) * s->pitch);
+    for (int x = 0; x < s->w; ++x) p[x] = swap_red_blue(p[x]);
+  }
 }
 
 bool blendable_target(const SDL_Surface* t) {
@@ -140,50 +172,61 @@ bool blendable_target(const SDL_Surface* t) {
          (t->format->format == SDL_PIXELFORMAT_ARGB8888 || t->format->format == SDL_PIXELFORMAT_RGB888);
 }
 
-namespace {
-// Whether src lies inside the texture and the texture's pixels can be read in place.
-bool readable(SDL_Texture* tex, const SDL_Rect& src) {
-  Uint32 format = 0;
-  int access = 0, tw = 0, th = 0;
-  if (!tex || SDL_QueryTexture(tex, &format, &access, &tw, &th) != 0 ||
-      format != SDL_PIXELFORMAT_ARGB8888 || access != SDL_TEXTUREACCESS_STREAMING)
-    return false;
-  return src.x >= 0 && src.y >= 0 && src.w > 0 && src.h > 0 && src.x + src.w <= tw && src.y + src.h <= th;
+Pixels pixels_of(SDL_Surface* s) {
+  if (!s || !s->pixels || s->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(s))
+    return {};
+  return {s->pixels, s->pitch, s->w, s->h};
 }
-// For one copy: the texture's pixels, locked in place (a streaming texture of a software
-// renderer is a plain surface), the target's, and the modulation split into channels.
-struct Locked {
-  Locked(SDL_Surface* target, SDL_Texture* tex, SDL_Color mod) : tex(tex), target_lock(target) {
-    ok = target_lock.ok && SDL_LockTexture(tex, nullptr, &px, &pitch) == 0;
-    split(mod, m);
-  }
-  ~Locked() {
-    if (ok) SDL_UnlockTexture(tex);
-  }
-  Locked(const Locked&) = delete;
-  Locked& operator=(const Locked&) = delete;
-  SDL_Texture* tex;
-  SurfaceLock target_lock;
+
+Pixels pixels_of(SDL_Texture* tex) {
+  Uint32 format = 0;
+  int access = 0, w = 0, h = 0;
+  if (!tex || SDL_QueryTexture(tex, &format, &access, &w, &h) != 0 ||
+      format != SDL_PIXELFORMAT_ARGB8888 || access != SDL_TEXTUREACCESS_STREAMING)
+    return {};
   void* px = nullptr;
   int pitch = 0;
+  if (SDL_LockTexture(tex, nullptr, &px, &pitch) != 0) return {};
+  SDL_UnlockTexture(tex);  // a software renderer's: a plain surface, its pixels stay where they are
+  return {px, pitch, w, h};
+}
+
+namespace {
+// Whether src lies inside the pixels.
+bool readable(const Pixels& px, const SDL_Rect& src) {
+  return px.px && src.x >= 0 && src.y >= 0 && src.w > 0 && src.h > 0 && src.x + src.w <= px.w &&
+         src.y + src.h <= px.h;
+}
+// For one copy: the target's pixels, locked, and the modulation split into channels.
+struct Locked {
+  Locked(SDL_Surface* target, const Pixels& from, SDL_Color mod)
+      : target_lock(target), px(from.px), pitch(from.pitch) {
+    ok = target_lock.ok;
+    split(mod, m);
+  }
+  SurfaceLock target_lock;
+  const void* px;
+  int pitch;
   Uint32 m[4];
   bool ok = false;
 };
 }  // namespace
 
-bool blend_copy(SDL_Surface* target, const SDL_Rect& clip, SDL_Texture* tex, const SDL_Rect& src,
+bool blend_copy(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from, const SDL_Rect& src,
                 SDL_Point at, SDL_Color mod, bool blend) {
-  if (!blendable_target(target) || !readable(tex, src)) return false;
+  if (!blendable_target(target) || !readable(from, src)) return false;
   SDL_Rect dst;
   if (!visible_part(target, clip, SDL_Rect{at.x, at.y, src.w, src.h}, dst))
     return true;  // nothing shows
-  Locked in(target, tex, mod);
+  Locked in(target, from, mod);
   if (!in.ok) return false;
+  const bool plain = !blend && in.m[0] == 255 && in.m[1] == 255 && in.m[2] == 255 && in.m[3] == 255;
   for (int y = dst.y; y < dst.y + dst.h; ++y) {
     const auto* s = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(in.px) +
                                                     static_cast<long>(src.y + y - at.y) * in.pitch) +
                     (src.x + dst.x - at.x);
-    row(s, pixel_row(target, dst.x, y), dst.w, in.m, blend);
+    if (plain) std::copy(s, s + dst.w, pixel_row(target, dst.x, y));  // an opaque picture as it is
+    else row(s, pixel_row(target, dst.x, y), dst.w, in.m, blend);
   }
   return true;
 }
@@ -213,9 +256,9 @@ bool blend_coverage(SDL_Surface* target, const SDL_Rect& clip, const Uint8* cove
   return true;
 }
 
-bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, SDL_Texture* tex, const SDL_Rect& src,
-                  SDL_FPoint tl, SDL_FPoint tr, SDL_FPoint bl, SDL_Color mod) {
-  if (!blendable_target(target) || !readable(tex, src)) return false;
+bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
+                  const SDL_Rect& src, SDL_FPoint tl, SDL_FPoint tr, SDL_FPoint bl, SDL_Color mod) {
+  if (!blendable_target(target) || !readable(from, src)) return false;
   // Screen = tl + a * (tr - tl) + b * (bl - tl) for a, b in 0..1 across the source rectangle.
   const float ux = tr.x - tl.x, uy = tr.y - tl.y, vx = bl.x - tl.x, vy = bl.y - tl.y;
   const float det = ux * vy - uy * vx;
@@ -228,7 +271,7 @@ bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, SDL_Texture* tex, c
                      static_cast<int>(std::ceil(x1 - x0)) + 3, static_cast<int>(std::ceil(y1 - y0)) + 3};
   SDL_Rect dst;
   if (!visible_part(target, clip, box, dst)) return true;
-  Locked in(target, tex, mod);
+  Locked in(target, from, mod);
   if (!in.ok) return false;
   const auto* base = static_cast<const Uint8*>(in.px) + static_cast<long>(src.y) * in.pitch + src.x * 4;
   // Texel coordinates (centres at whole numbers) of a screen point, and their steps along x.
@@ -243,31 +286,67 @@ bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, SDL_Texture* tex, c
   const float per_a = std::sqrt(ux * ux + uy * uy) / static_cast<float>(src.w);
   const float per_b = std::sqrt(vx * vx + vy * vy) / static_cast<float>(src.h);
   const float wa = static_cast<float>(src.w), hb = static_cast<float>(src.h);
+  // Each row is sampled into the pixels it shows (clear outside the edges), then blended as a
+  // copy of them.
+  std::vector<Uint32> line(static_cast<size_t>(dst.w));
   for (int y = dst.y; y < dst.y + dst.h; ++y) {
     const float py = static_cast<float>(y) + 0.5f - tl.y, px0 = static_cast<float>(dst.x) + 0.5f - tl.x;
     float ta = (px0 * vy - py * vx) * kx - 0.5f, tb = (ux * py - uy * px0) * ky - 0.5f;
-    Uint32* d = pixel_row(target, dst.x, y);
     for (int x = 0; x < dst.w; ++x, ta += dax, tb += dbx) {
       // Distance inside the edges, in screen pixels, plus half a pixel: the pixel's coverage.
       const float cover_a = std::min(ta + 0.5f, wa - 0.5f - ta) * per_a + 0.5f;
       const float cover_b = std::min(tb + 0.5f, hb - 0.5f - tb) * per_b + 0.5f;
-      if (cover_a <= 0 || cover_b <= 0) continue;
+      Uint32& s = line[static_cast<size_t>(x)];
+      if (cover_a <= 0 || cover_b <= 0) {
+        s = 0;
+        continue;
+      }
       const int ix = static_cast<int>(std::floor(ta)), iy = static_cast<int>(std::floor(tb));
       const Uint32 wx = static_cast<Uint32>((ta - static_cast<float>(ix)) * 256.f),
                    wy = static_cast<Uint32>((tb - static_cast<float>(iy)) * 256.f);
-      const Uint32 a = texel(ix, iy), b = texel(ix + 1, iy), c = texel(ix, iy + 1),
-                   e = texel(ix + 1, iy + 1);
-      Uint32 s = 0;
-      for (int i = 0; i < 32; i += 8) {
-        const Uint32 top = ((a >> i) & 0xFF) * (256 - wx) + ((b >> i) & 0xFF) * wx;
-        const Uint32 bottom = ((c >> i) & 0xFF) * (256 - wx) + ((e >> i) & 0xFF) * wx;
-        s |= (((top * (256 - wy) + bottom * wy) >> 16) & 0xFF) << i;
-      }
+      s = mix(mix(texel(ix, iy), texel(ix + 1, iy), wx),
+              mix(texel(ix, iy + 1), texel(ix + 1, iy + 1), wx), wy);
       const float cover = std::min(cover_a, 1.f) * std::min(cover_b, 1.f);
       if (cover < 1)
         s = (s & 0xFFFFFFu) | (static_cast<Uint32>(static_cast<float>(s >> 24) * cover) << 24);
-      if (s >> 24) d[x] = over(s, d[x], in.m, true);
     }
+    row(line.data(), pixel_row(target, dst.x, y), dst.w, in.m, true);
+  }
+  return true;
+}
+
+bool blend_scaled(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
+                  const SDL_Rect& src, const SDL_Rect& at, SDL_Color mod) {
+  if (!blendable_target(target) || !readable(from, src) || at.w <= 0 || at.h <= 0) return false;
+  SDL_Rect dst;
+  if (!visible_part(target, clip, at, dst)) return true;  // nothing shows
+  Locked in(target, from, mod);
+  if (!in.ok) return false;
+  // Where each drawn pixel's centre falls in the source: the two texels either side (clamped
+  // to the rectangle) and the weight of the second, per column once and per row as it comes.
+  struct Tap {
+    int i0, i1;
+    Uint32 w;
+  };
+  auto tap = [](int d, int n, int size) {
+    const float t = (static_cast<float>(d) + 0.5f) * static_cast<float>(size) / static_cast<float>(n) - 0.5f;
+    const int i = static_cast<int>(std::floor(t));
+    const auto w = static_cast<Uint32>((t - static_cast<float>(i)) * 256.f);
+    return Tap{std::clamp(i, 0, size - 1), std::clamp(i + 1, 0, size - 1), w};
+  };
+  std::vector<Tap> cols(static_cast<size_t>(dst.w));
+  for (int x = 0; x < dst.w; ++x) cols[static_cast<size_t>(x)] = tap(dst.x - at.x + x, at.w, src.w);
+  std::vector<Uint32> line(static_cast<size_t>(dst.w));
+  const auto* base = static_cast<const Uint8*>(in.px) + static_cast<long>(src.y) * in.pitch + src.x * 4;
+  for (int y = dst.y; y < dst.y + dst.h; ++y) {
+    const Tap r = tap(y - at.y, at.h, src.h);
+    const auto* r0 = reinterpret_cast<const Uint32*>(base + static_cast<long>(r.i0) * in.pitch);
+    const auto* r1 = reinterpret_cast<const Uint32*>(base + static_cast<long>(r.i1) * in.pitch);
+    for (size_t x = 0; x < cols.size(); ++x) {
+      const Tap& c = cols[x];
+      line[x] = mix(mix(r0[c.i0], r0[c.i1], c.w), mix(r1[c.i0], r1[c.i1], c.w), r.w);
+    }
+    row(line.data(), pixel_row(target, dst.x, y), dst.w, in.m, true);
   }
   return true;
 }

@@ -1,12 +1,14 @@
 #pragma once
 // Copies and fills drawn straight into a 32-bit software target, for the cases SDL's own
 // software blitter is slow at: copies with a colour or alpha modulation (a fading card, a
-// tinted plate) and translucent fills (the dim covers). The results are those of SDL's
-// blending ("over" with straight alpha, the modulation applied to the source first).
+// tinted plate), scaled and turned copies, and translucent fills (the dim covers). The
+// results are those of SDL's blending ("over" with straight alpha, the modulation applied to
+// the source first).
 //
-// The source is a texture's own pixels: on a software renderer a streaming texture is a plain
-// surface, and locking it hands out that surface's pixels, so make_texture() makes streaming
-// textures there (elsewhere, ordinary static ones).
+// The source is ARGB8888 pixels read in place: a raster's surface, or a texture's own pixels
+// (on a software renderer a streaming texture is a plain surface, and locking it hands out
+// that surface's pixels, so make_texture() makes streaming textures there, elsewhere ordinary
+// static ones).
 #include <SDL2/SDL.h>
 
 namespace engine::sdl {
@@ -15,14 +17,29 @@ namespace engine::sdl {
 // surface has another format); the surface stays the caller's. Null on failure.
 SDL_Texture* make_texture(SDL_Renderer* renderer, SDL_Surface* surface);
 
+// Red and blue trade places in each of the 32-bit surface's pixels, in place (ABGR8888 pixels
+// become ARGB8888 ones; the surface's format stays what it said).
+void swap_red_blue(SDL_Surface* surface);
+
+// ARGB8888 pixels to copy from: w x h, `pitch` bytes a row; px null when there are none.
+struct Pixels {
+  const void* px = nullptr;
+  int pitch = 0, w = 0, h = 0;
+};
+// The pixels of an ARGB8888 surface that needs no lock, or of a texture make_texture() made
+// on a software renderer (streaming, ARGB8888); none for anything else. They stay valid while
+// the surface or texture lives.
+Pixels pixels_of(SDL_Surface* surface);
+Pixels pixels_of(SDL_Texture* texture);
+
 // A 32-bit target whose pixels can be written: ARGB8888 or XRGB8888 (alpha byte unused).
 bool blendable_target(const SDL_Surface* target);
 
-// Copies the src rectangle of the texture's pixels to `at` on the target 1:1 (at's size is the
+// Copies the src rectangle of the pixels to `at` on the target 1:1 (at's size is the
 // src's), inside clip, each source pixel's colour multiplied by mod's and its alpha by mod.a;
-// `blend` false: replaced, not blended. False (nothing drawn) when the texture's pixels cannot
+// `blend` false: replaced, not blended. False (nothing drawn) when the pixels cannot
 // be read or the target is not blendable; the caller then draws it some other way.
-bool blend_copy(SDL_Surface* target, const SDL_Rect& clip, SDL_Texture* tex, const SDL_Rect& src,
+bool blend_copy(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from, const SDL_Rect& src,
                 SDL_Point at, SDL_Color mod, bool blend);
 
 // As blend_copy (blended) from a one-colour image kept as 8-bit coverage (w x h, `pitch` bytes
@@ -32,11 +49,16 @@ bool blend_copy(SDL_Surface* target, const SDL_Rect& clip, SDL_Texture* tex, con
 bool blend_coverage(SDL_Surface* target, const SDL_Rect& clip, const Uint8* coverage, int w, int h,
                     int pitch, const SDL_Rect& src, SDL_Point at, SDL_Color color, SDL_Color mod);
 
-// The src rectangle of the texture drawn turned (or sheared) onto the parallelogram with those
+// The src rectangle of the pixels drawn turned (or sheared) onto the parallelogram with those
 // top-left, top-right and bottom-left corners, filtered, its edges soft, blended over with
 // the modulation; false as blend_copy.
-bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, SDL_Texture* tex, const SDL_Rect& src,
-                  SDL_FPoint tl, SDL_FPoint tr, SDL_FPoint bl, SDL_Color mod);
+bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
+                  const SDL_Rect& src, SDL_FPoint tl, SDL_FPoint tr, SDL_FPoint bl, SDL_Color mod);
+
+// The src rectangle of the pixels drawn scaled onto the `at` rectangle, filtered, blended over
+// with the modulation; false as blend_copy.
+bool blend_scaled(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
+                  const SDL_Rect& src, const SDL_Rect& at, SDL_Color mod);
 
 // The rectangle (inside clip) blended over with colour c at its alpha.
 bool blend_fill(SDL_Surface* target, const SDL_Rect& clip, const SDL_Rect& rect, SDL_Color c);

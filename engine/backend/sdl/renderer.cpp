@@ -197,8 +197,8 @@ SDL_FPoint mix(SDL_FPoint a, SDL_FPoint b, float t) { return {mix(a.x, b.x, t), 
 }  // namespace
 
 bool Renderer::to_visible_part(Quad& q) {
-  const SpriteStore::Sprite* s = SpriteStore::trim_of(q.tex);
-  if (!s) return true;
+  const SpriteStore::Sprite* s = q.from.sprite;
+  if (!s || !s->trimmed()) return true;
   if (s->part.w <= 0 || s->part.h <= 0) return false;
   // The part in the raster's uv, and the quad's uv (u0, v0 at p[1]; u1, v1 at p[3]) cut to it.
   const float pu0 = static_cast<float>(s->part.x) / static_cast<float>(s->w);
@@ -230,8 +230,8 @@ bool Renderer::to_visible_part(Quad& q) {
   return true;
 }
 
-void Renderer::add_quad(const std::array<Vec2, 4>& cc, SDL_Texture* tex, unsigned serial,
-                        Color tint, const float uv[4], const Color* corners, bool tex_opaque) {
+void Renderer::add_quad(const std::array<Vec2, 4>& cc, const Source& from, Color tint,
+                        const float uv[4], const Color* corners) {
   static const float kFull[4] = {0, 0, 1, 1};
   if (!uv) uv = kFull;
   Quad q{};
@@ -255,7 +255,7 @@ void Renderer::add_quad(const std::array<Vec2, 4>& cc, SDL_Texture* tex, unsigne
     q.p[i] = {p.x, p.y};
   }
   std::copy(uv, uv + 4, q.uv);
-  q.tex = tex;
+  q.from = from;
   if (!to_visible_part(q)) return;
   float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
   for (const SDL_FPoint& p : q.p)
@@ -270,8 +270,8 @@ void Renderer::add_quad(const std::array<Vec2, 4>& cc, SDL_Texture* tex, unsigne
     if (!SDL_IntersectRect(&q.bounds, &clips_[static_cast<size_t>(q.clip)], &out)) return;
     q.bounds = out;
   }
-  q.serial = tex ? serial : 0;
-  q.opaque = tex ? tex_opaque && q.color.a == 255 : q.color.a == 255;
+  if (!from.textured()) q.from.serial = 0;
+  q.opaque = (!from.textured() || from.opaque) && q.color.a == 255;
   const SDL_FPoint* p = q.p;
   q.upright = !q.shaded && p[0].x == p[1].x && p[2].x == p[3].x && p[1].y == p[2].y && p[0].y == p[3].y &&
               p[1].x < p[2].x && p[1].y < p[0].y && q.uv[0] <= q.uv[2] && q.uv[1] <= q.uv[3];
@@ -279,8 +279,8 @@ void Renderer::add_quad(const std::array<Vec2, 4>& cc, SDL_Texture* tex, unsigne
 }
 
 bool Renderer::sprite_look(const std::string& name, float px_w, float px_h, SpriteStore::Fit fit,
-                           Color& tint, SDL_Texture*& tex, unsigned& serial, bool& opaque) {
-  tex = nullptr, serial = 0, opaque = false;
+                           Color& tint, Source& from) {
+  from = {};
   const SpriteStore::Sprite* s = sprites_.get(name, px_w, px_h, fit);
   if (!s) {
     // A visible placeholder for art that is missing: a magenta box.
@@ -293,7 +293,7 @@ bool Renderer::sprite_look(const std::string& name, float px_w, float px_h, Spri
     ++stats_.pending;
     return false;
   } else {
-    tex = s->texture, serial = s->serial, opaque = s->opaque;
+    from.sprite = s, from.serial = s->serial, from.opaque = s->opaque;
   }
   return true;
 }
@@ -364,22 +364,20 @@ void Renderer::add_image(const Object& o, const Image& img, float alpha) {
   if (!(tint.a > 0)) return;
   ui::Affine m = ui::local_to_canvas(o);
 
-  SDL_Texture* tex = nullptr;
-  unsigned serial = 0;
-  bool opaque = false;
+  Source from;
   float x0 = lr[0], y0 = lr[1], w = lr[2], h = lr[3];
   float uv[4] = {0, 0, 1, 1};
   if (!img.sprite.empty()) {
     float pw = 0, ph = 0;
     SpriteStore::Fit fit{};
     sprite_box(img, m, x0, y0, w, h, uv, pw, ph, fit);
-    if (!sprite_look(img.sprite, pw, ph, fit, tint, tex, serial, opaque)) return;
+    if (!sprite_look(img.sprite, pw, ph, fit, tint, from)) return;
   }
   uv[2] = uv[0] + (uv[2] - uv[0]) * fill;
   float fw = w * fill;
   std::array<Vec2, 4> cc = {m.apply({x0, y0}), m.apply({x0, y0 + h}), m.apply({x0 + fw, y0 + h}),
                             m.apply({x0 + fw, y0})};
-  add_quad(cc, tex, serial, tint, uv, nullptr, opaque);
+  add_quad(cc, from, tint, uv);
   ++stats_.images;
 }
 
@@ -584,12 +582,12 @@ void Renderer::add_text(const Object& o, const Text& text, float alpha) {
   if (lt.texture || !lt.coverage.empty()) {
     float x0 = lt.x0, y0 = lt.y0, x1 = lt.x0 + lt.w, y1 = lt.y0 + lt.h;
     const size_t before = quads_.size();
-    add_quad({local(x0, y1), local(x0, y0), local(x1, y0), local(x1, y1)}, lt.texture, lt.serial,
-             Color(1, 1, 1, alpha));
+    add_quad({local(x0, y1), local(x0, y0), local(x1, y0), local(x1, y1)},
+             {lt.texture, nullptr, lt.serial}, Color(1, 1, 1, alpha));
     if (!lt.coverage.empty() && quads_.size() > before) {
       // Its texture may be made later, in draw_label(): the quad is known by the label.
       Quad& q = quads_.back();
-      q.label = &lt, q.tex = nullptr, q.serial = lt.serial, q.opaque = false;
+      q.label = &lt, q.from.tex = nullptr, q.from.serial = lt.serial, q.opaque = false;
     }
   }
   // Inline sprites: one em square ending at the baseline.
@@ -604,12 +602,10 @@ void Renderer::add_text(const Object& o, const Text& text, float alpha) {
     bool upright = false;
     pixel_size(cc[0], cc[1], cc[2], pw, ph, upright);
     Color tint(1, 1, 1, label_alpha);
-    SDL_Texture* tex = nullptr;
-    unsigned serial = 0;
-    bool opaque = false;
+    Source from;
     if (sprite_look(text.sprite_image(run.sprite), pw, ph,
-                    upright ? SpriteStore::Fit::exact : SpriteStore::Fit::step, tint, tex, serial, opaque))
-      add_quad(cc, tex, serial, tint, nullptr, nullptr, opaque);
+                    upright ? SpriteStore::Fit::exact : SpriteStore::Fit::step, tint, from))
+      add_quad(cc, from, tint);
   }
 }
 
@@ -646,16 +642,12 @@ void Renderer::add_particles(const ParticleSystem& ps, float alpha) {
     Color tint = p.color;
     tint.a *= alpha;
     if (!(tint.a > 0)) continue;
-    SDL_Texture* tex = nullptr;
-    unsigned serial = 0;
+    Source from;
     if (!ps.sprite.empty()) {
-      bool opaque = false;
-      if (!sprite_look(ps.sprite, p.size * scale, p.size * scale, SpriteStore::Fit::step, tint, tex,
-                       serial, opaque))
+      if (!sprite_look(ps.sprite, p.size * scale, p.size * scale, SpriteStore::Fit::step, tint, from))
         continue;
     } else {
-      tex = soft_dot();
-      serial = dot_serial_;
+      from.tex = soft_dot(), from.serial = dot_serial_;
     }
     float rad = p.rotation * 3.14159265f / 180.f;
     float cs = std::cos(rad) * half, sn = std::sin(rad) * half;
@@ -664,7 +656,7 @@ void Renderer::add_particles(const ParticleSystem& ps, float alpha) {
     // Corners (-1,-1), (-1,1), (1,1), (1,-1) rotated about the centre.
     add_quad({Vec2(c.x - cs + sn, c.y - sn - cs), Vec2(c.x - cs - sn, c.y - sn + cs),
               Vec2(c.x + cs - sn, c.y + sn + cs), Vec2(c.x + cs + sn, c.y + sn - cs)},
-             tex, serial, tint);
+             from, tint);
   }
 }
 
@@ -674,8 +666,7 @@ void Renderer::add_wipe(const ScreenWipe& wipe) {
   const auto& cv = ui::canvas();
   Color col = wipe.color;
   if (progress >= 1) {
-    add_quad({Vec2(0, 0), Vec2(0, cv.height), Vec2(cv.width, cv.height), Vec2(cv.width, 0)},
-             nullptr, 0, col);
+    add_quad({Vec2(0, 0), Vec2(0, cv.height), Vec2(cv.width, cv.height), Vec2(cv.width, 0)}, {}, col);
     return;
   }
   // The cover's opacity is sampled on a grid and shaded across each cell; wholly covered cells
@@ -697,14 +688,14 @@ void Renderer::add_wipe(const ScreenWipe& wipe) {
         int end = i + 1;
         while (end < kCols && at(end + 1, j) >= 1 && at(end + 1, j + 1) >= 1) ++end;
         float x0 = static_cast<float>(i) * cw, x1 = static_cast<float>(end) * cw;
-        add_quad({Vec2(x0, y0), Vec2(x0, y1), Vec2(x1, y1), Vec2(x1, y0)}, nullptr, 0, col);
+        add_quad({Vec2(x0, y0), Vec2(x0, y1), Vec2(x1, y1), Vec2(x1, y0)}, {}, col);
         i = end;
         continue;
       }
       if (bl > 0 || tl > 0 || tr > 0 || br > 0) {
         float x0 = static_cast<float>(i) * cw, x1 = static_cast<float>(i + 1) * cw;
         const Color corners[4] = {with_alpha(bl), with_alpha(tl), with_alpha(tr), with_alpha(br)};
-        add_quad({Vec2(x0, y0), Vec2(x0, y1), Vec2(x1, y1), Vec2(x1, y0)}, nullptr, 0, col, nullptr, corners);
+        add_quad({Vec2(x0, y0), Vec2(x0, y1), Vec2(x1, y1), Vec2(x1, y0)}, {}, col, nullptr, corners);
       }
       ++i;
     }
@@ -824,7 +815,8 @@ std::vector<SDL_Rect> Renderer::changed_regions(int out_w, int out_h) const {
     return i < 0 ? SDL_Rect{0, 0, -1, -1} : clips[static_cast<size_t>(i)];
   };
   auto same = [&](const Quad& a, const Quad& b) {
-    if (a.tex != b.tex || a.serial != b.serial || a.upright != b.upright || a.shaded != b.shaded)
+    if (a.from.tex != b.from.tex || a.from.serial != b.from.serial || a.upright != b.upright ||
+        a.shaded != b.shaded)
       return false;
     if (a.shaded && std::memcmp(a.corner, b.corner, sizeof(a.corner)) != 0) return false;
     if (a.color.r != b.color.r || a.color.g != b.color.g || a.color.b != b.color.b ||
@@ -861,7 +853,7 @@ std::vector<SDL_Rect> Renderer::changed_regions(int out_w, int out_h) const {
 
 bool Renderer::covers(const Quad& q, const SDL_Rect& region) {
   if (!q.upright || !q.opaque || q.clip >= 0) return false;
-  if (!q.tex)
+  if (!q.from.textured())
     return q.p[1].x <= static_cast<float>(region.x) && q.p[1].y <= static_cast<float>(region.y) &&
            q.p[2].x >= static_cast<float>(region.x + region.w) &&
            q.p[0].y >= static_cast<float>(region.y + region.h);
@@ -921,23 +913,41 @@ bool Renderer::draw_turned(const Quad& q) {
   if (cross <= 0 || std::fabs(dot) > 1e-3f * w * h) return false;
   if (std::fabs(p[3].x - (p[2].x + vx)) > 0.01f || std::fabs(p[3].y - (p[2].y + vy)) > 0.01f)
     return false;
-  int tw = 0, th = 0;
-  if (SDL_QueryTexture(q.tex, nullptr, nullptr, &tw, &th) != 0) return false;
-  SDL_Rect src{static_cast<int>(std::lround(q.uv[0] * static_cast<float>(tw))),
-               static_cast<int>(std::lround(q.uv[1] * static_cast<float>(th))), 0, 0};
-  src.w = static_cast<int>(std::lround(q.uv[2] * static_cast<float>(tw))) - src.x;
-  src.h = static_cast<int>(std::lround(q.uv[3] * static_cast<float>(th))) - src.y;
-  if (src.w <= 0 || src.h <= 0) return false;
-  if (direct() && blend_turned(target_now_, clip_now_, q.tex, src, p[1], p[2], p[0], q.color)) {
+  SDL_Rect src;
+  if (!source_rect(q, src)) return false;
+  if (direct() && blend_turned(target_now_, clip_now_, pixels(q), src, p[1], p[2], p[0], q.color)) {
     ++stats_.direct;
     return true;
   }
+  SDL_Texture* tex = texture(q);
+  if (!tex) return false;
   const float cx = (p[0].x + p[2].x) * 0.5f, cy = (p[0].y + p[2].y) * 0.5f;
   const SDL_FRect dst{cx - w * 0.5f, cy - h * 0.5f, w, h};
   const double angle = std::atan2(uy, ux) * 180.0 / 3.14159265358979;
-  SDL_SetTextureColorMod(q.tex, q.color.r, q.color.g, q.color.b);
-  SDL_SetTextureAlphaMod(q.tex, q.color.a);
-  return SDL_RenderCopyExF(r_, q.tex, &src, &dst, angle, nullptr, SDL_FLIP_NONE) == 0;
+  SDL_SetTextureColorMod(tex, q.color.r, q.color.g, q.color.b);
+  SDL_SetTextureAlphaMod(tex, q.color.a);
+  return SDL_RenderCopyExF(r_, tex, &src, &dst, angle, nullptr, SDL_FLIP_NONE) == 0;
+}
+
+Pixels Renderer::pixels(const Quad& q) {
+  if (q.from.sprite && q.from.sprite->pixels) return pixels_of(q.from.sprite->pixels);
+  return pixels_of(q.from.tex ? q.from.tex : q.from.sprite ? q.from.sprite->texture : nullptr);
+}
+
+SDL_Texture* Renderer::texture(const Quad& q) {
+  return q.from.tex ? q.from.tex : q.from.sprite ? sprites_.texture(*q.from.sprite) : nullptr;
+}
+
+bool Renderer::source_rect(const Quad& q, SDL_Rect& src) {
+  int tw = 0, th = 0;
+  if (q.label) tw = q.label->tex_w, th = q.label->tex_h;
+  else if (q.from.sprite) tw = q.from.sprite->part.w, th = q.from.sprite->part.h;
+  else if (SDL_QueryTexture(q.from.tex, nullptr, nullptr, &tw, &th) != 0) return false;
+  src = {static_cast<int>(std::lround(q.uv[0] * static_cast<float>(tw))),
+         static_cast<int>(std::lround(q.uv[1] * static_cast<float>(th))), 0, 0};
+  src.w = static_cast<int>(std::lround(q.uv[2] * static_cast<float>(tw))) - src.x;
+  src.h = static_cast<int>(std::lround(q.uv[3] * static_cast<float>(th))) - src.y;
+  return src.w > 0 && src.h > 0;
 }
 
 bool Renderer::direct() {
@@ -947,13 +957,7 @@ bool Renderer::direct() {
 }
 
 bool Renderer::copy_rects(const Quad& q, SDL_Rect& src, SDL_Rect& at) {
-  int tw = 0, th = 0;
-  if (q.label) tw = q.label->tex_w, th = q.label->tex_h;
-  else if (SDL_QueryTexture(q.tex, nullptr, nullptr, &tw, &th) != 0) return false;
-  src = {static_cast<int>(std::lround(q.uv[0] * static_cast<float>(tw))),
-         static_cast<int>(std::lround(q.uv[1] * static_cast<float>(th))), 0, 0};
-  src.w = static_cast<int>(std::lround(q.uv[2] * static_cast<float>(tw))) - src.x;
-  src.h = static_cast<int>(std::lround(q.uv[3] * static_cast<float>(th))) - src.y;
+  if (!source_rect(q, src)) return false;
   // On whole pixels; a raster within a pixel of the drawn size is copied 1:1.
   at = {static_cast<int>(std::lround(q.p[1].x)), static_cast<int>(std::lround(q.p[1].y)), 0, 0};
   at.w = static_cast<int>(std::lround(q.p[2].x)) - at.x;
@@ -979,8 +983,8 @@ void Renderer::draw_label(const Quad& q) {
   }
   Quad argb = q;
   argb.label = nullptr;
-  argb.tex = label_texture(l);
-  if (argb.tex) draw(argb);
+  argb.from.tex = label_texture(l);
+  if (argb.from.tex) draw(argb);
 }
 
 void Renderer::draw(const Quad& q) {
@@ -990,7 +994,7 @@ void Renderer::draw(const Quad& q) {
   }
   if (q.upright) {
     SDL_FRect dst{q.p[1].x, q.p[1].y, q.p[2].x - q.p[1].x, q.p[0].y - q.p[1].y};
-    if (!q.tex) {
+    if (!q.from.textured()) {
       // Whole pixels as SDL's own fill takes them.
       const SDL_Rect r{static_cast<int>(dst.x), static_cast<int>(dst.y),
                        std::max(static_cast<int>(dst.w), 1), std::max(static_cast<int>(dst.h), 1)};
@@ -1005,29 +1009,28 @@ void Renderer::draw(const Quad& q) {
     }
     SDL_Rect src, at;
     if (!copy_rects(q, src, at)) return;
-    const bool plain = q.color.r == 255 && q.color.g == 255 && q.color.b == 255 && q.color.a == 255;
     const bool one_to_one = at.w == src.w && at.h == src.h;
-    if (one_to_one && !(plain && q.opaque) && direct() &&
-        blend_copy(target_now_, clip_now_, q.tex, src, {at.x, at.y}, q.color, !q.opaque)) {
-      ++stats_.direct;
-      return;
+    if (direct()) {
+      const Pixels px = pixels(q);
+      // Scaled (a raster standing in while the one of this size is made): filtered straight
+      // into the target, where SDL would first scale it into a buffer of the drawn size.
+      if (one_to_one ? blend_copy(target_now_, clip_now_, px, src, {at.x, at.y}, q.color, !q.opaque)
+                     : blend_scaled(target_now_, clip_now_, px, src, at, q.color)) {
+        ++stats_.direct;
+        return;
+      }
     }
-    // Scaled (a raster standing in while the one of this size is made): filtered straight
-    // into the target, where SDL would first scale it into a buffer of the drawn size.
-    const float ax = static_cast<float>(at.x), ay = static_cast<float>(at.y);
-    if (!one_to_one && direct() &&
-        blend_turned(target_now_, clip_now_, q.tex, src, {ax, ay}, {ax + static_cast<float>(at.w), ay},
-                     {ax, ay + static_cast<float>(at.h)}, q.color)) {
-      ++stats_.direct;
-      return;
-    }
-    SDL_SetTextureBlendMode(q.tex, q.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetTextureColorMod(q.tex, q.color.r, q.color.g, q.color.b);
-    SDL_SetTextureAlphaMod(q.tex, q.color.a);
-    SDL_RenderCopy(r_, q.tex, &src, &at);
+    SDL_Texture* tex = texture(q);
+    if (!tex) return;
+    SDL_SetTextureBlendMode(tex, q.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(tex, q.color.r, q.color.g, q.color.b);
+    SDL_SetTextureAlphaMod(tex, q.color.a);
+    SDL_RenderCopy(r_, tex, &src, &at);
     return;
   }
-  if (q.tex && draw_turned(q)) return;
+  if (q.from.textured() && draw_turned(q)) return;
+  SDL_Texture* tex = texture(q);
+  if (q.from.textured() && !tex) return;
   SDL_Vertex v[4];
   // Texture v grows downward: bottom corners take v1.
   const float tu[4] = {q.uv[0], q.uv[0], q.uv[2], q.uv[2]};
@@ -1039,15 +1042,15 @@ void Renderer::draw(const Quad& q) {
     v[i].tex_coord = {tu[i], tv[i]};
     opaque = opaque && v[i].color.a == 255;
   }
-  if (q.tex) {
-    SDL_SetTextureBlendMode(q.tex, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureColorMod(q.tex, 255, 255, 255);
-    SDL_SetTextureAlphaMod(q.tex, 255);
+  if (tex) {
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
   } else {
     SDL_SetRenderDrawBlendMode(r_, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   }
   static const int kIdx[6] = {0, 1, 2, 0, 2, 3};
-  SDL_RenderGeometry(r_, q.tex, v, 4, kIdx, 6);
+  SDL_RenderGeometry(r_, tex, v, 4, kIdx, 6);
 }
 
 }  // namespace engine::sdl

@@ -28,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/backend/sdl/blend.h"
 #include "engine/backend/sdl/sprites.h"
 #include "engine/core/types.h"
 #include "engine/object/object.h"
@@ -95,13 +96,21 @@ class Renderer {
   void drop_textures();
   SDL_Renderer* sdl() const { return r_; }
 
+  // What a quad is drawn from: a texture, a sprite (its pixels or its texture), or neither
+  // (a plain fill); serial tells a texture or raster made again apart; opaque: every texel
+  // is opaque (an opaque tint then copies without blending).
+  struct Source {
+    SDL_Texture* tex = nullptr;
+    const SpriteStore::Sprite* sprite = nullptr;
+    unsigned serial = 0;
+    bool opaque = false;
+    bool textured() const { return tex || sprite; }
+  };
   // Adds a quad in canvas coordinates (corners bottom-left, top-left, top-right,
-  // bottom-right), textured (null: plain colour) and tinted; uv = u0, v0, u1, v1. With
-  // corner colours the tint is shaded across the quad (one colour per corner).
-  // tex_opaque: every texel of tex is opaque (an opaque tint then copies without blending).
-  void add_quad(const std::array<Vec2, 4>& canvas_corners, SDL_Texture* tex, unsigned tex_serial,
-                Color tint, const float uv[4] = nullptr, const Color* corner_colors = nullptr,
-                bool tex_opaque = false);
+  // bottom-right), drawn from `from` and tinted; uv = u0, v0, u1, v1. With corner colours
+  // the tint is shaded across the quad (one colour per corner).
+  void add_quad(const std::array<Vec2, 4>& canvas_corners, const Source& from, Color tint,
+                const float uv[4] = nullptr, const Color* corner_colors = nullptr);
 
  private:
   struct LabelTexture {
@@ -123,16 +132,15 @@ class Renderer {
   struct Quad {
     SDL_FPoint p[4];  // bottom-left, top-left, top-right, bottom-right
     float uv[4];
-    SDL_Texture* tex;
-    unsigned serial;
+    Source from;
     SDL_Color color;
     int clip;         // index into clips_, -1 = none
     SDL_Rect bounds;  // pixels it can touch, clip included
     bool upright;     // axis-aligned, not mirrored: fill or copy
     bool shaded;      // corner colours differ (corner[]), drawn as geometry
-    bool opaque;      // texture and tint fully opaque: copied without blending
+    bool opaque;      // source and tint fully opaque: copied without blending
     SDL_Color corner[4];
-    LabelTexture* label;  // a label kept as coverage (tex is then null until it is needed)
+    LabelTexture* label;  // a label kept as coverage (from.tex is then null until it is needed)
   };
 
   // A quad drawn from a trimmed raster cut to the part its texture holds (corners and uv);
@@ -152,11 +160,11 @@ class Renderer {
   void drop_stale_labels();
   int push_clip(const Object& o);
 
-  // Image, inline-sprite and particle quads: the texture and tint for sprite `name` at that
+  // Image, inline-sprite and particle quads: the source and tint for sprite `name` at that
   // pixel size (a plain fill for flat art, the magenta box for missing art); false while its
   // raster is being made.
   bool sprite_look(const std::string& name, float px_w, float px_h, SpriteStore::Fit fit,
-                   Color& tint, SDL_Texture*& tex, unsigned& serial, bool& opaque);
+                   Color& tint, Source& from);
   // Where an image's sprite is drawn inside its rect (x0, y0, w, h and uv, adjusted for
   // preserve-aspect and cover images) and the pixel size and fit its raster is asked for at.
   void sprite_box(const Image& img, const ui::Affine& m, float& x0, float& y0, float& w, float& h,
@@ -169,6 +177,12 @@ class Renderer {
   // Source and destination pixels of an upright copy (of the quad's texture or coverage
   // label); false when either is empty.
   static bool copy_rects(const Quad& q, SDL_Rect& src, SDL_Rect& at);
+  // The quad's source rectangle in its pixels (uv on whole pixels); false when empty.
+  static bool source_rect(const Quad& q, SDL_Rect& src);
+  // The quad's source as pixels our copies read (none when it has only a GPU texture), and as
+  // an SDL texture, made now for a sprite that has only pixels (null on failure).
+  static Pixels pixels(const Quad& q);
+  SDL_Texture* texture(const Quad& q);
   // Whether this frame draws straight into the target's pixels (SDL's queue flushed first).
   bool direct();
   bool draw_turned(const Quad& q);

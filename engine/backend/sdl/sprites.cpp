@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <system_error>
 #include <thread>
@@ -93,12 +94,33 @@ unsigned new_texture_serial() {
 }
 
 SpriteStore::SpriteStore(SDL_Renderer* renderer, fs::path art_dir, fs::path cache_dir)
-    : renderer_(renderer), art_dir_(std::move(art_dir)), cache_(std::move(cache_dir)) {}
+    : renderer_(renderer), art_dir_(std::move(art_dir)), cache_(std::move(cache_dir)) {
+  SDL_RendererInfo info{};
+  software_ = renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 &&
+              (info.flags & SDL_RENDERER_SOFTWARE);
+}
 
 SpriteStore::~SpriteStore() {
   stop_workers();
   for (auto& [name, e] : entries_)
-    for (auto& r : e.rasters) SDL_DestroyTexture(r->sprite.texture);
+    for (auto& r : e.rasters) free_raster(*r);
+}
+
+void SpriteStore::free_raster(Raster& r) {
+  if (r.sprite.texture) SDL_DestroyTexture(r.sprite.texture);
+  Ready{r.surface, r.sprite.pixels}.free();
+  r.sprite.texture = nullptr, r.sprite.pixels = nullptr, r.surface = nullptr;
+}
+
+SDL_Texture* SpriteStore::texture(const Sprite& sprite) {
+  if (sprite.texture || !sprite.pixels) return sprite.texture;
+  SDL_Texture* tex = make_texture(renderer_, sprite.pixels);
+  if (!tex) return nullptr;
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+  // Sprites are handed out const for drawing; the texture is a cache of their pixels.
+  const_cast<Sprite&>(sprite).texture = tex;
+  return tex;
 }
 
 void SpriteStore::set_background(bool on) {
@@ -136,7 +158,7 @@ void SpriteStore::stop_workers() {
   for (SDL_Thread* t : workers_) SDL_WaitThread(t, nullptr);
   workers_.clear();
   std::lock_guard<std::mutex> lock(mu_);
-  for (auto& d : done_) SDL_FreeSurface(d.made.surface);
+  for (auto& d : done_) d.made.raster.free();
   done_.clear();
   busy_ = 0;
   in_flight_ = 0;
@@ -159,10 +181,10 @@ void SpriteStore::work() {
     const size_t bytes = raster_size(job.w, job.h);
     in_flight_ += bytes;
     lock.unlock();
-    Made made = make_raster(job.path, job.w, job.h, job.keep);
+    Made made = make_raster(job.path, job.w, job.h, job.keep, job.trim);
     lock.lock();
     --busy_;
-    if (!made.surface) {
+    if (!made.raster.owner) {
       in_flight_ -= bytes;
       wake_.notify_one();
     }
@@ -181,7 +203,7 @@ bool SpriteStore::begin_frame() {
     // least one raster), the rest waits for the next frames.
     size_t bytes = 0, n = 0;
     for (; n < done_.size(); ++n) {
-      const size_t b = done_[n].made.surface ? raster_size(done_[n].w, done_[n].h) : 0;
+      const size_t b = done_[n].made.raster.owner ? raster_size(done_[n].w, done_[n].h) : 0;
       if (bytes > 0 && bytes + b > kTakeInBytes) break;
       bytes += b;
     }
@@ -195,7 +217,7 @@ bool SpriteStore::begin_frame() {
   for (Done& d : done) {
     auto it = entries_.find(d.name);
     if (it == entries_.end()) {
-      SDL_FreeSurface(d.made.surface);
+      d.made.raster.free();
       continue;
     }
     Entry& e = it->second;
@@ -204,15 +226,15 @@ bool SpriteStore::begin_frame() {
     if (!d.made.ok) {
       e.failed = true;
       note_missing(d.name, "cannot rasterise " + e.path);
-      SDL_FreeSurface(d.made.surface);
+      d.made.raster.free();
       continue;
     }
     e.hash = d.made.hash, e.hashed = true;
-    if (d.made.surface && !fitting(e, d.w, d.h, Fit::exact)) {
-      any = adopt(e, d.made.surface) != nullptr || any;
+    if (d.made.raster.owner && !fitting(e, d.w, d.h, Fit::exact)) {
+      any = adopt(e, d.made.raster) != nullptr || any;
       continue;
     }
-    SDL_FreeSurface(d.made.surface);
+    d.made.raster.free();
   }
   return any;
 }
@@ -237,7 +259,7 @@ void SpriteStore::end_frame(bool release_all_unused) {
     auto& rs = e.rasters;
     for (auto& r : rs)
       if (frame_ - r->used > keep) {
-        SDL_DestroyTexture(r->sprite.texture);
+        free_raster(*r);
         r.reset();
       }
     rs.erase(std::remove(rs.begin(), rs.end(), nullptr), rs.end());
@@ -248,7 +270,12 @@ void SpriteStore::end_frame(bool release_all_unused) {
 size_t SpriteStore::raster_bytes() const {
   size_t n = 0;
   for (auto& [name, e] : entries_)
-    for (auto& r : e.rasters) n += raster_size(r->sprite.part.w, r->sprite.part.h);
+    for (auto& r : e.rasters) {
+      const Sprite& s = r->sprite;
+      // The surface holds the raster or its part; a texture made of it holds the part.
+      if (r->surface) n += raster_size(r->surface->w, r->surface->h);
+      if (s.texture) n += raster_size(s.part.w, s.part.h);
+    }
   return n;
 }
 
@@ -256,7 +283,7 @@ void SpriteStore::reload() {
   const bool bg = background();
   stop_workers();
   for (auto& [name, e] : entries_)
-    for (auto& r : e.rasters) SDL_DestroyTexture(r->sprite.texture);
+    for (auto& r : e.rasters) free_raster(*r);
   entries_.clear();
   index_.clear();
   indexed_ = false;
@@ -418,48 +445,83 @@ SDL_Rect visible_part(const SDL_Surface* s) {
 }
 }  // namespace
 
-const SpriteStore::Sprite* SpriteStore::trim_of(SDL_Texture* tex) {
-  return tex ? static_cast<const Sprite*>(SDL_GetTextureUserData(tex)) : nullptr;
+void SpriteStore::Ready::free() {
+  if (pixels != owner) SDL_FreeSurface(pixels);
+  SDL_FreeSurface(owner);
+  owner = pixels = nullptr;
 }
 
-SpriteStore::Raster* SpriteStore::adopt(Entry& e, SDL_Surface* surf) {
-  if (!raster_format(surf->format->format)) {
+SpriteStore::Ready SpriteStore::prepare(SDL_Surface* surf, bool trim) {
+  Ready r;
+  if (surf && (!raster_format(surf->format->format) || SDL_MUSTLOCK(surf))) {
     SDL_Surface* conv = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(surf);
-    if (!conv) return nullptr;
     surf = conv;
   }
+  if (!surf) return r;
   const int sw = surf->w, sh = surf->h;
-  SDL_Rect part{0, 0, sw, sh};
-  SDL_Surface* keep = surf;  // the pixels made into the texture
-  if (trim_ && static_cast<long>(sw) * sh >= kTrimMinPixels && SDL_MUSTLOCK(surf) == 0) {
+  const bool abgr = surf->format->format == SDL_PIXELFORMAT_ABGR8888;
+  r.w = sw, r.h = sh, r.part = {0, 0, sw, sh};
+  if (trim && static_cast<long>(sw) * sh >= kTrimMinPixels) {
     const SDL_Rect seen = visible_part(surf);
     // A fully clear raster keeps one clear pixel: its sprite is ready and draws nothing.
     const SDL_Rect cut = seen.w > 0 ? seen : SDL_Rect{0, 0, 1, 1};
     if (static_cast<double>(cut.w) * cut.h <= (1 - kTrimSaving) * static_cast<double>(sw) * sh) {
-      keep = SDL_CreateRGBSurfaceWithFormatFrom(
-          static_cast<Uint8*>(surf->pixels) + cut.y * surf->pitch + cut.x * 4, cut.w, cut.h, 32,
-          surf->pitch, surf->format->format);
-      if (keep) part = seen;
-      else keep = surf;
+      SDL_Surface* part = SDL_CreateRGBSurfaceWithFormat(0, cut.w, cut.h, 32, SDL_PIXELFORMAT_ARGB8888);
+      if (part) {
+        for (int y = 0; y < cut.h; ++y)
+          std::memcpy(static_cast<Uint8*>(part->pixels) + y * part->pitch,
+                      static_cast<const Uint8*>(surf->pixels) + (cut.y + y) * surf->pitch + cut.x * 4,
+                      static_cast<size_t>(cut.w) * 4);
+        if (abgr) swap_red_blue(part);
+        SDL_FreeSurface(surf);
+        r.owner = r.pixels = part;
+        r.part = seen;
+      }
     }
   }
-  const bool opaque = part.w > 0 && all_opaque(keep);
-  SDL_Texture* tex = make_texture(renderer_, keep);
-  if (keep != surf) SDL_FreeSurface(keep);
-  SDL_FreeSurface(surf);
-  if (!tex) return nullptr;
-  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+  if (!r.owner) {
+    // Kept whole, its pixels put in ARGB8888 order where they lie and seen through a surface
+    // that says so.
+    r.owner = surf;
+    if (abgr) swap_red_blue(surf);
+    r.pixels = abgr ? SDL_CreateRGBSurfaceWithFormatFrom(surf->pixels, sw, sh, 32, surf->pitch,
+                                                         SDL_PIXELFORMAT_ARGB8888)
+                    : surf;
+    if (!r.pixels) {
+      r.free();
+      return r;
+    }
+  }
+  r.opaque = r.part.w > 0 && all_opaque(r.pixels);
+  return r;
+}
+
+SpriteStore::Raster* SpriteStore::adopt(Entry& e, SDL_Surface* surf) {
+  return adopt(e, prepare(surf, trim_));
+}
+
+SpriteStore::Raster* SpriteStore::adopt(Entry& e, Ready ready) {
+  if (!ready.owner) return nullptr;
   auto r = std::make_unique<Raster>();
-  r->sprite.texture = tex;
+  if (software_) {
+    r->surface = ready.owner;
+    r->sprite.pixels = ready.pixels;
+  } else {
+    // Elsewhere only the texture is kept.
+    SDL_Texture* tex = make_texture(renderer_, ready.pixels);
+    ready.free();
+    if (!tex) return nullptr;
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    r->sprite.texture = tex;
+  }
+  r->sprite.opaque = ready.opaque;
   r->sprite.serial = new_texture_serial();
-  r->sprite.w = sw;
-  r->sprite.h = sh;
-  r->sprite.part = part;
+  r->sprite.w = ready.w;
+  r->sprite.h = ready.h;
+  r->sprite.part = ready.part;
   r->sprite.aspect = e.base.aspect;
-  r->sprite.opaque = opaque;
-  if (r->sprite.trimmed()) SDL_SetTextureUserData(tex, &r->sprite);
   r->used = frame_;
   e.rasters.push_back(std::move(r));
   return e.rasters.back().get();
@@ -487,13 +549,13 @@ void SpriteStore::ask(const std::string& name, Entry& e, int w, int h, bool keep
     return;
   }
   e.asked.push_back({w, h});
-  Job j{name, e.path, w, h, keep};
+  Job j{name, e.path, w, h, keep, trim_};
   if (keep) jobs_.push_front(std::move(j));
   else jobs_.push_back(std::move(j));
   wake_.notify_one();
 }
 
-SpriteStore::Made SpriteStore::make_raster(const std::string& path, int w, int h, bool keep) {
+SpriteStore::Made SpriteStore::make_raster(const std::string& path, int w, int h, bool keep, bool trim) {
   Made m;
   std::string text;
   bool whole = false;
@@ -502,13 +564,16 @@ SpriteStore::Made SpriteStore::make_raster(const std::string& path, int w, int h
     return m;
   }
   m.hash = content_hash(text);
-  if (keep && (m.surface = cache_.load(m.hash, w, h))) return m;
-  if (!keep && cache_.has(m.hash, w, h)) return m;
-  m.surface = rasterise_svg(text, w, h);
-  ++rasterisations_;
-  m.ok = m.surface != nullptr;
-  cache_.store(m.hash, m.surface);
-  if (!keep) SDL_FreeSurface(m.surface), m.surface = nullptr;
+  SDL_Surface* s = keep ? cache_.load(m.hash, w, h) : nullptr;
+  if (!s && !keep && cache_.has(m.hash, w, h)) return m;
+  if (!s) {
+    s = rasterise_svg(text, w, h);
+    ++rasterisations_;
+    m.ok = s != nullptr;
+    cache_.store(m.hash, s);
+  }
+  if (!keep) SDL_FreeSurface(s);
+  else m.raster = prepare(s, trim);
   return m;
 }
 
@@ -538,9 +603,9 @@ const SpriteStore::Sprite* SpriteStore::get(const std::string& name, float want_
   target_size(want_w, want_h, fit, w, h);
   Raster* r = fitting(*e, w, h, fit);
   if (!r && workers_.empty()) {
-    Made m = make_raster(e->path, w, h, true);
+    Made m = make_raster(e->path, w, h, true, trim_);
     if (m.ok) e->hash = m.hash, e->hashed = true;
-    r = m.surface ? adopt(*e, m.surface) : nearest(*e, w, h);
+    r = m.raster.owner ? adopt(*e, m.raster) : nearest(*e, w, h);
   } else if (!r) {
     // A small raster is read from the disk cache at once (its key is known once any raster
     // of the art was made), unless the workers already have it in hand (a scene's art is

@@ -10,6 +10,10 @@
 // drawn meanwhile from the nearest raster the art has, or not at all while it has none, and
 // prefetch() asks for art ahead of the frame that shows it. With a cache folder, rasters are
 // kept on disk between runs (see raster_cache.h).
+//
+// On a software renderer a raster stays the surface it was made in, read in place by the
+// renderer's own copies; an SDL texture is made of it only when SDL has to draw it (texture()).
+// Elsewhere each raster is a texture.
 #include <SDL2/SDL.h>
 
 #include <atomic>
@@ -42,22 +46,23 @@ class SpriteStore {
   SpriteStore& operator=(const SpriteStore&) = delete;
 
   struct Sprite {
-    SDL_Texture* texture = nullptr;  // null: a plain fill (flat) or not ready yet (pending)
+    SDL_Surface* pixels = nullptr;   // software renderer: the ARGB8888 pixels of `part`
+    SDL_Texture* texture = nullptr;  // the texture of `part` (software renderer: once asked for)
     int w = 0, h = 0;                // raster pixels
-    // Where the texture sits in the w x h raster: the raster less its fully clear border (and
+    // Where the pixels sit in the w x h raster: the raster less its fully clear border (and
     // a clear pixel of margin, for filtered edges), or the whole raster. Empty: every pixel
-    // is clear. A trimmed texture carries its sprite as its user data (trim_of()).
+    // is clear.
     SDL_Rect part{0, 0, 0, 0};
     float aspect = 1;     // natural width / height of the art
     unsigned serial = 0;  // new for every texture made, so a redrawn raster reads as changed
     bool flat = false;    // one colour over the whole box: drawn as a fill of `color`
     bool opaque = false;  // every pixel fully opaque: copied without blending
     SDL_Color color{255, 255, 255, 255};
-    bool pending() const { return !texture && !flat; }
+    bool pending() const { return !texture && !pixels && !flat; }
     bool trimmed() const { return part.x != 0 || part.y != 0 || part.w != w || part.h != h; }
   };
-  // The sprite of a texture whose raster was trimmed to its visible part; null for any other.
-  static const Sprite* trim_of(SDL_Texture* tex);
+  // The sprite's texture, made now from its pixels if it has none yet; null on failure.
+  SDL_Texture* texture(const Sprite& sprite);
 
   // How closely a raster must match the drawn size: exactly (upright copies), or to within a
   // size step (rotated and particle quads, which are filtered anyway).
@@ -99,8 +104,10 @@ class SpriteStore {
  private:
   struct Raster {
     Sprite sprite;
+    SDL_Surface* surface = nullptr;  // what sprite.pixels shows (software renderer)
     long used = 0;
   };
+  static void free_raster(Raster& r);
   struct Entry {
     bool svg = false;
     bool failed = false;
@@ -116,11 +123,24 @@ class SpriteStore {
   struct Job {
     std::string name, path;
     int w = 0, h = 0;
-    bool keep = true;
+    bool keep = true, trim = true;
   };
+  // A raster made ready to draw, on any thread: its pixels in ARGB8888 order, seen through
+  // `pixels` (an ARGB8888 surface: the raster itself, a view of it, or a copy of its visible
+  // part when that is much smaller), the part of the w x h raster they hold, and whether
+  // every one is opaque.
+  struct Ready {
+    SDL_Surface* owner = nullptr;  // null: none
+    SDL_Surface* pixels = nullptr;
+    int w = 0, h = 0;
+    SDL_Rect part{0, 0, 0, 0};
+    bool opaque = false;
+    void free();
+  };
+  static Ready prepare(SDL_Surface* surface, bool trim);
   // A raster made from an SVG file, or read back from the disk cache.
   struct Made {
-    SDL_Surface* surface = nullptr;  // null when not kept or on failure
+    Ready raster;  // none when not kept or on failure
     uint64_t hash = 0;
     bool ok = true;  // false: the file could not be read or rasterised
   };
@@ -137,14 +157,16 @@ class SpriteStore {
   Raster* fitting(Entry& e, int w, int h, Fit fit);
   Raster* nearest(Entry& e, int w, int h);
   Raster* adopt(Entry& e, SDL_Surface* surface);
+  Raster* adopt(Entry& e, Ready ready);
   bool asked_near(const Entry& e, int w, int h) const;
   void ask(const std::string& name, Entry& e, int w, int h, bool keep);
-  Made make_raster(const std::string& path, int w, int h, bool keep);
+  Made make_raster(const std::string& path, int w, int h, bool keep, bool trim);
   void work();
   void stop_workers();
   void note_missing(const std::string& name, const std::string& why);
 
   SDL_Renderer* renderer_;
+  bool software_ = false;  // rasters kept as surfaces
   std::filesystem::path art_dir_;
   RasterCache cache_;
   bool indexed_ = false;

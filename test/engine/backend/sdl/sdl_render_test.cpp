@@ -538,6 +538,65 @@ TEST_F(SdlRenderTest, CopiesAndFillsDrawnIntoTheTargetMatchSdlsBlending) {
   SDL_FreeSurface(by_sdl);
 }
 
+// A raster drawn at another size than its own (standing in while the right one is made) is
+// filtered straight into the target: 1:1 it is the plain copy, scaled up each part keeps its
+// colour with a soft seam between, only inside the drawn rectangle and the clip.
+TEST_F(SdlRenderTest, AScaledCopyIsFilteredIntoTheTargetInsideItsRectangle) {
+  constexpr int kS = 8;
+  // Four colours in quarters, in the byte order the SVG rasteriser writes.
+  SDL_Surface* abgr = SDL_CreateRGBSurfaceWithFormat(0, kS, kS, 32, SDL_PIXELFORMAT_ABGR8888);
+  const SDL_Color quarter[4] = {
+      {250, 20, 10, 255}, {10, 240, 20, 255}, {20, 30, 230, 255}, {240, 230, 20, 255}};
+  for (int y = 0; y < kS; ++y)
+    for (int x = 0; x < kS; ++x) {
+      const SDL_Color c = quarter[(y >= kS / 2) * 2 + (x >= kS / 2)];
+      reinterpret_cast<Uint32*>(static_cast<Uint8*>(abgr->pixels) +
+                                y * abgr->pitch)[x] = SDL_MapRGBA(abgr->format, c.r, c.g, c.b, c.a);
+    }
+  SDL_Texture* tex = sdl::make_texture(sdl, abgr);
+  ASSERT_NE(tex, nullptr);
+  const sdl::Pixels px = sdl::pixels_of(tex);
+  SDL_Surface* other = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+  const SDL_Rect all{0, 0, kW, kH}, src{0, 0, kS, kS};
+  const SDL_Color white{255, 255, 255, 255};
+  auto clear = [&] {
+    for (SDL_Surface* s : {surface, other})
+      SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+  };
+  auto near_to = [](Rgba p, SDL_Color c, int tol) {
+    return std::abs(p.r - c.r) <= tol && std::abs(p.g - c.g) <= tol && std::abs(p.b - c.b) <= tol;
+  };
+  clear();
+  ASSERT_TRUE(sdl::blend_scaled(surface, all, px, src, {10, 10, kS, kS}, white));
+  ASSERT_TRUE(sdl::blend_copy(other, all, px, src, {10, 10}, white, true));
+  for (int y = 8; y < 20; ++y)
+    for (int x = 8; x < 20; ++x) {
+      const Rgba a = pixel(surface, x, y), b = pixel(other, x, y);
+      ASSERT_TRUE(a.r == b.r && a.g == b.g && a.b == b.b) << x << "," << y;
+    }
+
+  // Eight times larger, and clipped to its left half.
+  clear();
+  const SDL_Rect at{100, 100, kS * 8, kS * 8}, left{0, 0, 100 + kS * 4, kH};
+  ASSERT_TRUE(sdl::blend_scaled(surface, left, px, src, at, white));
+  EXPECT_TRUE(near_to(pixel(surface, 110, 110), quarter[0], 0));
+  EXPECT_TRUE(near_to(pixel(surface, 110, 150), quarter[2], 0));
+  const Rgba seam = pixel(surface, 110, 132);  // between the top and bottom quarters
+  EXPECT_FALSE(near_to(seam, quarter[0], 20));
+  EXPECT_FALSE(near_to(seam, quarter[2], 20));
+  EXPECT_TRUE(near_to(pixel(surface, 99, 110), {0, 0, 0, 255}, 0));  // left of the rectangle
+  EXPECT_TRUE(near_to(pixel(surface, 100 + kS * 4 + 2, 110), {0, 0, 0, 255}, 0));  // past the clip
+  EXPECT_TRUE(near_to(pixel(surface, 110, 100 + kS * 8), {0, 0, 0, 255}, 0));      // below it
+
+  // Half transparent: half of the picture over the black below.
+  clear();
+  ASSERT_TRUE(sdl::blend_scaled(surface, all, px, src, at, {255, 255, 255, 128}));
+  EXPECT_TRUE(near_to(pixel(surface, 110, 110), {125, 10, 5, 255}, 2));
+  SDL_DestroyTexture(tex);
+  SDL_FreeSurface(abgr);
+  SDL_FreeSurface(other);
+}
+
 // A one-colour label is kept as coverage and blended from it exactly as from the ARGB
 // pixels it stands for; drawn by SDL (no target of ours) it falls back to those pixels.
 TEST_F(SdlLabelTest, AOneColourLabelDrawnFromCoverageMatchesItsArgbPixels) {
@@ -552,6 +611,7 @@ TEST_F(SdlLabelTest, AOneColourLabelDrawnFromCoverageMatchesItsArgbPixels) {
           (static_cast<Uint32>(cov[static_cast<size_t>(y * kCw + x)]) << 24) | 0xC83C1Eu;
   SDL_Texture* tex = sdl::make_texture(sdl, argb);
   ASSERT_NE(tex, nullptr);
+  const sdl::Pixels px = sdl::pixels_of(tex);
   SDL_Surface* other = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
   const SDL_Rect all{0, 0, kW, kH}, src{2, 1, 33, 4};
   for (SDL_Color mod :
@@ -559,7 +619,7 @@ TEST_F(SdlLabelTest, AOneColourLabelDrawnFromCoverageMatchesItsArgbPixels) {
     for (SDL_Surface* s : {surface, other})
       SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 40, 120, 220));
     ASSERT_TRUE(sdl::blend_coverage(surface, all, cov.data(), kCw, kCh, kCw, src, {5, 3}, ink, mod));
-    ASSERT_TRUE(sdl::blend_copy(other, all, tex, src, {5, 3}, mod, true));
+    ASSERT_TRUE(sdl::blend_copy(other, all, px, src, {5, 3}, mod, true));
     for (int y = 0; y < 10; ++y)
       for (int x = 0; x < 45; ++x) {
         Rgba a = pixel(surface, x, y), b = pixel(other, x, y);
