@@ -34,39 +34,56 @@ float quantised_scale(const ui::Affine& m) {
   return std::clamp(std::round(s * 8.f) / 8.f, 0.125f, 8.f);
 }
 
-// Straight-alpha "over" of src (ARGB8888) onto dst (ARGB8888) at (dx, dy), with the source
-// alpha multiplied by `alpha`.
-void composite(SDL_Surface* dst, SDL_Surface* src, int dx, int dy, float alpha) {
-  const int a_mul = static_cast<int>(std::lround(clamp01(alpha) * 255.f));
+// A run's glyphs: the font draws them in one colour, the alpha of each pixel its coverage,
+// so they are kept as that coverage and the colour.
+struct Piece {
+  std::vector<Uint8> cov;
+  int w = 0, h = 0, x = 0, y = 0;
+  Uint32 rgb = 0;
+  float alpha = 1;
+};
+
+// Straight-alpha "over" of the piece onto dst (w x h pixels, `stride` a row) at its place, its
+// alpha multiplied by piece.alpha: ARGB8888 pixels (Uint32), or the alpha alone (Uint8) where
+// every piece has one colour; the alpha comes out the same either way.
+template <class Px>
+void composite(Px* dst, int w, int h, size_t stride, const Piece& p) {
+  const int a_mul = static_cast<int>(std::lround(clamp01(p.alpha) * 255.f));
   if (a_mul == 0) return;
-  int x0 = std::max(0, dx), y0 = std::max(0, dy);
-  int x1 = std::min(dst->w, dx + src->w), y1 = std::min(dst->h, dy + src->h);
+  const int x0 = std::max(0, p.x), y0 = std::max(0, p.y);
+  const int x1 = std::min(w, p.x + p.w), y1 = std::min(h, p.y + p.h);
   for (int y = y0; y < y1; ++y) {
-    auto* d = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + y * dst->pitch);
-    auto* s = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) + (y - dy) * src->pitch);
+    Px* d = dst + static_cast<size_t>(y) * stride;
+    const Uint8* c = p.cov.data() + static_cast<size_t>(y - p.y) * static_cast<size_t>(p.w);
     for (int x = x0; x < x1; ++x) {
-      Uint32 sp = s[x - dx];
-      int sa = static_cast<int>(sp >> 24) * a_mul / 255;
+      const int sa = c[x - p.x] * a_mul / 255;
       if (sa == 0) continue;
-      Uint32 dp = d[x];
-      int da = static_cast<int>(dp >> 24);
-      if (sa == 255 || da == 0) {
-        d[x] = (static_cast<Uint32>(sa) << 24) | (sp & 0xFFFFFFu);
-        continue;
+      const int da = static_cast<int>(static_cast<Uint32>(d[x]) >> (sizeof(Px) == 1 ? 0 : 24));
+      const int oa = sa == 255 || da == 0 ? sa : sa + da * (255 - sa) / 255;
+      if constexpr (sizeof(Px) == 1) {
+        d[x] = static_cast<Px>(oa);
+      } else if (sa == 255 || da == 0) {
+        d[x] = (static_cast<Uint32>(sa) << 24) | p.rgb;
+      } else {
+        const Uint32 dp = d[x];
+        auto ch = [&](int shift) {
+          int sc = static_cast<int>((p.rgb >> shift) & 0xFF), dc = static_cast<int>((dp >> shift) & 0xFF);
+          return static_cast<Uint32>((sc * sa + dc * da * (255 - sa) / 255) / std::max(oa, 1)) << shift;
+        };
+        d[x] = (static_cast<Uint32>(oa) << 24) | ch(16) | ch(8) | ch(0);
       }
-      int oa = sa + da * (255 - sa) / 255;
-      auto ch = [&](int shift) {
-        int sc = static_cast<int>((sp >> shift) & 0xFF), dc = static_cast<int>((dp >> shift) & 0xFF);
-        return static_cast<Uint32>((sc * sa + dc * da * (255 - sa) / 255) / std::max(oa, 1)) << shift;
-      };
-      d[x] = (static_cast<Uint32>(oa) << 24) | ch(16) | ch(8) | ch(0);
     }
   }
 }
 
-void fill(SDL_Surface* dst, int x, int y, int w, int h, SDL_Color c) {
-  SDL_Rect r{x, y, w, h};
-  SDL_FillRect(dst, &r, SDL_MapRGBA(dst->format, c.r, c.g, c.b, c.a));
+// The rectangle of dst (as composite's) set to one pixel value.
+template <class Px>
+void fill(Px* dst, int w, int h, size_t stride, SDL_Rect r, Px value) {
+  const SDL_Rect all{0, 0, w, h};
+  if (!SDL_IntersectRect(&r, &all, &r)) return;
+  for (int y = r.y; y < r.y + r.h; ++y)
+    std::fill(dst + static_cast<size_t>(y) * stride + r.x,
+              dst + static_cast<size_t>(y) * stride + r.x + r.w, value);
 }
 
 }  // namespace
@@ -230,11 +247,12 @@ bool Renderer::to_visible_part(Quad& q) {
   return true;
 }
 
-void Renderer::add_quad(const std::array<Vec2, 4>& cc, const Source& from, Color tint,
+void Renderer::add_quad(QuadId id, const std::array<Vec2, 4>& cc, const Source& from, Color tint,
                         const float uv[4], const Color* corners) {
   static const float kFull[4] = {0, 0, 1, 1};
   if (!uv) uv = kFull;
   Quad q{};
+  q.id = id;
   q.color = sdl_color(tint);
   if (corners) {
     bool all_clear = true, all_same = true;
@@ -377,7 +395,7 @@ void Renderer::add_image(const Object& o, const Image& img, float alpha) {
   float fw = w * fill;
   std::array<Vec2, 4> cc = {m.apply({x0, y0}), m.apply({x0, y0 + h}), m.apply({x0 + fw, y0 + h}),
                             m.apply({x0 + fw, y0})};
-  add_quad(cc, from, tint, uv);
+  add_quad({&img}, cc, from, tint, uv);
   ++stats_.images;
 }
 
@@ -417,11 +435,6 @@ void Renderer::prefetch_tree(const Object& root) {
 bool Renderer::render_label(const Text& text, float ps, LabelTexture& out) {
   const TextLayout& lay = text.layout();
   const Color base = text.color();
-  struct Piece {
-    SDL_Surface* surf;
-    int x, y;
-    float alpha;
-  };
   struct Line {
     int x, y, w, h;
     SDL_Color c;
@@ -477,18 +490,31 @@ bool Renderer::render_label(const Text& text, float ps, LabelTexture& out) {
                             : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
     if (conv != s) SDL_FreeSurface(s);
     if (!conv) continue;
+    Piece piece;
+    piece.w = conv->w, piece.h = conv->h, piece.alpha = a;
+    piece.rgb = (static_cast<Uint32>(fg.r) << 16) | (static_cast<Uint32>(fg.g) << 8) | fg.b;
+    piece.cov.resize(static_cast<size_t>(conv->w) * static_cast<size_t>(conv->h));
+    for (int y = 0; y < conv->h; ++y) {
+      const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(conv->pixels) +
+                                                        y * conv->pitch);
+      for (int x = 0; x < conv->w; ++x)
+        piece.cov[static_cast<size_t>(y) * static_cast<size_t>(conv->w) + static_cast<size_t>(x)] =
+            static_cast<Uint8>(row[x] >> 24);
+    }
+    SDL_FreeSurface(conv);
     // Pixel position in the rect's y-down space; the surface's top is the font's ascent
     // above the baseline.
     const bool goes_on = run.y == pen.y && std::fabs(run.x - pen.end) < 0.01f;
     int x = goes_on ? pen.x : static_cast<int>(std::lround(run.x * ps));
-    int advance = conv->w;
+    int advance = piece.w;
     TTF_SizeUTF8(font, run.text.c_str(), &advance, nullptr);
     pen = {run.x + run.width, run.y, x + advance};
     int y = static_cast<int>(std::lround(run.baseline * ps)) - TTF_FontAscent(font);
-    pieces.push_back({conv, x, y, a});
+    piece.x = x, piece.y = y;
     note(fg);
-    grow(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + conv->w),
-         static_cast<float>(y + conv->h));
+    grow(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + piece.w),
+         static_cast<float>(y + piece.h));
+    pieces.push_back(std::move(piece));
     if (run.underline) {
       int th = std::max(1, static_cast<int>(std::lround(px * 0.06f)));
       int uy = static_cast<int>(std::lround(run.baseline * ps)) +
@@ -501,48 +527,40 @@ bool Renderer::render_label(const Text& text, float ps, LabelTexture& out) {
            static_cast<float>(uy + th));
     }
   }
-  auto free_pieces = [&] {
-    for (auto& p : pieces) SDL_FreeSurface(p.surf);
-  };
   if (out.texture) SDL_DestroyTexture(out.texture);
   out.texture = nullptr;
   std::vector<Uint8>().swap(out.coverage);
-  if (pieces.empty() && lines.empty()) {
-    free_pieces();
-    return true;  // nothing to show (blank text or no font): an empty entry still caches
-  }
+  if (pieces.empty() && lines.empty())
+    return true;  // nothing to show (blank text or no font):
+                  // an empty entry still caches
   int ox = static_cast<int>(std::floor(bx0)), oy = static_cast<int>(std::floor(by0));
   int w = std::min(kMaxLabelPixels, static_cast<int>(std::ceil(bx1)) - ox);
   int h = std::min(kMaxLabelPixels, static_cast<int>(std::ceil(by1)) - oy);
-  if (w <= 0 || h <= 0) {
-    free_pieces();
-    return true;
-  }
-  SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!canvas) {
-    free_pieces();
-    return false;
-  }
-  SDL_FillRect(canvas, nullptr, 0);
-  for (auto& p : pieces) composite(canvas, p.surf, p.x - ox, p.y - oy, p.alpha);
-  for (auto& l : lines) fill(canvas, l.x - ox, l.y - oy, l.w, l.h, l.c);
-  free_pieces();
+  if (w <= 0 || h <= 0) return true;
+  for (auto& p : pieces) p.x -= ox, p.y -= oy;
   out.tex_w = w, out.tex_h = h;
+  const size_t uw = static_cast<size_t>(w);
   if (software_ && one_colour) {
     // A quarter of the memory: the alpha of each pixel, the colour once.
-    out.coverage.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
-    for (int y = 0; y < h; ++y) {
-      const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(canvas->pixels) +
-                                                        y * canvas->pitch);
-      for (int x = 0; x < w; ++x)
-        out.coverage[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
-            static_cast<Uint8>(row[x] >> 24);
-    }
+    out.coverage.assign(uw * static_cast<size_t>(h), 0);
+    for (auto& p : pieces) composite(out.coverage.data(), w, h, uw, p);
+    for (auto& l : lines)
+      fill(out.coverage.data(), w, h, uw, {l.x - ox, l.y - oy, l.w, l.h}, l.c.a);
     out.color = SDL_Color{colour.r, colour.g, colour.b, 255};
   } else {
+    SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!canvas) return false;
+    auto* px = static_cast<Uint32*>(canvas->pixels);
+    const size_t stride = static_cast<size_t>(canvas->pitch) / 4;
+    fill(px, w, h, stride, {0, 0, w, h}, Uint32{0});
+    for (auto& p : pieces) composite(px, w, h, stride, p);
+    for (auto& l : lines)
+      fill(px, w, h, stride, {l.x - ox, l.y - oy, l.w, l.h},
+           (static_cast<Uint32>(l.c.a) << 24) | (static_cast<Uint32>(l.c.r) << 16) |
+               (static_cast<Uint32>(l.c.g) << 8) | l.c.b);
     out.texture = make_texture(r_, canvas);
+    SDL_FreeSurface(canvas);
   }
-  SDL_FreeSurface(canvas);
   if (!out.texture && out.coverage.empty()) return false;
   if (out.texture) {
     SDL_SetTextureBlendMode(out.texture, SDL_BLENDMODE_BLEND);
@@ -582,7 +600,7 @@ void Renderer::add_text(const Object& o, const Text& text, float alpha) {
   if (lt.texture || !lt.coverage.empty()) {
     float x0 = lt.x0, y0 = lt.y0, x1 = lt.x0 + lt.w, y1 = lt.y0 + lt.h;
     const size_t before = quads_.size();
-    add_quad({local(x0, y1), local(x0, y0), local(x1, y0), local(x1, y1)},
+    add_quad({&text}, {local(x0, y1), local(x0, y0), local(x1, y0), local(x1, y1)},
              {lt.texture, nullptr, lt.serial}, Color(1, 1, 1, alpha));
     if (!lt.coverage.empty() && quads_.size() > before) {
       // Its texture may be made later, in draw_label(): the quad is known by the label.
@@ -605,7 +623,7 @@ void Renderer::add_text(const Object& o, const Text& text, float alpha) {
     Source from;
     if (sprite_look(text.sprite_image(run.sprite), pw, ph,
                     upright ? SpriteStore::Fit::exact : SpriteStore::Fit::step, tint, from))
-      add_quad(cc, from, tint);
+      add_quad({&text, 1 + static_cast<size_t>(&run - text.layout().runs.data())}, cc, from, tint);
   }
 }
 
@@ -654,7 +672,8 @@ void Renderer::add_particles(const ParticleSystem& ps, float alpha) {
     if (!std::isfinite(cs) || !std::isfinite(sn)) cs = half, sn = 0;
     Vec2 c = p.position;
     // Corners (-1,-1), (-1,1), (1,1), (1,-1) rotated about the centre.
-    add_quad({Vec2(c.x - cs + sn, c.y - sn - cs), Vec2(c.x - cs - sn, c.y - sn + cs),
+    add_quad({&ps, 1 + static_cast<size_t>(&p - ps.particles().data())},
+             {Vec2(c.x - cs + sn, c.y - sn - cs), Vec2(c.x - cs - sn, c.y - sn + cs),
               Vec2(c.x + cs - sn, c.y + sn + cs), Vec2(c.x + cs + sn, c.y + sn - cs)},
              from, tint);
   }
@@ -666,7 +685,8 @@ void Renderer::add_wipe(const ScreenWipe& wipe) {
   const auto& cv = ui::canvas();
   Color col = wipe.color;
   if (progress >= 1) {
-    add_quad({Vec2(0, 0), Vec2(0, cv.height), Vec2(cv.width, cv.height), Vec2(cv.width, 0)}, {}, col);
+    add_quad({&wipe}, {Vec2(0, 0), Vec2(0, cv.height), Vec2(cv.width, cv.height), Vec2(cv.width, 0)},
+             {}, col);
     return;
   }
   // The cover's opacity is sampled on a grid and shaded across each cell; wholly covered cells
@@ -680,6 +700,7 @@ void Renderer::add_wipe(const ScreenWipe& wipe) {
           wipe.coverage({static_cast<float>(i) * cw, static_cast<float>(j) * ch}));
   auto at = [&](int i, int j) { return a[static_cast<size_t>(j * (kCols + 1) + i)]; };
   auto with_alpha = [&](float k) { return Color(col.r, col.g, col.b, col.a * k); };
+  auto cell = [](int i, int j) { return 1 + static_cast<size_t>(j * kCols + i); };
   for (int j = 0; j < kRows; ++j) {
     float y0 = static_cast<float>(j) * ch, y1 = static_cast<float>(j + 1) * ch;
     for (int i = 0; i < kCols;) {
@@ -688,14 +709,15 @@ void Renderer::add_wipe(const ScreenWipe& wipe) {
         int end = i + 1;
         while (end < kCols && at(end + 1, j) >= 1 && at(end + 1, j + 1) >= 1) ++end;
         float x0 = static_cast<float>(i) * cw, x1 = static_cast<float>(end) * cw;
-        add_quad({Vec2(x0, y0), Vec2(x0, y1), Vec2(x1, y1), Vec2(x1, y0)}, {}, col);
+        add_quad({&wipe, cell(i, j)}, {Vec2(x0, y0), Vec2(x0, y1), Vec2(x1, y1), Vec2(x1, y0)}, {}, col);
         i = end;
         continue;
       }
       if (bl > 0 || tl > 0 || tr > 0 || br > 0) {
         float x0 = static_cast<float>(i) * cw, x1 = static_cast<float>(i + 1) * cw;
         const Color corners[4] = {with_alpha(bl), with_alpha(tl), with_alpha(tr), with_alpha(br)};
-        add_quad({Vec2(x0, y0), Vec2(x0, y1), Vec2(x1, y1), Vec2(x1, y0)}, {}, col, nullptr, corners);
+        add_quad({&wipe, cell(i, j)}, {Vec2(x0, y0), Vec2(x0, y1), Vec2(x1, y1), Vec2(x1, y0)}, {},
+                 col, nullptr, corners);
       }
       ++i;
     }
@@ -771,7 +793,7 @@ int Renderer::push_clip(const Object& o) {
 }
 
 namespace {
-constexpr size_t kMaxRegions = 8;  // the dirty set never holds more rectangles than this
+constexpr size_t kMaxRegions = 32;  // the dirty set never holds more rectangles than this
 
 bool same_rect(const SDL_Rect& a, const SDL_Rect& b) {
   return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
@@ -835,19 +857,28 @@ std::vector<SDL_Rect> Renderer::changed_regions(int out_w, int out_h) const {
   };
   const std::vector<Quad>& now = quads_;
   const std::vector<Quad>& before = last_quads_;
-  if (now.size() == before.size()) {
-    for (size_t i = 0; i < now.size(); ++i)
-      if (!same(now[i], before[i])) add(now[i].bounds), add(before[i].bounds);
-  } else {
-    // Something came or went: what lies between the common head and the common tail changed.
-    size_t head = 0, n = std::min(now.size(), before.size());
-    while (head < n && same(now[head], before[head])) ++head;
-    size_t tail = 0;
-    while (tail < n - head && same(now[now.size() - 1 - tail], before[before.size() - 1 - tail]))
-      ++tail;
-    for (size_t i = head; i < now.size() - tail; ++i) add(now[i].bounds);
-    for (size_t i = head; i < before.size() - tail; ++i) add(before[i].bounds);
+  // Quads are matched by what they stand for, so one that comes or goes (a particle, a
+  // popup) leaves the others compared with themselves. A quad whose place in the order
+  // changed counts as changed: what it overlaps may now lie above or below it.
+  std::unordered_map<QuadId, size_t, QuadIdHash> was;
+  was.reserve(before.size());
+  for (size_t j = 0; j < before.size(); ++j) was.emplace(before[j].id, j);
+  std::vector<bool> matched(before.size(), false);
+  size_t last = 0;
+  bool any = false;
+  for (const Quad& q : now) {
+    auto it = was.find(q.id);
+    if (it == was.end() || matched[it->second]) {
+      add(q.bounds);
+      continue;
+    }
+    const size_t j = it->second;
+    matched[j] = true;
+    if (!same(q, before[j]) || (any && j < last)) add(q.bounds), add(before[j].bounds);
+    last = j, any = true;
   }
+  for (size_t j = 0; j < before.size(); ++j)
+    if (!matched[j]) add(before[j].bounds);
   return set;
 }
 

@@ -23,6 +23,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -106,11 +107,23 @@ class Renderer {
     bool opaque = false;
     bool textured() const { return tex || sprite; }
   };
+  // What a quad stands for, the same from frame to frame: the component that drew it and
+  // which of its quads it is (a label's inline sprite, a particle, a cell of a wipe).
+  struct QuadId {
+    const void* of = nullptr;
+    size_t part = 0;
+    bool operator==(const QuadId& o) const { return of == o.of && part == o.part; }
+  };
+  struct QuadIdHash {
+    size_t operator()(const QuadId& id) const {
+      return std::hash<const void*>()(id.of) ^ (id.part * 0x9E3779B97F4A7C15ull);
+    }
+  };
   // Adds a quad in canvas coordinates (corners bottom-left, top-left, top-right,
   // bottom-right), drawn from `from` and tinted; uv = u0, v0, u1, v1. With corner colours
   // the tint is shaded across the quad (one colour per corner).
-  void add_quad(const std::array<Vec2, 4>& canvas_corners, const Source& from, Color tint,
-                const float uv[4] = nullptr, const Color* corner_colors = nullptr);
+  void add_quad(QuadId id, const std::array<Vec2, 4>& canvas_corners, const Source& from,
+                Color tint, const float uv[4] = nullptr, const Color* corner_colors = nullptr);
 
  private:
   struct LabelTexture {
@@ -130,6 +143,7 @@ class Renderer {
   };
   // One quad of the frame, in pixels.
   struct Quad {
+    QuadId id;
     SDL_FPoint p[4];  // bottom-left, top-left, top-right, bottom-right
     float uv[4];
     Source from;

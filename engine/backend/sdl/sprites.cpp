@@ -199,8 +199,8 @@ bool SpriteStore::begin_frame() {
   std::vector<Done> done;
   {
     std::lock_guard<std::mutex> lock(mu_);
-    // Taking a raster in copies it into a texture: a frame takes in a few megabytes (and at
-    // least one raster), the rest waits for the next frames.
+    // Taking a raster in copies it into a texture (on other than a software renderer): a frame
+    // takes in a few megabytes (and at least one raster), the rest waits for the next frames.
     size_t bytes = 0, n = 0;
     for (; n < done_.size(); ++n) {
       const size_t b = done_[n].made.raster.owner ? raster_size(done_[n].w, done_[n].h) : 0;
@@ -257,8 +257,12 @@ void SpriteStore::end_frame(bool release_all_unused) {
   for (auto& [name, e] : entries_) {
     if (!e.svg) continue;
     auto& rs = e.rasters;
+    // A raster the art was not drawn from this frame, while it was drawn from another, was
+    // replaced (by one of the new size): it goes now, not after the wait.
+    const bool drawn = std::any_of(rs.begin(), rs.end(),
+                                   [&](const auto& r) { return r->used == frame_; });
     for (auto& r : rs)
-      if (frame_ - r->used > keep) {
+      if (frame_ - r->used > keep || (drawn && r->used != frame_)) {
         free_raster(*r);
         r.reset();
       }

@@ -2,8 +2,8 @@
 // Sprite textures for one SDL_Renderer: names are file stems found anywhere under the art
 // folder (data/art/ by default), PNG or SVG. A PNG is loaded once at its own size. An SVG is
 // rasterised at the pixel size it is drawn at, in both dimensions, so drawing it is a 1:1
-// copy; it is rasterised again when drawn more than a few percent larger or smaller, and a
-// raster that nothing drew for half a second is released. Art that is one plain colour over its
+// copy; it is rasterised again when drawn more than a few percent larger or smaller, the
+// raster it replaces is released, and so is a raster that nothing drew for half a second. Art that is one plain colour over its
 // whole box is drawn as a fill and never rasterised.
 //
 // With background rasterising on, rasters are made on worker threads: a size not yet made is
@@ -84,8 +84,9 @@ class SpriteStore {
   void reload();
   // Takes in the rasters the workers finished; true when any arrived (call before a frame).
   bool begin_frame();
-  // Releases rasters nothing drew for a while (after the frame is drawn), or every raster
-  // this frame did not draw (the first frame of a new scene: the last scene's art goes).
+  // Releases rasters nothing drew for a while, and at once those of art this frame drew from
+  // another raster (after the frame is drawn); or every raster this frame did not draw (the
+  // first frame of a new scene: the last scene's art goes).
   void end_frame(bool release_all_unused = false);
   // Waits until every raster asked for is made and taken in (a screenshot wants the whole
   // picture).

@@ -749,15 +749,15 @@ TEST_F(SdlRenderTest, SvgArtIsRasterisedAtEachSizeItIsDrawnAndReleasedWhenUnused
   auto& sprites = renderer->sprites();
   sprites.set_trim(false);  // whole rasters: the sizes held are what is checked
   // Canvas units are half a pixel here. Each row: the drawn canvas size, and the rasters the
-  // store then holds (pixels of each, in the order made).
+  // store then holds (pixels of each).
   struct Case {
     Vec2 size;
     std::vector<std::pair<int, int>> held;
   } cases[] = {
-      {{1800, 16}, {{900, 8}}},            // both sides as drawn, not the art's own shape
-      {{1810, 16}, {{900, 8}}},            // within a few percent: the same raster serves
-      {{1600, 16}, {{900, 8}, {800, 8}}},  // smaller by more: made again at the new size
-      {{1600, 400}, {{900, 8}, {800, 8}, {800, 200}}},
+      {{1800, 16}, {{900, 8}}},  // both sides as drawn, not the art's own shape
+      {{1810, 16}, {{900, 8}}},  // within a few percent: the same raster serves
+      {{1600, 16}, {{800, 8}}},  // smaller by more: made again at the new size, the old one goes
+      {{1600, 400}, {{800, 200}}},
   };
   for (const Case& c : cases) {
     o->rect().set_size(c.size.x, c.size.y);
@@ -769,10 +769,12 @@ TEST_F(SdlRenderTest, SvgArtIsRasterisedAtEachSizeItIsDrawnAndReleasedWhenUnused
   // The copy is 1:1: the track's white shows, centred, with transparent sides.
   EXPECT_TRUE(near(at(960, 540), {255, 255, 255, 255}));
   EXPECT_TRUE(near(at(960, 735), {0, 0, 0, 255}));
-  // Rasters nothing draws go after a while; the one drawn stays.
+  // Art nothing draws keeps its raster a while, then it goes.
   for (int i = 0; i < 70; ++i) draw();
   EXPECT_EQ(sprites.raster_bytes(), 800u * 200u * 4u);
   o->set_active(false);
+  draw();
+  EXPECT_EQ(sprites.raster_bytes(), 800u * 200u * 4u);
   for (int i = 0; i < 70; ++i) draw();
   EXPECT_EQ(sprites.raster_bytes(), 0u);
 }
@@ -816,6 +818,38 @@ TEST_F(SdlRenderTest, ChangesFarApartRedrawSmallRegionsAndOverlappingOnesJoin) {
       for (size_t j = i + 1; j < regions.size(); ++j)
         EXPECT_FALSE(SDL_HasIntersection(&regions[i], &regions[j]));
   }
+  // Two dozen small movers over the screen (particles) each redraw their own place, and one
+  // that comes or goes below the others leaves the rest compared with themselves: never the
+  // whole screen.
+  Object* popup = box(&root, Color(0, 0, 1), {0, 300}, {30, 30});  // drawn below the movers
+  std::vector<Object*> movers;
+  for (int i = 0; i < 24; ++i)
+    movers.push_back(box(&root, Color(1, 1, 1),
+                         {-880.f + 76.f * static_cast<float>(i), 37.f * static_cast<float>(i % 7) - 200},
+                         {12, 12}));
+  draw();
+  auto redrawn = [&] {
+    long px = 0;
+    for (const SDL_Rect& r : renderer->stats().regions) px += static_cast<long>(r.w) * r.h;
+    return px;
+  };
+  for (int step = 0; step < 3; ++step) {
+    for (Object* m : movers) m->rect().anchored_position = m->rect().anchored_position + Vec2(3, 2);
+    if (step == 1) popup->set_active(false);
+    if (step == 2) popup->set_active(true);
+    draw();
+    EXPECT_LT(redrawn(), kW * kH / 20) << "step " << step;
+  }
+  // The picture is that of a whole redraw.
+  std::vector<Rgba> kept;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) kept.push_back(pixel(surface, x, y));
+  renderer->invalidate();
+  draw();
+  size_t k = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      ASSERT_TRUE(near(pixel(surface, x, y), kept[k++])) << x << "," << y;
 }
 
 TEST_F(SdlRenderTest, RastersKeptOnDiskServeTheNextRunAndDamagedOnesAreMadeAgain) {
