@@ -108,7 +108,7 @@ SpriteStore::~SpriteStore() {
 
 void SpriteStore::free_raster(Raster& r) {
   if (r.sprite.texture) SDL_DestroyTexture(r.sprite.texture);
-  Ready{r.surface, r.sprite.pixels}.free();
+  Ready{r.surface, r.sprite.pixels}.release();
   r.sprite.texture = nullptr, r.sprite.pixels = nullptr, r.surface = nullptr;
 }
 
@@ -158,7 +158,7 @@ void SpriteStore::stop_workers() {
   for (SDL_Thread* t : workers_) SDL_WaitThread(t, nullptr);
   workers_.clear();
   std::lock_guard<std::mutex> lock(mu_);
-  for (auto& d : done_) d.made.raster.free();
+  for (auto& d : done_) d.made.raster.release();
   done_.clear();
   busy_ = 0;
   in_flight_ = 0;
@@ -217,7 +217,7 @@ bool SpriteStore::begin_frame() {
   for (Done& d : done) {
     auto it = entries_.find(d.name);
     if (it == entries_.end()) {
-      d.made.raster.free();
+      d.made.raster.release();
       continue;
     }
     Entry& e = it->second;
@@ -226,7 +226,7 @@ bool SpriteStore::begin_frame() {
     if (!d.made.ok) {
       e.failed = true;
       note_missing(d.name, "cannot rasterise " + e.path);
-      d.made.raster.free();
+      d.made.raster.release();
       continue;
     }
     e.hash = d.made.hash, e.hashed = true;
@@ -234,7 +234,7 @@ bool SpriteStore::begin_frame() {
       any = adopt(e, d.made.raster) != nullptr || any;
       continue;
     }
-    d.made.raster.free();
+    d.made.raster.release();
   }
   return any;
 }
@@ -449,7 +449,7 @@ SDL_Rect visible_part(const SDL_Surface* s) {
 }
 }  // namespace
 
-void SpriteStore::Ready::free() {
+void SpriteStore::Ready::release() {
   if (pixels != owner) SDL_FreeSurface(pixels);
   SDL_FreeSurface(owner);
   owner = pixels = nullptr;
@@ -493,7 +493,7 @@ SpriteStore::Ready SpriteStore::prepare(SDL_Surface* surf, bool trim) {
                                                          SDL_PIXELFORMAT_ARGB8888)
                     : surf;
     if (!r.pixels) {
-      r.free();
+      r.release();
       return r;
     }
   }
@@ -514,7 +514,7 @@ SpriteStore::Raster* SpriteStore::adopt(Entry& e, Ready ready) {
   } else {
     // Elsewhere only the texture is kept.
     SDL_Texture* tex = make_texture(renderer_, ready.pixels);
-    ready.free();
+    ready.release();
     if (!tex) return nullptr;
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);

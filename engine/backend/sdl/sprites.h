@@ -1,10 +1,10 @@
 #pragma once
-// Sprite textures for one SDL_Renderer: names are file stems found anywhere under the art
-// folder (data/art/ by default), PNG or SVG. A PNG is loaded once at its own size. An SVG is
+// Sprites for one SDL_Renderer: names are file stems found anywhere under the art folder
+// (data/art/ by default), PNG or SVG. A PNG is loaded once at its own size. An SVG is
 // rasterised at the pixel size it is drawn at, in both dimensions, so drawing it is a 1:1
 // copy; it is rasterised again when drawn more than a few percent larger or smaller, the
-// raster it replaces is released, and so is a raster that nothing drew for half a second. Art that is one plain colour over its
-// whole box is drawn as a fill and never rasterised.
+// raster it replaces is released, and so is a raster that nothing drew for half a second.
+// Art that is one plain colour over its whole box is drawn as a fill and never rasterised.
 //
 // With background rasterising on, rasters are made on worker threads: a size not yet made is
 // drawn meanwhile from the nearest raster the art has, or not at all while it has none, and
@@ -97,7 +97,7 @@ class SpriteStore {
   // Rasters taken in from now on are cut to their visible part (on by default); off keeps
   // them whole. Drawing looks the same either way.
   void set_trim(bool on) { trim_ = on; }
-  // Pixel memory of the rasters held (their textures), in bytes.
+  // Pixel memory of the rasters held (their surfaces and textures), in bytes.
   size_t raster_bytes() const;
   // SVG rasterisations done (not read back from the cache), on any thread.
   long svg_rasterisations() const;
@@ -105,7 +105,7 @@ class SpriteStore {
  private:
   struct Raster {
     Sprite sprite;
-    SDL_Surface* surface = nullptr;  // what sprite.pixels shows (software renderer)
+    SDL_Surface* surface = nullptr;  // the memory sprite.pixels shows (software renderer)
     long used = 0;
   };
   static void free_raster(Raster& r);
@@ -136,7 +136,7 @@ class SpriteStore {
     int w = 0, h = 0;
     SDL_Rect part{0, 0, 0, 0};
     bool opaque = false;
-    void free();
+    void release();
   };
   static Ready prepare(SDL_Surface* surface, bool trim);
   // A raster made from an SVG file, or read back from the disk cache.
