@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL_image.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -167,6 +168,34 @@ bool RasterCache::has(uint64_t hash, int w, int h) const {
   return !ec && size == sizeof(Header) + static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 4;
 }
 
+bool RasterCache::find(uint64_t hash, int& w, int& h, const std::function<bool(int, int)>& serves) const {
+  if (!enabled()) return false;
+  std::lock_guard<std::mutex> lock(mu_);
+  if (!listed_) {
+    listed_ = true;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
+      unsigned long long hh = 0;
+      int fw = 0, fh = 0;
+      char tail = 0;
+      const std::string name = it->path().filename().string();
+      if (std::sscanf(name.c_str(), "%16llx-%dx%d.raste%c", &hh, &fw, &fh, &tail) == 4 && tail == 'r' &&
+          fw > 0 && fh > 0 && name.size() == file_of(hh, fw, fh).filename().string().size())
+        sizes_.emplace(hh, std::pair{fw, fh});
+    }
+  }
+  bool found = false;
+  long best = 0;
+  auto [lo, hi] = sizes_.equal_range(hash);
+  for (auto it = lo; it != hi; ++it) {
+    const auto [fw, fh] = it->second;
+    if (!serves(fw, fh)) continue;
+    const long d = std::labs(static_cast<long>(fw) - w) + std::labs(static_cast<long>(fh) - h);
+    if (!found || d < best) found = true, best = d, w = fw, h = fh;
+  }
+  return found;
+}
+
 SDL_Surface* RasterCache::load(uint64_t hash, int w, int h) const {
   if (!enabled() || w <= 0 || h <= 0) return nullptr;
   std::ifstream f(file_of(hash, w, h), std::ios::binary);
@@ -225,7 +254,15 @@ void RasterCache::store(uint64_t hash, SDL_Surface* s) const {
     }
   }
   fs::rename(tmp, final_path, ec);
-  if (ec) fs::remove(tmp, ec);
+  if (ec) {
+    fs::remove(tmp, ec);
+    return;
+  }
+  std::lock_guard<std::mutex> lock(mu_);
+  auto [lo, hi] = sizes_.equal_range(hash);
+  const std::pair size{s->w, s->h};
+  if (std::none_of(lo, hi, [&](const auto& kv) { return kv.second == size; }))
+    sizes_.emplace(hash, size);
 }
 
 }  // namespace engine::sdl

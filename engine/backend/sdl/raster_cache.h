@@ -9,7 +9,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <string>
+#include <utility>
 
 namespace engine::sdl {
 
@@ -42,6 +46,9 @@ class RasterCache {
   // is off). Any thread.
   SDL_Surface* load(uint64_t hash, int w, int h) const;
   bool has(uint64_t hash, int w, int h) const;
+  // The size of a kept raster of that hash that `serves` the wanted size, w x h itself when
+  // kept, else the closest such; false when there is none (or the cache is off). Any thread.
+  bool find(uint64_t hash, int& w, int& h, const std::function<bool(int, int)>& serves) const;
   // Writes the raster, a raster_format() surface (a new file renamed over the old one). Any
   // thread.
   void store(uint64_t hash, SDL_Surface* surface) const;
@@ -49,6 +56,10 @@ class RasterCache {
 
  private:
   std::filesystem::path dir_;
+  // Sizes kept per hash: the folder's names, read on first use, and those stored since.
+  mutable std::mutex mu_;
+  mutable bool listed_ = false;
+  mutable std::multimap<uint64_t, std::pair<int, int>> sizes_;
 };
 
 }  // namespace engine::sdl

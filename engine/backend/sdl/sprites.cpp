@@ -230,7 +230,7 @@ bool SpriteStore::begin_frame() {
       continue;
     }
     e.hash = d.made.hash, e.hashed = true;
-    if (d.made.raster.owner && !fitting(e, d.w, d.h, Fit::exact)) {
+    if (d.made.raster.owner && !fitting(e, d.made.raster.w, d.made.raster.h, Fit::exact)) {
       any = adopt(e, d.made.raster) != nullptr || any;
       continue;
     }
@@ -559,6 +559,18 @@ void SpriteStore::ask(const std::string& name, Entry& e, int w, int h, bool keep
   wake_.notify_one();
 }
 
+// A raster kept on disk serves a size near its own (one made for a size a pixel or two off,
+// as a growing picture asks for): w and h become the size kept.
+bool SpriteStore::kept_size(uint64_t hash, int& w, int& h) const {
+  const int want_w = w, want_h = h;
+  return cache_.find(hash, w, h,
+                     [&](int cw, int ch) { return near_size(cw, want_w) && near_size(ch, want_h); });
+}
+
+SDL_Surface* SpriteStore::load_kept(uint64_t hash, int w, int h) const {
+  return kept_size(hash, w, h) ? cache_.load(hash, w, h) : nullptr;
+}
+
 SpriteStore::Made SpriteStore::make_raster(const std::string& path, int w, int h, bool keep, bool trim) {
   Made m;
   std::string text;
@@ -568,8 +580,9 @@ SpriteStore::Made SpriteStore::make_raster(const std::string& path, int w, int h
     return m;
   }
   m.hash = content_hash(text);
-  SDL_Surface* s = keep ? cache_.load(m.hash, w, h) : nullptr;
-  if (!s && !keep && cache_.has(m.hash, w, h)) return m;
+  SDL_Surface* s = keep ? load_kept(m.hash, w, h) : nullptr;
+  int kw = w, kh = h;
+  if (!keep && kept_size(m.hash, kw, kh) && cache_.has(m.hash, kw, kh)) return m;
   if (!s) {
     s = rasterise_svg(text, w, h);
     ++rasterisations_;
@@ -616,7 +629,7 @@ const SpriteStore::Sprite* SpriteStore::get(const std::string& name, float want_
     // asked for ahead of its first frame).
     const bool read_now = e->hashed && static_cast<long>(w) * h <= kReadNowPixels &&
                           !asked_near(*e, w, h);
-    if (SDL_Surface* kept = read_now ? cache_.load(e->hash, w, h) : nullptr) {
+    if (SDL_Surface* kept = read_now ? load_kept(e->hash, w, h) : nullptr) {
       r = adopt(*e, kept);
     } else {
       ask(name, *e, w, h, true);

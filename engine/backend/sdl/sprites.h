@@ -162,6 +162,8 @@ class SpriteStore {
   bool asked_near(const Entry& e, int w, int h) const;
   void ask(const std::string& name, Entry& e, int w, int h, bool keep);
   Made make_raster(const std::string& path, int w, int h, bool keep, bool trim);
+  bool kept_size(uint64_t hash, int& w, int& h) const;
+  SDL_Surface* load_kept(uint64_t hash, int w, int h) const;
   void work();
   void stop_workers();
   void note_missing(const std::string& name, const std::string& why);

@@ -887,6 +887,9 @@ TEST_F(SdlRenderTest, RastersKeptOnDiskServeTheNextRunAndDamagedOnesAreMadeAgain
     EXPECT_EQ(run(), 0) << "damage " << i;
     EXPECT_TRUE(near(at(960, 540), kept));
   }
+  // A size a pixel or two off (a picture that grows) is served by the kept raster.
+  o->rect().set_size(404, 202);
+  EXPECT_EQ(run(), 0);
   // Other art, or the same art edited, has a key of its own; its colours read back as made.
   std::ofstream(art / "track.svg")
       << std::string(kTrack).replace(std::string(kTrack).find("#ffffff"), 7, "#ff0000");
