@@ -24,8 +24,11 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr int kMaxRaster = 4096;
-// A raster serves a drawn size that differs from its own by up to this much (and a pixel).
+// A raster serves a drawn size that differs from its own by up to this much (and a pixel),
+// drawn scaled, while the drawn size changes; once it holds still for this many frames the
+// raster of that size is made.
 constexpr float kTolerance = 0.03f;
+constexpr long kSettleFrames = 4;
 // Rasters nothing drew for this many frames are released.
 constexpr long kKeepFrames = 30;
 // With background rasterising, a kept raster up to this many pixels is read back from the disk
@@ -57,6 +60,9 @@ int clamp_px(float v) {
 bool near_size(int have, int want) {
   return std::abs(have - want) <= std::max(1, static_cast<int>(static_cast<float>(want) * kTolerance));
 }
+
+// Within a pixel: the copy is 1:1 (the renderer snaps it).
+bool on_pixel(int have, int want) { return std::abs(have - want) <= 1; }
 
 // Whether every pixel of the surface is the same; its colour in `c`.
 bool uniform(SDL_Surface* s, SDL_Color& c) {
@@ -181,7 +187,7 @@ void SpriteStore::work() {
     const size_t bytes = raster_size(job.w, job.h);
     in_flight_ += bytes;
     lock.unlock();
-    Made made = make_raster(job.path, job.w, job.h, job.keep, job.trim);
+    Made made = make_raster(job.path, job.w, job.h, job.keep, job.trim, job.exact);
     lock.lock();
     --busy_;
     if (!made.raster.owner) {
@@ -230,7 +236,7 @@ bool SpriteStore::begin_frame() {
       continue;
     }
     e.hash = d.made.hash, e.hashed = true;
-    if (d.made.raster.owner && !fitting(e, d.made.raster.w, d.made.raster.h, Fit::exact)) {
+    if (d.made.raster.owner && !fitting(e, d.made.raster.w, d.made.raster.h, Fit::exact, true)) {
       any = adopt(e, d.made.raster) != nullptr || any;
       continue;
     }
@@ -391,13 +397,30 @@ void SpriteStore::target_size(float want_w, float want_h, Fit fit, int& w, int& 
   w = clamp_px(want_w), h = clamp_px(want_h);
 }
 
-SpriteStore::Raster* SpriteStore::fitting(Entry& e, int w, int h, Fit fit) {
+SpriteStore::Raster* SpriteStore::fitting(Entry& e, int w, int h, Fit fit, bool one_to_one) {
   for (auto& r : e.rasters) {
     const Sprite& s = r->sprite;
-    if (fit == Fit::step ? s.w == w && s.h == h : near_size(s.w, w) && near_size(s.h, h))
-      return r.get();
+    const bool fits = fit == Fit::step ? s.w == w && s.h == h
+                      : one_to_one     ? on_pixel(s.w, w) && on_pixel(s.h, h)
+                                       : near_size(s.w, w) && near_size(s.h, h);
+    if (fits) return r.get();
   }
   return nullptr;
+}
+
+bool SpriteStore::settled(Entry& e, int w, int h) {
+  auto& ws = e.wants;
+  ws.erase(
+      std::remove_if(ws.begin(), ws.end(), [&](const Entry::Want& x) { return x.seen < frame_ - 1; }),
+      ws.end());
+  auto it = std::find_if(ws.begin(), ws.end(),
+                         [&](const Entry::Want& x) { return x.w == w && x.h == h; });
+  if (it == ws.end()) {
+    ws.push_back({w, h, frame_, frame_});
+    return false;
+  }
+  it->seen = frame_;
+  return frame_ - it->since >= kSettleFrames;
 }
 
 SpriteStore::Raster* SpriteStore::nearest(Entry& e, int w, int h) {
@@ -536,7 +559,7 @@ bool SpriteStore::asked_near(const Entry& e, int w, int h) const {
                      [&](const auto& a) { return near_size(a.first, w) && near_size(a.second, h); });
 }
 
-void SpriteStore::ask(const std::string& name, Entry& e, int w, int h, bool keep) {
+void SpriteStore::ask(const std::string& name, Entry& e, int w, int h, bool keep, bool exact) {
   std::lock_guard<std::mutex> lock(mu_);
   // A size within a few percent of one already queued is served by that one.
   if (asked_near(e, w, h)) {
@@ -547,31 +570,35 @@ void SpriteStore::ask(const std::string& name, Entry& e, int w, int h, bool keep
         Job j = std::move(*it);
         jobs_.erase(it);
         j.keep = true;
+        j.exact = j.exact || exact;
         jobs_.push_front(std::move(j));
         break;
       }
     return;
   }
   e.asked.push_back({w, h});
-  Job j{name, e.path, w, h, keep, trim_};
+  Job j{name, e.path, w, h, keep, trim_, exact};
   if (keep) jobs_.push_front(std::move(j));
   else jobs_.push_back(std::move(j));
   wake_.notify_one();
 }
 
-// A raster kept on disk serves a size near its own (one made for a size a pixel or two off,
-// as a growing picture asks for): w and h become the size kept.
-bool SpriteStore::kept_size(uint64_t hash, int& w, int& h) const {
+// The size of a raster kept on disk that serves w x h: within a pixel when `exact`, else
+// within a few percent (one made for a picture while it grew, say); w and h become it.
+bool SpriteStore::kept_size(uint64_t hash, int& w, int& h, bool exact) const {
   const int want_w = w, want_h = h;
-  return cache_.find(hash, w, h,
-                     [&](int cw, int ch) { return near_size(cw, want_w) && near_size(ch, want_h); });
+  return cache_.find(hash, w, h, [&](int cw, int ch) {
+    return exact ? on_pixel(cw, want_w) && on_pixel(ch, want_h)
+                 : near_size(cw, want_w) && near_size(ch, want_h);
+  });
 }
 
-SDL_Surface* SpriteStore::load_kept(uint64_t hash, int w, int h) const {
-  return kept_size(hash, w, h) ? cache_.load(hash, w, h) : nullptr;
+SDL_Surface* SpriteStore::load_kept(uint64_t hash, int w, int h, bool exact) const {
+  return kept_size(hash, w, h, exact) ? cache_.load(hash, w, h) : nullptr;
 }
 
-SpriteStore::Made SpriteStore::make_raster(const std::string& path, int w, int h, bool keep, bool trim) {
+SpriteStore::Made SpriteStore::make_raster(const std::string& path, int w, int h, bool keep,
+                                           bool trim, bool exact) {
   Made m;
   std::string text;
   bool whole = false;
@@ -580,9 +607,9 @@ SpriteStore::Made SpriteStore::make_raster(const std::string& path, int w, int h
     return m;
   }
   m.hash = content_hash(text);
-  SDL_Surface* s = keep ? load_kept(m.hash, w, h) : nullptr;
+  SDL_Surface* s = keep ? load_kept(m.hash, w, h, exact) : nullptr;
   int kw = w, kh = h;
-  if (!keep && kept_size(m.hash, kw, kh) && cache_.has(m.hash, kw, kh)) return m;
+  if (!keep && kept_size(m.hash, kw, kh, exact) && cache_.has(m.hash, kw, kh)) return m;
   if (!s) {
     s = rasterise_svg(text, w, h);
     ++rasterisations_;
@@ -600,11 +627,11 @@ void SpriteStore::prefetch(const std::string& name, float want_w, float want_h, 
   if (!e || e->failed || !e->svg || e->base.flat) return;
   int w = 0, h = 0;
   target_size(want_w, want_h, fit, w, h);
-  if (Raster* r = fitting(*e, w, h, fit)) {
+  if (Raster* r = fitting(*e, w, h, fit, true)) {
     r->used = frame_;
     return;
   }
-  ask(name, *e, w, h, keep);
+  ask(name, *e, w, h, keep, true);
 }
 
 const SpriteStore::Sprite* SpriteStore::get(const std::string& name, float want_w, float want_h, Fit fit) {
@@ -618,9 +645,19 @@ const SpriteStore::Sprite* SpriteStore::get(const std::string& name, float want_
   }
   int w = 0, h = 0;
   target_size(want_w, want_h, fit, w, h);
-  Raster* r = fitting(*e, w, h, fit);
-  if (!r && workers_.empty()) {
-    Made m = make_raster(e->path, w, h, true, trim_);
+  Raster* r = fitting(*e, w, h, fit, true);
+  if (!r && (r = fitting(*e, w, h, fit))) {
+    // A raster a few percent off serves, scaled, while the drawn size changes (a picture that
+    // grows); once the size holds still, the raster of that size is made.
+    if (settled(*e, w, h)) {
+      if (!workers_.empty()) {
+        ask(name, *e, w, h, true, true);
+      } else if (Made m = make_raster(e->path, w, h, true, trim_, true); m.raster.owner) {
+        r = adopt(*e, m.raster);
+      }
+    }
+  } else if (!r && workers_.empty()) {
+    Made m = make_raster(e->path, w, h, true, trim_, false);
     if (m.ok) e->hash = m.hash, e->hashed = true;
     r = m.raster.owner ? adopt(*e, m.raster) : nearest(*e, w, h);
   } else if (!r) {
@@ -629,10 +666,10 @@ const SpriteStore::Sprite* SpriteStore::get(const std::string& name, float want_
     // asked for ahead of its first frame).
     const bool read_now = e->hashed && static_cast<long>(w) * h <= kReadNowPixels &&
                           !asked_near(*e, w, h);
-    if (SDL_Surface* kept = read_now ? load_kept(e->hash, w, h) : nullptr) {
+    if (SDL_Surface* kept = read_now ? load_kept(e->hash, w, h, false) : nullptr) {
       r = adopt(*e, kept);
     } else {
-      ask(name, *e, w, h, true);
+      ask(name, *e, w, h, true, false);
       r = nearest(*e, w, h);
       if (!r) {
         pending_.aspect = e->base.aspect;

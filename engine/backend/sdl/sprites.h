@@ -120,11 +120,17 @@ class SpriteStore {
     Sprite base;  // aspect; flat colour for plain art
     std::vector<std::unique_ptr<Raster>> rasters;
     std::vector<std::pair<int, int>> asked;  // sizes queued for the workers
+    // Sizes drawn from a raster a few percent off: since when, and the last frame drawn.
+    struct Want {
+      int w, h;
+      long since, seen;
+    };
+    std::vector<Want> wants;
   };
   struct Job {
     std::string name, path;
     int w = 0, h = 0;
-    bool keep = true, trim = true;
+    bool keep = true, trim = true, exact = false;
   };
   // A raster made ready to draw, on any thread: its pixels in ARGB8888 order, seen through
   // `pixels` (an ARGB8888 surface: the raster itself, a view of it, or a copy of its visible
@@ -155,15 +161,20 @@ class SpriteStore {
   Entry* entry(const std::string& name);
   bool open_entry(Entry& e);
   void target_size(float want_w, float want_h, Fit fit, int& w, int& h) const;
-  Raster* fitting(Entry& e, int w, int h, Fit fit);
+  // A raster that serves w x h: within a pixel (one_to_one: the copy is 1:1), or within a few
+  // percent (drawn scaled).
+  Raster* fitting(Entry& e, int w, int h, Fit fit, bool one_to_one = false);
+  // Whether the art has been drawn at exactly w x h for a few frames running.
+  bool settled(Entry& e, int w, int h);
   Raster* nearest(Entry& e, int w, int h);
   Raster* adopt(Entry& e, SDL_Surface* surface);
   Raster* adopt(Entry& e, Ready ready);
   bool asked_near(const Entry& e, int w, int h) const;
-  void ask(const std::string& name, Entry& e, int w, int h, bool keep);
-  Made make_raster(const std::string& path, int w, int h, bool keep, bool trim);
-  bool kept_size(uint64_t hash, int& w, int& h) const;
-  SDL_Surface* load_kept(uint64_t hash, int w, int h) const;
+  // exact: a raster kept on disk serves only within a pixel (else within a few percent).
+  void ask(const std::string& name, Entry& e, int w, int h, bool keep, bool exact);
+  Made make_raster(const std::string& path, int w, int h, bool keep, bool trim, bool exact);
+  bool kept_size(uint64_t hash, int& w, int& h, bool exact) const;
+  SDL_Surface* load_kept(uint64_t hash, int w, int h, bool exact) const;
   void work();
   void stop_workers();
   void note_missing(const std::string& name, const std::string& why);

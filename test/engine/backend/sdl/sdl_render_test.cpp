@@ -769,12 +769,19 @@ TEST_F(SdlRenderTest, SvgArtIsRasterisedAtEachSizeItIsDrawnAndReleasedWhenUnused
   // The copy is 1:1: the track's white shows, centred, with transparent sides.
   EXPECT_TRUE(near(at(960, 540), {255, 255, 255, 255}));
   EXPECT_TRUE(near(at(960, 735), {0, 0, 0, 255}));
-  // Art nothing draws keeps its raster a while, then it goes.
-  for (int i = 0; i < 70; ++i) draw();
-  EXPECT_EQ(sprites.raster_bytes(), 800u * 200u * 4u);
-  o->set_active(false);
+  // A few percent off a raster it has, the art is copied from it scaled while its size
+  // changes, and made at its own size once the size holds still.
+  o->rect().set_size(1610, 402);
   draw();
   EXPECT_EQ(sprites.raster_bytes(), 800u * 200u * 4u);
+  for (int i = 0; i < 5; ++i) draw();
+  EXPECT_EQ(sprites.raster_bytes(), 805u * 201u * 4u);
+  // Art nothing draws keeps its raster a while, then it goes.
+  for (int i = 0; i < 70; ++i) draw();
+  EXPECT_EQ(sprites.raster_bytes(), 805u * 201u * 4u);
+  o->set_active(false);
+  draw();
+  EXPECT_EQ(sprites.raster_bytes(), 805u * 201u * 4u);
   for (int i = 0; i < 70; ++i) draw();
   EXPECT_EQ(sprites.raster_bytes(), 0u);
 }
