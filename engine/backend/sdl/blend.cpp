@@ -351,6 +351,49 @@ bool blend_scaled(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
   return true;
 }
 
+bool blend_shaded(SDL_Surface* target, const SDL_Rect& clip, const SDL_FRect& box,
+                  const SDL_Color corner[4]) {
+  if (!blendable_target(target) || !(box.w > 0) || !(box.h > 0) ||
+      !std::isfinite(box.x + box.y + box.w + box.h))
+    return false;
+  // The pixels whose centres lie inside the box.
+  const int x0 = static_cast<int>(std::ceil(box.x - 0.5f)),
+            x1 = static_cast<int>(std::ceil(box.x + box.w - 0.5f));
+  const int y0 = static_cast<int>(std::ceil(box.y - 0.5f)),
+            y1 = static_cast<int>(std::ceil(box.y + box.h - 0.5f));
+  SDL_Rect dst;
+  if (!visible_part(target, clip, SDL_Rect{x0, y0, x1 - x0, y1 - y0}, dst))
+    return true;  // nothing shows
+  SurfaceLock lock(target);
+  if (!lock.ok) return false;
+  const Uint32 white[4] = {255, 255, 255, 255};
+  // Channels of a colour, and a colour of channels: blue, green, red, alpha as the pixels hold them.
+  auto channels = [](SDL_Color c, float* out) {
+    out[0] = c.b, out[1] = c.g, out[2] = c.r, out[3] = c.a;
+  };
+  float bl[4], tl[4], tr[4], br[4];
+  channels(corner[0], bl), channels(corner[1], tl), channels(corner[2], tr), channels(corner[3], br);
+  std::vector<Uint32> line(static_cast<size_t>(dst.w));
+  for (int y = dst.y; y < dst.y + dst.h; ++y) {
+    const float v = std::clamp((static_cast<float>(y) + 0.5f - box.y) / box.h, 0.f, 1.f);
+    float left[4], step[4];
+    for (int i = 0; i < 4; ++i) {
+      left[i] = tl[i] + (bl[i] - tl[i]) * v;
+      step[i] = (tr[i] + (br[i] - tr[i]) * v - left[i]) / box.w;
+    }
+    const float u0 = static_cast<float>(dst.x) + 0.5f - box.x;
+    for (int x = 0; x < dst.w; ++x) {
+      const float u = std::clamp(u0 + static_cast<float>(x), 0.f, box.w);
+      Uint32 p = 0;
+      for (int i = 0; i < 4; ++i)
+        p |= static_cast<Uint32>(std::lround(std::clamp(left[i] + step[i] * u, 0.f, 255.f))) << (8 * i);
+      line[static_cast<size_t>(x)] = p;
+    }
+    row(line.data(), pixel_row(target, dst.x, y), dst.w, white, true);
+  }
+  return true;
+}
+
 bool blend_fill(SDL_Surface* target, const SDL_Rect& clip, const SDL_Rect& rect, SDL_Color c) {
   if (!blendable_target(target)) return false;
   SDL_Rect dst;

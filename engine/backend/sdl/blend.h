@@ -60,6 +60,12 @@ bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
 bool blend_scaled(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
                   const SDL_Rect& src, const SDL_Rect& at, SDL_Color mod);
 
+// The box (its pixels with their centres inside) blended over with colours shaded between its
+// corners (bottom-left, top-left, top-right, bottom-right); false when the target is not
+// blendable or the box is empty.
+bool blend_shaded(SDL_Surface* target, const SDL_Rect& clip, const SDL_FRect& box,
+                  const SDL_Color corner[4]);
+
 // The rectangle (inside clip) blended over with colour c at its alpha.
 bool blend_fill(SDL_Surface* target, const SDL_Rect& clip, const SDL_Rect& rect, SDL_Color c);
 

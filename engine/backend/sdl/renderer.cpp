@@ -1060,6 +1060,13 @@ void Renderer::draw(const Quad& q) {
     return;
   }
   if (q.from.textured() && draw_turned(q)) return;
+  const SDL_FPoint* p = q.p;
+  if (!q.from.textured() && q.shaded && p[0].x == p[1].x && p[2].x == p[3].x && p[1].y == p[2].y &&
+      p[0].y == p[3].y && p[1].x < p[2].x && p[1].y < p[0].y && direct() &&
+      blend_shaded(target_now_, clip_now_, {p[1].x, p[1].y, p[2].x - p[1].x, p[0].y - p[1].y}, q.corner)) {
+    ++stats_.direct;  // a shaded rectangle (the cells of a wipe's edge)
+    return;
+  }
   SDL_Texture* tex = texture(q);
   if (q.from.textured() && !tex) return;
   SDL_Vertex v[4];

@@ -29,8 +29,10 @@ constexpr int kMaxRaster = 4096;
 // raster of that size is made.
 constexpr float kTolerance = 0.03f;
 constexpr long kSettleFrames = 4;
-// Rasters nothing drew for this many frames are released.
+// Rasters nothing drew for this many frames are released, at once while those held take more
+// than the budget (two full screens).
 constexpr long kKeepFrames = 30;
+constexpr size_t kKeepBudget = 16u << 20;
 // With background rasterising, a kept raster up to this many pixels is read back from the disk
 // cache within the frame that asks for it; larger ones are read by a worker.
 constexpr long kReadNowPixels = 512 * 512;
@@ -259,7 +261,8 @@ void SpriteStore::finish() {
 }
 
 void SpriteStore::end_frame(bool release_all_unused) {
-  const long keep = release_all_unused ? 0 : kKeepFrames;
+  // Past the budget, what this frame did not draw goes at once.
+  const long keep = release_all_unused || raster_bytes() > kKeepBudget ? 0 : kKeepFrames;
   for (auto& [name, e] : entries_) {
     if (!e.svg) continue;
     auto& rs = e.rasters;

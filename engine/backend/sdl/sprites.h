@@ -3,7 +3,8 @@
 // (data/art/ by default), PNG or SVG. A PNG is loaded once at its own size. An SVG is
 // rasterised at the pixel size it is drawn at, in both dimensions, so drawing it is a 1:1
 // copy; it is rasterised again when drawn more than a few percent larger or smaller, the
-// raster it replaces is released, and so is a raster that nothing drew for half a second.
+// raster it replaces is released, and so is a raster that nothing drew for half a second (or
+// in the last frame, while the rasters held take more than two full screens).
 // Art that is one plain colour over its whole box is drawn as a fill and never rasterised.
 //
 // With background rasterising on, rasters are made on worker threads: a size not yet made is

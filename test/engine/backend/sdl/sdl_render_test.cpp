@@ -393,6 +393,28 @@ TEST_F(SdlRenderTest, TheScreenWipeCoversEverythingAtItsProgress) {
   EXPECT_TRUE(near(at(960, 540), {255, 0, 0, 255}));
   EXPECT_TRUE(near(at(5, 5), {0, 0, 255, 255}));
   EXPECT_TRUE(near(at(1915, 1075), {0, 0, 255, 255}));
+  // Its soft edge is shaded straight into the target, as SDL's own drawing of it shades it
+  // (across each cell rather than its two triangles).
+  EXPECT_GT(renderer->stats().direct, 50);
+  SDL_Surface* by_sdl = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* sdl_own = SDL_CreateSoftwareRenderer(by_sdl);
+  ASSERT_NE(sdl_own, nullptr);
+  {
+    sdl::Renderer plain(sdl_own, art);
+    plain.draw_tree(root);
+    long sum = 0;
+    int worst = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        Rgba a = pixel(surface, x, y), b = pixel(by_sdl, x, y);
+        const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+        sum += d, worst = std::max(worst, d);
+      }
+    EXPECT_LT(static_cast<double>(sum) / (kW * kH), 1.0);
+    EXPECT_LE(worst, 16);
+  }
+  SDL_DestroyRenderer(sdl_own);
+  SDL_FreeSurface(by_sdl);
 }
 
 // A target that keeps its pixels is drawn again only where the frame changed; after any
@@ -784,6 +806,32 @@ TEST_F(SdlRenderTest, SvgArtIsRasterisedAtEachSizeItIsDrawnAndReleasedWhenUnused
   EXPECT_EQ(sprites.raster_bytes(), 805u * 201u * 4u);
   for (int i = 0; i < 70; ++i) draw();
   EXPECT_EQ(sprites.raster_bytes(), 0u);
+}
+
+// While the rasters held take more than two full screens, one nothing drew goes in the next
+// frame instead of after a while.
+TEST_F(SdlRenderTest, PastTheBudgetRastersNothingDrewGoAtOnce) {
+  std::vector<Object*> shown;
+  for (int i = 0; i < 4; ++i) {
+    const std::string name = "track" + std::to_string(i);
+    std::ofstream(art / (name + ".svg")) << kTrack;
+    const float side = 2400.f - 200.f * static_cast<float>(i);  // 1200 to 900 pixels
+    shown.push_back(box(&root, Color(1, 1, 1), {0, 0}, {side, side}));
+    shown.back()->get<Image>()->sprite = name;
+  }
+  auto& sprites = renderer->sprites();
+  sprites.set_trim(false);
+  draw();
+  const size_t all = sprites.raster_bytes();
+  ASSERT_GT(all, 16u << 20);
+  shown[0]->set_active(false);
+  draw();
+  EXPECT_EQ(sprites.raster_bytes(), all - 1200u * 1200u * 4u);
+  // Under the budget, the next one stays a while.
+  shown[1]->set_active(false);
+  draw();
+  draw();
+  EXPECT_EQ(sprites.raster_bytes(), all - 1200u * 1200u * 4u);
 }
 
 TEST_F(SdlRenderTest, PlainColourArtIsDrawnAsAFillWithoutARaster) {
