@@ -40,6 +40,24 @@ Rgba pixel(SDL_Surface* s, int x, int y) {
   return {r, g, b, a};
 }
 
+// How far two surfaces of the target's size are apart: the largest channel difference of a
+// pixel, the sum of those over the pixels, and how many pixels differ by more than `over`.
+struct Apart {
+  int worst = 0;
+  long sum = 0, beyond = 0;
+  double mean() const { return static_cast<double>(sum) / (kW * kH); }
+};
+Apart apart(SDL_Surface* one, SDL_Surface* other, int over = 0) {
+  Apart d;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const Rgba a = pixel(one, x, y), b = pixel(other, x, y);
+      const int e = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+      d.worst = std::max(d.worst, e), d.sum += e, d.beyond += e > over;
+    }
+  return d;
+}
+
 ::testing::AssertionResult near(Rgba got, Rgba want, int tol = 6) {
   if (std::abs(got.r - want.r) <= tol && std::abs(got.g - want.g) <= tol && std::abs(got.b - want.b) <= tol)
     return ::testing::AssertionSuccess();
@@ -402,16 +420,9 @@ TEST_F(SdlRenderTest, TheScreenWipeCoversEverythingAtItsProgress) {
   {
     sdl::Renderer plain(sdl_own, art);
     plain.draw_tree(root);
-    long sum = 0;
-    int worst = 0;
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) {
-        Rgba a = pixel(surface, x, y), b = pixel(by_sdl, x, y);
-        const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
-        sum += d, worst = std::max(worst, d);
-      }
-    EXPECT_LT(static_cast<double>(sum) / (kW * kH), 1.0);
-    EXPECT_LE(worst, 16);
+    const Apart d = apart(surface, by_sdl);
+    EXPECT_LT(d.mean(), 1.0);
+    EXPECT_LE(d.worst, 16);
   }
   SDL_DestroyRenderer(sdl_own);
   SDL_FreeSurface(by_sdl);
@@ -531,14 +542,8 @@ TEST_F(SdlRenderTest, CopiesAndFillsDrawnIntoTheTargetMatchSdlsBlending) {
     plain.draw_tree(root);
     EXPECT_GE(renderer->stats().direct, 8);
     EXPECT_EQ(plain.stats().direct, 0);
-    int worst = 0;
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) {
-        Rgba a = pixel(surface, x, y), b = pixel(by_sdl, x, y);
-        worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
-      }
     // SDL rounds plain blended copies its own way, by a step or two.
-    EXPECT_LE(worst, 3);
+    EXPECT_LE(apart(surface, by_sdl).worst, 3);
 
     // Turned: the same picture, edges filtered a little differently.
     for (auto& c : root.children())
@@ -546,15 +551,9 @@ TEST_F(SdlRenderTest, CopiesAndFillsDrawnIntoTheTargetMatchSdlsBlending) {
     renderer->draw_tree(root);
     plain.draw_tree(root);
     EXPECT_GE(renderer->stats().direct, 6);
-    long sum = 0, apart = 0;
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) {
-        Rgba a = pixel(surface, x, y), b = pixel(by_sdl, x, y);
-        const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
-        sum += d, apart += d > 48;
-      }
-    EXPECT_LT(static_cast<double>(sum) / (kW * kH), 1.0);
-    EXPECT_LT(apart, 1000);  // edge pixels only: six outlines of over a thousand pixels each
+    const Apart d = apart(surface, by_sdl, 48);
+    EXPECT_LT(d.mean(), 1.0);
+    EXPECT_LT(d.beyond, 1000);  // edge pixels only: six outlines of over a thousand pixels each
   }
   SDL_DestroyRenderer(sdl_own);
   SDL_FreeSurface(by_sdl);
@@ -665,13 +664,7 @@ TEST_F(SdlLabelTest, AOneColourLabelDrawnFromCoverageMatchesItsArgbPixels) {
       renderer->draw_tree(root);
       plain.draw_tree(root);
       EXPECT_GE(renderer->stats().direct, 1);
-      int worst = 0;
-      for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-          Rgba a = pixel(surface, x, y), b = pixel(other, x, y);
-          worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
-        }
-      EXPECT_LE(worst, 3) << "alpha " << alpha;
+      EXPECT_LE(apart(surface, other).worst, 3) << "alpha " << alpha;
       if (alpha == 1.f) EXPECT_GT(count({209, 71, 49}, 30), 100);
     }
     // One byte a pixel; SDL's drawing made the ARGB texture as well.
@@ -739,17 +732,10 @@ TEST_F(SdlRenderTest, ArtWithClearBordersDrawsTheSameCutToItsVisiblePart) {
     whole.draw_tree(root);
     EXPECT_EQ(renderer->stats().placeholders, 0);
     EXPECT_LT(renderer->sprites().raster_bytes() * 2, whole.sprites().raster_bytes());
-    long apart = 0;
-    int worst = 0;
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) {
-        Rgba a = pixel(surface, x, y), b = pixel(whole_surface, x, y);
-        const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
-        worst = std::max(worst, d), apart += d > 0;
-      }
+    const Apart d = apart(surface, whole_surface);
     // Upright copies are exactly the same; a turned one samples from corners a float's
     // rounding apart, a level or two at its edges.
-    EXPECT_LE(worst, 2) << apart << " pixels differ";
+    EXPECT_LE(d.worst, 2) << d.beyond << " pixels differ";
   }
   SDL_DestroyRenderer(whole_sdl);
   SDL_FreeSurface(whole_surface);
