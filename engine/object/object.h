@@ -54,6 +54,13 @@ std::function<void()> call_while_alive(Handle<T> h, std::type_identity_t<void (T
     if (h) (h.get()->*fn)();
   };
 }
+// The same with arguments bound now (which row, tab or button it is).
+template <class T, class Fn, class... Bound>
+requires(sizeof...(Bound) > 0) std::function<void()> call_while_alive(Handle<T> h, Fn fn, Bound... bound) {
+  return [h, fn, bound...] {
+    if (h) (h.get()->*fn)(bound...);
+  };
+}
 
 // Layout rectangle in canvas units (1920 x 1080 reference canvas). The parent's rect is the
 // reference for anchors; y grows upward as on a canvas. World placement is computed by the ui

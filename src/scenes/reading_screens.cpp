@@ -581,24 +581,13 @@ void build_results_panel(Object& canvas) {
                           {-45, 245}, {-128, 172}, {-120, -330}, {0, -330},  {120, -330}};
   for (int i = 0; i < 15; ++i) {
     const int n = i + 1;
-    Object* s = kit::button(*hand, "results_spot" + std::to_string(n), spots[i], {70, 70}, "", 0,
-                            {.enter =
-                                 [h, n] {
-                                   if (h) h->Event_Number_Enter(n);
-                                 },
-                             .exit =
-                                 [h, n] {
-                                   if (h) h->Event_Number_Exit(n);
-                                 },
-                             .click =
-                                 [h, n] {
-                                   if (h) h->Touch_ClickButtonNo(n);
-                                 },
-                             .down =
-                                 [h, n] {
-                                   if (h) h->Event_Number_click(n);
-                                 }},
-                            r->button_off);
+    Object* s = kit::button(
+        *hand, "results_spot" + std::to_string(n), spots[i], {70, 70}, "", 0,
+        {.enter = engine::call_while_alive(h, &hand_outcome::Event_Number_Enter, n),
+         .exit = engine::call_while_alive(h, &hand_outcome::Event_Number_Exit, n),
+         .click = engine::call_while_alive(h, &hand_outcome::Touch_ClickButtonNo, n),
+         .down = engine::call_while_alive(h, &hand_outcome::Event_Number_click, n)},
+        r->button_off);
     kit::text_object(*s, "results_spot_no" + std::to_string(n), {0, 0}, {70, 70}, std::to_string(n),
                      28, kit::kInk);
     r->im_no[i] = img(s);

@@ -70,22 +70,10 @@ void build_language_list(Object& panel, settings& s) {
     Object* row = kit::node(*list, kLanguageRows[i], {0, 210 - 60.0f * i}, {620, 56});
     kit::image(*row, kit::kClear, "", true);
     const int which = 10 + i;
-    kit::on_pointer(*row, {.enter =
-                               [h, i] {
-                                 if (h) h->Event_Lang_Enter(i);
-                               },
-                           .exit =
-                               [h, i] {
-                                 if (h) h->Event_Lang_Exit(i);
-                               },
-                           .click =
-                               [h, which] {
-                                 if (h) h->Touch_ClickButtonLanguage(which);
-                               },
-                           .down =
-                               [h, i] {
-                                 if (h) h->Event_Lang_click(i);
-                               }});
+    kit::on_pointer(*row, {.enter = engine::call_while_alive(h, &settings::Event_Lang_Enter, i),
+                           .exit = engine::call_while_alive(h, &settings::Event_Lang_Exit, i),
+                           .click = engine::call_while_alive(h, &settings::Touch_ClickButtonLanguage, which),
+                           .down = engine::call_while_alive(h, &settings::Event_Lang_click, i)});
     Object* flag = kit::image_object(*row, "Flag", {-250, 0}, {66, 44}, kit::kButtonNormal,
                                      std::string("flag_") + kLanguageCodes[i]);
     no_hits(flag);
@@ -428,22 +416,10 @@ engine::Object* build_profile_cards(engine::Object& canvas, app_0_main& menu) {
     const Vec2 pos{-440 + 220.0f * i, 445};
     Object* up = kit::image_object(*card, "Tab" + n, pos, {200, 80}, kit::kButtonNormal, "tab");
     kit::text_object(*up, "Text", {0, 0}, {200, 80}, n, 40, kit::kInk);
-    kit::on_pointer(*up, {.enter =
-                              [h, tab] {
-                                if (h) h->Event_Tab_Enter(tab);
-                              },
-                          .exit =
-                              [h, tab] {
-                                if (h) h->Event_Tab_Exit(tab);
-                              },
-                          .click =
-                              [h, tab] {
-                                if (h) h->Touch_SelectTab(tab);
-                              },
-                          .down =
-                              [h, tab] {
-                                if (h) h->Event_Tab_click(tab);
-                              }});
+    kit::on_pointer(*up, {.enter = engine::call_while_alive(h, &karteles::Event_Tab_Enter, tab),
+                          .exit = engine::call_while_alive(h, &karteles::Event_Tab_Exit, tab),
+                          .click = engine::call_while_alive(h, &karteles::Touch_SelectTab, tab),
+                          .down = engine::call_while_alive(h, &karteles::Event_Tab_click, tab)});
     Object* down = kit::image_object(*card, "TabSelected" + n, pos, {200, 80}, kit::kButtonNormal,
                                      "tab_selected");
     no_hits(down);

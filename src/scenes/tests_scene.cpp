@@ -128,22 +128,11 @@ void help_button(Object& parent, const std::string& letter, int k, HelpPlace pla
   kit::image_object(*b, "icon_help" + letter + std::to_string(k), {0, 0}, {100, 100}, kit::kInk, "icon_help")
       ->get<engine::Image>()
       ->raycast_target = false;
-  kit::on_pointer(*b, {.enter =
-                           [h, which] {
-                             if (h) h->Event_ButtonInfo_Enter(which);
-                           },
-                       .exit =
-                           [h, which] {
-                             if (h) h->Event_ButtonInfo_Exit(which);
-                           },
-                       .click =
-                           [h, which] {
-                             if (h) h->Touch_ClickInfoButton(which);
-                           },
-                       .down =
-                           [h, which] {
-                             if (h) h->Event_ButtonInfo_click(which);
-                           }});
+  kit::on_pointer(*b,
+                  {.enter = engine::call_while_alive(h, &app_1_tests::Event_ButtonInfo_Enter, which),
+                   .exit = engine::call_while_alive(h, &app_1_tests::Event_ButtonInfo_Exit, which),
+                   .click = engine::call_while_alive(h, &app_1_tests::Touch_ClickInfoButton, which),
+                   .down = engine::call_while_alive(h, &app_1_tests::Event_ButtonInfo_click, which)});
   img = b->get<engine::Image>();
   spot = kit::node(*b, "cursor_buttonInfo" + letter + std::to_string(k), {0, -20}, {10, 10});
 }
@@ -165,22 +154,10 @@ Object* page_group(Object& parent, const std::string& name, const std::string& l
     const float y = 335 - 108.f * (k - 1);
     Object* row = kit::image_object(*g, "row" + letter + std::to_string(k), {380, y}, {740, 96},
                                     kit::kNightLight, "button");
-    kit::on_pointer(*row, {.enter =
-                               [h, k] {
-                                 if (h) h->Event_Button_Enter(k);
-                               },
-                           .exit =
-                               [h, k] {
-                                 if (h) h->Event_Button_Exit(k);
-                               },
-                           .click =
-                               [h, k] {
-                                 if (h) h->Touch_ClickTextButton(k);
-                               },
-                           .down =
-                               [h, k] {
-                                 if (h) h->Event_Button_click(k);
-                               }});
+    kit::on_pointer(*row, {.enter = engine::call_while_alive(h, &app_1_tests::Event_Button_Enter, k),
+                           .exit = engine::call_while_alive(h, &app_1_tests::Event_Button_Exit, k),
+                           .click = engine::call_while_alive(h, &app_1_tests::Touch_ClickTextButton, k),
+                           .down = engine::call_while_alive(h, &app_1_tests::Event_Button_click, k)});
     // Each row shows its own test's picture.
     Object* icon_obj = kit::image_object(*row, "img_button" + letter + std::to_string(k), {-300, 0},
                                          {80, 80}, kit::kButtonNormal,

@@ -137,18 +137,9 @@ void build_address_screen(Object& root) {
     Object* label = kit::text_object(*row, "email" + std::to_string(k), {0, 0}, {940, 76}, "", 36,
                                      kit::kInk, engine::TextAlignment::middle_left);
     s->email[k] = label->get<engine::Text>();
-    kit::on_pointer(*row, {.enter =
-                               [h, k] {
-                                 if (h) h->Event_EmailRow_Enter(k);
-                               },
-                           .exit =
-                               [h, k] {
-                                 if (h) h->Event_EmailRow_Exit(k);
-                               },
-                           .click =
-                               [h, k] {
-                                 if (h) h->Touch_ClickEmail(k);
-                               }});
+    kit::on_pointer(*row, {.enter = engine::call_while_alive(h, &input_emails::Event_EmailRow_Enter, k),
+                           .exit = engine::call_while_alive(h, &input_emails::Event_EmailRow_Exit, k),
+                           .click = engine::call_while_alive(h, &input_emails::Touch_ClickEmail, k)});
   }
 
   Object* exit = kit::image_object(*env, "exit", {480, 320}, {90, 90}, kit::kButtonNormal, "button_round");
@@ -376,22 +367,10 @@ void build_keyboard(Object& root) {
     kb->buttons[k.name] = key->get<engine::Image>();
     key_face(*key, k, *kb);
     const std::string name = k.name;
-    kit::on_pointer(*key, {.enter =
-                               [h, name] {
-                                 if (h) h->Event_Button_Enter(name);
-                               },
-                           .exit =
-                               [h, name] {
-                                 if (h) h->Event_Button_Exit(name);
-                               },
-                           .click =
-                               [h, name] {
-                                 if (h) h->Touch_Button(name);
-                               },
-                           .down =
-                               [h, name] {
-                                 if (h) h->Event_Button_click(name);
-                               }});
+    kit::on_pointer(*key, {.enter = engine::call_while_alive(h, &keyboard::Event_Button_Enter, name),
+                           .exit = engine::call_while_alive(h, &keyboard::Event_Button_Exit, name),
+                           .click = engine::call_while_alive(h, &keyboard::Touch_Button, name),
+                           .down = engine::call_while_alive(h, &keyboard::Event_Button_click, name)});
   }
   pages[2]->set_active(false);
 
