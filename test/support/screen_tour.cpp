@@ -1,5 +1,7 @@
 #include "test/support/screen_tour.h"
 
+#include <gtest/gtest.h>
+
 #include "engine/platform/platform.h"
 #include "engine/scene/scene.h"
 #include "src/core/ads_sdk.h"
@@ -12,6 +14,10 @@
 #include "src/core/input_codes.h"
 #include "src/core/popup.h"
 #include "src/core/prepare_ads.h"
+#include "src/readings/multiplayer_controller.h"
+#include "src/start/app_0_main.h"
+#include "src/tests/app_2_testing.h"
+#include "src/textentry/input_emails.h"
 #include "src/textentry/input_emails_internet.h"
 #include "src/tests/app_1_tests.h"
 #include "test/support/tests_scenario.h"
@@ -27,6 +33,33 @@ namespace cards = vellmira::cards;
 namespace focus = vellmira::focus;
 namespace input_mode = vellmira::input_mode;
 namespace nav = vellmira::nav;
+
+// A stop visits its screen only when the screen is what the harness shows: a renamed button or
+// a changed road fails the walk instead of handing the visitor the screen it started from.
+void arrive(const Visit& at, const std::string& screen, Harness& h, bool reached) {
+  if (!reached) {
+    ADD_FAILURE() << "the tour did not reach " << screen << " (scene " << h.scene() << ", focus "
+                  << globals::dialogue_open << ")";
+    return;
+  }
+  at(screen, h);
+}
+
+// The message box shows the message `code`.
+bool box_shows(const Harness& h, std::string_view code) {
+  auto* p = h.find("Template_Popup(Clone)") ? h.get<vellmira::popup>("Template_Popup(Clone)") : nullptr;
+  return p && p->code == code;
+}
+
+vellmira::input_emails* address_screen(const Harness& h) {
+  return h.find("input_emails(Clone)") ? h.get<vellmira::input_emails>("input_emails(Clone)") : nullptr;
+}
+
+// The question screen shows card `q` of `test`.
+bool shows_card(const Harness& h, int test, int q) {
+  auto* c = h.find("testing_card") ? h.get<vellmira::app_2_testing>("testing_card") : nullptr;
+  return c && c->current_card() == cards::card_of(test, q);
+}
 
 // The setup's language, size class and screen, set after the harness has reset everything.
 void apply(const TourSetup& t) {
@@ -109,38 +142,62 @@ std::vector<TourStop> screen_tour() {
                  h.boot({.scene = "companies"});
                  globals::language = t.language;
                  h.run(2.0);
-                 at("companies", h);
+                 arrive(at, "companies", h, h.scene() == "companies" && h.active("Logo"));
                }});
   v.push_back({"menu", [](const TourSetup& t, const Visit& at) {
                  Harness h;
                  start_scene(h, t);
                  h.run(2.5);
-                 at("menu", h);
-                 h.hover("MainButton2");
+                 arrive(at, "menu", h, h.scene() == "start" && globals::dialogue_open == focus::kNone);
+                 const bool hovered = h.hover("MainButton2");
                  h.run(0.5);
-                 at("menu_hover", h);
+                 arrive(at, "menu_hover", h, hovered);
                }});
+  // The panels of the main menu, each opened by its button; `open` tells the panel on screen.
   struct Panel {
     const char* name;
     const char* button;
+    bool (*open)(const Harness&);
   };
-  for (Panel p : {Panel{"player_panel", "MainButton1"}, Panel{"settings", "SideMenu"},
-                  Panel{"profiles", "Carta"}, Panel{"results_panel", "MainButton5"},
-                  Panel{"trophies", "SideTrophies"}})
+  for (Panel p : {
+           Panel{"player_panel", "MainButton1",
+                 [](const Harness& h) {
+                   auto* m = h.get<vellmira::app_0_main>("Game");
+                   return m && m->MultiplayerMenu == 1;
+                 }},
+           Panel{"settings", "SideMenu",
+                 [](const Harness& h) {
+                   return h.active("Settings") && globals::dialogue_open == focus::kPanel;
+                 }},
+           Panel{"profiles", "Carta",
+                 [](const Harness& h) {
+                   return h.active("Karteles") && globals::dialogue_open == focus::kProfileCards;
+                 }},
+           Panel{"results_panel", "MainButton5",
+                 [](const Harness& h) {
+                   return h.active("hand_outcome") && globals::dialogue_open == focus::kResults;
+                 }},
+           Panel{"trophies", "SideTrophies",
+                 [](const Harness& h) {
+                   return h.active("Trophies") && globals::dialogue_open == focus::kPanel;
+                 }},
+       })
     v.push_back({p.name, [p](const TourSetup& t, const Visit& at) {
                    Harness h;
                    globals::user_name[0] = "Alice";
                    start_scene(h, t);
                    if (auto* o = h.find_any(p.button)) o->set_active(true);
-                   h.click(p.button);
+                   const bool clicked = h.click(p.button);
                    h.run(1.5);
-                   at(p.name, h);
+                   arrive(at, p.name, h, clicked && p.open(h));
                  }});
   for (int page = 0; page < 3; ++page)
     v.push_back({"list_" + std::to_string(page + 1), [page](const TourSetup& t, const Visit& at) {
                    Scene s;
                    tests_scene(s, t, page);
-                   at("list_" + std::to_string(page + 1), s.h);
+                   arrive(at, "list_" + std::to_string(page + 1), s.h,
+                          s.h.scene() == "tests" && globals::inittest == page &&
+                              globals::dialogue_open == focus::kNone);
                  }});
   // The help card of every test, opened from its "?" button.
   v.push_back({"help_cards", [](const TourSetup& t, const Visit& at) {
@@ -151,7 +208,8 @@ std::vector<TourStop> screen_tour() {
                    tests_scene(s, t, page);
                    s.list()->ClickInfoButton(10 + button);
                    s.h.run(1.0);
-                   at("help_card_t" + std::to_string(test), s.h);
+                   arrive(at, "help_card_t" + std::to_string(test), s.h,
+                          s.h.active("info_box") && globals::dialogue_open == focus::kResults);
                  }
                }});
   v.push_back({"redo_question", [](const TourSetup& t, const Visit& at) {
@@ -161,7 +219,7 @@ std::vector<TourStop> screen_tour() {
                  tests_scene(s, t, 0);
                  s.press(nav::kConfirm);
                  s.h.run(1.0);
-                 at("redo_question", s.h);
+                 arrive(at, "redo_question", s.h, box_shows(s.h, "200|9"));
                }});
   // Every card of every test, then its reading.
   v.push_back({"cards", [](const TourSetup& t, const Visit& at) {
@@ -170,10 +228,11 @@ std::vector<TourStop> screen_tour() {
                    globals::user_name[0] = "Anna";
                    open_test(s, t, test);
                    const std::string tn = "t" + std::to_string(test);
-                   answer_all(s, test,
-                              [&](int q) { at("qcard_" + tn + "_" + std::to_string(q), s.h); });
+                   answer_all(s, test, [&](int q) {
+                     arrive(at, "qcard_" + tn + "_" + std::to_string(q), s.h, shows_card(s.h, test, q));
+                   });
                    s.h.run(2.0);
-                   at("reading_" + tn, s.h);
+                   arrive(at, "reading_" + tn, s.h, s.h.active("outcome"));
                  }
                }});
   v.push_back({"message_box", [](const TourSetup& t, const Visit& at) {
@@ -182,13 +241,13 @@ std::vector<TourStop> screen_tour() {
                  s.go_to(cards::kNext);
                  s.h.key(engine::Key::Return);
                  s.h.run(1.0);
-                 at("message_box", s.h);
+                 arrive(at, "message_box", s.h, box_shows(s.h, "201|57"));
                  s.h.key(engine::Key::Return);
                  s.h.run(1.0);
                  s.go_to(cards::kExit);
                  s.h.key(engine::Key::Return);
                  s.h.run(1.0);
-                 at("leave_question", s.h);
+                 arrive(at, "leave_question", s.h, box_shows(s.h, "201|0"));
                }});
   // The e-mail screens: the privacy notice, the address screen and the on-screen keyboard.
   v.push_back({"email", [](const TourSetup& t, const Visit& at) {
@@ -203,14 +262,17 @@ std::vector<TourStop> screen_tour() {
                    h.run(2.3);
                    vellmira::open_input_email(nullptr, "s", "m");
                    h.run(2.0);
+                   const vellmira::input_emails* e = address_screen(h);
                    if (!agreed) {
-                     at("privacy_notice", h);
+                     arrive(at, "privacy_notice", h, e && e->show_privacy_policy == 1);
                      continue;
                    }
-                   at("email", h);
+                   arrive(at, "email", h,
+                          e && e->show_privacy_policy == 0 && globals::dialogue_open == focus::kPanel);
                    h.key(engine::Key::Return);
                    h.run(0.8);
-                   at("keyboard", h);
+                   arrive(at, "keyboard", h,
+                          h.active("Template_Keyboard(Clone)") && globals::dialogue_open == focus::kOverlay);
                  }
                }});
   // The ad-supported edition's start-up message without internet access (the longest message).
@@ -221,7 +283,7 @@ std::vector<TourStop> screen_tour() {
                  vellmira::open_popup(engine::Template{"Template_Popup"}, s.h.find("Canvas"),
                                       vellmira::popup::enumPopupButtons::Yes_No, "204|28", "ads");
                  s.h.run(1.0);
-                 at("ads_message", s.h);
+                 arrive(at, "ads_message", s.h, box_shows(s.h, "204|28"));
                }});
   v.push_back({"ads_consent", [](const TourSetup& t, const Visit& at) {
                  Scene s;
@@ -229,7 +291,8 @@ std::vector<TourStop> screen_tour() {
                  ads_edition(false);
                  engine::instantiate(vellmira::gdpr_consent::kTemplate, s.h.find("Canvas"));
                  s.h.run(1.0);
-                 at("ads_consent", s.h);
+                 arrive(at, "ads_consent", s.h,
+                        s.h.active(std::string(vellmira::gdpr_consent::kTemplate) + "(Clone)"));
                }});
   for (bool loaded : {true, false})
     v.push_back({loaded ? "ads_ready" : "ads_notready", [loaded](const TourSetup& t, const Visit& at) {
@@ -244,32 +307,36 @@ std::vector<TourStop> screen_tour() {
                      engine::instantiate(vellmira::prepare_ads::kTemplate, s.h.find("Canvas"));
                    }
                    s.h.run(0.8);
-                   at(loaded ? "ads_ready" : "ads_notready", s.h);
+                   arrive(at, loaded ? "ads_ready" : "ads_notready", s.h,
+                          s.h.active(std::string(vellmira::prepare_ads::kTemplate) + "(Clone)"));
                    if (!loaded) return;
-                   s.h.click("button_watch");
+                   const bool watched = s.h.click("button_watch");
                    s.h.run(0.5);
-                   at("ads_interstitial", s.h);
+                   arrive(at, "ads_interstitial", s.h,
+                          watched && s.h.active(std::string(vellmira::kTemplateInterstitial) + "(Clone)"));
                  }});
   v.push_back({"group", [](const TourSetup& t, const Visit& at) {
                  Scene s;
                  group_scene(s, t);
-                 at("group_list", s.h);
+                 arrive(at, "group_list", s.h, s.h.scene() == "tests" && globals::players == 2);
                  s.start_test(Way::keys, 6);  // Mercury, 5 questions
-                 at("group_handover", s.h);
+                 arrive(at, "group_handover", s.h, globals::dialogue_open == focus::kHandOver);
                  for (int p = 0; p < 2; ++p) {
                    s.press(nav::kRight);
                    s.press(nav::kRight);
                    s.press(nav::kConfirm);
                    s.h.run(1.6);
-                   if (p == 0) at("group_card", s.h);
+                   if (p == 0) arrive(at, "group_card", s.h, shows_card(s.h, 12, 1));
                    answer_all(s, 12);
                    s.h.run(1.0);
                  }
                  s.h.run(1.5);
-                 at("group_results", s.h);
+                 arrive(at, "group_results", s.h, globals::dialogue_open == focus::kGroupResults);
                  s.press(nav::kConfirm);
                  s.h.run(0.8);
-                 at("group_results_panel", s.h);
+                 auto* results = s.h.get<vellmira::multiplayer_controller>("multiplayer_controller");
+                 arrive(at, "group_results_panel", s.h,
+                        results && results->canimator && results->canimator->is_tag(0, "in"));
                }});
   return v;
 }

@@ -67,38 +67,46 @@ TEST_F(NetTest, CurlPostsTheFormAndReadsTheReply) {
   EXPECT_TRUE(req.ends_with("\r\n\r\nmyform_email=a%40b.c&myform_subject=S%20%26%20T")) << req;
 }
 
+// Each way a post can fail, and how it is reported: a reply with an error status is an HTTP
+// error that keeps its status; everything without a usable reply is a network error with no
+// status and no text. Every failure says what went wrong.
 TEST_F(NetTest, CurlFailuresAreClassified) {
   LoopbackServer failing(500, "|sent|");
-  auto r = net::curl_post(failing.url(), {});
-  EXPECT_TRUE(r.http_error);
-  EXPECT_FALSE(r.network_error);
-  EXPECT_EQ(r.status, 500);
-  EXPECT_FALSE(r.error.empty());
-
-  r = net::curl_post("http://127.0.0.1:" + std::to_string(closed_port()) + "/", {});
-  EXPECT_TRUE(r.network_error);
-  EXPECT_FALSE(r.http_error);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_FALSE(r.error.empty());
-
   LoopbackServer slow(200, "late", 3s);
+  LoopbackServer big(200, std::string(5000, 'x'));
   net::CurlOptions quick;
   quick.total_timeout_ms = 300;
-  r = net::curl_post(slow.url(), {}, quick);
-  EXPECT_TRUE(r.network_error);
-  EXPECT_NE(r.error.find("imed out"), std::string::npos) << r.error;
-
-  LoopbackServer big(200, std::string(5000, 'x'));
   net::CurlOptions capped;
   capped.max_reply_bytes = 1024;
-  r = net::curl_post(big.url(), {}, capped);
-  EXPECT_TRUE(r.network_error);
-  EXPECT_TRUE(r.text.empty());
-
-  r = net::curl_post("file:///etc/passwd", {});  // only http and https
-  EXPECT_TRUE(r.network_error);
-  r = net::curl_post("not a url at all", {});
-  EXPECT_TRUE(r.network_error);
+  struct Case {
+    const char* what;
+    std::string url;
+    net::CurlOptions options;
+    bool http_error;
+    const char* error_says;
+  };
+  const Case cases[] = {
+      {"status 500", failing.url(), {}, true, ""},
+      {"connection refused", "http://127.0.0.1:" + std::to_string(closed_port()) + "/", {}, false, ""},
+      {"total time-out", slow.url(), quick, false, "imed out"},
+      {"reply over the cap", big.url(), capped, false, "larger than"},
+      {"a scheme other than http and https", "file:///etc/passwd", {}, false, ""},
+      {"not a URL", "not a url at all", {}, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const net::HttpResult r = net::curl_post(c.url, {}, c.options);
+    EXPECT_EQ(r.http_error, c.http_error);
+    EXPECT_EQ(r.network_error, !c.http_error);
+    if (c.http_error) {
+      EXPECT_EQ(r.status, 500);
+    } else {
+      EXPECT_EQ(r.status, 0);
+      EXPECT_TRUE(r.text.empty());
+    }
+    EXPECT_FALSE(r.error.empty());
+    EXPECT_NE(r.error.find(c.error_says), std::string::npos) << r.error;
+  }
 }
 
 TEST_F(NetTest, WorkerRepliesArriveOnTheMainThreadAndGoneOwnersAreDropped) {

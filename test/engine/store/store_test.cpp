@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -251,7 +252,9 @@ TEST_F(StoreTest, BackupOfNothingSavedFails) {
 }
 
 // Two processes saving into one folder and killed at random moments: preferences.json is
-// always one of the states a writer saved, never torn or empty.
+// always one of the states a writer saved, never torn or empty. Each round starts without the
+// file and kills the writers only after one of them has saved, so every round has a file of
+// its own to check, however slowly the writers start.
 TEST_F(StoreTest, TwoWritersKilledMidSaveNeverLeaveATornFile) {
   std::srand(12345);
   auto writer = [&](int who) {
@@ -264,6 +267,8 @@ TEST_F(StoreTest, TwoWritersKilledMidSaveNeverLeaveATornFile) {
     }
   };
   for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove(file());
     pid_t kids[2];
     for (int who = 0; who < 2; ++who) {
       kids[who] = fork();
@@ -273,11 +278,13 @@ TEST_F(StoreTest, TwoWritersKilledMidSaveNeverLeaveATornFile) {
         _exit(0);
       }
     }
+    // The first save, then 0-4 ms of further saves, so the kill lands anywhere in one.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(file()) && std::chrono::steady_clock::now() < give_up) usleep(200);
     usleep(static_cast<useconds_t>(std::rand() % 4000));
     for (pid_t k : kids) kill(k, SIGKILL);
     for (pid_t k : kids) waitpid(k, nullptr, 0);
-    if (!fs::exists(file())) continue;  // killed before either first save
-    SCOPED_TRACE(round);
+    ASSERT_TRUE(fs::exists(file())) << "neither writer saved within 30 s";
     FileStore s(dir);
     ASSERT_TRUE(s.moved_aside().empty()) << slurp(s.moved_aside());
     const int who = s.get_int("writer");

@@ -25,6 +25,7 @@ using vellmira::app_0_main;
 using G = vellmira::globals;
 namespace focus = vellmira::focus;
 namespace input_mode = vellmira::input_mode;
+namespace nav = vellmira::nav;
 
 bool has_line(const std::vector<std::string>& lines, const std::string& l) {
   return std::find(lines.begin(), lines.end(), l) != lines.end();
@@ -226,24 +227,53 @@ TEST_F(StartMenu, NeonFlickersOnlyWhileNoPanelHoldsFocus) {
 
 // ---------------------------------------------------------------- navigation
 
+// The menu's column, its side items and where the trophies flag sends a move to the side.
 TEST_F(StartMenu, NavigationGraph) {
+  enum Item {
+    kOff = 0,
+    kPlayers = 1,
+    kLines = 2,
+    kExtras = 4,
+    kResults = 5,
+    kProfile = 6,
+    kTrophies = 7,
+    kSide = 8,
+    kPast = 9
+  };
   struct Case {
-    int trophies, from, direction, to;
+    const char* what;
+    bool trophies;
+    int from, direction, to;
   };
   const Case cases[] = {
-      {0, 1, 1, 6}, {0, 1, 2, 2}, {0, 1, 3, 8}, {0, 1, 4, 1}, {0, 2, 1, 1}, {0, 5, 2, 5},
-      {0, 6, 1, 6}, {0, 6, 2, 1}, {0, 6, 3, 8}, {0, 4, 3, 8}, {0, 8, 2, 1}, {0, 8, 4, 1},
-      {0, 8, 1, 8}, {1, 3, 3, 7}, {1, 8, 2, 7}, {1, 7, 1, 8}, {1, 7, 2, 1}, {1, 7, 4, 1},
-      {1, 7, 3, 7}, {0, 0, 2, 0}, {0, 9, 2, 9},
+      {"the column runs down", false, kPlayers, nav::kDown, kLines},
+      {"and up", false, kLines, nav::kUp, kPlayers},
+      {"the profile card sits above set players", false, kPlayers, nav::kUp, kProfile},
+      {"and leads down to it", false, kProfile, nav::kDown, kPlayers},
+      {"no wrap below results", false, kResults, nav::kDown, kResults},
+      {"nor above the profile card", false, kProfile, nav::kUp, kProfile},
+      {"right in the column goes nowhere", false, kPlayers, nav::kRight, kPlayers},
+      {"left goes to the side menu", false, kExtras, nav::kLeft, kSide},
+      {"from the profile card too", false, kProfile, nav::kLeft, kSide},
+      {"the side menu returns right", false, kSide, nav::kRight, kPlayers},
+      {"and down, without trophies", false, kSide, nav::kDown, kPlayers},
+      {"nothing above it", false, kSide, nav::kUp, kSide},
+      {"with trophies, left goes to them", true, kLines + 1, nav::kLeft, kTrophies},
+      {"side menu down to the trophies", true, kSide, nav::kDown, kTrophies},
+      {"trophies up to the side menu", true, kTrophies, nav::kUp, kSide},
+      {"trophies down to set players", true, kTrophies, nav::kDown, kPlayers},
+      {"trophies right to set players", true, kTrophies, nav::kRight, kPlayers},
+      {"nothing left of the trophies", true, kTrophies, nav::kLeft, kTrophies},
+      {"no highlight stays none", false, kOff, nav::kDown, kOff},
+      {"a number past the items stays", false, kPast, nav::kDown, kPast},
   };
   boot_start(input_mode::kJoystick);
   h.run(1.0);
   for (const Case& c : cases) {
-    G::GL_HAVE_TROPHIES = c.trophies;
+    G::GL_HAVE_TROPHIES = c.trophies ? 1 : 0;
     G::joystickno = c.from;
     menu()->myTouchJoystick(c.direction);
-    EXPECT_EQ(G::joystickno, c.to)
-        << "from " << c.from << " dir " << c.direction << " trophies " << c.trophies;
+    EXPECT_EQ(G::joystickno, c.to) << c.what;
   }
 }
 

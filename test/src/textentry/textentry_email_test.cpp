@@ -407,14 +407,25 @@ TEST_F(Export, NoNetworkShowsTheMessageAndPostsNothing) {
   EXPECT_EQ(globals::dialogue_open, focus::kResults);  // nothing opened, nothing given back
 }
 
+// A build without a reachability checker never shows the offline message: the export goes
+// straight to the address screen.
 TEST_F(Export, NoCheckerCountsAsNetwork) {
   engine::settings::set_override("reachability", "absent");
   engine::net::Reachability::reset();
   globals::agreed_policy = 1;
   boot();
   open();
-  h.run(1.6);
-  EXPECT_NE(screen(), nullptr);
+  const std::string offline = "It looks like you are not connected to the Internet.";
+  bool offline_shown = false;
+  h.run_until(
+      [&] {
+        offline_shown = offline_shown || h.shows(offline);
+        return false;
+      },
+      3.0);
+  EXPECT_FALSE(offline_shown);
+  ASSERT_NE(screen(), nullptr);
+  EXPECT_EQ(globals::dialogue_open, focus::kPanel);
 }
 
 TEST_F(Export, TimeOutThenALateSuccessStillAsksTheNewsletter) {
