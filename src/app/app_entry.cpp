@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "engine/log/log.h"
 #include "engine/net/reachability.h"
 #include "engine/platform/app_name.h"
 #include "engine/runner/drive.h"
@@ -35,8 +36,47 @@ namespace vellmira {
 
 void name_app() { engine::set_app_name("vellmira", "Vellmira"); }
 
+namespace {
+
+// The owner methods the message box and the on-screen keyboard call by name
+// (src/core/named_methods.h), bound for every owner before any scene exists. The start of a run
+// then logs any name their tables use that is not bound here.
+void bind_named_methods() {
+  using popup_actions::bind;
+  bind<app_0_main>("app_0_main::PressEscapeKeyGo", &app_0_main::PressEscapeKeyGo);
+  bind<app_0_main>("app_0_main::PressEscapeKeyCancel", &app_0_main::PressEscapeKeyCancel);
+  bind<settings>("settings::Return_ClickGdbr", &settings::Return_ClickGdbr);
+  bind<app_1_tests>("app_1_tests::AlreadyDoneGontinue", &app_1_tests::AlreadyDoneGontinue);
+  bind<app_1_tests>("app_1_tests::AlreadyDoneCancel", &app_1_tests::AlreadyDoneCancel);
+  bind<app_1_tests>("app_1_tests::PressEscapeKeyGo", &app_1_tests::PressEscapeKeyGo);
+  bind<app_1_tests>("app_1_tests::PressEscapeKeyCancel", &app_1_tests::PressEscapeKeyCancel);
+  bind<app_2_testing>("app_2_testing::ClickExitChooseLeave", &app_2_testing::ClickExitChooseLeave);
+  bind<app_2_testing>("app_2_testing::ClickExitChooseCancel", &app_2_testing::ClickExitChooseCancel);
+  bind<app_2_testing>("app_2_testing::ClickNextCancel", &app_2_testing::ClickNextCancel);
+  bind<app_2_testing>("app_2_testing::PressEscapeKeyGo", &app_2_testing::PressEscapeKeyGo);
+  bind<app_2_testing>("app_2_testing::PressEscapeKeyCancel", &app_2_testing::PressEscapeKeyCancel);
+  bind<multiplayer_controller>("multiplayer_controller::ClickExitFinishOk",
+                               &multiplayer_controller::ClickExitFinishOk);
+  bind<multiplayer_controller>("multiplayer_controller::ClickExitFinishCancel",
+                               &multiplayer_controller::ClickExitFinishCancel);
+
+  keyboard_owners::bind<karteles>("karteles::UpdateWroteName", &karteles::UpdateWroteName);
+  keyboard_owners::bind<karteles>("karteles::UpdateWroteSurName", &karteles::UpdateWroteSurName);
+  keyboard_owners::bind<input_emails>("input_emails::ExportEmailWroteNewEmail",
+                                      &input_emails::ExportEmailWroteNewEmail);
+  keyboard_owners::bind<multiplayer>("multiplayer::InputNewName", &multiplayer::InputNewName);
+
+  for (const std::string& n : popup_actions::unbound())
+    engine::log("message box: nothing bound to " + n);
+  for (const std::string& n : keyboard_owners::unbound())
+    engine::log("keyboard: nothing bound to " + n);
+}
+
+}  // namespace
+
 void register_app() {
   scenes::register_all();
+  bind_named_methods();
   ads::install_sdk_pump();
   engine::add_dump_section("state", [] { return globals_to_json(); });
   engine::add_dump_section("screens", [] {

@@ -1,6 +1,5 @@
 #include "src/core/popup.h"
 
-#include <map>
 #include <utility>
 #include <vector>
 
@@ -8,6 +7,7 @@
 #include "engine/platform/platform.h"
 #include "engine/scene/scene.h"
 #include "src/core/companies.h"
+#include "src/core/gdpr_consent.h"
 #include "src/core/globals.h"
 #include "src/core/input_codes.h"
 #include "src/core/hooks.h"
@@ -18,30 +18,63 @@ namespace vellmira {
 
 // ---------------------------------------------------------------- action registry
 
-namespace popup_actions {
 namespace {
-std::map<std::string, Invoker, std::less<>>& registry() {
-  static std::map<std::string, Invoker, std::less<>> r;
-  return r;
+
+// The answers that call an owner's method, by the box's name. The owner object is found by name
+// when the box answers; a name of nullptr only closes the box. `restore` writes the box's copy
+// of the highlight number back before the back answer's method.
+struct Answers {
+  const char* popupname;
+  const char* owner;
+  const char* yes;
+  const char* back;
+  bool restore;
+};
+constexpr Answers kAnswers[] = {
+    {"escape_key0", "Game", "app_0_main::PressEscapeKeyGo", "app_0_main::PressEscapeKeyCancel", true},
+    {"already_done", "Game", "app_1_tests::AlreadyDoneGontinue", "app_1_tests::AlreadyDoneCancel", false},
+    {"tests_exit", "testing_card", "app_2_testing::ClickExitChooseLeave",
+     "app_2_testing::ClickExitChooseCancel", false},
+    {"tests_next", "testing_card", nullptr, "app_2_testing::ClickNextCancel", false},
+    {"multiplayer_exit", "multiplayer_controller", "multiplayer_controller::ClickExitFinishOk",
+     "multiplayer_controller::ClickExitFinishCancel", false},
+    // No screen opens these three; their answers are kept as the test list, the question
+    // screen and a text box would answer them.
+    {"escape_key", "Game", "app_1_tests::PressEscapeKeyGo", "app_1_tests::PressEscapeKeyCancel", true},
+    {"escape_key2", "testing_card", "app_2_testing::PressEscapeKeyGo",
+     "app_2_testing::PressEscapeKeyCancel", true},
+    {"input_text", nullptr, nullptr, nullptr, true},
+};
+
+const Answers* answers_of(std::string_view popupname) {
+  for (const Answers& a : kAnswers)
+    if (popupname == a.popupname) return &a;
+  return nullptr;
 }
+
 }  // namespace
 
-void register_method(std::string_view qualified_name, Invoker invoker) {
-  registry()[std::string(qualified_name)] = std::move(invoker);
+namespace popup_actions {
+
+NamedMethods<>& methods() {
+  static NamedMethods<> m;
+  return m;
 }
 
 bool call(std::string_view owner_object, std::string_view qualified_name) {
-  auto it = registry().find(qualified_name);
-  if (it == registry().end() || !it->second) return false;
-  engine::Object* owner = engine::find(owner_object);
-  if (!owner) return false;
-  Invoker inv = it->second;  // the method may rebind
-  return inv(*owner);
+  return methods().call(owner_object, qualified_name);
 }
 
-bool is_bound(std::string_view qualified_name) { return registry().count(qualified_name) > 0; }
+std::vector<std::string> names_in_use() {
+  std::vector<std::string> out{gdpr_consent::kReturnToSettings};
+  for (const Answers& a : kAnswers)
+    for (const char* n : {a.yes, a.back})
+      if (n) out.emplace_back(n);
+  return out;
+}
 
-void clear() { registry().clear(); }
+std::vector<std::string> unbound() { return methods().unbound(names_in_use()); }
+
 }  // namespace popup_actions
 
 // ---------------------------------------------------------------- opening
@@ -333,51 +366,25 @@ void popup::ClickBackLeave() {
 }
 
 void popup::run_action(bool yes) {
-  using popup_actions::call;
   const std::string& n = popupname;
-  if (yes) {
-    if (n == "escape_key0") call("Game", "app_0_main::PressEscapeKeyGo");
-    else if (n == "escape_key") call("Game", "app_1_tests::PressEscapeKeyGo");
-    else if (n == "already_done") call("Game", "app_1_tests::AlreadyDoneGontinue");
-    else if (n == "tests_exit") call("testing_card", "app_2_testing::ClickExitChooseLeave");
-    else if (n == "multiplayer_exit")
-      call("multiplayer_controller", "multiplayer_controller::ClickExitFinishOk");
-    else if (n == "escape_key2") call("testing_card", "app_2_testing::PressEscapeKeyGo");
-    else if (n == "ads") {
-      if (engine::active_scene() == "companies")
-        if (engine::Object* logo = engine::find("Logo"))
-          if (auto* c = logo->get<companies>()) c->Check_Ads_Gdpr();
-    }
+  if (const Answers* a = answers_of(n)) {
+    if (!yes && a->restore) globals::joystickno = joystickno;
+    if (const char* method = yes ? a->yes : a->back) popup_actions::call(a->owner, method);
     return;
   }
-  if (n == "escape_key0") {
-    globals::joystickno = joystickno;
-    call("Game", "app_0_main::PressEscapeKeyCancel");
-  } else if (n == "escape_key") {
-    globals::joystickno = joystickno;
-    call("Game", "app_1_tests::PressEscapeKeyCancel");
-  } else if (n == "already_done") {
-    call("Game", "app_1_tests::AlreadyDoneCancel");
-  } else if (n == "tests_exit") {
-    call("testing_card", "app_2_testing::ClickExitChooseCancel");
-  } else if (n == "tests_next") {
-    call("testing_card", "app_2_testing::ClickNextCancel");
-  } else if (n == "multiplayer_exit") {
-    call("multiplayer_controller", "multiplayer_controller::ClickExitFinishCancel");
-  } else if (n == "karteles_name") {
+  if (n == "karteles_name" && !yes) {
     globals::joystickno = 5;
     globals::dialogue_open = focus::kProfileCards;
-  } else if (n == "karteles_surname") {
+  } else if (n == "karteles_surname" && !yes) {
     globals::joystickno = 4;
     globals::dialogue_open = focus::kProfileCards;
+  } else if (n == "ads" && yes) {
+    if (engine::active_scene() == "companies")
+      if (engine::Object* logo = engine::find("Logo"))
+        if (auto* c = logo->get<companies>()) c->Check_Ads_Gdpr();
   } else if (n == "ads") {
     globals::save_globals();
     engine::platform().quit();
-  } else if (n == "escape_key2") {
-    globals::joystickno = joystickno;
-    call("testing_card", "app_2_testing::PressEscapeKeyCancel");
-  } else if (n == "input_text") {
-    globals::joystickno = joystickno;
   }
 }
 

@@ -4,14 +4,14 @@
 // (open_popup below), it slides in, takes the input focus code 1, and on an answer slides
 // out, runs the action bound to its `popupname` and destroys itself.
 //
-// Owner methods are reached through a registry keyed by "class::method": an owner class
-// registers its answer methods once (its awake() is a good place), e.g.
-//   popup_actions::bind<app_0_main>("app_0_main::PressEscapeKeyGo", &app_0_main::PressEscapeKeyGo);
-// The box looks the owner object up by name ("Game", "testing_card", ...) and calls the
-// method on that object's component of the registered class, only if both exist.
+// Its answers call the owners' methods by name (src/core/named_methods.h): the box looks the
+// owner object up by name ("Game", "testing_card", ...) when it answers and calls the method
+// bound to the name in its answer table (popup.cpp) on that object's controller. The app binds
+// the names in `register_app()`.
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/audio/audio.h"
 #include "engine/core/types.h"
@@ -19,6 +19,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui.h"
 #include "src/core/language.h"
+#include "src/core/named_methods.h"
 
 namespace vellmira {
 
@@ -26,28 +27,21 @@ class app_0_main;
 
 namespace popup_actions {
 
-// Calls the method on the owner's component; false when the owner lacks the component.
-using Invoker = std::function<bool(engine::Object& owner)>;
-
-// Registers (or replaces) the binding of a qualified method name "class::method".
-void register_method(std::string_view qualified_name, Invoker invoker);
+NamedMethods<>& methods();
 
 template <class T>
 void bind(std::string_view qualified_name, void (T::*fn)()) {
-  register_method(qualified_name, [fn](engine::Object& owner) {
-    T* c = owner.get<T>();
-    if (!c) return false;
-    (c->*fn)();
-    return true;
-  });
+  methods().bind(qualified_name, fn);
 }
 
 // Looks up the object `owner_object` by name and calls the bound method on it. Returns true
 // when a method ran; a missing object, component or binding is skipped quietly.
 bool call(std::string_view owner_object, std::string_view qualified_name);
 
-bool is_bound(std::string_view qualified_name);
-void clear();  // tests
+// Every method name the box's answer table and the consent screen call.
+std::vector<std::string> names_in_use();
+// Those of them that nothing bound.
+std::vector<std::string> unbound();
 }  // namespace popup_actions
 
 class popup : public engine::Behaviour {

@@ -29,10 +29,6 @@ using G = globals;
 void multiplayer_controller::awake() {
   if (!Cinput_emails_internet)
     Cinput_emails_internet = readings::scene_object(object(), "input_emails_internet");
-  popup_actions::bind<multiplayer_controller>("multiplayer_controller::ClickExitFinishOk",
-                                              &multiplayer_controller::ClickExitFinishOk);
-  popup_actions::bind<multiplayer_controller>("multiplayer_controller::ClickExitFinishCancel",
-                                              &multiplayer_controller::ClickExitFinishCancel);
   float box_w = 0, max_size = 0, spacing = 0, scale = 0, ex = 0, xx = 0;
   if (G::GL_GUISIZE == 1)
     box_w = 1200, max_size = 39.2f, spacing = -15, scale = 0.4f, ex = -68, xx = 172;

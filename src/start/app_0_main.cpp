@@ -166,9 +166,6 @@ void app_0_main::fade_cover(Color from, Color to, float seconds, std::function<v
 // ---------------------------------------------------------------- creation
 
 void app_0_main::awake() {
-  // The message box answers the quit question on "Game".
-  popup_actions::bind<app_0_main>("app_0_main::PressEscapeKeyGo", &app_0_main::PressEscapeKeyGo);
-  popup_actions::bind<app_0_main>("app_0_main::PressEscapeKeyCancel", &app_0_main::PressEscapeKeyCancel);
   install_hooks();
 
   if (globals::players == 0) globals::players = 1;

@@ -86,9 +86,6 @@ void settings::slide_to(float y, float seconds, void (settings::*done)()) {
 // ---------------------------------------------------------------- creation
 
 void settings::awake() {
-  // The consent screen comes back through the message box's action registry.
-  popup_actions::bind<settings>("settings::Return_ClickGdbr", &settings::Return_ClickGdbr);
-
   if (img_music) {
     if (globals::music_mute == 0) img_music->sprite = musicon;
     else if (globals::music_mute == 1) img_music->sprite = musicoff;

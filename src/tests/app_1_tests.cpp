@@ -92,10 +92,6 @@ int app_1_tests::test_of_button(int which) const {
 // Creation
 
 void app_1_tests::awake() {
-  popup_actions::bind<app_1_tests>("app_1_tests::AlreadyDoneGontinue", &app_1_tests::AlreadyDoneGontinue);
-  popup_actions::bind<app_1_tests>("app_1_tests::AlreadyDoneCancel", &app_1_tests::AlreadyDoneCancel);
-  popup_actions::bind<app_1_tests>("app_1_tests::PressEscapeKeyGo", &app_1_tests::PressEscapeKeyGo);
-  popup_actions::bind<app_1_tests>("app_1_tests::PressEscapeKeyCancel", &app_1_tests::PressEscapeKeyCancel);
   install_hooks();
 
   show_of(menu_hand_animator, true);

@@ -32,15 +32,6 @@ using G = globals;
 // Creation
 
 void app_2_testing::awake() {
-  popup_actions::bind<app_2_testing>("app_2_testing::ClickExitChooseLeave",
-                                     &app_2_testing::ClickExitChooseLeave);
-  popup_actions::bind<app_2_testing>("app_2_testing::ClickExitChooseCancel",
-                                     &app_2_testing::ClickExitChooseCancel);
-  popup_actions::bind<app_2_testing>("app_2_testing::ClickNextCancel", &app_2_testing::ClickNextCancel);
-  popup_actions::bind<app_2_testing>("app_2_testing::PressEscapeKeyGo", &app_2_testing::PressEscapeKeyGo);
-  popup_actions::bind<app_2_testing>("app_2_testing::PressEscapeKeyCancel",
-                                     &app_2_testing::PressEscapeKeyCancel);
-
   movingnow = true;
   testing_right_now = 0;
   for (auto* o : {&obj_mask, &obj_all_test, &obj_question, &obj_next, &obj_prev, &obj_exit, &obj_tab})

@@ -1,7 +1,5 @@
 #include "src/textentry/keyboard.h"
 
-#include <map>
-
 #include "engine/anim/tween.h"
 #include "src/core/globals.h"
 #include "src/core/input_codes.h"
@@ -15,31 +13,6 @@ using G = globals;
 
 // ---------------------------------------------------------------------------------------
 // Owners
-
-namespace keyboard_owners {
-
-namespace {
-std::map<std::string, Report, std::less<>>& registry() {
-  static std::map<std::string, Report, std::less<>> r;
-  return r;
-}
-}  // namespace
-
-void register_method(std::string_view qualified_name, Report report) {
-  registry()[std::string(qualified_name)] = std::move(report);
-}
-
-bool call(std::string_view owner_object, std::string_view qualified_name, const std::string& text) {
-  auto it = registry().find(qualified_name);
-  if (it == registry().end() || !it->second) return false;
-  engine::Object* owner = engine::find(owner_object);
-  if (!owner) return false;
-  return it->second(*owner, text);
-}
-
-void clear() { registry().clear(); }
-
-}  // namespace keyboard_owners
 
 namespace {
 
@@ -62,6 +35,31 @@ const Owner* owner_of(std::string_view field_name) {
     if (field_name == o.field) return &o;
   return nullptr;
 }
+
+}  // namespace
+
+namespace keyboard_owners {
+
+NamedMethods<std::string>& methods() {
+  static NamedMethods<std::string> m;
+  return m;
+}
+
+bool call(std::string_view owner_object, std::string_view qualified_name, const std::string& text) {
+  return methods().call(owner_object, qualified_name, text);
+}
+
+std::vector<std::string> names_in_use() {
+  std::vector<std::string> out;
+  for (const Owner& o : kOwners) out.emplace_back(o.method);
+  return out;
+}
+
+std::vector<std::string> unbound() { return methods().unbound(names_in_use()); }
+
+}  // namespace keyboard_owners
+
+namespace {
 
 // Removes the last character (a whole UTF-8 sequence, so the text stays valid).
 void drop_last_character(std::string& s) {

@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/anim/animator.h"
 #include "engine/audio/audio.h"
@@ -21,29 +22,26 @@
 #include "engine/routine/routine.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui.h"
+#include "src/core/named_methods.h"
 #include "src/textentry/keyboard_keys.h"
 
 namespace vellmira {
 
-// The owners' report methods, keyed "class::method"; each takes the kept text. An owner class
-// registers its method once, e.g.
-//   keyboard_owners::bind<multiplayer>("multiplayer::InputNewName", &multiplayer::InputNewName);
+// The owners' report methods, called by name (src/core/named_methods.h); each takes the kept
+// text. The app binds them in `register_app()`; the table of edited fields (keyboard.cpp) says
+// which owner object and method hear each field.
 namespace keyboard_owners {
-using Report = std::function<bool(engine::Object& owner, const std::string& text)>;
-void register_method(std::string_view qualified_name, Report report);
+NamedMethods<std::string>& methods();
 template <class T>
 void bind(std::string_view qualified_name, void (T::*fn)(std::string)) {
-  register_method(qualified_name, [fn](engine::Object& owner, const std::string& text) {
-    T* c = owner.get<T>();
-    if (!c) return false;
-    (c->*fn)(text);
-    return true;
-  });
+  methods().bind(qualified_name, fn);
 }
 // Finds the active object `owner_object` and calls the bound method on it; false when the
 // object, its controller or the binding is missing.
 bool call(std::string_view owner_object, std::string_view qualified_name, const std::string& text);
-void clear();  // tests
+// Every method name of the table of edited fields, and those that nothing bound.
+std::vector<std::string> names_in_use();
+std::vector<std::string> unbound();
 }  // namespace keyboard_owners
 
 class keyboard : public engine::Behaviour {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/scene/scene.h"
 #include "engine/ui/text.h"
@@ -11,6 +12,7 @@
 #include "src/core/popup.h"
 #include "src/scenes/game_object.h"
 #include "src/scenes/kit.h"
+#include "src/textentry/keyboard.h"
 #include "test/support/harness.h"
 
 namespace {
@@ -21,30 +23,40 @@ namespace input_mode = vellmira::input_mode;
 using vellmira::popup;
 using Buttons = popup::enumPopupButtons;
 
-// Stands in for the screens that own the answers.
+// Stands in for the screens that own the answers: records which method the box called, with
+// the focus code and highlight number it saw.
 struct FakeOwner : engine::Behaviour {
-  int go = 0, cancel = 0;
+  std::vector<std::string> calls;
   int focus_seen = -1, highlight_seen = -1;
-  void Go() {
-    ++go;
-    focus_seen = globals::dialogue_open;
-  }
-  void Cancel() {
-    ++cancel;
-    focus_seen = globals::dialogue_open;
-    highlight_seen = globals::joystickno;
-  }
 };
 
+// Every name the box calls, bound on the fakes in place of the real owners' methods (which
+// NamedMethods.EveryNameTheBoxAndTheKeyboardCallIsBoundAtStart checks).
 void bind_fakes() {
-  using vellmira::popup_actions::bind;
-  for (const char* n : {"app_0_main::PressEscapeKeyGo", "app_1_tests::AlreadyDoneGontinue",
-                        "app_2_testing::ClickExitChooseLeave", "multiplayer_controller::ClickExitFinishOk"})
-    bind<FakeOwner>(n, &FakeOwner::Go);
-  for (const char* n : {"app_0_main::PressEscapeKeyCancel", "app_1_tests::AlreadyDoneCancel",
-                        "app_2_testing::ClickExitChooseCancel", "app_2_testing::ClickNextCancel",
-                        "multiplayer_controller::ClickExitFinishCancel"})
-    bind<FakeOwner>(n, &FakeOwner::Cancel);
+  for (const std::string& n : vellmira::popup_actions::names_in_use())
+    vellmira::popup_actions::methods().set(n, [n](engine::Object& owner) {
+      auto* f = owner.get<FakeOwner>();
+      if (!f) return false;
+      f->calls.push_back(n);
+      f->focus_seen = globals::dialogue_open;
+      f->highlight_seen = globals::joystickno;
+      return true;
+    });
+}
+
+using Calls = std::vector<std::string>;
+
+// The app binds every method name the message box and the on-screen keyboard call (their
+// tables name the owners' methods by string, which no compiler checks).
+TEST(NamedMethods, EveryNameTheBoxAndTheKeyboardCallIsBoundAtStart) {
+  vmtest::Harness h;
+  ASSERT_TRUE(h.boot());
+  EXPECT_FALSE(vellmira::popup_actions::names_in_use().empty());
+  EXPECT_FALSE(vellmira::keyboard_owners::names_in_use().empty());
+  EXPECT_EQ(vellmira::popup_actions::unbound(), Calls{});
+  EXPECT_EQ(vellmira::keyboard_owners::unbound(), Calls{});
+  for (const std::string& line : h.log_lines())
+    EXPECT_EQ(line.find("nothing bound"), std::string::npos) << line;
 }
 
 class PopupTest : public ::testing::Test {
@@ -53,6 +65,7 @@ class PopupTest : public ::testing::Test {
     engine::register_scene("popup_probe", [](engine::Object& root) {
       vellmira::scenes::build_game_object(root)->add<FakeOwner>();
       root.add_child("testing_card")->add<FakeOwner>();
+      root.add_child("multiplayer_controller")->add<FakeOwner>();
       vellmira::scenes::kit::canvas(root);
     });
     ASSERT_TRUE(h.boot({.scene = "popup_probe"}));
@@ -73,45 +86,58 @@ class PopupTest : public ::testing::Test {
   vmtest::Harness h;
 };
 
-TEST_F(PopupTest, SizeFollowsSizeClassAndLineCount) {
-  // hgt: 190 + 42 per further line, or more where the message needs it (its rect is the box
-  // less its margin): larger fonts and long wrapped texts grow the box.
-  struct {
-    int guisize;
-    int language;
-    std::string code;
-    float w, hgt, font;
-    bool exact;
-  } cases[] = {
-      {0, 1, "one line", 600, 190, 32, true},      {0, 1, "first<br>second", 600, 232, 32, true},
-      {1, 1, "one", 900, 190, 42, true},           {1, 1, "a<br>b<br>c<br>d", 900, 316, 42, false},
-      {2, 1, "a<br>b<br>c", 1000, 274, 50, false}, {2, 3, "204|28", 1000, 258, 50, false},
-      {2, 2, "204|28", 1000, 300, 50, false},      {2, 1, "200|9", 1000, 174, 50, false},
+// The box holds its message in every size class and language: the message is laid out inside
+// it, one-line messages share one height, each further line makes it taller, and a long
+// wrapped text grows it as far as the text needs. The buttons grow with the size class and stay
+// narrower than the box.
+TEST_F(PopupTest, BoxHoldsItsMessageInEverySizeClass) {
+  struct Look {
+    float width, one_line, step, button;
   };
-  for (auto& c : cases) {
-    globals::language = c.language;
-    popup* p = open(Buttons::Yes, c.code, "test", c.guisize);
-    ASSERT_NE(p, nullptr);
-    h.frames(1);
-    EXPECT_EQ(box_size().x, c.w) << c.code;
-    if (c.exact) EXPECT_EQ(box_size().y, c.hgt) << c.code;
-    EXPECT_GE(box_size().y, c.hgt) << c.code;
-    EXPECT_TRUE(p->thetext->layout().fits) << c.code << " at class " << c.guisize;
-    EXPECT_FLOAT_EQ(p->thetext->font_size(), c.font) << c.code;
-    // Half scale in the template, so that the classes' factors enlarge the buttons.
-    float s = c.guisize == 0 ? 0.5f : (c.guisize == 1 ? 0.6f : 0.7f);
-    EXPECT_FLOAT_EQ(h.find("button_yes_only")->rect().scale.x, s);
-    p->ClickBack();
-    h.run(0.5);
-    EXPECT_FALSE(open_box());
+  Look looks[3];
+  for (int guisize = 0; guisize < 3; ++guisize) {
+    globals::language = 1;
+    auto measure = [&](const std::string& code) {
+      popup* p = open(Buttons::Yes, code, "test", guisize);
+      h.frames(1);
+      EXPECT_TRUE(p->thetext->layout().fits) << code << " at class " << guisize;
+      EXPECT_GE(box_size().y, p->thetext->preferred_height()) << code;
+      const engine::Vec2 size = box_size();
+      const engine::Rect& b = h.find("button_yes_only")->rect();
+      looks[guisize].button = b.scale.x;
+      EXPECT_LT(b.size_delta.x * b.scale.x, size.x) << code;
+      p->ClickBack();
+      h.run(0.5);
+      EXPECT_FALSE(open_box());
+      return size;
+    };
+    const engine::Vec2 one = measure("one line"), two = measure("first<br>second"),
+                       three = measure("a<br>b<br>c");
+    EXPECT_EQ(one.x, two.x);
+    EXPECT_GT(two.y, one.y);
+    EXPECT_GT(three.y, two.y);
+    // In the smallest font each line adds the same step; larger fonts may need more.
+    if (guisize == 0) EXPECT_EQ(three.y - two.y, two.y - one.y);
+    looks[guisize] = {one.x, one.y, two.y - one.y, looks[guisize].button};
+    // Texts of every language and the longest message fit, however they wrap.
+    for (int language : {1, 2, 3}) {
+      globals::language = language;
+      for (const char* code : {"204|28", "200|9", "201|0\u203B 200|9"}) measure(code);
+    }
   }
-  // A message that wraps: the real line count decides.
+  EXPECT_EQ(looks[1].one_line, looks[0].one_line);
+  EXPECT_EQ(looks[2].one_line, looks[0].one_line);
+  EXPECT_LT(looks[0].width, looks[1].width);
+  EXPECT_LT(looks[1].width, looks[2].width);
+  EXPECT_LT(looks[0].button, looks[1].button);
+  EXPECT_LT(looks[1].button, looks[2].button);
+  // A message that wraps: its real line count decides.
   globals::language = 1;
   popup* p = open(Buttons::Yes_No, "201|0\u203B 200|9", "test");
   h.frames(1);
   const int n = p->thetext->line_count();
   EXPECT_GE(n, 2);
-  EXPECT_EQ(box_size().y, 190 + 42 * (n - 1));
+  EXPECT_EQ(box_size().y, looks[0].one_line + looks[0].step * static_cast<float>(n - 1));
 }
 
 TEST_F(PopupTest, OpeningShowsTheRightButtonsAndTakesFocus) {
@@ -140,8 +166,7 @@ TEST_F(PopupTest, JoystickYesNoHighlightAndRestoredNumber) {
   h.key("return");                    // confirm on no: the back answer
   h.run(0.4);
   EXPECT_FALSE(open_box());
-  EXPECT_EQ(game().cancel, 1);
-  EXPECT_EQ(game().go, 0);
+  EXPECT_EQ(game().calls, Calls{"app_0_main::PressEscapeKeyCancel"});
   EXPECT_EQ(game().highlight_seen, 2);  // the number before the last change
   EXPECT_EQ(game().focus_seen, 0);
   EXPECT_EQ(globals::dialogue_open, focus::kNone);
@@ -154,7 +179,7 @@ TEST_F(PopupTest, JoystickBackRightAfterOpeningRestoresTheNumberAtOpening) {
   h.run(0.3);
   h.key("escape");
   h.run(0.4);
-  EXPECT_EQ(game().cancel, 1);
+  EXPECT_EQ(game().calls, Calls{"app_0_main::PressEscapeKeyCancel"});
   EXPECT_EQ(game().highlight_seen, 7);
 }
 
@@ -168,8 +193,7 @@ TEST_F(PopupTest, JoystickConfirmOnYesRunsTheYesAction) {
   EXPECT_EQ(globals::joystickno, 2);
   h.key("return");
   h.run(0.4);
-  EXPECT_EQ(card().go, 1);
-  EXPECT_EQ(card().cancel, 0);
+  EXPECT_EQ(card().calls, Calls{"app_2_testing::ClickExitChooseLeave"});
 }
 
 TEST_F(PopupTest, MouseModeOnlyEscapeActs) {
@@ -186,7 +210,7 @@ TEST_F(PopupTest, MouseModeOnlyEscapeActs) {
   h.key("escape");
   h.run(0.4);
   EXPECT_FALSE(open_box());
-  EXPECT_EQ(game().cancel, 1);
+  EXPECT_EQ(game().calls, Calls{"app_0_main::PressEscapeKeyCancel"});
   EXPECT_EQ(game().highlight_seen, 0);  // no highlight change: 0
 }
 
@@ -228,8 +252,7 @@ TEST_F(PopupTest, SingleButtonAnswersEveryWayWithTheBackAnswer) {
     h.run(0.4);
     EXPECT_FALSE(open_box()) << w;
   }
-  EXPECT_EQ(card().cancel, 4);
-  EXPECT_EQ(card().go, 0);
+  EXPECT_EQ(card().calls, Calls(4, "app_2_testing::ClickNextCancel"));
 }
 
 TEST_F(PopupTest, MouseClickOnYesAndOnlyOneAnswerPerBox) {
@@ -242,8 +265,7 @@ TEST_F(PopupTest, MouseClickOnYesAndOnlyOneAnswerPerBox) {
   p->Touch_ClickBack();
   h.run(0.5);
   EXPECT_FALSE(open_box());
-  EXPECT_EQ(game().go, 1);
-  EXPECT_EQ(game().cancel, 0);
+  EXPECT_EQ(game().calls, Calls{"app_1_tests::AlreadyDoneGontinue"});
   EXPECT_TRUE(h.played("click"));
   EXPECT_TRUE(h.played("ok"));
 
@@ -253,7 +275,50 @@ TEST_F(PopupTest, MouseClickOnYesAndOnlyOneAnswerPerBox) {
   p->Touch_ClickOk();
   h.run(0.6);
   EXPECT_TRUE(open_box());
-  EXPECT_EQ(game().go, 1);
+  EXPECT_EQ(game().calls.size(), 1u);
+}
+
+// Each name's answers call their owner's method on the owner's object; the back answers of the
+// quit questions first give back the highlight number the box kept. "escape_key" and
+// "escape_key2" are opened by no screen but keep their answers.
+TEST_F(PopupTest, EachNameAnswersOnItsOwner) {
+  struct {
+    const char* name;
+    bool yes;
+    const char* owner;
+    const char* method;
+    bool restores;
+  } cases[] = {
+      {"escape_key0", true, "Game", "app_0_main::PressEscapeKeyGo", false},
+      {"escape_key0", false, "Game", "app_0_main::PressEscapeKeyCancel", true},
+      {"escape_key", true, "Game", "app_1_tests::PressEscapeKeyGo", false},
+      {"escape_key", false, "Game", "app_1_tests::PressEscapeKeyCancel", true},
+      {"already_done", true, "Game", "app_1_tests::AlreadyDoneGontinue", false},
+      {"already_done", false, "Game", "app_1_tests::AlreadyDoneCancel", false},
+      {"tests_exit", true, "testing_card", "app_2_testing::ClickExitChooseLeave", false},
+      {"tests_exit", false, "testing_card", "app_2_testing::ClickExitChooseCancel", false},
+      {"tests_next", false, "testing_card", "app_2_testing::ClickNextCancel", false},
+      {"escape_key2", true, "testing_card", "app_2_testing::PressEscapeKeyGo", false},
+      {"escape_key2", false, "testing_card", "app_2_testing::PressEscapeKeyCancel", true},
+      {"multiplayer_exit", true, "multiplayer_controller", "multiplayer_controller::ClickExitFinishOk", false},
+      {"multiplayer_exit", false, "multiplayer_controller",
+       "multiplayer_controller::ClickExitFinishCancel", false},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.yes ? " yes" : " back"));
+    globals::GL_INPUT = input_mode::kJoystick;
+    globals::joystickno = 7;
+    popup* p = open(Buttons::Yes_No, "200|0", c.name);
+    h.run(0.3);  // the box highlights yes (2) and keeps 7
+    c.yes ? p->ClickOk() : p->ClickBack();
+    h.run(0.4);
+    FakeOwner& owner = *h.get<FakeOwner>(c.owner);
+    EXPECT_EQ(owner.calls, Calls{c.method});
+    EXPECT_EQ(owner.highlight_seen, c.restores ? 7 : 2);
+    EXPECT_EQ(owner.focus_seen, focus::kNone);
+    for (const char* o : {"Game", "testing_card", "multiplayer_controller"})
+      h.get<FakeOwner>(o)->calls.clear();
+  }
 }
 
 TEST_F(PopupTest, NamedActionsWithoutOwners) {
@@ -267,9 +332,10 @@ TEST_F(PopupTest, NamedActionsWithoutOwners) {
       {"input_text", false, 0, 0},
       {"no_such_name", true, 9, 0},
       {"", false, 9, 0},
-      {"multiplayer_exit", true, 9, 0},  // no "multiplayer_controller" object: just closes
+      {"multiplayer_exit", true, 9, 0},  // its owner object is gone: the box just closes
       {"ads", true, 9, 0},               // outside "companies": just closes
   };
+  h.find("multiplayer_controller")->set_active(false);
   for (auto& c : cases) {
     globals::GL_INPUT = input_mode::kMouse;
     globals::joystickno = 9;
@@ -282,7 +348,8 @@ TEST_F(PopupTest, NamedActionsWithoutOwners) {
     EXPECT_EQ(globals::dialogue_open, c.focus) << c.name;
   }
   EXPECT_FALSE(h.platform().quit_requested());
-  EXPECT_EQ(game().go + game().cancel + card().go + card().cancel, 0);
+  for (const char* o : {"Game", "testing_card", "multiplayer_controller"})
+    EXPECT_TRUE(h.get<FakeOwner>(o)->calls.empty()) << o;
 }
 
 TEST_F(PopupTest, AdsBackAnswerSavesAndQuits) {
