@@ -567,22 +567,32 @@ def build_line_feature(sc):
         targets = targets[:2] if kind == "fork" else targets[:3]
         small = n.get("fork_size") == "small"
         back = (0.14 if small else 0.26) if kind == "fork" else 0.3
+        # a fork's arms stay short on a long line, so the fork reads as the line's end
+        back = min(back, 40.0 / max(arclen(main), 1.0))
         f = back if which == "start" else 1.0 - back
         cut[0 if which == "start" else 1] = f
         fp, tang = at_fraction(main, f)
         end = main[0] if which == "start" else main[-1]
         ahead = norm(sub(end, fp))
-        length = max(dist(fp, end), 14.0)
+        rest = max(dist(fp, end), 14.0)
         count = 2 if kind == "fork" else 3
-        dirs = []
+        aims = []
         for i in range(count):
-            tp = resolve(sc, targets[i], other=end) if i < len(targets) else None
+            # a prong toward a line drops to it from beside the branching point
+            tp = resolve(sc, targets[i], other=lerp(fp, end, 0.5)) if i < len(targets) else None
             if tp is None or dist(tp, fp) < 6:
-                dirs.append(None)
-            else:
-                dirs.append(norm(sub(tp, fp)))
-                length = max(length, min(dist(tp, fp), length * 1.6))
-        prongs += _fan(fp, ahead, dirs, 16.0 if small else length, 34.0 if small else 30.0)
+                aims.append(None)
+                continue
+            if targets[i] not in LINE_NAMES:
+                # a prong toward a place opens from the line as a fork does, at most 50 degrees
+                v = sub(tp, fp)
+                turn = (math.degrees(math.atan2(v[0], -v[1]) - math.atan2(ahead[0], -ahead[1])) + 180) % 360 - 180
+                if abs(turn) > 50:
+                    tp = add(fp, rot(v, math.copysign(abs(turn) - 50, -turn)))
+            aims.append(tp)
+        if small:
+            aims = [None if a is None else add(fp, mul(norm(sub(a, fp)), 16.0)) for a in aims]
+        prongs += _fan(fp, ahead, aims, 16.0 if small else rest, 34.0 if small else 30.0)
     sc.feature += [p for pr in prongs for p in pr]
 
     def draw(svg, u):
@@ -739,21 +749,27 @@ def crosses(a, b):
     return False
 
 
-def _fan(origin, ahead, dirs, length, min_gap):
-    """Prongs from one point: each toward its direction (None: spread around 'ahead'), at
-    least min_gap degrees apart so that two prongs never read as one."""
+def _fan(origin, ahead, targets, length, min_gap):
+    """Prongs from one point. Each runs toward its target and stops there, so prongs have
+    lengths of their own (a target much farther than the free length is only headed for); a
+    prong without a target takes the free length, spread around 'ahead'. Prongs stay at least
+    min_gap degrees apart so that two never read as one. A prong leaves along 'ahead' as far as
+    its target lies ahead and bends smoothly toward it: one that goes sideways leans only a little
+    forward first, never a hook."""
     def angle(v):
         return math.degrees(math.atan2(v[0], -v[1]))
     base = angle(ahead)
-    k = len(dirs)
+    k = len(targets)
     free = [base + min_gap * (i - (k - 1) / 2.0) for i in range(k)]
-    angs = []
-    for i, d in enumerate(dirs):
-        if d is None:
+    angs, lens = [], []
+    for i, tp in enumerate(targets):
+        if tp is None:
             angs.append(free[i])
+            lens.append(length)
         else:
-            a = angle(d)
+            a = angle(sub(tp, origin))
             angs.append(base + ((a - base + 180.0) % 360.0 - 180.0))
+            lens.append(min(dist(tp, origin), length * 1.25))
     order = sorted(range(k), key=lambda i: angs[i])
     srt = [angs[i] for i in order]
     for _ in range(8):
@@ -764,10 +780,13 @@ def _fan(origin, ahead, dirs, length, min_gap):
                 srt[i - 1] -= push
                 srt[i] += push
     out = []
-    for a in srt:
-        tip = add(origin, mul(dir_from_angle(a), length))
-        mid = add(origin, mul(dir_from_angle((a + base) / 2.0), length * 0.5))
-        out.append(sample_curve([origin, mid, tip], 8))
+    for a, i in zip(srt, order):
+        d = dir_from_angle(a)
+        tip = add(origin, mul(d, lens[i]))
+        lead = (0.06 + 0.14 * max(0.0, d[0] * ahead[0] + d[1] * ahead[1])) * lens[i]
+        ctrl = add(origin, mul(ahead, lead))
+        out.append([add(add(mul(origin, (1 - t) ** 2), mul(ctrl, 2 * t * (1 - t))), mul(tip, t * t))
+                    for t in (j / 10.0 for j in range(11))])
     return out
 
 
