@@ -23,6 +23,7 @@ ZONE_FILL = "#34457f"   # a lifted hand colour under an emphasised zone
 SIZE = 256           # pixels of every answer picture
 DESIGN_W = 440.0     # mirror axis of the design space
 
+MAIN_LINES = ("heart", "head", "life")
 LINE_NAMES = {"heart_line": "heart", "head_line": "head", "life_line": "life",
               "saturn_line": "saturn", "apollo_line": "apollo", "mercury_line": "mercury"}
 
@@ -146,6 +147,9 @@ class Scene:
         self.context = []
         self.problems = []     # notes that the drawing contradicts
         self.bright_lines = set()
+        self.skip_lines = set()   # standard lines the feature replaces
+        self.drawn = {}           # main line name -> the polyline the feature draws for it
+        self.crossings = set()    # main lines the notes say the feature crosses
 
     def op(self, fn):
         self.ops.append(fn)
@@ -324,6 +328,8 @@ def resolve(sc, name, line_poly=None, other=None, cache=None):
         "mount_apollo": a["mount_apollo"], "mount_mercury": a["mount_mercury"],
         "mount_venus": a["mount_venus"], "mount_moon": a["mount_moon"],
         "near_mount_jupiter": add(a["mount_jupiter"], (-14, 14)),
+        # the mount's lower part toward the index side, below where the heart line ends
+        "mount_jupiter_low": (a["mount_jupiter"][0] - 8, a["gap_jupiter_saturn"][1] + 28),
         "mars_lower": a["mount_mars_lower"], "plain_of_mars": a["plain_mars"],
         "palm_center": a["palm_center"], "palm_center_low": (cx + 24, yt + hh * 0.72),
         "thumb_index_web": (A[0] + 3, yt + 62),
@@ -362,8 +368,9 @@ SHAPES = {
 }
 
 
-def shaped_line(sc, p0, p1, shape, around=None, toward=None):
-    """A line from p0 to p1 bowed as its shape says; toward names the point it bends to."""
+def shaped_line(sc, p0, p1, shape, around=None, toward=None, bow_scale=1.0):
+    """A line from p0 to p1 bowed as its shape says (times bow_scale); toward names the point
+    it bends to."""
     h = sc.hand
     amount, side, peak = SHAPES[shape]
     chord = sub(p1, p0)
@@ -380,7 +387,7 @@ def shaped_line(sc, p0, p1, shape, around=None, toward=None):
     mid = lerp(p0, p1, 0.5)
     if (ref[0] - mid[0]) * n[0] + (ref[1] - mid[1]) * n[1] < 0:
         n = mul(n, -1)
-    bow = amount * L
+    bow = amount * L * bow_scale
     if around is not None:
         # pass beyond the enclosed point
         dref = (around[0] - mid[0]) * n[0] + (around[1] - mid[1]) * n[1]
@@ -525,20 +532,44 @@ def build_line_feature(sc):
     if n.get("variant") == "bracelet":
         shape = "bracelet"
     toward = resolve(sc, n["lean"], cache=cache) if "lean" in n else None
-    main = shaped_line(sc, p0, p1, shape, around, toward)
-    if line_key and shape == "curve_out":
-        # a line that swings out of its usual course follows that course for its first part
-        usual = sub_poly(line_of(h, line_key, cache), 0.0, 0.4)
-        step = max(1, len(usual) // 4)
-        last, tangent = usual[-1], norm(sub(usual[-1], usual[-2]))
-        onward = add(last, mul(norm(add(mul(tangent, 2.0), norm(sub(p1, last)))), dist(last, p1) * 0.35))
-        main = sample_curve(usual[::step] + [last, onward, p1], 10)
-    if n.get("join") == "life_line":
-        life = line_of(h, "life", cache)
-        share = 0.1 if n.get("join_length") == "short" else 0.3
-        joined = sub_poly(life, 0.0, share)
-        rest = shaped_line(sc, joined[-1], p1, shape)
-        main = joined + rest[1:]
+    usual = line_of(h, line_key, cache) if line_key in MAIN_LINES else None
+    source = n.get("from") if dict.get(n, "from") in LINE_NAMES else None
+    join = n.get("join") == "life_line"
+    share = 0.1 if n.get("join_length") == "short" else 0.3
+
+    def make_main(bow_scale):
+        main = shaped_line(sc, p0, p1, shape, around, toward, bow_scale)
+        if shape == "curve_out" and (usual or source):
+            # a line that swings out of its usual course follows that course for its first
+            # part (a branch, the line it leaves) and turns smoothly toward its end
+            if usual:
+                part = sub_poly(usual, 0.0, 0.4)
+                last, tangent = part[-1], norm(sub(part[-1], part[-2]))
+            else:
+                base = line_of(h, LINE_NAMES[source], cache)
+                i = min(range(len(base) - 1), key=lambda j: dist(base[j], p0))
+                part, last, tangent = [p0], p0, norm(sub(base[i + 1], base[i]))
+            main = part[:-1] + swing(last, tangent, p1)
+        if join:
+            joined = sub_poly(line_of(h, "life", cache), 0.0, share)
+            main = joined + shaped_line(sc, joined[-1], p1, shape, bow_scale=bow_scale)[1:]
+        return main
+
+    crossed_lines = {LINE_NAMES.get(c.strip(), c.strip()) for c in n.get("crosses", "").split(",") if c.strip()}
+    polys = {}
+    if line_key in MAIN_LINES:
+        joined_to = LINE_NAMES.get(n.get("join", ""), "")
+        polys = {o: line_of(h, o, cache) for o in MAIN_LINES if o != line_key}
+        free = [o for o in polys if o not in crossed_lines and o != joined_to]
+    # A main line that would cross another (not said to) gives up its bow until it does not;
+    # another main line that it cuts near that line's end loses the stub beyond the feature.
+    for bow_scale in (1.0, 0.6, 0.3, 0.0, -0.3):
+        main = make_main(bow_scale)
+        if not polys or all(not crosses(polys[o], main) or trim_stub(polys[o], main) for o in free):
+            break
+    for o in (free if polys else []):
+        polys[o] = trim_stub(polys[o], main) or polys[o]
+    sc.context_polys = polys
     count = int(_num(n.get("count"), 1))
     # context lines: the three main lines stay faintly in view, named context lines brighter
     skip = {line_key} if line_key else set()
@@ -546,6 +577,8 @@ def build_line_feature(sc):
     ctx = [LINE_NAMES[c] for c in context if c in LINE_NAMES]
     sc.context = ctx
     sc.skip_lines = skip
+    if line_key in MAIN_LINES:
+        sc.drawn[line_key] = main
     sc.focus += main
     sc.feature += main
     if line_key and n.get("length") in ("short", "long"):
@@ -554,6 +587,7 @@ def build_line_feature(sc):
             sc.problems.append("length=%s, but the line is drawn %.2f of its usual length"
                                % (n["length"], ratio))
     for crossed in [c.strip() for c in n.get("crosses", "").split(",") if c.strip()]:
+        sc.crossings.add(LINE_NAMES.get(crossed, crossed))
         if crossed not in LINE_NAMES or not crosses(main, line_of(h, LINE_NAMES[crossed], cache)):
             sc.problems.append("crosses=%s, but the line does not cross it" % crossed)
     # forks and tridents: the line stops at the branching point and the prongs leave from there
@@ -738,15 +772,62 @@ def build_line_feature(sc):
         sc.aim(at_fraction(main, 0.5)[0])
 
 
+def crossings(a, b):
+    """Where two polylines cross: (index of a's segment, point) for each crossing. Lines that
+    only touch (a shared start, a line ending on another) do not cross."""
+    def side(p, q, r):
+        c = (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0])
+        return 0 if abs(c) < 1e-6 * (1.0 + dist(p, q) * dist(p, r)) else (1 if c > 0 else -1)
+    out = []
+    for i, (p, q) in enumerate(zip(a, a[1:])):
+        for r, t in zip(b, b[1:]):
+            if side(p, q, r) * side(p, q, t) < 0 and side(r, t, p) * side(r, t, q) < 0:
+                d1, d2 = sub(q, p), sub(t, r)
+                den = d1[0] * d2[1] - d1[1] * d2[0]
+                k = ((r[0] - p[0]) * d2[1] - (r[1] - p[1]) * d2[0]) / den
+                out.append((i, add(p, mul(d1, k))))
+    return out
+
+
 def crosses(a, b):
     """Whether two polylines cross."""
-    def ccw(p, q, r):
-        return (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0])
-    for p, q in zip(a, a[1:]):
-        for r, t in zip(b, b[1:]):
-            if ccw(p, q, r) * ccw(p, q, t) < 0 and ccw(r, t, p) * ccw(r, t, q) < 0:
-                return True
-    return False
+    return bool(crossings(a, b))
+
+
+def _smoothstep(x):
+    x = min(1.0, max(0.0, x))
+    return x * x * (3 - 2 * x)
+
+
+def swing(start, tangent, end, steps=20):
+    """A smooth line that leaves start along tangent and arrives at end along the chord between
+    them: one turn, no corner and no level run."""
+    L = dist(start, end)
+    c1 = add(start, mul(tangent, L * 0.35))
+    c2 = lerp(end, start, 0.3)
+    out = []
+    for j in range(steps + 1):
+        t = j / float(steps)
+        mt = 1 - t
+        out.append((mt ** 3 * start[0] + 3 * mt * mt * t * c1[0] + 3 * mt * t * t * c2[0] + t ** 3 * end[0],
+                    mt ** 3 * start[1] + 3 * mt * mt * t * c1[1] + 3 * mt * t * t * c2[1] + t ** 3 * end[1]))
+    return out
+
+
+def trim_stub(line, other, share=0.3):
+    """A context line that the feature crosses near one of its ends stops at the feature (the
+    short stub beyond it goes); None when it crosses elsewhere or not at all."""
+    hits = crossings(line, other)
+    if len(hits) != 1:
+        return None
+    i, p = hits[0]
+    total = max(arclen(line), 1e-6)
+    before = arclen(line[:i + 1]) + dist(line[i], p)
+    if before < total * share:
+        return [p] + line[i + 1:]
+    if before > total * (1 - share):
+        return line[:i + 1] + [p]
+    return None
 
 
 def _fan(origin, ahead, targets, length, min_gap):
@@ -1227,6 +1308,33 @@ def union(boxes):
 
 # --- writing --------------------------------------------------------------------------------
 
+def context_lines(sc):
+    """The standard lines a palm or hand picture draws faintly behind its feature: the three
+    main lines (less the one the feature redraws) and the named context lines."""
+    h = sc.hand
+    cache = {}
+    names = [n for n in MAIN_LINES if n not in sc.skip_lines]
+    names += [n for n in sc.context if n not in MAIN_LINES and n not in sc.skip_lines]
+    own = getattr(sc, "context_polys", {})
+    return {n: own.get(n) or line_of(h, n, cache) for n in names}
+
+
+def crossing_problems(sc):
+    """Two main lines of a picture never cross, unless the feature's notes say it crosses."""
+    if sc.custom or sc.view not in ("palm", "hand_edge", "hand"):
+        return []
+    lines = dict((n, p) for n, p in context_lines(sc).items() if n in MAIN_LINES)
+    lines.update(sc.drawn)
+    out = []
+    names = [n for n in MAIN_LINES if n in lines]
+    for i, a in enumerate(names):
+        for b in names[i + 1:]:
+            declared = (a in sc.drawn and b in sc.crossings) or (b in sc.drawn and a in sc.crossings)
+            if not declared and crosses(lines[a], lines[b]):
+                out.append("the %s line crosses the %s line (crosses= declares a crossing)" % (a, b))
+    return out
+
+
 def draw_scene(sc, crop):
     x0, y0, s = crop
     svg = Svg(SIZE, SIZE, (DESIGN_W - x0 - s, y0, s, s))
@@ -1249,20 +1357,14 @@ def draw_scene(sc, crop):
     palm_view = sc.view in ("palm", "hand_edge")
     pale = feat == "palm" and "color" in sc.notes
     if palm_view or sc.view == "hand":
-        cache = {}
         faint = "#8a7470" if pale else "#5f6f9f"
         ctx_col = "#5b4b48" if pale else "#aab6dc"
-        for name in ("heart", "head", "life"):
-            if name in getattr(sc, "skip_lines", set()):
-                continue
+        for name, poly in context_lines(sc).items():
             col = ctx_col if name in sc.context else faint
             width = 3.0 * u if name in sc.context else 2.0 * u
-            if sc.view == "hand" and not pale and feat != "palm":
+            if name in MAIN_LINES and sc.view == "hand" and not pale and feat != "palm":
                 width = 1.6 * u
-            stroke_poly(svg, line_of(h, name, cache), col, width)
-        for name in sc.context:
-            if name not in ("heart", "head", "life") and name not in getattr(sc, "skip_lines", set()):
-                stroke_poly(svg, line_of(h, name, cache), "#aab6dc", 3.0 * u)
+            stroke_poly(svg, poly, col, width)
     svg.end()
     fade_cut_edges(svg, h, vx, y0, s)
     svg.begin(transform=mirror)
@@ -1510,7 +1612,7 @@ def render_all(rows):
             points.append((min(1.0, max(0.0, tip[0])), min(1.0, max(0.0, tip[1]))))
             dirs.append(phi)
         problems += ["answers.tsv %d.%d.%d: %s" % (r["test"], r["question"], r["answer"], p)
-                     for p in sc.problems]
+                     for p in sc.problems + crossing_problems(sc)]
         unused = r["notes"].unused()
         if unused:
             problems.append("answers.tsv %d.%d.%d: notes not used by the drawing: %s"

@@ -373,11 +373,12 @@ class Hand:
         if name == "heart":
             return [(B[0] + 3, yt + 62), (fm.base[0] - 4, yt + 60), (fa.base[0], yt + 58),
                     (fs.base[0] + 4, yt + 52), (a["gap_jupiter_saturn"][0], yt + 34)]
+        # the head and life lines leave the web between thumb and index from one point
         if name == "head":
-            return [(A[0] + 1, yt + 66), (A[0] + 40, yt + 92), (cx + 15, yt + 112),
+            return [(A[0] + 2, yt + 63), (A[0] + 40, yt + 92), (cx + 15, yt + 112),
                     (cx + 70, yt + 124), (B[0] - 4, yt + 132)]
         if name == "life":
-            return [(A[0] + 3, yt + 62), (A[0] + 28, yt + 112), (A[0] + 40, yt + 160),
+            return [(A[0] + 2, yt + 63), (A[0] + 28, yt + 112), (A[0] + 40, yt + 160),
                     (A[0] + 52, yt + 200), (self.F[0] + 16, yt + h - 4)]
         if name == "saturn":
             return [(cx + 10, yt + h - 6), (cx + 4, yt + 150), (cx - 4, yt + 92),
