@@ -337,12 +337,13 @@ def resolve(sc, name, line_poly=None, other=None, cache=None):
         "thumb_edge_high": (A[0] + 4, yt + 36),
         "thumb_edge_low": (A[0] + 4, yt + 86),
         "thumb_base": (h.F[0] + 2, yt + hh - 8),
-        "percussion_top": (B[0] + 2, yt + 36),
-        "percussion_between_heart_little": (B[0] + 3, yt + 46),
-        "percussion_high": (B[0] + 4, yt + 62),
-        "percussion_mid": (h.C[0] - 2, yt + hh * 0.46),
-        "percussion_mid_low": (h.C[0] - 4, yt + hh * 0.58),
-        "percussion_low": (h.D[0] - 2, yt + hh * 0.76),
+        # on the palm's outer edge, wherever its bulge puts it
+        "percussion_top": h.outer_edge(yt + 36),
+        "percussion_between_heart_little": h.outer_edge(yt + 46),
+        "percussion_high": h.outer_edge(yt + 62),
+        "percussion_mid": h.outer_edge(yt + hh * 0.46, 2.0),
+        "percussion_mid_low": h.outer_edge(yt + hh * 0.58, 4.0),
+        "percussion_low": h.outer_edge(yt + hh * 0.76, 2.0),
         "wrist_center": (cx + 10, yt + hh - 4),
         "wrist_thumb_side": (h.F[0] + 14, yt + hh - 2),
         "wrist_little_side": (h.E[0] - 10, yt + hh - 4),
@@ -508,6 +509,11 @@ def build_line_feature(sc):
                 pt = resolve(sc, t_raw, line_poly=base, cache=cache)
         if pf is None:
             pf = resolve(sc, f_raw, other=pt, cache=cache)
+        if pt is None and line_key and line_key != LINE_NAMES[t_raw]:
+            # a line that stops at another line stops where its usual course meets it
+            course = [pf, line_of(h, line_key, cache)[-1]]
+            hit = crossings(course, line_of(h, LINE_NAMES[t_raw], cache))
+            pt = hit[0][1] if hit else None
         if pt is None:
             pt = resolve(sc, t_raw, other=pf, cache=cache)
         p0, p1 = pf, pt
@@ -1005,7 +1011,9 @@ def build_thumb(sc):
     else:
         sc.aim(t.tip_point)
     sc.focus += [t.tip_point, t.joints[0], t.joints[1]]
+    left, right = h._edges(t)
     sc.feature += [p for p, _ in t.stations] + [t.tip_point]
+    sc.focus += left[1:] + right[1:]
 
 
 def build_throat(sc):
@@ -1119,7 +1127,13 @@ def build_finger(sc):
     else:
         sc.aim(f.tip_point)
     sc.focus += [f.tip_point, f.joints[0]]
-    sc.feature += [p for p, _ in f.stations] + [f.tip_point]
+    sc.feature += [p for p, _ in f.stations] + [f.tip_point, _cap_apex(f)]
+
+
+def _cap_apex(f):
+    """The farthest point of a finger's tip (a pointed tip reaches past the tip point)."""
+    p, hw = f.stations[-1]
+    return add(p, mul(f.dirs[-1], hw * 1.8))
 
 
 def build_palm(sc):
@@ -1150,6 +1164,9 @@ def build_palm(sc):
             svg.line((x0, bot + 22), (x1, bot + 22), stroke=GOLD, stroke_width=u * 4, stroke_linecap="round")
     sc.op(draw)
     sc.aim(h.anchor("palm_center"))
+    if n.get("palm"):
+        f = h.fingers["saturn"]
+        sc.focus += [(h.C[0] + 26, f.tip_point[1]), (h.A[0], h.top + h.height + 22), (h.C[0], h.top + h.height + 22)]
 
 
 def _heading(v):
@@ -1383,6 +1400,7 @@ def plate_rim(svg, x, y, s):
 PLATE = NIGHT2          # behind every hand picture, darker than the hand
 PLATE_RIM = "#3a4a80"
 PLATE_ROUND = 0.08      # corner radius as a share of the side
+PLATE_MARGIN = 0.07     # least room between a feature and its plate's edge, as a share of the side
 FADE = 0.16             # how far in from a cut edge the hand fades, as a share of the side
 
 
@@ -1474,7 +1492,8 @@ NAILS = {
 def draw_nail(shape):
     """A fingertip seen from the back with its nail."""
     svg = Svg(SIZE, SIZE, (0, 0, 256, 256))
-    # the finger: a rounded column from the bottom edge
+    svg.rect(0, 0, 256, 256, rx=256 * PLATE_ROUND, fill=PLATE)
+    # the finger: a rounded column from the bottom edge, fading into the plate there
     finger = "M70,262 L70,100 C70,40 186,40 186,100 L186,262 Z"
     svg.path(finger, fill=INK, stroke=INK, stroke_width=7)
     svg.path(finger, fill=NIGHT3)
@@ -1498,6 +1517,10 @@ def draw_nail(shape):
     # the moon of the nail
     svg.path("M%s,%s Q%s,%s %s,%s" % (cx - hw * 0.55, bot - 4, cx, bot - hh * 0.45, cx + hw * 0.55, bot - 4),
              stroke=NIGHT, stroke_width=3, stroke_opacity=0.5, stroke_linecap="round")
+    band = 256 * FADE
+    g = svg.gradient_linear([(0, PLATE, 0.0), (1, PLATE, 1.0)], 0, 0, 0, 1)
+    svg.rect(0, 256 - band, 256, band, fill=g)
+    plate_rim(svg, 0, 0, 256)
     return svg
 
 
@@ -1572,7 +1595,20 @@ def render_all(rows):
             continue
         ck = (k[0], k[1], sc.view)
         crops.setdefault(ck, []).append(natural_crop(sc))
-    card_crop = {ck: square(union(b)) for ck, b in crops.items()}
+    # every feature keeps clear of its plate's edge: the card's crop grows until each
+    # feature point is at least PLATE_MARGIN of the side inside it
+    reach = {}
+    for k, sc in scenes.items():
+        if not sc.custom and (sc.feature or sc.focus):
+            reach.setdefault((k[0], k[1], sc.view), []).append(bbox(sc.feature + sc.focus))
+    card_crop = {}
+    for ck, b in crops.items():
+        crop = square(union(b))
+        for _ in range(3):
+            m = crop[2] * PLATE_MARGIN
+            grown = [(r[0] - m, r[1] - m, r[2] + m, r[3] + m) for r in reach.get(ck, [])]
+            crop = square(union(b + grown))
+        card_crop[ck] = crop
     pictures = {}
     manifest = []
     for k in sorted(scenes):

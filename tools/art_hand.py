@@ -209,6 +209,17 @@ class Hand:
         a["wrist_right"] = lerp(self.F, self.E, 0.85)
         a["palm_center"] = (cx + 5, _y_at_x(head, cx + 5) + 24)
 
+    def outer_edge(self, y, inset=1.5):
+        """The point of the palm's outer edge (the little finger's side) at height y, inset
+        into the palm; lines that start or end on the edge use it."""
+        outline = sample_curve(self.palm_points, 12, closed=True, tension=0.9)
+        xs = []
+        for p, q in zip(outline, outline[1:] + outline[:1]):
+            if (p[1] - y) * (q[1] - y) <= 0 and p[1] != q[1]:
+                xs.append(p[0] + (q[0] - p[0]) * (y - p[1]) / (q[1] - p[1]))
+        xs = [x for x in xs if x > self.cx]
+        return ((max(xs) if xs else self.B[0]) - inset, y)
+
     def anchor(self, name):
         return self.anchors[name]
 
@@ -371,7 +382,7 @@ class Hand:
         yt, h, cx = self.top, self.height, self.cx
         fj, fs, fa, fm = (self.fingers[n] for n in FINGERS)
         if name == "heart":
-            return [(B[0] + 3, yt + 62), (fm.base[0] - 4, yt + 60), (fa.base[0], yt + 58),
+            return [self.outer_edge(yt + 62), (fm.base[0] - 4, yt + 60), (fa.base[0], yt + 58),
                     (fs.base[0] + 4, yt + 52), (a["gap_jupiter_saturn"][0], yt + 34)]
         # the head and life lines leave the web between thumb and index from one point
         if name == "head":
