@@ -28,7 +28,8 @@ TOTAL_ITEMS = sum(n for _, n in GROUP_SIZES)  # 535
 
 # Items that hold the placeholder "null" in every language, and the two that do so in every
 # language except English.
-NULL_EVERYWHERE = {f"200|{i}" for i in list(range(12, 20)) + list(range(23, 33))}
+# 200|13 is the woman's form of the "Player" label (200|35).
+NULL_EVERYWHERE = {f"200|{i}" for i in [12] + list(range(14, 20)) + list(range(23, 33))}
 NULL_EXCEPT_ENGLISH = {"200|10", "200|11"}
 ENGLISH_FILE = "en.tsv"
 
@@ -50,7 +51,7 @@ ENGLISH_FIXED = {
     "12|5": "SEX", "12|13": "BRAIN",
     "13|6": "ADDITIONAL SKILLS",
     "13|7": "You don't have any additional skills.",
-    "13|11": "You have stress, confusion and struggle about:",
+    "13|11": "You feel stress, confusion and struggle over these topics:",
     "13|18": "You are sensitive to issues dealing with:",
     "14|3": "PICTURE OF YOU",
     "15|8": "MATE COMPATIBILITY", "15|9": "ACTIONS", "15|16": "TYPE", "15|29": "SEEKING",
@@ -61,7 +62,7 @@ ENGLISH_FIXED = {
     "200|8": "Results",
     "200|9": "You have already finished those questions! Would you like to redo them?",
     "200|20": "Tests completed:",
-    "200|21": "Please select one test from the buttons below to see the results.",
+    "200|21": "Please select a test on the hand to see its results.",
     "200|22": "This test is not completed yet.",
     "200|35": "Player",
     "200|36": "Players",
@@ -73,17 +74,17 @@ ENGLISH_FIXED = {
     "201|57": "Please give an answer...",
     "201|58": "Summary",
     "201|59": "(Remember that the left hand shows you what you are and the right shows how you "
-              "want to be seen by others)",
+              "want to be seen by others.)",
     "201|64": "Please write something.",
     "203|0": "Heart Line Master",
     "203|1": "Finish the 'Heart Line' tests.",
     "203|32": "TROPHY UNLOCKED",
     "204|2": "Enter email",
-    "204|3": "Please input your email.",
-    "204|4": "Please input a valid email.",
+    "204|3": "Please enter your email.",
+    "204|4": "Please enter a valid email.",
     "204|5": "It looks like you are not connected to the Internet.",
     "204|6": "Our server is experiencing a problem right now. Please try again later.",
-    "204|7": "Please input a name.",
+    "204|7": "Please enter a name.",
     "204|8": "Your name must be at least 3 characters long.",
     "204|9": "Please give the DUALSHOCK®4 wireless controller to:",
     "204|10": "Please give the remote to:",
@@ -111,6 +112,12 @@ for _t in range(1, 16):
     ENGLISH_FIXED[f"201|{2 * _t + 23}"] = TEST_TITLES[_t - 1]
 
 HELP_ITEMS = {f"201|{2 * t + 24}" for t in range(1, 16)}
+# Entries of the two lists of section 13, joined after their lead-ins (13|11, 13|18) as a list:
+# each is written as it stands inside a sentence and ends with a full stop.
+LIST_ITEMS = {f"13|{i}" for i in list(range(12, 18)) + list(range(19, 23))}
+# Languages whose orthography capitalises words inside a sentence (German nouns): a list entry
+# may begin with a capital there.
+CAPITALISED_WORDS = {"de.tsv"}
 TAG_RE = re.compile(r"<[^<>]*>")
 HELP_TAGS = {"<size=50>", "</size>", "<br>"}
 COLOR_TAGS = {"<color=red>", "</color>"}
@@ -130,7 +137,28 @@ def allowed_tags(key):
     return set()
 
 
-def check_text(key, text, english, strict, err):
+# Spacing: no two white spaces in a row, and no white space before a closing punctuation mark
+# or after an opening one; the no-break spaces that French sets before : ; ! ? » and after «
+# are the one exception.
+NO_BREAK = "\u00a0\u202f"
+SPACE_BEFORE_RE = re.compile(r"[ \t\u2009]+(?=[.,;:!?)»…]|<br>)")
+SPACE_AFTER_RE = re.compile(r"(?:[(«¿¡]|<br>)[ \t\u2009]")
+REPEATED_SPACE_RE = re.compile(r"[ \t" + NO_BREAK + r"]{2,}")
+
+
+def spacing_problems(text):
+    """The spacing faults of a text (a table text or a composed reading), as messages."""
+    found = []
+    for m in REPEATED_SPACE_RE.finditer(text):
+        found.append(f"repeated white space at {text[max(0, m.start() - 20):m.end() + 20]!r}")
+    for m in SPACE_BEFORE_RE.finditer(text):
+        found.append(f"space before punctuation at {text[max(0, m.start() - 20):m.end() + 5]!r}")
+    for m in SPACE_AFTER_RE.finditer(text):
+        found.append(f"space after an opening mark at {text[max(0, m.start() - 5):m.end() + 20]!r}")
+    return found
+
+
+def check_text(key, text, english, strict, err, lang_file=""):
     if text == "":
         err(f"{key}: empty text")
         return
@@ -144,6 +172,13 @@ def check_text(key, text, english, strict, err):
         err(f"{key}: leading or trailing white space")
     if strict and text.upper().startswith("TODO"):
         err(f"{key}: unfinished text {text[:40]!r}")
+    for problem in spacing_problems(text):
+        err(f"{key}: {problem}")
+    if key in LIST_ITEMS:
+        if not text.endswith(".") or text[:-1].rstrip(".!?") != text[:-1]:
+            err(f"{key}: a list entry ends with one full stop")
+        if text[:1].isupper() and lang_file not in CAPITALISED_WORDS:
+            err(f"{key}: a list entry begins in lower case, as inside a sentence")
 
     must_be_null = key in NULL_EVERYWHERE or (key in NULL_EXCEPT_ENGLISH and not english)
     if must_be_null:
@@ -213,7 +248,7 @@ def check_lang_file(path, strict):
             continue
         texts[key] = text
         seen.append(key)
-        check_text(key, text, english, strict, err)
+        check_text(key, text, english, strict, err, name)
 
     expected = set(keys)
     missing = [k for k in keys if k not in texts]

@@ -235,38 +235,32 @@ void join_colon(std::string& out, std::string_view literal) {
   out += kNoBreakSpace;
 }
 
-// Languages that go on in lower case after a colon that announces a list: Greek, French,
-// Spanish, Italian, Portuguese, Russian (English and German keep the capital).
-bool lower_after_colon(int language) { return language == 2 || (language >= 4 && language <= 8); }
-
-bool ends_with_colon(std::string_view s) {
-  while (!s.empty() && (s.back() == ' ' || s.ends_with("\u00A0")))
-    s.remove_suffix(s.back() == ' ' ? 1 : 2);
-  return s.ends_with(':');
+// The list separator of `language` (0..8; any other value reads as English).
+std::string_view list_separator(int language) {
+  switch (language) {
+    case 2: return "\u00B7 ";  // Greek ano teleia
+    case 4: return "\u00A0; ";
+    default: return "; ";
+  }
 }
 
-// Lower-cases the first letter of out from byte `from` on (Latin, Greek and Cyrillic capitals).
-void lower_first_letter(std::string& out, size_t from) {
-  if (from >= out.size()) return;
-  auto c0 = static_cast<unsigned char>(out[from]);
-  if (c0 >= 'A' && c0 <= 'Z') {
-    out[from] = static_cast<char>(c0 + 32);
-    return;
+// The list mark: the entry before it loses its closing full stop and the separator follows.
+void join_list(std::string& out) {
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  if (!out.empty() && out.back() == '.') out.pop_back();
+  out += list_separator(globals::language);
+}
+
+// A literal part: its text, with each list mark in it joining the list around it (the spaces
+// next to a mark go with it).
+void append_literal(std::string& out, std::string_view part) {
+  for (size_t mark = part.find(kListJoin); mark != std::string_view::npos; mark = part.find(kListJoin)) {
+    out += part.substr(0, mark);
+    join_list(out);
+    part.remove_prefix(mark + kListJoin.size());
+    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
   }
-  if (from + 1 >= out.size() || (c0 & 0xE0) != 0xC0) return;
-  char32_t cp = ((c0 & 0x1Fu) << 6) | (static_cast<unsigned char>(out[from + 1]) & 0x3Fu);
-  char32_t lower = cp;
-  if ((cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) || (cp >= 0x391 && cp <= 0x3A9 && cp != 0x3A2) ||
-      (cp >= 0x410 && cp <= 0x42F))
-    lower = cp + 0x20;
-  else if (cp >= 0x400 && cp <= 0x40F) lower = cp + 0x50;
-  else if (cp == 0x386) lower = 0x3AC;
-  else if (cp >= 0x388 && cp <= 0x38A) lower = cp + 0x25;
-  else if (cp == 0x38C) lower = 0x3CC;
-  else if (cp == 0x38E || cp == 0x38F) lower = cp + 0x3F;
-  if (lower == cp || lower >= 0x800) return;
-  out[from] = static_cast<char>(0xC0 | (lower >> 6));
-  out[from + 1] = static_cast<char>(0x80 | (lower & 0x3F));
+  out += part;
 }
 
 // Resolves a whole code; calls `on_table` for each table used by a lookup. A literal part is
@@ -275,25 +269,18 @@ template <class F>
 std::string resolve(std::string_view code, bool for_label, F&& on_table) {
   std::string out;
   bool after_lookup = false;
-  // A looked-up text ended in a colon and only spaces followed: the next looked-up text
-  // continues its sentence.
-  bool list_follows = false;
   auto decode = [&](std::string_view part) {
     if (part.empty()) return;
     if (part.find('|') == std::string_view::npos) {
       if (after_lookup) join_colon(out, part);
-      out += part;
+      append_literal(out, part);
       after_lookup = false;
-      if (part.find_first_not_of(' ') != std::string_view::npos) list_follows = false;
       return;
     }
     language_table* t = nullptr;
-    const size_t start = out.size();
     append_lookup(out, part, &t);
     if (t) on_table(t);
-    if (list_follows && lower_after_colon(globals::language)) lower_first_letter(out, start);
     after_lookup = true;
-    list_follows = ends_with_colon(std::string_view(out).substr(start));
   };
   int parts = 0;
   size_t pos = 0;
@@ -309,9 +296,8 @@ std::string resolve(std::string_view code, bool for_label, F&& on_table) {
       const std::string_view text = code.substr(literal + 1, end - literal - 1);
       if (for_label) out += engine::plain_run(text);
       else out += text;
-      // Entered text is never joined to or re-cased like the app's own texts.
+      // Entered text is never joined to like the app's own texts.
       after_lookup = false;
-      if (!text.empty()) list_follows = false;
       pos = close == std::string_view::npos ? code.size() : close + 1;
       continue;
     }

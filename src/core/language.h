@@ -122,6 +122,13 @@ std::string LoadTextSay(int num, int no);
 // leading sign accepted; anything else (empty, letters, overflow) gives 0.
 int parse_code_int(std::string_view s);
 
+// The list mark: a part of a text code that joins two entries of a list announced by a colon
+// ("…about: pride and ambition; duty and being alone."). The resolver drops the spaces and the
+// full stop that end the entry before it and sets the language's list separator ("; ", French
+// "\u00A0; ", Greek "· ") in their place. List entries are written in the tables as they stand
+// inside a sentence: lower case, unless the language capitalises the word itself.
+inline constexpr std::string_view kListJoin = "\x1F";
+
 // A part of a text code that holds `text` itself, whatever it holds ("|", "※", digits, tags,
 // nothing). It ends the part before it, so it can follow a lookup or a literal directly:
 // "200|35" + literal_part(name) + ".". Never build "※" + name + "※" from user text.

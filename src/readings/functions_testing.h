@@ -35,12 +35,21 @@ class functions_testing : public engine::Behaviour {
 
   // The answer array in use, or nullptr.
   const globals::Answers* answers_in_use() const;
+  // The gender (1 woman, else man) of the player whose answers are in use, of profile 0..4 and
+  // of group player 1..5 (0 for any other number).
+  int gender_in_use() const;
+  static int profile_gender(int profile);
+  static int group_gender(int player);
+  // The text code part of the "Player" label before a player's name: the languages that inflect
+  // the word have a form of their own for a woman (gender 1).
+  static std::string player_label(int gender);
 
   // The same operations on an explicit answer array (null reads every slot as 0), for the
   // composer's callers that have no component at hand, tests and benchmarks.
   static int slot(const globals::Answers* a, int thisitem);
   static int finished(const globals::Answers* a, int whichtest);
-  static std::string compose(const globals::Answers* a, int number, int players, std::string_view name);
+  static std::string compose(const globals::Answers* a, int number, int players,
+                             std::string_view name, int gender = 0);
 };
 
 }  // namespace vellmira

@@ -164,16 +164,6 @@ const std::string* group_name(int player) {
     default: return nullptr;
   }
 }
-int group_gender(int player) {
-  switch (player) {
-    case 1: return G::multiplayer1_gender;
-    case 2: return G::multiplayer2_gender;
-    case 3: return G::multiplayer3_gender;
-    case 4: return G::multiplayer4_gender;
-    case 5: return G::multiplayer5_gender;
-    default: return 0;
-  }
-}
 }  // namespace
 
 void outcome::set_name_tag_multiplayer() {
@@ -185,7 +175,7 @@ void outcome::set_name_tag_multiplayer() {
     txt_nametag->SetText();
   }
   // One icon: the player's, the other hidden.
-  const bool female = group_gender(user_this) == 1;
+  const bool female = functions_testing::group_gender(user_this) == 1;
   show(gender_female, female);
   show(gender_male, !female);
 }

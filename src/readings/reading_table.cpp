@@ -10,16 +10,14 @@ namespace {
 
 // ---- Step builders ----
 Step heading(int item) { return {.kind = Step::Heading, .item = item}; }
-Step choice(int slot, std::vector<int> items, std::string suffix = "") {
-  return {.kind = Step::Choice, .slot = slot, .items = std::move(items), .suffix = std::move(suffix)};
+Step choice(int slot, std::vector<int> items) {
+  return {.kind = Step::Choice, .slot = slot, .items = std::move(items)};
 }
 Step blank() { return {.kind = Step::Blank}; }
 Step tick(int slot, int item) { return {.kind = Step::Tick, .slot = slot, .item = item}; }
 Step spaced(int slot, int item) { return {.kind = Step::SpacedTick, .slot = slot, .item = item}; }
-Step item(int item, std::string suffix = "") {
-  return {.kind = Step::Item, .item = item, .suffix = std::move(suffix)};
-}
-Step literal(std::string text) { return {.kind = Step::Literal, .suffix = std::move(text)}; }
+Step item(int item) { return {.kind = Step::Item, .item = item}; }
+Step literal(std::string text) { return {.kind = Step::Literal, .text = std::move(text)}; }
 Step group(std::vector<int> slots, size_t inner, size_t otherwise = 0, int value = 1) {
   return {.kind = Step::Group, .slots = std::move(slots), .value = value, .inner = inner, .otherwise = otherwise};
 }
@@ -37,6 +35,11 @@ std::vector<int> join(std::initializer_list<std::vector<int>> parts) {
 void ticks(std::vector<Step>& steps, int first_slot, int last_slot, int first_item) {
   for (int s = first_slot; s <= last_slot; ++s)
     steps.push_back(tick(s, first_item + s - first_slot));
+}
+// The same as entries of the list that the step before them opens.
+void list_ticks(std::vector<Step>& steps, int first_slot, int last_slot, int first_item) {
+  for (int s = first_slot; s <= last_slot; ++s)
+    steps.push_back({.kind = Step::ListTick, .slot = s, .item = first_item + s - first_slot});
 }
 
 // ---- Finished rows ----
@@ -95,9 +98,10 @@ std::array<Body, kTests> build_bodies() {
                 choice(33, {4, 5, 6, 7, 8}),
                 blank(),
                 choice(34, {9, 10, 11}),
-                group(join({range(36, 41), range(43, 46)}), 12),
+                group(join({range(36, 41), range(43, 46)}), 13),
                 heading(12),
-                item(13, "<br><br>")};
+                item(13),
+                literal("<br><br>")};
   ticks(b[3].steps, 36, 41, 14);
   ticks(b[3].steps, 43, 46, 20);
 
@@ -144,12 +148,13 @@ std::array<Body, kTests> build_bodies() {
                  heading(13),  choice(96, {14, 15}), blank(),       tick(93, 16),
                  tick(94, 17), tick(105, 18),        tick(102, 19)};
 
-  // 13 Gifts & Marks: one paragraph; a hand without marks has its own form
-  b[12].steps = {heading(6), choice(106, {8, 9, 10}, " "), group(range(108, 113), 7), item(11, " ")};
-  ticks(b[12].steps, 108, 113, 12);
-  b[12].steps.push_back(group(range(115, 118), 5));
-  b[12].steps.push_back(item(18, " "));
-  ticks(b[12].steps, 115, 118, 19);
+  // 13 Gifts & Marks: one paragraph, two lists after their lead-ins; a hand without marks has
+  // its own form
+  b[12].steps = {heading(6), choice(106, {8, 9, 10}), blank(), group(range(108, 113), 8), item(11),
+                 blank()};
+  list_ticks(b[12].steps, 108, 113, 12);
+  for (const Step& s : {group(range(115, 118), 6), item(18), blank()}) b[12].steps.push_back(s);
+  list_ticks(b[12].steps, 115, 118, 19);
   ticks(b[12].steps, 120, 123, 23);
   for (auto [s, i] :
        std::initializer_list<std::pair<int, int>>{{125, 27}, {126, 28}, {129, 29}, {128, 30}, {127, 31}})
@@ -171,7 +176,8 @@ std::array<Body, kTests> build_bodies() {
 
   // 15 Compatibility: the user's sentences odd items, the mate's even items
   b[14].steps = {literal("<br><br>"),
-                 item(8, ":"),
+                 item(8),
+                 literal(":"),
                  heading(9),
                  choice(141, {10, 12, 14}),
                  blank(),
@@ -181,16 +187,18 @@ std::array<Body, kTests> build_bodies() {
                  blank(),
                  choice(144, {18, 20, 22, 24, 26, 28}),
                  heading(29),
-                 group({146, 147, 148}, 3, 1),
+                 group({146, 147, 148}, 3, 2),
                  tick(146, 32),
                  tick(147, 34),
                  tick(148, 36),
-                 item(30, " "),
-                 group({150, 151, 152}, 3, 1),
+                 item(30),
+                 blank(),
+                 group({150, 151, 152}, 3, 2),
                  tick(150, 33),
                  tick(151, 35),
                  tick(152, 37),
-                 item(31, " "),
+                 item(31),
+                 blank(),
                  heading(38),
                  choice(153, {39, 41, 43, 45, 47, 49}),
                  blank(),

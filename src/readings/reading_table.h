@@ -1,6 +1,8 @@
 #pragma once
 // The reading tables: which slots make a test finished, and the body of each test's reading
-// as a list of steps (heading, choice, blank, tick, spaced tick, item, literal, group).
+// as a list of steps (heading, choice, blank, tick, spaced tick, list tick, item, literal,
+// group). Blanks and the spaces of ticks ask for a space between two sentences; the composer
+// writes it only where a sentence follows another one in the same paragraph.
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,12 +14,14 @@ namespace vellmira::readings {
 inline constexpr int kTests = 15;
 
 struct Step {
-  enum Kind { Heading, Choice, Blank, Tick, SpacedTick, Item, Literal, Group };
+  // ListTick: a tick whose item is an entry of the list that a lead-in ending in a colon
+  // opens; entries that follow one another are joined as a list, not as sentences.
+  enum Kind { Heading, Choice, Blank, Tick, SpacedTick, ListTick, Item, Literal, Group };
   Kind kind = Blank;
-  int slot = 0;            // choice, tick, spaced tick: the slot read
-  int item = 0;            // heading, tick, spaced tick, item: the test's item appended
+  int slot = 0;            // choice, ticks: the slot read
+  int item = 0;            // heading, ticks, item: the test's item appended
   std::vector<int> items;  // choice: the item for values 1..n (0 = nothing)
-  std::string suffix;      // choice, item: literal appended after the item; literal: the text
+  std::string text;        // literal: the markup appended (line breaks, a colon)
   // Group: when any of `slots` holds `value`, the next `inner` steps run; otherwise the
   // `otherwise` steps after them.
   std::vector<int> slots;

@@ -106,8 +106,10 @@ std::string hand_outcome::profile_label() const {
 }
 
 std::string hand_outcome::TextForAll() const {
-  return "<size=50>\u203B200|8\u203B</size><br><br>\u203B200|35\u203B: " + literal_part(profile_label()) +
-         ".<br>\u203B200|20\u203B " + std::to_string(tests_completed) + "/15.<br><br>\u203B200|21";
+  const int gender = functions_testing::profile_gender(G::user_selected);
+  return "<size=50>\u203B200|8\u203B</size><br><br>" + functions_testing::player_label(gender) +
+         ": " + literal_part(profile_label()) + ".<br>\u203B200|20\u203B " +
+         std::to_string(tests_completed) + "/15.<br><br>\u203B200|21";
 }
 
 std::string hand_outcome::ReturnTestCompleted() const {

@@ -172,13 +172,16 @@ TEST(CoreLanguage, LanguageOutsideTheTablesShowsOnlyLiterals) {
 }
 
 // The joins of composed codes follow the language: French sets a no-break space before a
-// colon that follows a looked-up text; literal text and the other languages stay as written.
+// colon that follows a looked-up text, and list entries take the language's separator; literal
+// text and the other languages stay as written.
 TEST(CoreLanguage, ColonJoinsFollowTheLanguage) {
   g_code = "";
   vmtest::Harness h;
   register_probe();
   ASSERT_TRUE(h.boot({.scene = "lang_probe", .app = false}));
+  using vellmira::literal_part;
   const std::string nb = "\u00A0";
+  const std::string L(vellmira::kListJoin);
   struct Case {
     int language;
     std::string code, expect;
@@ -192,19 +195,21 @@ TEST(CoreLanguage, ColonJoinsFollowTheLanguage) {
       {4, "\u203B201|25\u203B\u203B201|56\u203B", "Ligne de c\u0153ursur"},
       {1, "\u203B201|58\u203B: \u203B201|25\u203B", "Summary: Heart Line"},
       {3, "\u203B200|35\u203B: Anna.", "Spieler: Anna."},
-      // A list announced by a colon goes on in lower case where the language writes so.
-      {4, "\u203B13|18\u203B \u203B13|19\u203B \u203B13|21\u203B",
-       "Tu es sensible \u00E0 ces sujets" + nb + ": l'amour et la beaut\u00E9. Les sentiments des autres."},
-      {8, "\u203B13|18\u203B \u203B13|19\u203B",
-       "Темы, к которым у тебя особая чувствительность: любовь и красота."},
-      {2, "\u203B13|18\u203B \u203B13|19\u203B", "Έχεις ευαισθησία σε θέματα όπως: αγάπη και ομορφιά."},
-      {5, "\u203B13|18\u203B \u203B13|21\u203B",
-       "Eres sensible a estos temas: los sentimientos de los dem\u00E1s."},
-      {3, "\u203B13|18\u203B \u203B13|19\u203B",
-       "Empfindsam bist du bei diesen Themen: Liebe und Sch\u00F6nheit."},
-      {1, "\u203B13|18\u203B \u203B13|19\u203B", "You are sensitive to issues dealing with: Love and beauty."},
-      {4, "\u203B13|18\u203B<br>\u203B13|19\u203B",
-       "Tu es sensible \u00E0 ces sujets" + nb + ":<br>L'amour et la beaut\u00E9."},
+      // Entries of a list are joined by the list mark in the language's way; the entry before
+      // a mark loses its full stop, whatever spaces stand around the mark.
+      {1, "\u203B13|18\u203B \u203B13|19\u203B" + L + "\u203B13|21\u203B \u203B201|57",
+       "You are sensitive to issues dealing with: love and beauty; other people's feelings. Please give an "
+       "answer..."},
+      {4, "\u203B13|18\u203B \u203B13|19\u203B " + L + " \u203B13|21\u203B",
+       "Tu es sensible \u00E0 ces sujets" + nb + ": l'amour et la beaut\u00E9" + nb +
+           "; les sentiments des autres."},
+      {3, "\u203B13|18\u203B \u203B13|19\u203B" + L + "\u203B13|21\u203B",
+       "Empfindsam bist du bei diesen Themen: Liebe und Sch\u00F6nheit; die Gef\u00FChle anderer Menschen."},
+      {2, "\u203B13|19\u203B" + L + "\u203B13|22\u203B", "αγάπη και ομορφιά\u00B7 ευθύνη και μοναξιά."},
+      {8, "\u203B13|19\u203B" + L + "\u203B13|22\u203B", "любовь и красота; ответственность и одиночество."},
+      // A mark inside entered text is the user's own character, never a join.
+      {1, "\u203B13|19\u203B" + literal_part("a." + L + "b"),
+       "love and beauty." + literal_part("a." + L + "b")},
   };
   for (const Case& c : cases) {
     globals::language = c.language;

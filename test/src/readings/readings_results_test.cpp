@@ -71,7 +71,7 @@ TEST_F(ResultsPanel, ListsFinishedTestsAndSwapsInTheirReadings) {
   EXPECT_EQ(panel()->tests_completed, 2);
   EXPECT_EQ(h.text("results_reading_text"),
             "Results\n\nPlayer: Anna.\nTests completed: 2/15.\n\n"
-            "Please select one test from the buttons below to see the results.");
+            "Please select a test on the hand to see its results.");
   EXPECT_EQ(panel()->ReturnEmailSubject(), "Vellmira Conclusion Export. Anna: Tests completed: 2/15.");
 
   // A finished test, the same spot again, an unfinished test.
@@ -96,6 +96,23 @@ TEST_F(ResultsPanel, ListsFinishedTestsAndSwapsInTheirReadings) {
   EXPECT_FALSE(h.active("hand_outcome"));
   EXPECT_EQ(globals::dialogue_open, focus::kNone);
   EXPECT_EQ(globals::joystickno, 5);
+}
+
+// A woman is named with the word for her, in the overview and in her readings.
+TEST_F(ResultsPanel, NamesAWomanWithTheWordForHer) {
+  boot(input_mode::kTouch);
+  globals::language = 3;
+  globals::user_gender[0] = 1;
+  open();
+  EXPECT_EQ(h.text("results_reading_text").rfind("Ergebnisse\n\nSpielerin: Anna.\n", 0), 0u)
+      << h.text("results_reading_text");
+  ASSERT_TRUE(h.touch("results_spot6"));
+  h.run(0.6);
+  EXPECT_NE(shown().find("<br>Spielerin: Anna."), std::string::npos) << shown();
+  globals::user_gender[0] = 0;
+  ASSERT_TRUE(h.touch("results_spot14"));
+  h.run(0.6);
+  EXPECT_NE(shown().find("<br>Spieler: Anna."), std::string::npos) << shown();
 }
 
 TEST_F(ResultsPanel, JoystickWalksTheSpotsAndScrolls) {

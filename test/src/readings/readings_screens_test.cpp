@@ -59,7 +59,7 @@ TEST_F(ReadingScreens, HandOverNamesDefaultAndChecks) {
   EXPECT_EQ(globals::dialogue_open, focus::kHandOver);
   EXPECT_EQ(card()->input_name->text, "Player 2");
   EXPECT_TRUE(h.active("multi_input_no"));
-  EXPECT_EQ(h.text("top_message"), "Please input a name.");
+  EXPECT_EQ(h.text("top_message"), "Please enter a name.");
   EXPECT_EQ(h.text("center_message"), "Please give the mouse to: Player 2");
   EXPECT_TRUE(h.active("controller_mouse"));
   EXPECT_FALSE(h.active("controller_phone"));

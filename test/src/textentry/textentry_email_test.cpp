@@ -156,7 +156,7 @@ TEST_F(Export, NewAddressesShiftTheHistoryAndAreSaved) {
     std::string text, message;
   };
   for (const Bad& b :
-       {Bad{"", "Please input your email."}, Bad{"not an address", "Please input a valid email."}}) {
+       {Bad{"", "Please enter your email."}, Bad{"not an address", "Please enter a valid email."}}) {
     s->remember_email = "before";
     s->ExportEmailWroteNewEmail(b.text);
     h.run(0.3);
