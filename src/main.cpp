@@ -15,8 +15,10 @@
 #include "src/app/app_entry.h"
 
 namespace {
-// Exit code of a second instance started on a preferences folder that one already uses.
+// Exit codes when the preferences folder cannot be taken: another instance uses it, or it
+// cannot be made or written.
 constexpr int kFolderInUse = 3;
+constexpr int kFolderUnusable = 4;
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -33,10 +35,14 @@ int main(int argc, char** argv) {
 
   // One instance per preferences folder: a second one would save over the first one's work.
   std::string why;
-  auto lock = engine::FolderLock::take(engine::data_dir(), why);
+  auto refusal = engine::FolderLock::Refusal::kFolder;
+  auto lock = engine::FolderLock::take(engine::data_dir(), why, &refusal);
   if (!lock) {
-    std::cerr << "vellmira: " << why << "; close the other instance or start this one with --data-dir\n";
-    return kFolderInUse;
+    const bool in_use = refusal == engine::FolderLock::Refusal::kInUse;
+    std::cerr << "vellmira: " << why
+              << (in_use ? "; close the other instance or start this one with --data-dir\n"
+                         : "; start it with --data-dir and a folder it may write to\n");
+    return in_use ? kFolderInUse : kFolderUnusable;
   }
   // Before the window opens, so that its library keeps these handlers.
   engine::install_stop_signals();

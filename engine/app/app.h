@@ -61,8 +61,9 @@ void run_frame(const std::function<void(Input&)>& feed = {}, double real_dt = 1.
 // opts.after seconds of game time and returns.
 int run_windowed(VideoBackend& video, const AppOptions& opts);
 
-// SIGTERM and SIGINT: the first one asks the app to quit, taken up at the next frame, so the
-// run leaves through its ordinary way out; a second one ends the process at once.
+// SIGTERM, SIGINT, SIGHUP (the terminal closed, the session ended) and SIGQUIT: the first one
+// asks the app to quit, taken up at the next frame, so the run leaves through its ordinary way
+// out (which saves); a second one ends the process at once. SIGXFSZ is ignored.
 void install_stop_signals();
 // The signal that asked the run to stop, 0 when none did.
 int stop_signal();

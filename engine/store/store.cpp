@@ -13,6 +13,7 @@
 #include <ctime>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -27,42 +28,156 @@ using json = nlohmann::json;
 
 namespace {
 
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// The length of the well-formed UTF-8 sequence that starts at s[i], or 0 when it is ill-formed.
+std::size_t utf8_length(std::string_view s, std::size_t i) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const unsigned char c = p[i];
+  std::size_t len = 0;
+  unsigned lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+  if (c < 0x80) len = 1;
+  else if (c >= 0xC2 && c <= 0xDF) len = 2;
+  else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  }
+  if (len == 0 || i + len > s.size()) return 0;
+  for (std::size_t k = 1; k < len; ++k) {
+    const unsigned b = p[i + k];
+    if (k == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) return 0;
+  }
+  return len;
+}
+
 // Replaces every ill-formed UTF-8 sequence by U+FFFD.
 std::string valid_utf8(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const std::size_t n = s.size();
   std::size_t i = 0;
-  while (i < n) {
-    unsigned char c = p[i];
-    std::size_t len = 0;
-    unsigned lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (c < 0x80) len = 1;
-    else if (c >= 0xC2 && c <= 0xDF) len = 2;
-    else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    }
-    bool ok = len > 0 && i + len <= n;
-    for (std::size_t k = 1; ok && k < len; ++k) {
-      unsigned b = p[i + k];
-      ok = (k == 1) ? (b >= lo && b <= hi) : (b >= 0x80 && b <= 0xBF);
-    }
-    if (ok) {
+  while (i < s.size()) {
+    if (const std::size_t len = utf8_length(s, i)) {
       out.append(s.substr(i, len));
       i += len;
     } else {
-      out += "\xEF\xBF\xBD";
+      out += kReplacement;
       ++i;
     }
   }
   return out;
+}
+
+// The value of the four hex digits at s[i], or -1.
+int hex4(std::string_view s, std::size_t i) {
+  if (i + 4 > s.size()) return -1;
+  int v = 0;
+  for (std::size_t k = i; k < i + 4; ++k) {
+    const char c = s[k];
+    const int d = c >= '0' && c <= '9'   ? c - '0'
+                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                         : -1;
+    if (d < 0) return -1;
+    v = v * 16 + d;
+  }
+  return v;
+}
+
+// JSON text whose strings (keys and values) all hold valid text, so that one bad text costs
+// only itself: ill-formed UTF-8, an escape of a lone surrogate and an unknown or cut escape
+// become U+FFFD (as set_string() does); a raw control character is escaped. Outside the strings
+// nothing changes, so a text that is not JSON stays not JSON. Returns how many strings changed.
+int repair_strings(std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  const std::string_view s = text;
+  int repaired = 0;
+  bool in_string = false, changed = false;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (!in_string) {
+      out += s[i++];
+      if (c == '"') in_string = true, changed = false;
+      continue;
+    }
+    if (c == '"') {
+      out += s[i++];
+      in_string = false;
+      repaired += changed;
+      continue;
+    }
+    std::size_t len = 0;  // bytes copied as they stand
+    if (c == '\\' && i + 1 < s.size()) {
+      const char e = s[i + 1];
+      if (std::string_view("\"\\/bfnrt").find(e) != std::string_view::npos) len = 2;
+      else if (e == 'u') {
+        const int u = hex4(s, i + 2);
+        const bool high = u >= 0xD800 && u <= 0xDBFF, low = u >= 0xDC00 && u <= 0xDFFF;
+        if (u >= 0 && !high && !low) len = 6;
+        else if (high && s.substr(i + 6, 2) == "\\u") {
+          const int next = hex4(s, i + 8);
+          if (next >= 0xDC00 && next <= 0xDFFF) len = 12;
+        }
+        if (len == 0 && u >= 0) {
+          out += "\\ufffd";  // the escape of a lone surrogate
+          i += 6;
+          changed = true;
+          continue;
+        }
+      }
+      if (len == 0) {
+        out += kReplacement;  // an unknown or cut escape
+        i += 2;
+        changed = true;
+        continue;
+      }
+    } else if (c < 0x20) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\u%04x", c);
+      out += esc;
+      ++i;
+      changed = true;
+      continue;
+    } else if ((len = utf8_length(s, i)) == 0) {
+      out += kReplacement;
+      ++i;
+      changed = true;
+      continue;
+    }
+    out.append(s.substr(i, len));
+    i += len;
+  }
+  text = std::move(out);
+  return repaired;
+}
+
+// What a value the store cannot hold is, for its log line: a flat value as it stands (cut),
+// a list or an object by its kind and size only, never walked (it may be nested deeper than
+// any recursion survives).
+std::string describe(const json& v) {
+  if (v.is_array()) return "a list of " + std::to_string(v.size()) + " items";
+  if (v.is_object()) return "an object of " + std::to_string(v.size()) + " members";
+  return std::string(v.type_name()) + " " + v.dump().substr(0, 40);
+}
+
+// A JSON integer as an int, or nothing when the value is not an integer or lies outside the
+// int range. Unsigned and signed JSON integers are compared as what they are, never wrapped.
+std::optional<int> as_int(const json& v) {
+  constexpr auto lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+  if (v.is_number_unsigned()) {
+    const auto u = v.get<std::uint64_t>();
+    if (u <= static_cast<std::uint64_t>(hi)) return static_cast<int>(u);
+  } else if (v.is_number_integer()) {
+    const auto i = v.get<std::int64_t>();
+    if (i >= lo && i <= hi) return static_cast<int>(i);
+  }
+  return std::nullopt;
 }
 
 // UTC, so that kept files sort by name in the order they were made.
@@ -306,7 +421,9 @@ void FileStore::load() {
     set_aside("cannot read it");
     return;
   }
-  json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  std::string repaired_text = text;
+  const int repaired = repair_strings(repaired_text);
+  json doc = json::parse(repaired_text, nullptr, /*allow_exceptions=*/false);
   if (doc.is_discarded()) {
     set_aside("not valid JSON");
     return;
@@ -315,17 +432,25 @@ void FileStore::load() {
     set_aside("not a JSON object");
     return;
   }
+  if (repaired > 0) {
+    // The bad texts are repaired and every other key is kept; the file as it was stays too.
+    const fs::path copy = keep_copy(text, path.string() + ".broken-");
+    log("store: " + path.string() + ": " + std::to_string(repaired) +
+        (repaired == 1 ? " text was not valid UTF-8 and is" : " texts were not valid UTF-8 and are") +
+        " read with U+FFFD in place of each fault; " +
+        (copy.empty() ? "no copy of the file as it was could be kept (" + errno_text() + ")"
+                      : "the file as it was is kept as " + copy.string()));
+    prune_kept(folder_, std::string(kFileName) + ".broken-", kKeptFiles);
+  }
   Map loaded;
   for (auto& [key, v] : doc.items()) {
     if (v.is_string()) {
       loaded.insert_or_assign(key, v.get<std::string>());
-    } else if (v.is_number_integer() && v >= std::numeric_limits<int>::min() &&
-               v <= std::numeric_limits<int>::max()) {
-      loaded.insert_or_assign(key, v.get<int>());
+    } else if (const std::optional<int> i = as_int(v)) {
+      loaded.insert_or_assign(key, *i);
     } else {
       unusable_keys_.insert(key);
-      log("store: " + path.string() + ": key \"" + key + "\" holds " + std::string(v.type_name()) +
-          " " + v.dump(-1, ' ', false, json::error_handler_t::replace).substr(0, 40) +
+      log("store: " + path.string() + ": key \"" + key + "\" holds " + describe(v) +
           ", neither a 32-bit integer nor a text; left out");
     }
   }
@@ -376,15 +501,24 @@ bool FileStore::save() {
   return true;
 }
 
+fs::path FileStore::keep_copy(std::string_view bytes, const std::string& prefix) const {
+  const fs::path tmp = temp_name(file());
+  if (!write_temp(tmp, bytes)) return {};
+  const fs::path target = keep_under_new_name(tmp, prefix);
+  if (target.empty()) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    errno = err;
+  }
+  return target;
+}
+
 bool FileStore::backup() {
   std::string bytes;
   if (!read_file(file(), bytes)) return false;
-  const fs::path tmp = temp_name(file());
-  if (!write_temp(tmp, bytes)) return false;
-  const fs::path target = keep_under_new_name(tmp, file().string() + ".bak-");
+  const fs::path target = keep_copy(bytes, file().string() + ".bak-");
   if (target.empty()) {
     log("store: cannot keep a backup of " + file().string() + ": " + errno_text());
-    ::unlink(tmp.c_str());
     return false;
   }
   last_backup_ = target;
@@ -395,21 +529,32 @@ bool FileStore::backup() {
 
 // ---- FolderLock -----------------------------------------------------------------------
 
-std::unique_ptr<FolderLock> FolderLock::take(const fs::path& folder, std::string& why) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
+std::unique_ptr<FolderLock> FolderLock::take(const fs::path& folder, std::string& why, Refusal* refusal) {
+  auto refuse = [&](Refusal r, std::string text) {
+    why = std::move(text);
+    if (refusal) *refusal = r;
+    return nullptr;
+  };
+  std::error_code made, looked;
+  fs::create_directories(folder, made);
+  const fs::file_status st = fs::status(folder, looked);
+  if (fs::exists(st) && !fs::is_directory(st))
+    return refuse(Refusal::kFolder, "cannot use " + folder.string() + ": it is a file, not a folder");
+  if (!fs::is_directory(st))
+    return refuse(Refusal::kFolder,
+                  "cannot create " + folder.string() + ": " + (made ? made : looked).message());
+  if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    return refuse(Refusal::kFolder, "cannot write to " + folder.string() + ": " + errno_text());
   const fs::path path = folder / "preferences.lock";
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    why = "cannot open " + path.string() + ": " + errno_text();
-    return nullptr;
-  }
+  if (fd < 0) return refuse(Refusal::kFolder, "cannot open " + path.string() + ": " + errno_text());
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
-    why = errno == EWOULDBLOCK ? "another instance is using " + folder.string()
-                               : "cannot lock " + path.string() + ": " + errno_text();
+    const bool held = errno == EWOULDBLOCK;
+    const std::string text = held ? "another instance is using " + folder.string()
+                                  : "cannot lock " + path.string() + ": " + errno_text();
     ::close(fd);
-    return nullptr;
+    return refuse(held ? Refusal::kInUse : Refusal::kFolder, text);
   }
   return std::unique_ptr<FolderLock>(new FolderLock(fd));
 }

@@ -45,7 +45,7 @@ class PreferenceStore {
   // Whether the values differ from what was last read or saved.
   bool changed_since_save() const { return values_ != persisted_; }
   // Keys whose stored value had a type the store cannot hold (a fraction, a truth value,
-  // null, a list, an object, an integer beyond 32 bits). They were left out at load, each
+  // null, a list, an object, an integer outside the int range). They were left out at load, each
   // with one log line; the rest of the file was kept.
   const std::set<std::string, std::less<>>& unusable_keys() const { return unusable_keys_; }
   bool unusable(std::string_view key) const {
@@ -85,7 +85,10 @@ class MemoryStore final : public PreferenceStore {
 //    preferences.json.broken-<UTC stamp>-<n> with a log line, and the store starts empty. If
 //    it cannot be moved aside, save() refuses to write (so it is never overwritten) and
 //    returns false. A value of a type the store cannot hold costs only its key
-//    (unusable_keys()).
+//    (unusable_keys()). A text that is not valid (ill-formed UTF-8, the escape of a lone
+//    surrogate or an unknown escape) gets U+FFFD in place of what is wrong, as set_string()
+//    does, and a raw control character is taken as its escape; every other key is kept, and
+//    the file as it was is kept as preferences.json.broken-<UTC stamp>-<n>.
 //  - Kept files (backups and broken files) never overwrite one another; the newest
 //    kKeptFiles of each kind stay, older ones are deleted after a new one is written.
 class FileStore final : public PreferenceStore {
@@ -109,6 +112,8 @@ class FileStore final : public PreferenceStore {
  private:
   void load();
   void set_aside(const std::string& why);
+  // Writes `bytes` to a new kept file <prefix><stamp>-<n>; its name, or empty (errno set).
+  std::filesystem::path keep_copy(std::string_view bytes, const std::string& prefix) const;
 
   std::filesystem::path folder_;
   std::filesystem::path moved_aside_;
@@ -120,8 +125,14 @@ class FileStore final : public PreferenceStore {
 // for the life of the object (the system drops it when the process ends, however it ends).
 class FolderLock {
  public:
-  // The lock, or nullptr with `why` set when another process holds it or it cannot be taken.
-  static std::unique_ptr<FolderLock> take(const std::filesystem::path& folder, std::string& why);
+  enum class Refusal {
+    kInUse,   // another process holds the lock
+    kFolder,  // the folder cannot be made, is not a folder, or cannot be written
+  };
+  // The lock, or nullptr with `why` (which folder, what is wrong) and `refusal` set. The folder
+  // is made when missing and must be writable, since every save writes a file into it.
+  static std::unique_ptr<FolderLock> take(const std::filesystem::path& folder, std::string& why,
+                                          Refusal* refusal = nullptr);
   ~FolderLock();
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;

@@ -21,7 +21,7 @@ void reset_app_state();
 // loader and device set-up, and the reachability checker, whose first probe starts now.
 void start_of_run();
 // The one way out of a run, however it ends (the quit question, the window's close button,
-// SIGTERM or SIGINT, the runner's `quit` or the end of its script, the end of a timed headless
+// a stop signal, the runner's `quit` or the end of its script, the end of a timed headless
 // run): the final save of the state record. A crash does not come here.
 void end_of_run();
 

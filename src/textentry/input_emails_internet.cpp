@@ -314,8 +314,11 @@ engine::Routine input_emails_internet::SendEmail_waitForRequest(std::string url,
   }
   const engine::net::HttpResult* result = &reply->result;
   bool failure = false;
-  if (result->network_error || result->http_error || result->status >= 400) {
-    engine::log("SearchUser Error: " + loggable(result->error));
+  // Only a 2xx reply counts; a redirect is not followed and is no answer.
+  const bool success_status = result->status >= 200 && result->status <= 299;
+  if (result->network_error || result->http_error || !success_status) {
+    engine::log("SearchUser Error: " +
+                loggable(result->error.empty() ? "HTTP " + std::to_string(result->status) : result->error));
     failure = true;
   } else if (result->text.find("|sent|") != std::string::npos) {
     engine::log("Ok");

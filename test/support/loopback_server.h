@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "test/support/harness.h"
 
@@ -19,9 +20,11 @@ namespace vmtest {
 
 using namespace std::chrono_literals;
 
-// A one-thread HTTP/1.1 server on 127.0.0.1 that answers every request the same way. While
-// held, it reads each request and then waits with its answer until released (a reply that is
-// late by as long as the test wants, with no timing in the test).
+// An HTTP/1.1 server on 127.0.0.1 that answers every request the same way. Each connection
+// is served on its own thread, so a request is read and counted as soon as it arrives, even
+// while an earlier one still waits for its answer. While held, it reads each request and then
+// waits with its answer until released (a reply that is late by as long as the test wants,
+// with no timing in the test).
 class LoopbackServer {
  public:
   // port 0: any free port.
@@ -44,6 +47,7 @@ class LoopbackServer {
   ~LoopbackServer() {
     stop_ = true;
     thread_.join();
+    for (std::thread& t : answering_) t.join();
     ::close(fd_);
   }
   std::string url(const std::string& path = "/form") const {
@@ -53,7 +57,18 @@ class LoopbackServer {
     std::lock_guard lock(mutex_);
     return last_;
   }
+  // Requests read so far, whether answered yet or not.
   int requests() const { return count_; }
+  // Waits until more than `n` requests have been read; false after `bound` of real time. A
+  // request the app has sent may still be on its way to this server's thread.
+  bool requests_above(int n, std::chrono::milliseconds bound = 10s) const {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (count_ <= n) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(1ms);
+    }
+    return true;
+  }
   void hold() { held_ = true; }
   void release() { held_ = false; }
 
@@ -64,26 +79,29 @@ class LoopbackServer {
       if (::poll(&p, 1, 50) <= 0) continue;
       int c = ::accept(fd_, nullptr, nullptr);
       if (c < 0) continue;
-      std::string req = read_request(c);
-      {
-        std::lock_guard lock(mutex_);
-        last_ = req;
-      }
-      ++count_;
-      for (auto waited = 0ms; waited < delay_ && !stop_; waited += 10ms)
-        std::this_thread::sleep_for(10ms);
-      while (held_ && !stop_) std::this_thread::sleep_for(5ms);
-      std::string head = "HTTP/1.1 " + std::to_string(status_) +
-                         " X\r\nContent-Length: " + std::to_string(body_.size()) +
-                         "\r\nConnection: close\r\n\r\n";
-      std::string out = head + (req.starts_with("HEAD") ? std::string() : body_);
-      for (std::size_t sent = 0; sent < out.size();) {
-        ssize_t n = ::send(c, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        sent += static_cast<std::size_t>(n);
-      }
-      ::close(c);
+      answering_.emplace_back([this, c] { answer(c); });
     }
+  }
+  void answer(int c) {
+    std::string req = read_request(c);
+    {
+      std::lock_guard lock(mutex_);
+      last_ = req;
+    }
+    ++count_;
+    for (auto waited = 0ms; waited < delay_ && !stop_; waited += 10ms)
+      std::this_thread::sleep_for(10ms);
+    while (held_ && !stop_) std::this_thread::sleep_for(5ms);
+    std::string head = "HTTP/1.1 " + std::to_string(status_) +
+                       " X\r\nContent-Length: " + std::to_string(body_.size()) +
+                       "\r\nConnection: close\r\n\r\n";
+    std::string out = head + (req.starts_with("HEAD") ? std::string() : body_);
+    for (std::size_t sent = 0; sent < out.size();) {
+      ssize_t n = ::send(c, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += static_cast<std::size_t>(n);
+    }
+    ::close(c);
   }
   static std::string read_request(int c) {
     std::string req;
@@ -116,6 +134,7 @@ class LoopbackServer {
   std::atomic<int> count_{0};
   std::mutex mutex_;
   std::string last_;
+  std::vector<std::thread> answering_;  // touched by the accepting thread only
   std::thread thread_;
 };
 

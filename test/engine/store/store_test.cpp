@@ -146,7 +146,7 @@ TEST_F(StoreTest, CrashBeforeRenameLeavesTheOldFileInForce) {
 
 TEST_F(StoreTest, UnusableFileIsMovedAsideAndTheStoreStartsEmpty) {
   const std::vector<std::string> bad = {
-      "{not json", "", "[1, 2, 3]", "\"just a text\"", std::string("{\"a\": \"\xff\"}"),
+      "{not json", "", "[1, 2, 3]", "\"just a text\"", "{\"a\": 1, \xff\"b\": 2}",
   };
   for (const std::string& bytes : bad) {
     SCOPED_TRACE(bytes);
@@ -194,8 +194,19 @@ TEST_F(StoreTest, SaveCreatesTheFolderAndReportsFailure) {
 }
 
 TEST_F(StoreTest, ValueOfAnotherKindCostsOnlyItsKey) {
-  const std::vector<std::string> values = {"1.5",        "true",        "null", "[1]",
-                                           "{\"x\": 1}", "99999999999", "-1e3"};
+  const std::vector<std::string> values = {
+      "1.5",
+      "true",
+      "null",
+      "[1]",
+      "{\"x\": 1}",
+      "99999999999",
+      "-1e3",
+      "2147483648",
+      "-2147483649",
+      "9223372036854775808",
+      "18446744073709551615",  // read as unsigned: beyond the range, never wrapped to -1
+  };
   for (const std::string& v : values) {
     SCOPED_TRACE(v);
     spit(file(), "{\"language\": " + v + ", \"user_name0\": \"Keepme\", \"GL_FIRST_SAVE\": 1}");
@@ -306,7 +317,11 @@ TEST_F(StoreTest, OneInstancePerFolder) {
   ASSERT_GE(kid, 0);
   if (kid == 0) {
     std::string w;
-    _exit(engine::FolderLock::take(dir, w) ? 1 : (w.find("another instance") != std::string::npos ? 0 : 2));
+    auto refusal = engine::FolderLock::Refusal::kFolder;
+    _exit(engine::FolderLock::take(dir, w, &refusal)        ? 1
+          : refusal != engine::FolderLock::Refusal::kInUse  ? 2
+          : w.find("another instance") != std::string::npos ? 0
+                                                            : 3);
   }
   int status = 0;
   waitpid(kid, &status, 0);
@@ -330,6 +345,121 @@ TEST_F(StoreTest, BackupCopiesTheSavedFile) {
   fs::create_directories(dir / "restore");
   fs::copy_file(bak, dir / "restore" / "preferences.json");
   EXPECT_EQ(FileStore(dir / "restore").get_string("user_name0"), "Ada");
+}
+
+TEST_F(StoreTest, IntegersAtTheEdgesOfTheRangeLoad) {
+  spit(file(), "{\"min\": -2147483648, \"max\": 2147483647, \"zero\": -0}");
+  FileStore s(dir);
+  EXPECT_EQ(s.get_int("min"), INT_MIN);
+  EXPECT_EQ(s.get_int("max"), INT_MAX);
+  EXPECT_EQ(s.get_int("zero"), 0);
+  EXPECT_TRUE(s.unusable_keys().empty());
+}
+
+// A value nested far deeper than any recursion survives, under a known or an unknown key,
+// costs only its key and is never walked (its log line gives its kind and size).
+TEST_F(StoreTest, DeeplyNestedValueCostsOnlyItsKey) {
+  constexpr int kDepth = 100000;
+  for (const char* key : {"deep", "language", "user_name0"}) {
+    SCOPED_TRACE(key);
+    for (const auto& [open, close] : {std::pair{'[', ']'}, std::pair{'{', '}'}}) {
+      std::string nested;
+      for (int i = 0; i < kDepth; ++i) nested += open == '[' ? "[" : "{\"a\":";
+      nested += open == '[' ? "" : "1";
+      nested += std::string(kDepth, close);
+      spit(file(), std::string("{\"GL_FIRST_SAVE\": 1, \"user_surname0\": \"Keepme\", \"") + key +
+                       "\": " + nested + "}");
+      FileStore s(dir);
+      EXPECT_TRUE(broken_files().empty());
+      EXPECT_TRUE(s.unusable(key));
+      EXPECT_EQ(s.get_string("user_surname0"), "Keepme");
+      EXPECT_EQ(s.get_int("GL_FIRST_SAVE"), 1);
+      auto lines = engine::take_log_lines();
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_NE(lines[0].find(open == '[' ? "a list of 1 items" : "an object of 1 members"), std::string::npos)
+          << lines[0];
+    }
+  }
+}
+
+// A text that is not valid costs only itself: it reads repaired (U+FFFD where it was wrong,
+// as set_string() gives), every other key is kept, and the file as it was is kept aside.
+TEST_F(StoreTest, BadTextIsRepairedAndTheRestOfTheFileKept) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  struct Case {
+    std::string stored;  // the JSON string as it stands in the file, quotes included
+    std::string reads;
+  };
+  const std::vector<Case> cases = {
+      {"\"Ana\xff\"", "Ana" + fffd},
+      {"\"\xc3\"", fffd},                                          // a cut sequence
+      {"\"\xed\xa0\x80\"", fffd + fffd + fffd},                    // a surrogate written as UTF-8
+      {"\"\xf4\x90\x80\x80x\"", fffd + fffd + fffd + fffd + "x"},  // beyond U+10FFFF
+      {"\"a\\ud800b\"", "a" + fffd + "b"},                         // a lone high surrogate
+      {"\"\\udc00\"", fffd},                                       // a lone low surrogate
+      {"\"\\ud800\\ud800\\udc00\"", fffd + "\xF0\x90\x80\x80"},    // then a whole pair
+      {"\"\\ud83d\\ude00\"", "\xF0\x9F\x98\x80"},                  // a whole pair stays (no repair)
+      {"\"a\\qb\"", "a" + fffd + "b"},                             // an unknown escape
+      {"\"a\\u12\"", "a" + fffd + "12"},                           // a cut escape
+      {"\"tab\there\nline\"", "tab\there\nline"},                  // raw control characters
+      {"\"\\\"\xff\\\\\"", "\"" + fffd + "\\"},                    // escapes around a bad byte
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    for (auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    const std::string bytes = "{\"GL_FIRST_SAVE\": 1, \"user_name0\": " + c.stored +
+                              ", \"string_email0\": \"a@b.c\", \"user_gender0\": 1}";
+    spit(file(), bytes);
+    FileStore s(dir);
+    EXPECT_TRUE(s.moved_aside().empty());
+    EXPECT_TRUE(s.unusable_keys().empty());
+    EXPECT_EQ(s.get_string("user_name0"), c.reads);
+    EXPECT_EQ(s.get_string("string_email0"), "a@b.c");
+    EXPECT_EQ(s.get_int("user_gender0"), 1);
+    EXPECT_EQ(s.get_int("GL_FIRST_SAVE"), 1);
+    EXPECT_EQ(slurp(file()), bytes);  // the live file is only replaced by the next save
+    const bool repaired = c.reads != "\xF0\x9F\x98\x80";
+    ASSERT_EQ(broken_files().size(), repaired ? 1u : 0u);
+    if (repaired) EXPECT_EQ(slurp(broken_files()[0]), bytes);  // kept byte for byte
+    ASSERT_TRUE(s.save());
+    EXPECT_EQ(FileStore(dir).values(), s.values());
+  }
+}
+
+// A bad key is repaired like a bad value; the same key twice keeps the last value.
+TEST_F(StoreTest, BadKeyIsRepairedLikeAText) {
+  spit(file(), "{\"k\xff\": 1, \"k\\udfff\": 2, \"ok\": 3}");
+  FileStore s(dir);
+  EXPECT_EQ(s.get_int("k\xEF\xBF\xBD"), 2);
+  EXPECT_EQ(s.get_int("ok"), 3);
+  EXPECT_EQ(broken_files().size(), 1u);
+}
+
+TEST_F(StoreTest, FolderThatCannotBeWrittenIsNotAnotherInstance) {
+  spit(dir / "plainfile", "x");
+  fs::create_directories(dir / "readonly");
+  fs::permissions(dir / "readonly", fs::perms::owner_read | fs::perms::owner_exec);
+  struct Case {
+    fs::path folder;
+    std::string says;
+  };
+  std::vector<Case> cases = {
+      {dir / "plainfile", "cannot use " + (dir / "plainfile").string() + ": it is a file"},
+      {dir / "plainfile" / "below", "cannot create " + (dir / "plainfile" / "below").string()},
+  };
+  if (::geteuid() != 0) {  // permissions do not bind the superuser
+    cases.push_back({dir / "readonly", "cannot write to " + (dir / "readonly").string()});
+    cases.push_back({dir / "readonly" / "sub", "cannot create " + (dir / "readonly" / "sub").string()});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    std::string why;
+    auto refusal = engine::FolderLock::Refusal::kInUse;
+    EXPECT_FALSE(engine::FolderLock::take(c.folder, why, &refusal));
+    EXPECT_EQ(refusal, engine::FolderLock::Refusal::kFolder);
+    EXPECT_TRUE(why.starts_with(c.says)) << why;
+  }
+  fs::permissions(dir / "readonly", fs::perms::owner_all);
 }
 
 TEST_F(StoreTest, MemoryStoreCountsSavesAndTheGlobalStoreIsReplaceable) {

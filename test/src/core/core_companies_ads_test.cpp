@@ -315,7 +315,7 @@ TEST(AdsStartup, ProbingCheckerDecidesOnItsAnswer) {
     ASSERT_TRUE(run_paced(
         h, [&] { return h.play_count("wrong") == 2; }, 8s));
     EXPECT_TRUE(h.active(kPopup));
-    if (server) EXPECT_GT(server->requests(), asked);
+    if (server) EXPECT_TRUE(server->requests_above(asked)) << server->requests() << " vs " << asked;
     EXPECT_FALSE(vellmira::ads::sdk().initialised());
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -278,6 +279,17 @@ class Program : public ::testing::Test {
     out = fdopen(from[0], "r");
     return pid;
   }
+  // Runs the program headless for a second with `args`; its exit code and what it printed.
+  std::pair<int, std::string> run_alone(const std::string& args) const {
+    const std::string cmd = program.string() + " --headless --seconds 1 " + args + " 2>&1";
+    std::string said;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return {-1, said};
+    std::array<char, 512> buf;
+    for (size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;) said.append(buf.data(), n);
+    const int rc = pclose(p);
+    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, said};
+  }
   static std::string line_of(FILE* out) {
     std::string line;
     for (int c; (c = fgetc(out)) != EOF && c != '\n';) line += static_cast<char>(c);
@@ -335,10 +347,10 @@ TEST_F(Program, AnotherStartSceneKeepsTheStoredState) {
   EXPECT_GT(a[0], 0);  // and the Heart Line's were added
 }
 
-// SIGTERM and SIGINT leave through the one way out: the settings panel's changes are saved
+// Every stop signal leaves through the one way out: the settings panel's changes are saved
 // although the panel is still open.
 TEST_F(Program, StopSignalsSaveTheStateOnTheWayOut) {
-  for (int sig : {SIGTERM, SIGINT}) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(sig);
     store(kept_profiles());
     int in = -1;
@@ -371,22 +383,56 @@ TEST_F(Program, SecondInstanceOnTheSameFolderRefuses) {
   const std::string script = "dump\n";
   ASSERT_EQ(write(in, script.data(), script.size()), static_cast<ssize_t>(script.size()));
   ASSERT_FALSE(line_of(out).empty());  // up and holding the folder
-  const std::string cmd = program.string() + " --headless --seconds 1 --data-dir " + dir.string() + " 2>&1";
-  std::string said;
-  int rc = -1;
-  {
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_TRUE(p);
-    std::array<char, 512> buf;
-    for (size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;) said.append(buf.data(), n);
-    rc = pclose(p);
-  }
-  EXPECT_EQ(WEXITSTATUS(rc), 3);
+  const auto [rc, said] = run_alone("--data-dir " + dir.string());
+  EXPECT_EQ(rc, 3);
   EXPECT_NE(said.find("another instance is using"), std::string::npos) << said;
   close(in);  // end of script: the first one ends normally
   fclose(out);
   EXPECT_EQ(wait_exit(first), 0);
   EXPECT_EQ(stored()["user_name0"], "Keepme");
+}
+
+// A folder that cannot hold the preferences is no other instance: the message says what is
+// wrong with which folder, with exit code 4.
+TEST_F(Program, UnusableFolderSaysWhatIsWrong) {
+  std::ofstream(dir / "plainfile") << "x";
+  struct Case {
+    std::string args, says;
+  };
+  const std::vector<Case> cases = {
+      {"--data-dir " + (dir / "plainfile").string(),
+       "cannot use " + (dir / "plainfile").string() + ": it is a file"},
+      {"--data-dir " + (dir / "plainfile" / "below").string(),
+       "cannot create " + (dir / "plainfile" / "below").string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const auto [rc, said] = run_alone(c.args);
+    EXPECT_EQ(rc, 4);
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_EQ(said.find("another instance"), std::string::npos) << said;
+  }
+}
+
+// A save beyond the file-size limit fails and keeps the old file; the limit's signal does not
+// end the program.
+TEST_F(Program, FileSizeLimitFailsTheSaveNotTheProgram) {
+  store(kept_profiles());
+  const nlohmann::json before = stored();
+  int in = -1;
+  FILE* out = nullptr;
+  pid_t pid = start({"--start-scene", "start"}, in, out);
+  ASSERT_GT(pid, 0);
+  const rlimit small{1024, 1024};  // less than a whole saved state
+  ASSERT_EQ(prlimit(pid, RLIMIT_FSIZE, &small, nullptr), 0);
+  const std::string script = "wait 3\nclick SideMenu\nwait 0.6\nclick Settings_Music\nwait 0.3\nquit\n";
+  ASSERT_EQ(write(in, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+  close(in);
+  EXPECT_EQ(wait_exit(pid), 0);
+  fclose(out);
+  EXPECT_EQ(stored(), before);
+  for (auto& e : std::filesystem::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
 int saved_int(vmtest::Harness& h, const char* key) {

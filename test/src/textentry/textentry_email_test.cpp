@@ -356,6 +356,8 @@ TEST(ExportTable, ReplyRoadsOnTheStatusPanel) {
       {"empty reply", reply(false, false, 200, ""), false, false},
       {"huge reply", reply(false, false, 200, std::string(4u << 20, 'x')), false, false},
       {"HTTP error with the mark", reply(false, true, 500, "|sent|"), false, true},
+      {"redirect with the mark", reply(false, false, 302, "|sent|"), false, true},
+      {"other success status", reply(false, false, 201, "|sent|"), true, false},
       {"network error", reply(true, false, 0, ""), false, true},
   };
   for (const Case& c : cases) {
