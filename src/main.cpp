@@ -2,12 +2,15 @@
 #include <iostream>
 
 #include "engine/app/app.h"
+#include "engine/backend/sdl/frame_png.h"
+#include "engine/backend/sdl/raster_cache.h"
 #include "engine/backend/sdl/sdl_video.h"
 #include "engine/log/log.h"
 #include "engine/net/http.h"
 #include "engine/object/world.h"
 #include "engine/platform/paths.h"
 #include "engine/runner/install.h"
+#include "engine/runner/script.h"
 #include "engine/scene/scene.h"
 #include "engine/store/store.h"
 #include "engine/text/font.h"
@@ -58,7 +61,12 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<engine::VideoBackend> video;
-  if (!opts.headless) {
+  if (opts.headless) {
+    engine::lay_out_as_window(opts);
+    engine::set_shot_writer([](const std::string& png) {
+      return engine::sdl::save_frame_png(png, engine::sdl::default_raster_cache_dir());
+    });
+  } else {
     video = engine::sdl::make_video();
     if (!video || !video->open(opts)) {
       std::cerr << "vellmira: no window could be opened; use --headless to run without one\n";

@@ -14,6 +14,7 @@
 #include "engine/scene/frame.h"
 #include "engine/platform/platform.h"
 #include "engine/time/time.h"
+#include "engine/ui/layout.h"
 
 namespace engine {
 
@@ -97,6 +98,21 @@ bool quit_pending() {
     pf.quit();
   }
   return pf.quit_requested();
+}
+
+void lay_out_as_window(const AppOptions& opts) {
+  const Platform& pf = platform();
+  bool window = false;
+  switch (pf.runtime_platform()) {
+    case RuntimePlatform::Android:
+    case RuntimePlatform::IPhonePlayer:
+    case RuntimePlatform::tvOS:
+    case RuntimePlatform::PS4: break;
+    default: window = !opts.fullscreen; break;
+  }
+  const int w = window ? opts.window_w : pf.screen_width();
+  const int h = window ? opts.window_h : pf.screen_height();
+  ui::set_screen_size(static_cast<float>(std::max(1, w)), static_cast<float>(std::max(1, h)));
 }
 
 void run_frame(const std::function<void(Input&)>& feed, double real_dt) {

@@ -52,6 +52,12 @@ class VideoBackend {
   virtual double seconds() = 0;  // monotonic real time
 };
 
+// Lays the canvas out at the size the window would have: a device's screen (phones,
+// tablets, TVs and consoles fill theirs: platform().screen_width() x screen_height(), which
+// --screen sets), a desktop's window (opts.window_w x window_h), or its screen when the window
+// is full-screen. For headless runs, which have no window to say it.
+void lay_out_as_window(const AppOptions& opts);
+
 // One frame: begins input, lets `feed` add events, steps the world once. Once the app has
 // asked to quit, a frame does nothing: the run is on its way out.
 void run_frame(const std::function<void(Input&)>& feed = {}, double real_dt = 1.0 / 60.0);

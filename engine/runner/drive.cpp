@@ -1,5 +1,6 @@
 #include "engine/runner/drive.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/app/app.h"
@@ -52,6 +53,36 @@ void touch(const Object& o) {
   Vec2 p = ui::screen_center(o);
   run_frame([p](Input& in) { in.touch_event(1, Touch::Phase::Began, p); });
   run_frame([p](Input& in) { in.touch_event(1, Touch::Phase::Ended, p); });
+}
+
+namespace {
+std::function<bool()>& touch_input() {
+  static std::function<bool()> f;
+  return f;
+}
+}  // namespace
+
+void set_touch_input(std::function<bool()> is_touch) { touch_input() = std::move(is_touch); }
+
+void drag(Vec2 from, Vec2 to, double s) {
+  const bool touch = touch_input() && touch_input()();
+  long steps = std::isfinite(s) ? std::lround(s / kFixedStep) : 1;
+  steps = std::clamp(steps, 1L, 60L * 60);  // a minute at most
+  auto at = [&](long i) {
+    const float f = static_cast<float>(i) / static_cast<float>(steps);
+    return Vec2{from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f};
+  };
+  if (touch) {
+    run_frame([from](Input& in) { in.touch_event(1, Touch::Phase::Began, from); });
+    for (long i = 1; i <= steps; ++i)
+      run_frame([p = at(i)](Input& in) { in.touch_event(1, Touch::Phase::Moved, p); });
+    run_frame([to](Input& in) { in.touch_event(1, Touch::Phase::Ended, to); });
+    return;
+  }
+  run_frame([from](Input& in) { in.pointer_move(from); });
+  run_frame([](Input& in) { in.pointer_button(true); });
+  for (long i = 1; i <= steps; ++i) run_frame([p = at(i)](Input& in) { in.pointer_move(p); });
+  run_frame([](Input& in) { in.pointer_button(false); });
 }
 
 void type(std::string_view utf8) {

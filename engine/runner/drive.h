@@ -1,6 +1,7 @@
 #pragma once
 // Driving a headless run: stepping frames and feeding input through the same paths that the
 // devices use. The scripted runner and the test harness both use these.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,12 @@ void move(Vec2 screen);
 void hover(const Object& o);
 void click(const Object& o);
 void touch(const Object& o);
+// Presses at `from`, goes in a straight line to `to` over `s` seconds (a step a frame) and
+// lets go there: one finger while the app's input mode is touch (see set_touch_input), else
+// the mouse with its button held (a frame to get there before the press).
+void drag(Vec2 from, Vec2 to, double s);
+// Tells drag() whether the app takes touches now; without it drags use the mouse.
+void set_touch_input(std::function<bool()> is_touch);
 void type(std::string_view utf8);
 // First active object of that name in the loaded scene, or null.
 Object* object_named(std::string_view name);

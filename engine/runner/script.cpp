@@ -43,11 +43,32 @@ nlohmann::json screen_rect(const std::string& name, const Object& o) {
   return {{"where", name}, {"x", px(x0)}, {"y", px(y0)}, {"w", px(x1 - x0)}, {"h", px(y1 - y0)}};
 }
 
+std::function<bool(const std::string&)>& shot_writer() {
+  static std::function<bool(const std::string&)> w;
+  return w;
+}
+
+// A screen coordinate of a command (any finite number; far off the screen is as good as a
+// million pixels off it).
+float pixel(double v) { return static_cast<float>(std::clamp(v, -1e6, 1e6)); }
+
+// The rest of the line, without the blanks around it.
+std::string rest_of_line(std::istringstream& ls) {
+  std::string a;
+  std::getline(ls >> std::ws, a);
+  while (!a.empty() && (a.back() == ' ' || a.back() == '\t')) a.pop_back();
+  return a;
+}
+
 // JSON strings must be valid UTF-8; invalid bytes become U+FFFD.
 nlohmann::json safe_json(const nlohmann::json& j) {
   return nlohmann::json::parse(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 }  // namespace
+
+void set_shot_writer(std::function<bool(const std::string&)> writer) {
+  shot_writer() = std::move(writer);
+}
 
 void add_dump_section(const std::string& name, std::function<nlohmann::json()> fn) {
   for (auto& [n, f] : sections())
@@ -123,15 +144,13 @@ int run_script(std::istream& in, std::ostream& out) {
       else if (a == "vertical") drive::axis("Vertical", static_cast<float>(v));
       else return fail("unknown axis: " + a);
     } else if (cmd == "where") {
-      std::getline(ls >> std::ws, a);
-      while (!a.empty() && (a.back() == ' ' || a.back() == '\t')) a.pop_back();
+      a = rest_of_line(ls);
       if (a.empty()) return fail("where needs an object NAME");
       Object* o = drive::object_named(a);
       if (!o) return fail("no active object named '" + a + "'");
       out << safe_json(screen_rect(a, *o)).dump() << "\n" << std::flush;
     } else if (cmd == "click" || cmd == "touch" || cmd == "hover") {
-      std::getline(ls >> std::ws, a);
-      while (!a.empty() && (a.back() == ' ' || a.back() == '\t')) a.pop_back();
+      a = rest_of_line(ls);
       if (a.empty()) return fail(cmd + " needs an object NAME");
       Object* o = drive::object_named(a);
       if (!o) return fail("no active object named '" + a + "'");
@@ -142,7 +161,18 @@ int run_script(std::istream& in, std::ostream& out) {
       double x = 0, y = 0;
       if (!(ls >> a >> b) || !number(a, x) || !number(b, y) || !rest_empty())
         return fail("move needs X Y");
-      drive::move({static_cast<float>(x), static_cast<float>(y)});
+      drive::move({pixel(x), pixel(y)});
+    } else if (cmd == "drag") {
+      double c[5];
+      bool ok = true;
+      for (double& x : c) ok = ok && (ls >> a) && number(a, x);
+      if (!ok || c[4] < 0 || !rest_empty()) return fail("drag needs X0 Y0 X1 Y1 SECONDS");
+      drive::drag({pixel(c[0]), pixel(c[1])}, {pixel(c[2]), pixel(c[3])}, c[4]);
+    } else if (cmd == "shot") {
+      a = rest_of_line(ls);
+      if (a.empty()) return fail("shot needs a FILE");
+      if (!shot_writer()) return fail("shot: this run draws no frames");
+      if (!shot_writer()(a)) return fail("shot: cannot write " + a);
     } else if (cmd == "type") {
       std::getline(ls, a);
       if (!a.empty() && (a.front() == ' ' || a.front() == '\t')) a.erase(0, 1);

@@ -14,6 +14,7 @@
 #include "src/core/globals.h"
 #include "src/core/gdpr_consent.h"
 #include "src/core/globals_dump.h"
+#include "src/core/input_codes.h"
 #include "src/core/popup.h"
 #include "src/core/prepare_ads.h"
 #include "src/readings/multiplayer.h"
@@ -79,6 +80,7 @@ void register_app() {
   bind_named_methods();
   ads::install_sdk_pump();
   engine::add_dump_section("state", [] { return globals_to_json(); });
+  engine::drive::set_touch_input([] { return globals::GL_INPUT == input_mode::kTouch; });
   engine::add_dump_section("screens", [] {
     auto out = nlohmann::json::array();
 #define VM_SCREEN(type) busy_flags_of<type>(#type, out)

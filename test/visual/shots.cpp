@@ -18,8 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/backend/sdl/renderer.h"
-#include "engine/ui/layout.h"
+#include "engine/backend/sdl/frame_png.h"
 #include "test/support/screen_tour.h"
 
 namespace {
@@ -28,32 +27,14 @@ std::filesystem::path g_out = "/tmp/v";
 
 // Draws the loaded scene and writes OUT_DIR/<name>.png.
 void snap(const std::string& name) {
-  const auto& canvas = engine::ui::canvas();
-  const int w = static_cast<int>(canvas.screen_w), h = static_cast<int>(canvas.screen_h);
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-  SDL_Renderer* r = s ? SDL_CreateSoftwareRenderer(s) : nullptr;
-  if (!r) {
-    std::fprintf(stderr, "no software renderer: %s\n", SDL_GetError());
-    if (s) SDL_FreeSurface(s);
+  const std::string path = (g_out / (name + ".png")).string();
+  int missing = 0;
+  if (!engine::sdl::save_frame_png(path, {}, &missing)) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
     return;
   }
-  {
-    engine::sdl::Renderer renderer(r);
-    renderer.set_target(s);
-    // Twice: the first frame loads the art, and a sprite rasterised again at a larger size
-    // part-way through it leaves the quads listed before with the texture it replaced.
-    renderer.draw_frame();
-    renderer.invalidate();
-    renderer.draw_frame();
-    SDL_RenderPresent(r);
-    if (renderer.stats().placeholders > 0)
-      std::printf("%s: %d missing sprite(s)\n", name.c_str(), renderer.stats().placeholders);
-  }
-  const std::string path = (g_out / (name + ".png")).string();
-  if (IMG_SavePNG(s, path.c_str()) != 0) std::fprintf(stderr, "cannot write %s\n", path.c_str());
-  else std::printf("%s\n", path.c_str());
-  SDL_DestroyRenderer(r);
-  SDL_FreeSurface(s);
+  if (missing > 0) std::printf("%s: %d missing sprite(s)\n", name.c_str(), missing);
+  std::printf("%s\n", path.c_str());
 }
 
 }  // namespace

@@ -4,9 +4,12 @@
 
 #include <functional>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <tuple>
 
 #include "engine/app/app.h"
+#include "engine/runner/script.h"
 #include "engine/ui/text.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/layout.h"
@@ -78,12 +81,13 @@ const Case kCases[] = {
      }},
 };
 
-class TextScroll : public ::testing::TestWithParam<Case> {};
+// Each screen in mouse mode (a desktop) and in touch mode (a phone).
+class TextScroll : public ::testing::TestWithParam<std::tuple<Case, bool>> {};
 
 TEST_P(TextScroll, WheelAndDragOverTheTextMoveIt) {
-  const Case& c = GetParam();
+  const auto& [c, touch] = GetParam();
   vmtest::Harness h;
-  globals::GL_INPUT = input_mode::kMouse;
+  globals::GL_INPUT = touch ? input_mode::kTouch : input_mode::kMouse;
   globals::GL_DETAILS = 0;
   globals::device_has_mouse = 1;
   globals::players = 1;
@@ -107,13 +111,12 @@ TEST_P(TextScroll, WheelAndDragOverTheTextMoveIt) {
   const float after_wheel = view->vertical_value();
   EXPECT_LT(after_wheel, 1) << "the wheel did not scroll";
 
-  // A drag up over the text moves it further; dropping the press there clicks nothing.
+  // A drag up over the text, by script, moves it further; letting go there clicks nothing.
   const engine::Vec2 p = engine::ui::screen_center(*area);
-  engine::queue_input([](engine::Input& in) { in.pointer_button(true); });
-  h.frames(1);
-  for (int step = 1; step <= 4; ++step) h.move({p.x, p.y - 30.f * static_cast<float>(step)});
-  engine::queue_input([](engine::Input& in) { in.pointer_button(false); });
-  h.frames(1);
+  std::istringstream script("drag " + std::to_string(p.x) + " " + std::to_string(p.y) + " " +
+                            std::to_string(p.x) + " " + std::to_string(p.y - 120) + " 0.25\n");
+  std::ostringstream out;
+  ASSERT_EQ(engine::run_script(script, out), 0);
   EXPECT_LT(view->vertical_value(), after_wheel) << "the drag did not scroll";
   // The bar shows where the text stands.
   ASSERT_TRUE(view->vertical_bar);
@@ -121,11 +124,13 @@ TEST_P(TextScroll, WheelAndDragOverTheTextMoveIt) {
   EXPECT_TRUE(view->vertical_bar->handle);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, TextScroll, ::testing::ValuesIn(kCases), [](const auto& info) {
-  std::string n = info.param.screen;
-  for (char& ch : n)
-    if (ch == ' ') ch = '_';
-  return n;
-});
+INSTANTIATE_TEST_SUITE_P(Screens, TextScroll,
+                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),
+                         [](const auto& info) {
+                           std::string n = std::get<0>(info.param).screen;
+                           for (char& ch : n)
+                             if (ch == ' ') ch = '_';
+                           return n + (std::get<1>(info.param) ? "_by_touch" : "_by_mouse");
+                         });
 
 }  // namespace
