@@ -11,10 +11,13 @@ bootstrap:
 $(BUILD)/CMakeCache.txt: | bootstrap
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
+# The program and the test programs (the benchmarks only with `make bench`).
 build: bootstrap $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j$(JOBS)
 
-run: build
+# The program alone.
+run: bootstrap $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j$(JOBS) --target vellmira
 	./$(BUILD)/vellmira $(ARGS)
 
 test: build
@@ -23,7 +26,8 @@ test: build
 sanitize:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DVM_SANITIZE=ON -DVM_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug"
 
-bench: build
+bench: bootstrap $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j$(JOBS) --target benches
 	@if [ -z "$$DISPLAY" ]; then export SDL_VIDEODRIVER=dummy; fi; \
 	for b in $(BUILD)/*_bench; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
 

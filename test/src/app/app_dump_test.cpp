@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "src/core/globals.h"
 #include "src/core/input_codes.h"
 #include "test/support/harness.h"

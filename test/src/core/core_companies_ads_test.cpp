@@ -10,6 +10,8 @@
 #include <thread>
 #include <variant>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/net/reachability.h"
 #include "src/core/ads_sdk.h"
 #include "engine/settings/settings.h"
