@@ -447,27 +447,33 @@ def trophy_shape(svg, c, w=None):
     stroke(svg, "M64,84 L64,100 M42,110 L86,110 L80,100 L48,100 Z", c, w)
 
 
-def palm_icon(svg, c, kind, accent=GOLD):
-    h = Hand().layout()
-    s = 120.0 / 480.0
-    svg.begin(transform="translate(64 66) scale(%s) translate(-215 -300)" % s)
-    parts = h.parts()
-    w = ICON_W / s   # the icons' one stroke weight, in the hand's units
-    for d in parts:
-        svg.path(d, fill=c, stroke=c, stroke_width=w, stroke_linejoin="round")
-    for d in parts:
-        svg.path(d, fill=NIGHT2)
+def palm_icon(svg, c, kind):
+    """The three families of tests as line icons in the weight of the others, each with its own
+    outline so that they stay apart at small sizes: palm lines a palm with its three lines,
+    fingers four raised fingers, extras a sparkle of marks."""
+    w = ICON_W
     if kind == "lines":
-        for n in ("heart", "head", "life"):
-            svg.path(smooth(h.line_points(n)), stroke=c, stroke_width=w * 0.8, stroke_linecap="round")
+        # a right palm (thumb to the right) with the bumps of the finger roots and its three lines
+        stroke(svg, "M30,118 L26,46 Q26,32 36,32 Q42,24 52,28 Q60,20 70,26 Q80,22 86,30 Q100,28 100,44 "
+                    "L100,66 Q110,58 118,66 Q122,74 112,86 L96,110 L94,118", c, w)
+        stroke(svg, "M38,50 Q60,60 90,46", c, w * 0.8)
+        stroke(svg, "M38,74 Q62,68 86,70", c, w * 0.8)
+        stroke(svg, "M86,56 Q66,82 72,114", c, w * 0.8)
     elif kind == "fingers":
-        for n in FINGERS:
-            svg.path(h.finger_open_path(n), stroke=accent, stroke_width=w * 0.8, stroke_linejoin="round")
+        # a raised hand drawn by its outline: four fingers of their own heights and the thumb
+        stroke(svg, "M30,120 L24,78 L24,49 Q24,40 33,40 Q42,40 42,49 L43,64 L44,31 Q44,22 53,22 Q62,22 "
+                    "62,31 L63,62 L64,23 Q64,14 73,14 Q82,14 82,23 L83,62 L84,33 Q84,24 93,24 Q102,24 "
+                    "102,33 L102,76 Q110,62 118,66 Q124,72 118,84 L100,110 L98,120", c, w)
     else:
-        a = h.anchor("mount_apollo")
-        star_path(svg, add(a, (0, 20)), 44, 18, accent)
-        svg.circle(h.anchor("mount_venus"), 18, fill=c)
-    svg.end()
+        # a large four-pointed sparkle with two small ones
+        def sparkle(cx, cy, r):
+            k = r * 0.28
+            stroke(svg, "M%s,%s Q%s,%s %s,%s Q%s,%s %s,%s Q%s,%s %s,%s Q%s,%s %s,%s Z" % (
+                cx, cy - r, cx + k, cy - k, cx + r, cy, cx + k, cy + k, cx, cy + r,
+                cx - k, cy + k, cx - r, cy, cx - k, cy - k, cx, cy - r), c, w)
+        sparkle(52, 70, 44)
+        sparkle(102, 28, 16)
+        svg.circle((106, 100), 8, fill=c)
 
 
 def trophy(locked=False):
