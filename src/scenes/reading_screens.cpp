@@ -93,11 +93,11 @@ void build_hand(Object& parent, const std::string& prefix, Vec2 pos, float scale
   hand->rect().scale = {scale, scale, 1};
   no_hits(hand);
   // Gold overlays of the whole hand, hidden until the reading names them: <part>1, <part>2 ...
+  // They carry the emphasis colour of the answer pictures themselves, untinted.
   auto overlays = [&](const std::string& part, auto& slots) {
     for (size_t i = 0; i < slots.size(); ++i) {
       const std::string n = part + std::to_string(i + 1);
-      Object* p = kit::image_object(*hand, prefix + "_" + n, {0, 0}, {440, 560}, kit::kGold,
-                                    "reading_" + n);
+      Object* p = kit::image_object(*hand, prefix + "_" + n, {0, 0}, {440, 560}, kit::kArt, "reading_" + n);
       no_hits(p);
       p->set_active(false);
       slots[i] = p;
@@ -106,13 +106,23 @@ void build_hand(Object& parent, const std::string& prefix, Vec2 pos, float scale
   overlays("line", o.line);
   overlays("mark", o.mark);
   overlays("extra", o.extra);
-  // text1 the fingers as a whole, text2..6 one finger each, text7..9 the extras.
-  const Vec2 at[9] = {{0, 300},   {-250, -20}, {-150, 300}, {-30, 320}, {90, 300},
-                      {200, 230}, {0, -310},   {0, -310},   {0, -310}};
+  // text1 the fingers as a whole, text2..6 one finger each (thumb, index, middle, ring, little),
+  // text7..9 the extras. reading_hand draws a right palm with the thumb on the right, so each
+  // finger's label stands just above its tip (the thumb's above its tip, over the web), its
+  // lift growing with the label so that neighbours stay apart; all of them inside the hand's
+  // width, clear of the card's frame and of the text beside the hand.
+  struct Place {
+    Vec2 tip, lift, size;
+  };
+  const Place at[9] = {{{0, 300}, {0, 0}, {260, 44}},    {{150, -18}, {0, 44}, {130, 44}},
+                       {{99, 133}, {0, 44}, {130, 44}},  {{33, 160}, {0, 88}, {130, 44}},
+                       {{-32, 138}, {0, 44}, {130, 44}}, {{-110, 86}, {0, 44}, {130, 44}},
+                       {{0, -310}, {0, 0}, {260, 44}},   {{0, -310}, {0, 0}, {260, 44}},
+                       {{0, -310}, {0, 0}, {260, 44}}};
   for (int i = 0; i < 9; ++i) {
-    Object* t = kit::code_label(*hand, prefix + "_text" + std::to_string(i + 1), at[i],
-                                Vec2{260, 44} * grow, "201|" + std::to_string(37 + 2 * i),
-                                28 * grow, kit::kGoldLight);
+    Object* t = kit::code_label(*hand, prefix + "_text" + std::to_string(i + 1),
+                                at[i].tip + at[i].lift * grow, at[i].size * grow,
+                                "201|" + std::to_string(37 + 2 * i), 28 * grow, kit::kGoldLight);
     kit::shrink_to_fit(*t->get<engine::Text>(), 18 * grow);
     t->set_active(false);
     o.text[i] = t;
