@@ -52,7 +52,7 @@ ENGLISH_FIXED = {
     "13|6": "ADDITIONAL SKILLS",
     "13|7": "You don't have any additional skills.",
     "13|11": "You feel stress, confusion and struggle over these topics:",
-    "13|18": "You are sensitive to issues dealing with:",
+    "13|18": "You are sensitive to these topics:",
     "14|3": "PICTURE OF YOU",
     "15|8": "MATE COMPATIBILITY", "15|9": "ACTIONS", "15|16": "TYPE", "15|29": "SEEKING",
     "15|38": "MIND",

@@ -198,7 +198,7 @@ TEST(CoreLanguage, ColonJoinsFollowTheLanguage) {
       // Entries of a list are joined by the list mark in the language's way; the entry before
       // a mark loses its full stop, whatever spaces stand around the mark.
       {1, "\u203B13|18\u203B \u203B13|19\u203B" + L + "\u203B13|21\u203B \u203B201|57",
-       "You are sensitive to issues dealing with: love and beauty; other people's feelings. Please give an "
+       "You are sensitive to these topics: love and beauty; other people's feelings. Please give an "
        "answer..."},
       {4, "\u203B13|18\u203B \u203B13|19\u203B " + L + " \u203B13|21\u203B",
        "Tu es sensible \u00E0 ces sujets" + nb + ": l'amour et la beaut\u00E9" + nb +

@@ -375,7 +375,7 @@ TEST(ComposerCodes, ListsAndTheNameLineReadAsTheLanguageWrites) {
        "Player: Anna.<br><br>ADDITIONAL SKILLS:<br>Your Ring of Solomon shows a natural understanding of people; you "
        "would make a good teacher or counselor. You feel stress, confusion and struggle over these topics: pride and "
        "ambition; duty and being alone; fame and recognition; money and honesty; love and desire; dreams and fears. "
-       "You are sensitive to issues dealing with: love and beauty; moods and emotional ups and downs; other people's "
+       "You are sensitive to these topics: love and beauty; moods and emotional ups and downs; other people's "
        "feelings; responsibility and loneliness. The star"},
       {1, &one, 0, "over these topics: fame and recognition.<br><br>(Remember"},
       {3, &marks, 1, "Spielerin: Anna."},
