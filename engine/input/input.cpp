@@ -5,6 +5,11 @@
 
 namespace engine {
 
+namespace {
+// A frame holds far fewer presses than this; a flood past it is dropped rather than kept.
+constexpr size_t kMaxEdits = 1024;
+}  // namespace
+
 Input& input() {
   static Input in;
   return in;
@@ -58,6 +63,7 @@ void Input::begin_frame() {
   pointer_pressed_ = pointer_released_ = false;
   scroll_ = 0;
   text_.clear();
+  edits_.clear();
   touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
                                 [](const Touch& t) { return t.phase == Touch::Phase::Ended; }),
                  touches_.end());
@@ -69,9 +75,19 @@ void Input::begin_frame() {
 void Input::key_event(Key k, bool is_down) {
   int i = static_cast<int>(k);
   if (i < 0 || i >= static_cast<int>(Key::Count)) return;
-  if (is_down && !held_[i]) down_[i] = true;
+  if (is_down && !held_[i]) {
+    down_[i] = true;
+    if (edits_.size() < kMaxEdits) edits_.push_back({k, {}});
+  }
   if (!is_down && held_[i]) up_[i] = true;
   held_[i] = is_down;
+}
+
+void Input::text_input(std::string_view utf8) {
+  if (utf8.empty()) return;
+  text_ += utf8;
+  if (!edits_.empty() && edits_.back().key == Key::Count) edits_.back().text += utf8;
+  else if (edits_.size() < kMaxEdits) edits_.push_back({Key::Count, std::string(utf8)});
 }
 
 void Input::set_pad_axis(std::string_view name, float v) {

@@ -32,6 +32,13 @@ enum class Key {
 // "backspace", "tab", "space", "home", "end", "delete", "selectall"; false for anything else.
 bool parse_key(std::string_view name, Key& out);
 
+// One edit of a text field, in the order the keys and the text arrived: a key pressed, or
+// text typed (key Key::Count). Two presses within one frame are two edits.
+struct Edit {
+  Key key = Key::Count;
+  std::string text;
+};
+
 struct Touch {
   int id = 0;
   enum class Phase { Began, Moved, Stationary, Ended } phase = Phase::Began;
@@ -56,6 +63,8 @@ class Input {
   float scroll_delta() const { return scroll_; }
   const std::vector<Touch>& touches() const { return touches_; }
   const std::string& text_typed() const { return text_; }
+  // Every key press and every piece of text of this frame, in order.
+  const std::vector<Edit>& edits() const { return edits_; }
   // Text the system's text input is composing (an input method's candidate, not typed yet);
   // it stays until the input method changes or ends it.
   const std::string& composition() const { return composition_; }
@@ -71,7 +80,7 @@ class Input {
   void pointer_leave() { pointer_present_ = false; }
   void scroll(float dy) { scroll_ += dy; }
   void touch_event(int id, Touch::Phase phase, Vec2 pos);
-  void text_input(std::string_view utf8) { text_ += utf8; }
+  void text_input(std::string_view utf8);
   void set_composition(std::string_view utf8) { composition_ = utf8; }
   void clear();
 
@@ -86,6 +95,7 @@ class Input {
   float scroll_ = 0;
   std::vector<Touch> touches_;
   std::string text_;
+  std::vector<Edit> edits_;
   std::string composition_;
 };
 

@@ -375,6 +375,30 @@ void wheel(Object* hit, float notches) {
   else if (v->horizontal) v->scroll_by({-notches * v->wheel_step, 0});
 }
 
+void apply_edit(InputField& f, const Edit& e) {
+  switch (e.key) {
+    case Key::Count: f.insert(e.text); return;
+    case Key::Backspace: f.backspace(); return;
+    case Key::Delete: f.delete_forward(); return;
+    case Key::SelectAll: f.select_all(); return;
+    case Key::Return:
+      if (f.multi_line) f.insert("\n");
+      else f.deactivate();
+      return;
+    default: break;
+  }
+  // The arrows move the caret only where the system keyboard types: elsewhere they move the
+  // highlight over the app's own keyboard.
+  if (!f.use_system_keyboard) return;
+  switch (e.key) {
+    case Key::Left: f.move_caret(-1); break;
+    case Key::Right: f.move_caret(1); break;
+    case Key::Home: f.set_caret(0); break;
+    case Key::End: f.set_caret(f.text.size()); break;
+    default: break;
+  }
+}
+
 void typing(const Input& in) {
   InputField* f = g_focused.get();
   if (!f) return;
@@ -388,21 +412,10 @@ void typing(const Input& in) {
     return;
   }
   if (in.composition() != f->composition()) f->set_composition(in.composition());
-  if (!in.text_typed().empty()) f->insert(in.text_typed());
-  if (in.key_down(Key::Backspace)) f->backspace();
-  if (in.key_down(Key::Delete)) f->delete_forward();
-  if (in.key_down(Key::SelectAll)) f->select_all();
-  // The arrows move the caret only where the system keyboard types: elsewhere they move the
-  // highlight over the app's own keyboard.
-  if (f->use_system_keyboard) {
-    if (in.key_down(Key::Left)) f->move_caret(-1);
-    if (in.key_down(Key::Right)) f->move_caret(1);
-    if (in.key_down(Key::Home)) f->set_caret(0);
-    if (in.key_down(Key::End)) f->set_caret(f->text.size());
-  }
-  if (in.key_down(Key::Return)) {
-    if (f->multi_line) f->insert("\n");
-    else f->deactivate();
+  // Every press counts, in the order it came, however many arrive in one frame.
+  for (const Edit& e : in.edits()) {
+    if (!f->is_focused()) break;  // Return ended the edit: the rest is not for this field
+    apply_edit(*f, e);
   }
 }
 

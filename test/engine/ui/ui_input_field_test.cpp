@@ -246,6 +246,41 @@ TEST_F(UiInputField, CaretMovesAndEditsWhereItStands) {
   EXPECT_EQ(field->caret(), 2u);
 }
 
+TEST_F(UiInputField, EveryPressCountsInOrderHoweverManyArriveInOneFrame) {
+  build();
+  field->activate();
+  drive::type("abcdefgh");
+  // Keys pressed and released faster than the frames come: each press is one edit, and text
+  // typed between them lands where the caret stood at that moment.
+  auto press = [](Input& in, Key k, int times) {
+    for (int i = 0; i < times; ++i) in.key_event(k, true), in.key_event(k, false);
+  };
+  run_frame([&](Input& in) {
+    press(in, Key::End, 1);
+    press(in, Key::Left, 5);
+  });
+  EXPECT_EQ(field->caret(), 3u);
+  run_frame([&](Input& in) { press(in, Key::Backspace, 4); });
+  EXPECT_EQ(field->text, "defgh");
+  EXPECT_EQ(field->caret(), 0u);
+  run_frame([&](Input& in) {
+    in.text_input("x");
+    press(in, Key::Right, 2);
+    in.text_input("y");
+    press(in, Key::Delete, 2);
+    in.text_input("z");
+  });
+  EXPECT_EQ(field->text, "xdeyzh");
+  // Return ends the edit; what follows it in the frame is not typed into the field.
+  run_frame([&](Input& in) {
+    in.text_input("1");
+    press(in, Key::Return, 1);
+    in.text_input("2");
+  });
+  EXPECT_EQ(field->text, "xdeyz1h");
+  EXPECT_FALSE(field->is_focused());
+}
+
 TEST_F(UiInputField, ABlinkingCaretStandsWhereClickedAndFollowsTheText) {
   build();
   field->caret_blink = 0.5f;
