@@ -115,6 +115,22 @@ void lay_out_as_window(const AppOptions& opts) {
   ui::set_screen_size(static_cast<float>(std::max(1, w)), static_cast<float>(std::max(1, h)));
 }
 
+namespace {
+std::function<void()>& way_out() {
+  static std::function<void()> f;
+  return f;
+}
+}  // namespace
+
+void set_way_out(std::function<void()> leave) { way_out() = std::move(leave); }
+
+void take_way_out() {
+  // Taken from its place first: a way out that fails part way is never run twice.
+  auto leave = std::move(way_out());
+  way_out() = nullptr;
+  if (leave) leave();
+}
+
 void run_frame(const std::function<void(Input&)>& feed, double real_dt) {
   if (quit_pending()) return;
   Input& in = input();

@@ -77,6 +77,13 @@ int stop_signal();
 // into the platform's quit request). Main thread.
 bool quit_pending();
 
+// The one way out every end of a run takes before the process ends: the app sets what it
+// does there (end the edit under way, save its state). The end of the loop takes it, and so
+// does a display connection lost under the window, where the process must end inside the
+// display library. It runs once per setting; later calls do nothing.
+void set_way_out(std::function<void()> leave);
+void take_way_out();
+
 // Queue of input events for headless runs: each entry runs at the start of the next frame.
 void queue_input(std::function<void(Input&)> event);
 void feed_queued_input(Input& in);

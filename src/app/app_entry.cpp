@@ -130,6 +130,7 @@ void end_of_run() {
 
 int run(const engine::AppOptions& opts, engine::VideoBackend* video) {
   start_of_run();
+  engine::set_way_out(end_of_run);
   engine::load_scene_now(opts.start_scene.empty() ? first_scene() : opts.start_scene);
   int rc = 0;
   if (video) {
@@ -147,7 +148,7 @@ int run(const engine::AppOptions& opts, engine::VideoBackend* video) {
   } else {
     engine::drive::seconds(opts.max_seconds > 0 ? opts.max_seconds : 10);
   }
-  end_of_run();
+  engine::take_way_out();
   if (const int sig = engine::stop_signal(); sig != 0) return 128 + sig;
   return rc;
 }

@@ -7,10 +7,13 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "engine/backend/sdl/devices.h"
 #include "engine/backend/sdl/renderer.h"
 #include "engine/backend/sdl/sound.h"
+#include "engine/backend/sdl/x11_link.h"
 #include "engine/log/log.h"
 #include "engine/platform/app_name.h"
 #include "engine/scene/scene.h"
@@ -74,6 +77,8 @@ class SdlVideo : public VideoBackend {
       return 0;
     });
     screenshot_run_ = !opts.screenshot.empty();
+    x11::watch_display(window_);
+    if (opts.fullscreen) cover_display_if_refused();
     report_display();
     update_geometry();
     start_ = SDL_GetPerformanceCounter();
@@ -103,8 +108,11 @@ class SdlVideo : public VideoBackend {
       }
       devices_.handle(e, in);
     }
+    // Whatever changed the drawable, with an event or without, the canvas follows it.
+    if (drawable_size() != laid_size_) update_geometry();
     devices_.update(in);
-    return open;
+    // A window destroyed under the app ends the run by its ordinary way out.
+    return open && !x11::window_lost();
   }
 
   void render() override {
@@ -201,16 +209,42 @@ class SdlVideo : public VideoBackend {
     if (SDL_GetDisplayDPI(d, &ddpi, nullptr, nullptr) == 0 && ddpi > 0) platform().set_dpi(ddpi);
   }
 
-  // The canvas follows the drawable size (pixels, which a high-DPI window has more of than
-  // window units).
+  // The size the renderer draws at: pixels, which a high-DPI window has more of than window
+  // units (the window's size where the renderer does not say).
+  std::pair<int, int> drawable_size() const {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(sdl_renderer_, &w, &h) != 0 || w <= 0 || h <= 0)
+      SDL_GetWindowSize(window_, &w, &h);
+    return {w, h};
+  }
+
+  // The canvas follows the drawable size.
   void update_geometry() {
-    int ww = 0, wh = 0, dw = 0, dh = 0;
+    int ww = 0, wh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
-    if (SDL_GetRendererOutputSize(sdl_renderer_, &dw, &dh) != 0 || dw <= 0 || dh <= 0)
-      dw = ww, dh = wh;
+    laid_size_ = drawable_size();
+    const auto [dw, dh] = laid_size_;
     if (dw > 0 && dh > 0) ui::set_screen_size(static_cast<float>(dw), static_cast<float>(dh));
     devices_.set_geometry(ww, wh, dw, dh);
     if (renderer_) renderer_->invalidate();  // a new window surface holds nothing yet
+  }
+
+  // Fullscreen is the window manager's to grant: without one that does, the window keeps its
+  // windowed size on the X server while SDL draws for the whole display, and the picture is
+  // cut. The window then covers the display itself, borderless, and has the size it is drawn
+  // for.
+  void cover_display_if_refused() {
+    int sw = 0, sh = 0, rw = 0, rh = 0;
+    SDL_GetWindowSize(window_, &sw, &sh);
+    if (!x11::real_size(window_, rw, rh) || (rw == sw && rh == sh)) return;
+    SDL_Rect b{};
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &b) != 0) return;
+    log("video: fullscreen not granted (" + std::to_string(rw) + "x" + std::to_string(rh) +
+        "); the window covers the display");
+    SDL_SetWindowFullscreen(window_, 0);
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, b.x, b.y);
+    SDL_SetWindowSize(window_, b.w, b.h);
   }
 
   // Waits for the frame rate the app asks for; without vsync the default is 60 frames a
@@ -249,6 +283,7 @@ class SdlVideo : public VideoBackend {
   SDL_Renderer* sdl_renderer_ = nullptr;
   std::unique_ptr<Renderer> renderer_;
   Devices devices_;
+  std::pair<int, int> laid_size_{0, 0};  // the drawable size the canvas was laid out for
   bool sdl_up_ = false;
   bool sound_ = false;
   SDL_Thread* sound_thread_ = nullptr;
