@@ -1,11 +1,14 @@
 #include "engine/text/font.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <sys/stat.h>
 
 #include "engine/log/log.h"
+#include "engine/text/layout.h"
 
 namespace engine {
 namespace {
@@ -148,6 +151,21 @@ ttf::Face* draw_face(bool bold, int pixel_size) {
   ttf::Face* f = p.empty() ? nullptr : ttf::open_face(p, pixel_size);
   cache[pixel_size] = f;
   return f;
+}
+
+int drawn_pixel_size(float font_size, float pixel_scale) {
+  const float px = std::floor(font_size * pixel_scale + 1e-3f);
+  return std::isfinite(px) ? static_cast<int>(std::clamp(px, 1.f, 1000.f)) : 1;
+}
+
+float drawn_width(bool bold, float font_size, float pixel_scale, const std::string& utf8) {
+  if (pixel_scale > 0 && std::isfinite(pixel_scale))
+    if (ttf::Face* f = draw_face(bold, drawn_pixel_size(font_size, pixel_scale)))
+      return static_cast<float>(ttf::text_width(*f, utf8)) / pixel_scale;
+  FontMetrics& fm = font_metrics(bold);
+  float w = 0;
+  for (size_t i = 0; i < utf8.size();) w += fm.advance(decode_utf8(utf8, i));
+  return w * font_size;
 }
 
 }  // namespace engine

@@ -67,4 +67,12 @@ FontMetrics& font_metrics(bool bold);
 // off, as for the layout metrics, so drawn runs match the measured widths.
 ttf::Face* draw_face(bool bold, int pixel_size);
 
+// The whole pixel size a run of font size `font_size` is drawn at, `pixel_scale` pixels to a
+// unit: at or below the laid-out size, so every run of one size in a label draws at the same
+// size and never wider than it was laid out.
+int drawn_pixel_size(float font_size, float pixel_scale);
+// Width of UTF-8 text drawn in one piece at that size, in units (pixels / pixel_scale); the
+// laid-out width where no face can draw it.
+float drawn_width(bool bold, float font_size, float pixel_scale, const std::string& utf8);
+
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/ui/text.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/text/font.h"
@@ -79,6 +80,13 @@ unsigned Text::version() const {
   return version_;
 }
 
+float label_pixel_scale(const Object& o) {
+  const ui::Affine m = ui::local_to_canvas(o);
+  float s = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
+  s = std::isfinite(s) ? std::clamp(std::round(s * 8.f) / 8.f, 0.125f, 8.f) : 1.f;
+  return ui::canvas().scale * s;
+}
+
 std::vector<CaretPlace> caret_places(const Text& label) {
   const std::string& shown = label.shown_text();
   const TextLayout& lay = label.layout();
@@ -103,6 +111,10 @@ std::vector<CaretPlace> caret_places(const Text& label) {
                      : box.y - h,
           h};
   }
+  const float ps = label.object() ? label_pixel_scale(*label.object()) : 0.f;
+  // A run that goes on where the one before it ended is drawn from where that one's glyphs
+  // ended, as the renderer draws it.
+  float pen_end = -1, pen_y = 0, pen_x = 0;
   size_t k = 0;
   for (size_t l = 0; l < lay.lines.size(); ++l) {
     const TextLine& line = lay.lines[l];
@@ -113,17 +125,18 @@ std::vector<CaretPlace> caret_places(const Text& label) {
     for (uint32_t r = line.first_run; r < line.first_run + line.run_count && r < lay.runs.size(); ++r) {
       const LaidRun& run = lay.runs[r];
       if (run.sprite >= 0) continue;
-      float x = run.x;
-      FontMetrics& fm = font_metrics(run.bold);
+      const bool goes_on = run.y == pen_y && std::fabs(run.x - pen_end) < 0.01f;
+      const float x0 = goes_on ? pen_x : ps > 0 ? std::round(run.x * ps) / ps : run.x;
+      float x = x0;
       for (size_t i = 0; i < run.text.size();) {
         const char32_t cp = decode_utf8(run.text, i);
         while (k < cps.size() && cps[k] != cp) out[k++] = at;
         if (first) at = {x, line.y, line.height}, first = false;
         if (k < cps.size()) out[k++] = {x, line.y, line.height};
-        const float adv = cp == U'\t' ? 4 * fm.advance(U' ') : fm.advance(cp);
-        x += adv * run.font_size;
+        x = x0 + drawn_width(run.bold, run.font_size, ps, run.text.substr(0, i));
         at = {x, line.y, line.height};
       }
+      pen_end = run.x + run.width, pen_y = run.y, pen_x = x;
     }
     if (first) at = {line.x, line.y, line.height};
   }

@@ -95,9 +95,15 @@ class Text : public Component {
   mutable unsigned version_ = 1;
 };
 
+// Pixels to one unit of an object's own space as its label is drawn: the canvas scale times
+// the object's scale in eighths, so a label that pulses or turns is not drawn again at every
+// step of it.
+float label_pixel_scale(const Object& o);
+
 // Caret places of a label: where an insertion point before character k (code points of its
 // shown text, 0..length) stands, in the layout's space (the rect's top-left, y down): x, the
-// top of its line and the line's height. A line feed or a space that wrapped the line sits at
+// top of its line and the line's height. Across a line the places are where the glyphs stand
+// as drawn, at the whole pixel size the label is drawn at. A line feed or a space that wrapped the line sits at
 // the end of its line; an empty label has one place, where its first line would start.
 struct CaretPlace {
   float x = 0, y = 0, height = 0;

@@ -26,14 +26,6 @@ Uint8 to8(float v) { return static_cast<Uint8>(std::lround(clamp01(v) * 255.f));
 
 SDL_Color sdl_color(Color c) { return {to8(c.r), to8(c.g), to8(c.b), to8(c.a)}; }
 
-// Object scale of a transform, in steps of 1/8 so a label tweened in size is rendered again
-// only when the step changes.
-float quantised_scale(const ui::Affine& m) {
-  float s = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
-  if (!std::isfinite(s)) return 1;
-  return std::clamp(std::round(s * 8.f) / 8.f, 0.125f, 8.f);
-}
-
 // A run's glyphs: the font draws them in one colour, the alpha of each pixel its coverage,
 // so they are kept as that coverage and the colour.
 struct Piece {
@@ -465,7 +457,7 @@ bool Renderer::render_label(const Text& text, float ps, LabelTexture& out) {
     if (!(run.y * ps < kMaxLabelPixels) || !(run.x * ps < kMaxLabelPixels)) continue;
     // The whole pixel size at or below the laid-out size: every run of one size in a label
     // draws at the same size, never wider than it was laid out.
-    int px = std::clamp(static_cast<int>(std::floor(run.font_size * ps + 1e-3f)), 1, 1000);
+    int px = drawn_pixel_size(run.font_size, ps);
     TTF_Font* font = ttf_font(run.bold, px);
     if (!font) continue;
     // Drawn as the layout measured (unhinted, at a size no larger), a run keeps within the
@@ -577,7 +569,7 @@ void Renderer::add_text(const Object& o, const Text& text, float alpha) {
   if (text.text().empty()) return;
   auto lr = ui::local_rect(o);
   ui::Affine m = ui::local_to_canvas(o);
-  const float ps = ui::canvas().scale * quantised_scale(m);
+  const float ps = label_pixel_scale(o);
   if (!(ps > 0)) return;
   unsigned version = text.version();  // brings the layout up to date
   LabelTexture& lt = labels_[&text];

@@ -28,5 +28,7 @@ struct FaceMetrics {
 FaceMetrics face_metrics(const Face& face);
 // Horizontal advance of one code point in pixels; false when the face cannot measure it.
 bool glyph_advance(const Face& face, char32_t cp, int& advance);
+// Width in pixels of UTF-8 text drawn in one piece with the face (0 when it cannot say).
+int text_width(const Face& face, const std::string& utf8);
 
 }  // namespace engine::ttf
