@@ -119,6 +119,11 @@ FontMetrics::FontMetrics(bool bold) : dense_(kDense, -1.f) {
 
 FontMetrics::~FontMetrics() { ttf::close_face(font_); }
 
+bool FontMetrics::shows(char32_t cp) const {
+  // Spaces, tabs and line feeds are laid out, not drawn.
+  return !font_ || cp == U'\n' || cp == U'\t' || ttf::has_glyph(*font_, cp);
+}
+
 float FontMetrics::measure(char32_t cp) {
   if (!font_) return cp == U' ' ? 0.32f : 0.6f;
   int adv = 0;

@@ -47,6 +47,8 @@ class FontMetrics {
   float descent() const { return descent_; }  // below the baseline, positive
   float line_gap() const { return line_gap_; }
   bool loaded() const { return font_ != nullptr; }
+  // Whether the face draws the code point (true without a face: nothing is drawn anyway).
+  bool shows(char32_t cp) const;
 
  private:
   static constexpr char32_t kDense = 0x3000;  // Latin, Greek, Cyrillic, punctuation, symbols

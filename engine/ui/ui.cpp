@@ -388,6 +388,9 @@ void InputField::place_caret(Vec2 cp) {
 void InputField::refresh_label() {
   // What is typed shows as typed: no tag in it is read.
   if (auto* label = dynamic_cast<Text*>(text_label.get())) {
+    // A one-line field keeps its text on one line (an auto-sized label shrinks it to fit);
+    // one of several lines wraps.
+    label->set_wrap(multi_line);
     if (composition_.empty() || !focused_) {
       label->set_text(plain_run(text));
     } else {

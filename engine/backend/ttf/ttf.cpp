@@ -45,6 +45,10 @@ bool glyph_advance(const Face& face, char32_t cp, int& advance) {
   return TTF_GlyphMetrics32(face.font, static_cast<Uint32>(cp), &minx, &maxx, &miny, &maxy, &advance) == 0;
 }
 
+bool has_glyph(const Face& face, char32_t cp) {
+  return TTF_GlyphIsProvided32(face.font, static_cast<Uint32>(cp)) != 0;
+}
+
 int text_width(const Face& face, const std::string& utf8) {
   int w = 0;
   if (utf8.empty() || TTF_SizeUTF8(face.font, utf8.c_str(), &w, nullptr) != 0) return 0;

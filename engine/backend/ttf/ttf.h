@@ -28,6 +28,8 @@ struct FaceMetrics {
 FaceMetrics face_metrics(const Face& face);
 // Horizontal advance of one code point in pixels; false when the face cannot measure it.
 bool glyph_advance(const Face& face, char32_t cp, int& advance);
+// Whether the face has a glyph of its own for the code point.
+bool has_glyph(const Face& face, char32_t cp);
 // Width in pixels of UTF-8 text drawn in one piece with the face (0 when it cannot say).
 int text_width(const Face& face, const std::string& utf8);
 

@@ -347,6 +347,24 @@ TEST_F(UiInputField, CompositionShowsAtTheCaretUntilTyped) {
   EXPECT_EQ(label->shown_text(), field->text);
 }
 
+TEST_F(UiInputField, AOneLineFieldNeverWraps) {
+  build();
+  auto* label = dynamic_cast<Text*>(field->text_label.get());
+  label->set_auto_size(true);
+  label->set_max_font_size(60);
+  field->activate();
+  drive::type("\xce\x95\xce\xbb\xce\xad\xce\xbd\xce\xb7 e\xcc\x81 and many more words than fit");
+  EXPECT_EQ(label->line_count(), 1);
+  EXPECT_TRUE(label->layout().fits);  // shrunk to the width instead
+  // A field of several lines wraps.
+  other->multi_line = true;
+  auto* other_label = dynamic_cast<Text*>(other->text_label.get());
+  other_label->set_font_size(40);
+  other->set_text("and many more words than fit on one line");
+  drive::frames(1);
+  EXPECT_GT(other_label->line_count(), 1);
+}
+
 TEST_F(UiInputField, CaretPlacesFollowLinesAndBreaks) {
   build();
   auto* label = dynamic_cast<Text*>(field->text_label.get());

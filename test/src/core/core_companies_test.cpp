@@ -472,6 +472,36 @@ TEST(CoreShutdown, WindowCloseSaves) {
   EXPECT_EQ(std::get<std::string>(h.prefs().saved().at("user_name0")), "Keepme");
 }
 
+// The display connection lost under the window: the display library ends the process inside
+// its handler, which takes the run's way out first (a name being typed is kept); the end of
+// the run then has nothing left to do.
+class LostDisplay : public ClosedWindow {
+ public:
+  bool poll(engine::Input&) override {
+    if (++frames < 3) return true;
+    globals::user_name[0] = "Typed";
+    engine::take_way_out();
+    return false;
+  }
+  int frames = 0;
+};
+
+TEST(CoreShutdown, ALostDisplayTakesTheSameWayOutOnce) {
+  vmtest::Harness h;
+  engine::settings::set_override("demo", "0");
+  h.prefs().set_int("GL_FIRST_SAVE", 1);
+  h.prefs().set_int("language", 1);
+  h.prefs().save();
+  const int saves = h.prefs().save_count();
+  engine::install_engine_systems();
+  vellmira::register_app();
+  LostDisplay window;
+  EXPECT_EQ(vellmira::run(engine::AppOptions{}, &window), 0);
+  EXPECT_EQ(window.frames, 3);
+  EXPECT_EQ(h.prefs().save_count(), saves + 1);
+  EXPECT_EQ(std::get<std::string>(h.prefs().saved().at("user_name0")), "Typed");
+}
+
 // A way out whose own save point has just saved does not save the same state again.
 TEST(CoreShutdown, QuitQuestionYesSavesOnce) {
   vmtest::Harness h;

@@ -286,6 +286,40 @@ TEST_F(SdlLabelTest, RunsAfterAColouredRunFollowWithoutAGap) {
   }
 }
 
+// The caret of a field stands where the glyphs are drawn: after the last letter of a long name
+// shrunk to fit, and before a letter in the middle, at window sizes whose pixel sizes round
+// the label's size down.
+TEST_F(SdlLabelTest, CaretPlacesStandWhereTheGlyphsAreDrawn) {
+  const std::string name = "Anna Maria de la Cruz";
+  label->set_text(name);
+  label->set_auto_size(true);
+  label->set_max_font_size(60);
+  label->set_wrap(false);
+  for (Vec2 win : {Vec2{1280, 720}, Vec2{1366, 768}, Vec2{800, 600}}) {
+    ui::set_screen_size(win.x, win.y);
+    label_obj->rect().set_size(500, 100);
+    draw();
+    auto cc = ui::canvas_corners(*label_obj);
+    const Vec2 a = ui::canvas_to_screen(cc[1]), b = ui::canvas_to_screen(cc[3]);
+    const float ps = (b.x - a.x) / 500;
+    // The ink's right edge before a column, over the label's rows.
+    auto ink_right_of = [&](int upto) {
+      int edge = -1;
+      for (int y = static_cast<int>(a.y); y < static_cast<int>(b.y); ++y)
+        for (int x = static_cast<int>(a.x); x < upto; ++x)
+          if (pixel(surface, x, y).r < 160) edge = std::max(edge, x);
+      return edge;
+    };
+    const auto places = caret_places(*label);
+    ASSERT_EQ(places.size(), name.size() + 1);
+    auto caret_px = [&](size_t k) { return a.x + places[k].x * ps; };
+    const float tolerance = 0.1f * label->layout().font_size * ps;  // well under a letter
+    EXPECT_NEAR(caret_px(name.size()), ink_right_of(static_cast<int>(b.x)) + 1, tolerance) << win.x;
+    // In the middle: the ink of "Maria" ends where the caret before the space after it stands.
+    EXPECT_NEAR(caret_px(10), ink_right_of(static_cast<int>(caret_px(11))) + 1, tolerance) << win.x;
+  }
+}
+
 TEST_F(SdlLabelTest, UnderlineAndBoldAddInk) {
   label->set_text("Reading");
   draw();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "engine/app/app.h"
 #include "engine/backend/sdl/sdl_video.h"
@@ -132,6 +133,32 @@ TEST_F(SdlWindowTest, AResizedWindowKeepsCanvasPositionsProportional) {
     EXPECT_FLOAT_EQ(
         std::min(ui::canvas().width / ui::kReferenceWidth, ui::canvas().height / ui::kReferenceHeight), 1.f);
   }
+}
+
+// The canvas is laid out for what the renderer draws at, however the window came to its size:
+// made fullscreen, or changed while its events went elsewhere.
+TEST_F(SdlWindowTest, TheCanvasFollowsTheDrawableAfterAnyChange) {
+  SDL_Window* w = the_window();
+  ASSERT_NE(w, nullptr);
+  auto drawable = [&] {
+    int dw = 0, dh = 0;
+    SDL_GetRendererOutputSize(SDL_GetRenderer(w), &dw, &dh);
+    return std::pair{dw, dh};
+  };
+  auto laid = [] {
+    return std::pair{static_cast<int>(ui::canvas().screen_w), static_cast<int>(ui::canvas().screen_h)};
+  };
+  ASSERT_EQ(SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP), 0);
+  EXPECT_TRUE(video->poll(input()));
+  EXPECT_NE(drawable(), std::pair(640, 360));
+  EXPECT_EQ(laid(), drawable());
+  SDL_SetWindowFullscreen(w, 0);
+  SDL_SetWindowSize(w, 800, 500);
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  EXPECT_TRUE(video->poll(input()));
+  EXPECT_EQ(drawable(), std::pair(800, 500));
+  EXPECT_EQ(laid(), drawable());
 }
 
 TEST_F(SdlWindowTest, ClosingTheWindowEndsTheLoop) {
