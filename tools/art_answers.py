@@ -24,6 +24,7 @@ SIZE = 256           # pixels of every answer picture
 DESIGN_W = 440.0     # mirror axis of the design space
 
 MAIN_LINES = ("heart", "head", "life")
+LINE_CLEARANCE = 9.0   # design units two main lines keep between them where they do not meet
 LINE_NAMES = {"heart_line": "heart", "head_line": "head", "life_line": "life",
               "saturn_line": "saturn", "apollo_line": "apollo", "mercury_line": "mercury"}
 
@@ -261,7 +262,7 @@ def configure(sc):
         if n.get("shape") == "curled" and not lean:
             f.bend = 30.0
         if n.get("set") == "low":
-            f.set_low = 22.0
+            f.set_low = 14.0
         if n.get("gap") == "wide":
             f.tilt += 16.0
         if n.get("reach") == "past_joint_upper":
@@ -552,9 +553,16 @@ def build_line_feature(sc):
                 part = sub_poly(usual, 0.0, 0.4)
                 last, tangent = part[-1], norm(sub(part[-1], part[-2]))
             else:
+                # a branch leaves its line where the line already heads most nearly its way
                 base = line_of(h, LINE_NAMES[source], cache)
-                i = min(range(len(base) - 1), key=lambda j: dist(base[j], p0))
-                part, last, tangent = [p0], p0, norm(sub(base[i + 1], base[i]))
+
+                def turn(f):
+                    q, t = at_fraction(base, f)
+                    c = norm(sub(p1, q))
+                    return -(c[0] * t[0] + c[1] * t[1])
+                f = min((0.3 + 0.05 * k for k in range(10)), key=turn)
+                last, tangent = at_fraction(base, f)
+                part = [last]
             main = part[:-1] + swing(last, tangent, p1)
         if join:
             joined = sub_poly(line_of(h, "life", cache), 0.0, share)
@@ -567,11 +575,17 @@ def build_line_feature(sc):
         joined_to = LINE_NAMES.get(n.get("join", ""), "")
         polys = {o: line_of(h, o, cache) for o in MAIN_LINES if o != line_key}
         free = [o for o in polys if o not in crossed_lines and o != joined_to]
-    # A main line that would cross another (not said to) gives up its bow until it does not;
-    # another main line that it cuts near that line's end loses the stub beyond the feature.
-    for bow_scale in (1.0, 0.6, 0.3, 0.0, -0.3):
+    # A main line that would cross another (not said to) or pass closer to it than
+    # LINE_CLEARANCE gives up its bow until it does not; another main line that it cuts near
+    # that line's end loses the stub beyond the feature.
+    def apart(o, main):
+        if crosses(polys[o], main):
+            return trim_stub(polys[o], main) is not None
+        return min(dist(p, q) for p in main[::2] for q in polys[o][::2]) >= LINE_CLEARANCE
+
+    for bow_scale in (1.0, 0.6, 0.3, 0.0, -0.3, -0.6):
         main = make_main(bow_scale)
-        if not polys or all(not crosses(polys[o], main) or trim_stub(polys[o], main) for o in free):
+        if not polys or all(apart(o, main) for o in free):
             break
     for o in (free if polys else []):
         polys[o] = trim_stub(polys[o], main) or polys[o]
@@ -800,11 +814,6 @@ def crosses(a, b):
     return bool(crossings(a, b))
 
 
-def _smoothstep(x):
-    x = min(1.0, max(0.0, x))
-    return x * x * (3 - 2 * x)
-
-
 def swing(start, tangent, end, steps=20):
     """A smooth line that leaves start along tangent and arrives at end along the chord between
     them: one turn, no corner and no level run."""
@@ -956,6 +965,8 @@ def build_thumb(sc):
         w = u * 4.2
         zone = n.get("zone")
         if zone in ("upper", "middle"):
+            # the whole thumb outlined, so that it stands apart from the index finger beside it
+            svg.path(h.finger_open_path("thumb"), stroke=DIM, stroke_width=u * 2.4, stroke_linejoin="round")
             d, _ = h.zone_path("thumb", "upper" if zone == "upper" else "lower")
             svg.path(d, fill=ZONE_FILL, stroke=GOLD, stroke_width=w, stroke_linejoin="round")
         else:
@@ -996,7 +1007,7 @@ def build_thumb(sc):
         # waisted or full second zone
         st = t.stations
         p, hw = st[3]
-        st[3] = (p, hw * (0.7 if n.get("shape") == "waisted" else 1.08))
+        st[3] = (p, hw * (0.7 if n.get("shape") == "waisted" else 1.28))
     sc.op(draw)
     if n.get("zone") == "upper":
         sc.aim(lerp(t.joints[1], t.tip_point, 0.5), t.W * 0.5)
@@ -1074,6 +1085,10 @@ def build_finger(sc):
 
     def draw(svg, u):
         w = u * 4.2
+        if getattr(f, "set_low", 0):
+            # a finger set low rises from inside the palm's edge: its root covers that edge
+            # and the lines under it
+            svg.path(h.finger_path(f, from_station=1), fill=h.palm_color)
         if zone:
             d, _ = h.zone_path(name, zone)
             svg.path(h.finger_open_path(name), stroke=DIM, stroke_width=u * 2.4, stroke_linejoin="round")
@@ -1448,33 +1463,48 @@ HAND_SIDE_POINT = (0.26, 0.3)   # where the side view's arrow points: the curled
 
 
 def draw_hand_side(notes):
-    """The hand seen from the little finger's side, palm to the left: the fingers rise from the
-    palm's edge and, when curled, bend over toward the palm."""
+    """The hand seen from the little finger's side, palm to the left: the thumb stands out on
+    the palm's side, the back of the hand runs up the right, and the fingers rise from the
+    knuckles and, when curled, bend over toward the palm, each finger in three joints."""
     svg = Svg(SIZE, SIZE, (0, 0, 256, 256))
     svg.rect(0, 0, 256, 256, rx=256 * PLATE_ROUND, fill=PLATE)
     curled = notes.get("shape") == "curled"
-    palm = "M72,262 L70,150 C70,110 100,96 138,96 C176,96 196,110 196,150 L190,262 Z"
-    svg.path(palm, fill=INK, stroke=INK, stroke_width=6, stroke_linejoin="round")
-    svg.path(palm, fill=NIGHT3)
-    # the palm's crease seen edge-on and the wrist
-    svg.path("M80,206 Q96,212 110,206", stroke=FAINT, stroke_width=2.5, stroke_linecap="round")
-    # fingers from the farthest (index) to the nearest (little), each a tube of its own
-    for i, (x, rise, w) in enumerate(((92, 80, 24), (120, 90, 25), (148, 84, 24), (174, 68, 22))):
-        root = (x, 112)
+
+    def body(d, fill=NIGHT3, w=6):
+        svg.path(d, fill=INK, stroke=INK, stroke_width=w, stroke_linejoin="round")
+        svg.path(d, fill=fill)
+    # the thumb, on the far side of the palm: from the ball of the thumb up and out to the left
+    thumb = "M112,214 C92,200 66,176 52,150 C44,136 60,124 72,134 C88,150 110,168 128,180 Z"
+    body(thumb, NIGHT2)
+    svg.path("M58,138 Q64,130 72,136", stroke=FAINT, stroke_width=2.5, stroke_linecap="round")
+    # the palm's side view: the padded palm on the left, the straight back on the right
+    palm = ("M112,262 L110,214 C92,200 82,178 84,152 C86,128 104,116 128,114 L184,110 "
+            "C198,112 204,124 202,146 L196,210 L194,262 Z")
+    body(palm)
+    svg.path("M96,190 Q106,198 118,196", stroke=FAINT, stroke_width=2.5, stroke_linecap="round")
+    svg.path("M116,244 Q150,250 190,244", stroke=FAINT, stroke_width=2.5, stroke_linecap="round")
+    # fingers from the farthest (index) to the nearest (little), each a tube of three joints
+    for i, (x, s, w) in enumerate(((136, 0.92, 22), (152, 1.0, 24), (168, 0.96, 23), (184, 0.8, 21))):
+        root = (x, 118)
         if curled:
-            up = (x + 4, 112 - rise * 0.75)
-            over = (x - rise * 0.3, 112 - rise * 1.05)
-            tip = (x - rise * 0.6, 112 - rise * 0.6)
-            d = move(root) + "C" + pts([up, over, tip])
+            heads = (-6, -78, -150)
         else:
-            d = move(root) + "L" + pts([(x + 4, 112 - rise * 1.05)])
-        svg.path(d, stroke=GOLD, stroke_width=w + 6, stroke_linecap="round")
-        svg.path(d, stroke=NIGHT3 if i % 2 else ZONE_FILL, stroke_width=w, stroke_linecap="round")
+            heads = (4, 5, 6)
+        p, chain = root, [root]
+        for head, seg in zip(heads, (44, 30, 24)):
+            p = add(p, mul(dir_from_angle(head), seg * s))
+            chain.append(p)
+        d = move(chain[0]) + "".join("L" + pts([q]) for q in chain[1:])
+        svg.path(d, stroke=GOLD, stroke_width=w + 6, stroke_linecap="round", stroke_linejoin="round")
+        svg.path(d, stroke=NIGHT3 if i % 2 else ZONE_FILL, stroke_width=w, stroke_linecap="round",
+                 stroke_linejoin="round")
+        for q in chain[1:3]:
+            svg.circle(q, 2.2, fill=FAINT)
     # the curl's direction: toward the palm
     if curled:
-        svg.path("M226,160 C226,80 180,30 110,24", stroke=RED_LIGHT, stroke_width=4, stroke_linecap="round",
+        svg.path("M226,150 C226,76 180,34 112,30", stroke=RED_LIGHT, stroke_width=4, stroke_linecap="round",
                  stroke_dasharray="8,6")
-        svg.polygon([(100, 24), (114, 14), (114, 34)], fill=RED_LIGHT)
+        svg.polygon([(100, 30), (114, 20), (114, 40)], fill=RED_LIGHT)
     plate_rim(svg, 0, 0, 256)
     return svg
 
