@@ -299,6 +299,10 @@ Object* find(std::string_view name) {
   return nullptr;
 }
 
+std::string clone_name(std::string_view template_name) {
+  return std::string(template_name) + "(Clone)";
+}
+
 Object* instantiate(std::string_view template_name, Object* parent) {
   auto& w = world();
   auto it = w.templates.find(template_name);
@@ -307,7 +311,7 @@ Object* instantiate(std::string_view template_name, Object* parent) {
     return nullptr;
   }
   if (!parent) parent = &w.root();
-  Object* root = parent->add_child(std::string(template_name) + "(Clone)");
+  Object* root = parent->add_child(clone_name(template_name));
   bool was_live = root->live_;
   root->live_ = false;
   it->second(*root);

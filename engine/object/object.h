@@ -257,8 +257,11 @@ struct Template {
   bool valid() const { return !name.empty(); }
 };
 
+// The name instantiate() gives the root of a template's subtree: "<template>(Clone)".
+std::string clone_name(std::string_view template_name);
+
 // Builds a subtree from a template under parent (world position not kept); the root is named
-// "<template>(Clone)" and its behaviours are awoken before this returns.
+// clone_name(template) and its behaviours are awoken before this returns.
 Object* instantiate(const Template& tmpl, Object* parent);
 Object* instantiate(std::string_view template_name, Object* parent);
 

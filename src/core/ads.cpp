@@ -121,8 +121,7 @@ void overlay_step() {
   // The overlay code while the placeholder is up, so no screen underneath reads keys.
   globals::dialogue_open = focus::kOverlay;
   if (engine::active_scene().empty()) return;
-  const std::string clone = std::string(kTemplateInterstitial) + "(Clone)";
-  if (engine::find(clone)) return;
+  if (engine::find(engine::clone_name(kTemplateInterstitial))) return;
   if (engine::Object* o2 = engine::instantiate(kTemplateInterstitial, &engine::scene_root()))
     o2->set_as_last_sibling();
 }

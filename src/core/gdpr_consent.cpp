@@ -9,6 +9,7 @@
 #include "src/core/input_codes.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/popup.h"
+#include "src/core/screen_classes.h"
 #include "src/core/screen_util.h"
 
 namespace vellmira {
@@ -48,7 +49,7 @@ void gdpr_consent::play(const engine::Handle<engine::AudioSource>& s) { play_unl
 void gdpr_consent::awake() {
   movingnow = true;
   const int cls = globals::GL_GUISIZE;
-  if (cls != 1 && cls != 2) return;
+  if (cls != size_class::kMediumScreen && cls != size_class::kSmallScreen) return;
   const SizeClass& z = kSizes[cls - 1];
   set_size(que_box, z.que);
   set_size(reply_box1, z.reply1);

@@ -16,6 +16,7 @@
 #include "src/core/card_table.h"
 #include "src/core/dates.h"
 #include "src/core/language.h"
+#include "src/core/screen_classes.h"
 
 namespace vellmira {
 
@@ -390,9 +391,9 @@ void globals::device_setup() {
   auto tv_settings = [] {
     use_mykeyboard = 1;
     is_android_tv = 1;
-    GL_DETAILS = 0;
+    GL_DETAILS = detail_level::kLow;
     GL_INPUT = input_mode::kJoystick;
-    GL_GUISIZE = 0;
+    GL_GUISIZE = size_class::kLargeScreen;
   };
   auto& pf = engine::platform();
   switch (pf.runtime_platform()) {
@@ -412,13 +413,13 @@ void globals::device_setup() {
       } else {
         is_android_tv = 0;
         GL_INPUT = input_mode::kTouch;
-        GL_DETAILS = pf.screen_width() > 1920 ? 1 : 0;
+        GL_DETAILS = pf.screen_width() > 1920 ? detail_level::kMedium : detail_level::kLow;
         float d = ReturnScreenInches();
-        // A diagonal that is infinite (0 dpi) or not a number gives the large class.
-        if (std::isnan(d)) GL_GUISIZE = 0;
-        else if (d < 5.0f) GL_GUISIZE = 2;
-        else if (d < 8.0f) GL_GUISIZE = 1;
-        else GL_GUISIZE = 0;
+        // A diagonal that is infinite (0 dpi) or not a number counts as a large screen.
+        if (std::isnan(d)) GL_GUISIZE = size_class::kLargeScreen;
+        else if (d < 5.0f) GL_GUISIZE = size_class::kSmallScreen;
+        else if (d < 8.0f) GL_GUISIZE = size_class::kMediumScreen;
+        else GL_GUISIZE = size_class::kLargeScreen;
       }
       break;
     case RuntimePlatform::WindowsPlayer:
@@ -426,9 +427,9 @@ void globals::device_setup() {
     case RuntimePlatform::LinuxPlayer:
       GL_HAVE_TROPHIES = 0;
       device_has_mouse = 1;
-      GL_DETAILS = 3;
+      GL_DETAILS = detail_level::kHigh;
       GL_INPUT = input_mode::kMouse;
-      GL_GUISIZE = 0;
+      GL_GUISIZE = size_class::kLargeScreen;
       break;
     default: break;
   }

@@ -7,6 +7,7 @@
 #include "src/core/globals.h"
 #include "src/core/input_codes.h"
 #include "src/core/joystick_reader.h"
+#include "src/core/screen_classes.h"
 #include "src/core/screen_util.h"
 
 namespace vellmira {
@@ -68,7 +69,7 @@ void prepare_ads::awake() {
     set_size(ready_box, sizes.ready);
     set_size(notready_box, sizes.notready);
   }
-  if (cls == 1 || cls == 2) {
+  if (cls == size_class::kMediumScreen || cls == size_class::kSmallScreen) {
     for (auto* t : {&ready_title, &ready_text, &notready_title, &notready_text})
       if (*t) (*t)->set_font_size(kFonts[cls - 1]);
     const float s = kButtonScales[cls - 1];

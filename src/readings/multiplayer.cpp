@@ -9,6 +9,7 @@
 #include "src/core/hooks.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
+#include "src/core/screen_classes.h"
 #include "src/core/screen_util.h"
 #include "src/readings/card_row.h"
 #include "src/readings/names.h"
@@ -25,9 +26,9 @@ using G = globals;
 
 void multiplayer::awake() {
   float sentence = 0, warning = 0, field_scale = 0, field_w = 0, icons = 0;
-  if (G::GL_GUISIZE == 1)
+  if (G::GL_GUISIZE == size_class::kMediumScreen)
     sentence = 45, warning = 90, field_scale = 1.1f, field_w = 650, icons = 1.7f;
-  if (G::GL_GUISIZE == 2)
+  if (G::GL_GUISIZE == size_class::kSmallScreen)
     sentence = 50, warning = 95, field_scale = 1.2f, field_w = 600, icons = 1.9f;
   if (sentence == 0) return;
   if (center_message) center_message->set_font_size(sentence);

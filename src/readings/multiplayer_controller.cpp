@@ -12,6 +12,7 @@
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
 #include "src/core/popup.h"
+#include "src/core/screen_classes.h"
 #include "src/core/screen_util.h"
 #include "src/core/transitions.h"
 #include "src/readings/outcome.h"
@@ -30,9 +31,9 @@ void multiplayer_controller::awake() {
   if (!Cinput_emails_internet)
     Cinput_emails_internet = readings::scene_object(object(), "input_emails_internet");
   float box_w = 0, max_size = 0, spacing = 0, scale = 0, ex = 0, xx = 0;
-  if (G::GL_GUISIZE == 1)
+  if (G::GL_GUISIZE == size_class::kMediumScreen)
     box_w = 1200, max_size = 39.2f, spacing = -15, scale = 0.4f, ex = -68, xx = 172;
-  if (G::GL_GUISIZE == 2)
+  if (G::GL_GUISIZE == size_class::kSmallScreen)
     box_w = 1380, max_size = 45, spacing = -25, scale = 0.45f, ex = -78, xx = 192;
   if (box_w == 0) return;
   if (card_box) card_box->rect().size_delta = {box_w, 450};

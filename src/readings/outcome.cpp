@@ -13,6 +13,7 @@
 #include "src/core/hooks.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
+#include "src/core/screen_classes.h"
 #include "src/core/screen_util.h"
 #include "src/core/transitions.h"
 #include "src/readings/card_row.h"
@@ -48,8 +49,8 @@ void outcome::awake() {
   MousePositionOut();
 
   float size = 0;
-  if (G::GL_GUISIZE == 1) size = 42;
-  if (G::GL_GUISIZE == 2) size = 50;
+  if (G::GL_GUISIZE == size_class::kMediumScreen) size = 42;
+  if (G::GL_GUISIZE == size_class::kSmallScreen) size = 50;
   if (size > 0) {
     if (engine::Text* t = label_of(txt_nametag)) t->set_max_font_size(size);
     if (txt_big_text) txt_big_text->set_font_size(size);
@@ -58,12 +59,12 @@ void outcome::awake() {
   auto scale = [](const engine::Handle<Object>& o, float s) {
     if (o) o->rect().scale = {s, s, 1};
   };
-  if (G::GL_GUISIZE == 1) {
+  if (G::GL_GUISIZE == size_class::kMediumScreen) {
     for (auto* o : {&main_exit_butt, &main_again_butt, &main_email_butt}) scale(*o, 0.4f);
     if (main_again_butt) main_again_butt->rect().anchored_position = {-277, 72};
     for (auto* o : {&main_again_butt, &main_email_butt})
       if (*o) (*o)->rect().size_delta = {790, 240};
-  } else if (G::GL_GUISIZE == 2) {
+  } else if (G::GL_GUISIZE == size_class::kSmallScreen) {
     for (auto* o : {&main_exit_butt, &main_again_butt, &main_email_butt}) scale(*o, 0.45f);
     if (main_again_butt) main_again_butt->rect().anchored_position = {-285, 72};
     if (main_email_butt) main_email_butt->rect().anchored_position = {-609, 72};
@@ -125,7 +126,9 @@ engine::Routine outcome::prepare_OutcomeCo() {
 }
 
 float outcome::extra_height(int lines, int guisize) {
-  const float h = guisize == 1 ? 50.4f : guisize == 2 ? 60.5f : 37.14f;
+  const float h = guisize == size_class::kMediumScreen  ? 50.4f
+                  : guisize == size_class::kSmallScreen ? 60.5f
+                                                        : 37.14f;
   return h * static_cast<float>(lines - 2);
 }
 

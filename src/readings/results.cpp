@@ -13,6 +13,7 @@
 #include "src/core/hooks.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
+#include "src/core/screen_classes.h"
 #include "src/core/screen_util.h"
 #include "src/readings/functions_testing.h"
 #include "src/readings/names.h"
@@ -31,8 +32,8 @@ void hand_outcome::awake() {
   if (!Cinput_emails_internet)
     Cinput_emails_internet = readings::scene_object(object(), "input_emails_internet");
   float size = 0, scale = 0, exit_x = 0;
-  if (G::GL_GUISIZE == 1) size = 38, scale = 0.4f, exit_x = 250;
-  if (G::GL_GUISIZE == 2) size = 46, scale = 0.45f, exit_x = 260;
+  if (G::GL_GUISIZE == size_class::kMediumScreen) size = 38, scale = 0.4f, exit_x = 250;
+  if (G::GL_GUISIZE == size_class::kSmallScreen) size = 46, scale = 0.45f, exit_x = 260;
   if (size == 0) return;
   if (scroller_intext) scroller_intext->set_font_size(size);
   for (auto* o : {&main_exit_butt, &main_email_butt})

@@ -29,9 +29,7 @@ using engine::Object;
 using engine::trigger;
 using engine::Vec2;
 
-constexpr const char* kAddressTemplate = "input_emails";
 constexpr const char* kKeyboardTemplate = "Template_Keyboard";
-constexpr const char* kDriverTemplate = "Template_Input_Emails_Internet";
 
 // Alpha and height of `path` between two keys.
 std::vector<engine::AnimTrack> fade_move(const std::string& path, float a0, float a1, float y0,
@@ -451,9 +449,9 @@ void build_driver(Object& root) {
 }  // namespace
 
 void register_textentry_templates() {
-  engine::register_template(kAddressTemplate, build_address_screen);
+  engine::register_template(input_emails::kTemplate, build_address_screen);
   engine::register_template(kKeyboardTemplate, build_keyboard);
-  engine::register_template(kDriverTemplate, build_driver);
+  engine::register_template(input_emails_internet::kTemplate, build_driver);
   install_textentry_hooks();
 }
 

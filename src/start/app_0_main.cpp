@@ -19,6 +19,7 @@
 #include "src/core/language.h"
 #include "src/core/nav_graph.h"
 #include "src/core/popup.h"
+#include "src/core/screen_classes.h"
 #include "src/core/screen_util.h"
 #include "src/core/transitions.h"
 #include "src/readings/functions_testing.h"
@@ -180,21 +181,12 @@ void app_0_main::awake() {
 }
 
 void app_0_main::apply_detail_level() {
-  struct Sets {
-    bool lines_high, lines_low, back_high, back_low;
-  };
-  Sets s;
-  switch (globals::GL_DETAILS) {
-    case 0: s = {false, false, false, true}; break;
-    case 1: s = {false, true, false, true}; break;
-    case 2:
-    case 3: s = {true, false, true, false}; break;
-    default: return;
-  }
-  show(particles_lines_high, s.lines_high);
-  show(particles_lines_low, s.lines_low);
-  show(particles_back_high, s.back_high);
-  show(particles_back_low, s.back_low);
+  const std::optional<detail_level::Level> d = detail();
+  if (!d) return;
+  show(particles_lines_high, *d == detail_level::kHigh);
+  show(particles_lines_low, *d == detail_level::kMedium);
+  show(particles_back_high, *d == detail_level::kHigh);
+  show(particles_back_low, *d != detail_level::kHigh);
 }
 
 void app_0_main::apply_size_class() {
@@ -202,8 +194,8 @@ void app_0_main::apply_size_class() {
     float side, trophies_y, card, buttons;
   };
   Sizes z;
-  if (globals::GL_GUISIZE == 1) z = {1.3f, -140, 1.2f, 1.1f};
-  else if (globals::GL_GUISIZE == 2) z = {1.5f, -160, 1.4f, 1.2f};
+  if (globals::GL_GUISIZE == size_class::kMediumScreen) z = {1.3f, -140, 1.2f, 1.1f};
+  else if (globals::GL_GUISIZE == size_class::kSmallScreen) z = {1.5f, -160, 1.4f, 1.2f};
   else return;
   if (sidemenu) sidemenu->rect().scale = {z.side, z.side, 1};
   if (sidetrophies) {
@@ -230,11 +222,16 @@ void app_0_main::start_intro() {
 }
 
 app_0_main::ShapeLayout app_0_main::layout_for_shape(float r) {
-  if (r > 1.877778f) return {-0.88f, 544};
-  if (r >= 1.65f) return {-0.75f, 520};
-  if (r >= 1.4f) return {-0.6f, 505};
-  if (r >= 1.3f) return {-0.58f, 466};
-  return {-0.5f, 483};  // also a shape that is not a number (no screen size)
+  switch (aspect_band(r)) {
+    case AspectBand::kWider: return {-0.88f, 544};
+    case AspectBand::k16by9: return {-0.75f, 520};
+    case AspectBand::k16by10:
+    case AspectBand::k3by2: return {-0.6f, 505};
+    case AspectBand::k4by3: return {-0.58f, 466};
+    case AspectBand::k5by4:
+    case AspectBand::kNotANumber: return {-0.5f, 483};
+  }
+  return {-0.5f, 483};
 }
 
 void app_0_main::apply_screen_shape() {
@@ -588,12 +585,12 @@ void app_0_main::ClickResults() {
   movingnow = true;
   color_main_buttons(5);
   trigger(kClickTrigger[5]);
-  if (globals::GL_DETAILS == 0) fade_cover(kClearColor, kBlack, 0.4f);
+  if (globals::GL_DETAILS == detail_level::kLow) fade_cover(kClearColor, kBlack, 0.4f);
 }
 
 void app_0_main::ClickResults2() {
   tint(button_img[5], joystick_mode() ? but_selected : but_normal);
-  if (globals::GL_DETAILS == 0) {
+  if (globals::GL_DETAILS == detail_level::kLow) {
     show(particles_lines_low, false);
     show_background(false);
     if (Black_back) Black_back->object()->set_active(false);
@@ -609,7 +606,7 @@ void app_0_main::ClickResults2() {
 }
 
 void app_0_main::ReturnFromResults() {
-  if (globals::GL_DETAILS != 0) return;
+  if (globals::GL_DETAILS != detail_level::kLow) return;
   fade_cover(kBlack, kClearColor, 0.25f, [this] { ReturnFromResults2(); });
   show_background(true);
 }
@@ -635,12 +632,12 @@ void app_0_main::ClickKarteles2() {
         .ease(engine::Ease::InOutSine)
         .owner(this)
         .on_complete([this] { ClickKarteles3(); });
-  if (globals::GL_DETAILS == 0) fade_cover(kClearColor, kBlack, 0.4f);
+  if (globals::GL_DETAILS == detail_level::kLow) fade_cover(kClearColor, kBlack, 0.4f);
   if (!profile_hanging) ClickKarteles3();
 }
 
 void app_0_main::ClickKarteles3() {
-  if (globals::GL_DETAILS == 0) {
+  if (globals::GL_DETAILS == detail_level::kLow) {
     show(particles_lines_low, false);
     show(particles_back_low, false);
     show(obj_logo, false);
@@ -658,7 +655,7 @@ void app_0_main::ClickKarteles3() {
 void app_0_main::ReturnKartelaHanging() {
   movingnow = true;
   show(profile_hanging, true);
-  if (globals::GL_DETAILS == 0) {
+  if (globals::GL_DETAILS == detail_level::kLow) {
     fade_cover(kBlack, kClearColor, 0.4f);
     show(particles_back_low, true);
     show(obj_logo, true);
@@ -678,7 +675,8 @@ void app_0_main::ReturnKartelaHanging() {
 }
 
 void app_0_main::ReturnKartelaHanging2() {
-  if (globals::GL_DETAILS == 0 && Black_back) Black_back->object()->set_active(false);
+  if (globals::GL_DETAILS == detail_level::kLow && Black_back)
+    Black_back->object()->set_active(false);
   if (joystick_mode()) {
     play(sound_select);
     SetCursorPosition(spot_of(6));

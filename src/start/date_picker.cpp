@@ -11,6 +11,7 @@
 #include "src/core/input_codes.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/nav_graph.h"
+#include "src/core/screen_classes.h"
 #include "src/core/screen_util.h"
 #include "src/start/karteles.h"
 
@@ -104,8 +105,9 @@ void finddate::awake() {
   // An unset or impossible stored date shows repaired; it is written only by a step.
   show_values();
   if (thebox) {
-    if (globals::GL_GUISIZE == 1) thebox->rect().scale = {0.75f, 0.75f, 1};
-    else if (globals::GL_GUISIZE == 2) thebox->rect().scale = {0.9f, 0.9f, 1};
+    if (globals::GL_GUISIZE == size_class::kMediumScreen) thebox->rect().scale = {0.75f, 0.75f, 1};
+    else if (globals::GL_GUISIZE == size_class::kSmallScreen)
+      thebox->rect().scale = {0.9f, 0.9f, 1};
   }
 }
 

@@ -16,6 +16,7 @@
 #include "src/core/screen_util.h"
 #include "src/readings/names.h"
 #include "src/core/hooks.h"
+#include "src/core/screen_classes.h"
 #include "src/start/app_0_main.h"
 #include "src/start/date_picker.h"
 
@@ -91,8 +92,8 @@ void karteles::apply_size_class() {
     float leave_scale, field_h, font, gender_scale;
   };
   Sizes z;
-  if (globals::GL_GUISIZE == 1) z = {1.1f, 70, 52, 0.45f};
-  else if (globals::GL_GUISIZE == 2) z = {1.2f, 80, 60, 0.5f};
+  if (globals::GL_GUISIZE == size_class::kMediumScreen) z = {1.1f, 70, 52, 0.45f};
+  else if (globals::GL_GUISIZE == size_class::kSmallScreen) z = {1.2f, 80, 60, 0.5f};
   else return;
   if (ok_button) ok_button->object()->rect().scale = {z.leave_scale, z.leave_scale, 1};
   for (const H<engine::Image>* bg : {&input_name_img, &input_surname_img, &input_birtdate_img})

@@ -12,6 +12,7 @@
 #include "src/core/nav_graph.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/popup.h"
+#include "src/core/screen_classes.h"
 #include "src/core/screen_util.h"
 #include "src/start/app_0_main.h"
 
@@ -115,8 +116,9 @@ void settings::apply_size_class() {
     float info_font;
   };
   Sizes z;
-  if (globals::GL_GUISIZE == 1) z = {1.3f, {-245, -122, 125, 248, 371}, 40, 1.5f, {880, 450}, 40};
-  else if (globals::GL_GUISIZE == 2)
+  if (globals::GL_GUISIZE == size_class::kMediumScreen)
+    z = {1.3f, {-245, -122, 125, 248, 371}, 40, 1.5f, {880, 450}, 40};
+  else if (globals::GL_GUISIZE == size_class::kSmallScreen)
     z = {1.5f, {-265, -132, 135, 268, 401}, 50, 1.7f, {1080, 450}, 50};
   else return;
   const engine::Vec3 s{z.button_scale, z.button_scale, 1};

@@ -13,6 +13,7 @@
 #include "src/core/language.h"
 #include "src/core/nav_graph.h"
 #include "src/core/popup.h"
+#include "src/core/screen_classes.h"
 #include "src/core/screen_util.h"
 #include "src/core/transitions.h"
 #include "src/tests/app_2_testing.h"
@@ -101,24 +102,17 @@ void app_1_tests::awake() {
   movingnow = true;
   if (G::players == 0) G::players = 1;
 
-  switch (G::GL_DETAILS) {
-    case 0:
-      show(particles_back_high, false), show(particles_back_low, false), show(particles_back_low0, true);
-      break;
-    case 1:
-      show(particles_back_high, false), show(particles_back_low, true), show(particles_back_low0, false);
-      break;
-    case 2:
-    case 3:
-      show(particles_back_high, true), show(particles_back_low, false), show(particles_back_low0, false);
-      break;
-    default: break;
+  if (const std::optional<detail_level::Level> d = detail()) {
+    show(particles_back_high, *d == detail_level::kHigh);
+    show(particles_back_low, *d == detail_level::kMedium);
+    show(particles_back_low0, *d == detail_level::kLow);
   }
 
   const int gs = G::GL_GUISIZE;
-  if (gs == 1 || gs == 2) {
-    const float s_side = gs == 1 ? 1.3f : 1.5f, s_menu = gs == 1 ? 0.65f : 0.7f,
-                s_help = gs == 1 ? 0.55f : 0.6f;
+  if (gs == size_class::kMediumScreen || gs == size_class::kSmallScreen) {
+    const float s_side = gs == size_class::kMediumScreen ? 1.3f : 1.5f,
+                s_menu = gs == size_class::kMediumScreen ? 0.65f : 0.7f,
+                s_help = gs == size_class::kMediumScreen ? 0.55f : 0.6f;
     for (auto* r : {&rect_button_exit, &rect_button_left, &rect_button_right})
       if (*r) (*r)->rect().scale = {s_side, s_side, 1};
     for (auto* r : {&menu_buttons1, &menu_buttons2, &menu_buttons3})
@@ -133,17 +127,23 @@ void app_1_tests::awake() {
 
   const float r = static_cast<float>(engine::platform().screen_width()) /
                   static_cast<float>(engine::platform().screen_height());
-  const float hand_off = gs == 1 ? 10.f : gs == 2 ? 20.f : 0.f;
-  const float buttons_off = gs == 1 ? 20.f : gs == 2 ? 40.f : 0.f;
+  const float hand_off = gs == size_class::kMediumScreen  ? 10.f
+                         : gs == size_class::kSmallScreen ? 20.f
+                                                          : 0.f;
+  const float buttons_off = gs == size_class::kMediumScreen  ? 20.f
+                            : gs == size_class::kSmallScreen ? 40.f
+                                                             : 0.f;
   float hand_x = 0, buttons_x = 0;
   bool band = true;
-  if (r > 1.877778f) hand_x = -296, buttons_x = 100;
-  else if (r >= 1.65f && r <= 1.877778f) hand_x = -290, buttons_x = 70;
-  else if (r >= 1.55f && r < 1.65f) hand_x = -250, buttons_x = 70;
-  else if (r >= 1.4f && r < 1.55f) hand_x = -230, buttons_x = 70;
-  else if (r >= 1.3f && r < 1.4f) hand_x = -190, buttons_x = 50;
-  else if (r < 1.3f) hand_x = -180, buttons_x = 30;
-  else band = false;  // not a number
+  switch (aspect_band(r)) {
+    case AspectBand::kWider: hand_x = -296, buttons_x = 100; break;
+    case AspectBand::k16by9: hand_x = -290, buttons_x = 70; break;
+    case AspectBand::k16by10: hand_x = -250, buttons_x = 70; break;
+    case AspectBand::k3by2: hand_x = -230, buttons_x = 70; break;
+    case AspectBand::k4by3: hand_x = -190, buttons_x = 50; break;
+    case AspectBand::k5by4: hand_x = -180, buttons_x = 30; break;
+    case AspectBand::kNotANumber: band = false; break;
+  }
   if (band) {
     if (rect_bighand) rect_bighand->rect().anchored_position = {hand_x - hand_off, -405};
     if (rect_bigbuttons) rect_bigbuttons->rect().anchored_position = {buttons_x - buttons_off, 0};

@@ -13,6 +13,7 @@
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
 #include "src/core/popup.h"
+#include "src/core/screen_classes.h"
 #include "src/core/screen_util.h"
 #include "src/core/transitions.h"
 #include "src/readings/names.h"
@@ -38,9 +39,11 @@ void app_2_testing::awake() {
     show(*o, false);
 
   float scale = 1, title_max = 0, main_size = 0, label_max = 0;
-  if (G::GL_GUISIZE == 1) scale = 1.3f, title_max = 65, main_size = 47, label_max = 42;
-  if (G::GL_GUISIZE == 2) scale = 1.5f, title_max = 70, main_size = 52, label_max = 50;
-  if (G::GL_GUISIZE == 1 || G::GL_GUISIZE == 2) {
+  if (G::GL_GUISIZE == size_class::kMediumScreen)
+    scale = 1.3f, title_max = 65, main_size = 47, label_max = 42;
+  if (G::GL_GUISIZE == size_class::kSmallScreen)
+    scale = 1.5f, title_max = 70, main_size = 52, label_max = 50;
+  if (G::GL_GUISIZE == size_class::kMediumScreen || G::GL_GUISIZE == size_class::kSmallScreen) {
     for (auto* r : {&next_rect, &previous_rect, &exit_rect})
       if (*r) (*r)->rect().scale = {scale, scale, 1};
     if (question_title_txt) question_title_txt->set_max_font_size(title_max);

@@ -10,6 +10,7 @@
 #include "src/core/language.h"
 #include "src/core/screen_util.h"
 #include "src/core/email_export.h"
+#include "src/core/screen_classes.h"
 
 namespace vellmira {
 
@@ -20,12 +21,17 @@ using G = globals;
 
 void info_box::awake() {
   const int gs = G::GL_GUISIZE;
-  if (gs != 1 && gs != 2) return;
-  const float font = gs == 1 ? 38 : 46, scale = gs == 1 ? 0.4f : 0.45f;
-  const engine::Vec2 exit_pos = gs == 1 ? engine::Vec2{240, 100} : engine::Vec2{260, 100};
-  const engine::Vec2 mail_pos = gs == 1 ? engine::Vec2{120, 100} : engine::Vec2{140, 100};
-  const engine::Vec2 card = gs == 1 ? engine::Vec2{800, 880} : engine::Vec2{800, 980};
-  const engine::Vec2 area = gs == 1 ? engine::Vec2{580, 530} : engine::Vec2{580, 620};
+  if (gs != size_class::kMediumScreen && gs != size_class::kSmallScreen) return;
+  const float font = gs == size_class::kMediumScreen ? 38 : 46,
+              scale = gs == size_class::kMediumScreen ? 0.4f : 0.45f;
+  const engine::Vec2 exit_pos = gs == size_class::kMediumScreen ? engine::Vec2{240, 100}
+                                                                : engine::Vec2{260, 100};
+  const engine::Vec2 mail_pos = gs == size_class::kMediumScreen ? engine::Vec2{120, 100}
+                                                                : engine::Vec2{140, 100};
+  const engine::Vec2 card = gs == size_class::kMediumScreen ? engine::Vec2{800, 880}
+                                                            : engine::Vec2{800, 980};
+  const engine::Vec2 area = gs == size_class::kMediumScreen ? engine::Vec2{580, 530}
+                                                            : engine::Vec2{580, 620};
   if (scroller_intext) scroller_intext->set_font_size(font);
   if (img_button_exit) {
     auto& r = img_button_exit->object()->rect();

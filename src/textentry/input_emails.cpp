@@ -11,6 +11,7 @@
 #include "src/core/input_codes.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
+#include "src/core/screen_classes.h"
 #include "src/core/screen_util.h"
 #include "src/textentry/input_emails_internet.h"
 #include "src/textentry/keyboard.h"
@@ -78,11 +79,12 @@ void input_emails::play(const Handle<engine::AudioSource>& s) const { play_if_so
 void input_emails::awake() {
   Canvas = engine::find("Canvas");
   const int gs = G::GL_GUISIZE;
-  if (gs == 1 || gs == 2) {
-    const float box = gs == 1 ? 1.2f : 1.4f, buttons = gs == 1 ? 0.6f : 0.7f;
+  if (gs == size_class::kMediumScreen || gs == size_class::kSmallScreen) {
+    const float box = gs == size_class::kMediumScreen ? 1.2f : 1.4f,
+                buttons = gs == size_class::kMediumScreen ? 0.6f : 0.7f;
     if (main_box) main_box->rect().scale = {box, box, 1};
-    if (message_text) message_text->set_font_size(gs == 1 ? 28 : 36);
-    if (checkbox_text) checkbox_text->set_font_size(gs == 1 ? 36 : 46);
+    if (message_text) message_text->set_font_size(gs == size_class::kMediumScreen ? 28 : 36);
+    if (checkbox_text) checkbox_text->set_font_size(gs == size_class::kMediumScreen ? 36 : 46);
     if (button_ok) button_ok->object()->rect().scale = {buttons, buttons, 1};
     if (button_no) button_no->object()->rect().scale = {buttons, buttons, 1};
   }
@@ -530,8 +532,7 @@ void input_emails::myTouchJoystick(int direction) {
     SelectButton(10);
   };
   if (h == 1 || (h >= 2 && h <= 6)) {
-    if (direction == nav::kUp) MovetoButton(1);
-    else if (direction == nav::kDown) MovetoButton(2);
+    if (direction == nav::kUp || direction == nav::kDown) MovetoButton(direction);
     else if (direction == nav::kLeft || direction == nav::kBack) to_exit(h);
     else if (direction == nav::kConfirm) {
       if (h == 1) edit_address();

@@ -35,6 +35,8 @@ bool is_valid_email_address(std::string_view s);
 
 class input_emails : public engine::Behaviour {
  public:
+  // Its template; the screen is found by the name of the template's clone.
+  inline static constexpr const char* kTemplate = "input_emails";
   // Frame, shadow.
   engine::Handle<engine::Object> main_box;
   engine::Handle<engine::Animator> tanimator;

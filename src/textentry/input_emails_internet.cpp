@@ -33,8 +33,6 @@ using G = globals;
 
 namespace {
 
-constexpr const char* kDriverName = "input_emails_internet";
-constexpr const char* kDriverTemplate = "Template_Input_Emails_Internet";
 constexpr std::size_t kLoggedErrorChars = 200;
 
 // A service address from its host and path settings, with exactly one "/" between them.
@@ -347,13 +345,13 @@ engine::Routine input_emails_internet::AddToNewList_waitForRequest(std::string u
 
 void open_input_email(engine::Object* driver, const std::string& subject, const std::string& maintext) {
   engine::Object* d = driver;
-  if (!d) d = engine::scene_root().find_in_subtree(kDriverName, true);
+  if (!d) d = engine::scene_root().find_in_subtree(input_emails_internet::kObjectName, true);
   if (!d || !d->get<input_emails_internet>()) {
     engine::Object* canvas = engine::scene_root().find_in_subtree("Canvas", true);
-    if (!canvas || !engine::has_template(kDriverTemplate)) return;
-    d = engine::instantiate(kDriverTemplate, canvas);
+    if (!canvas || !engine::has_template(input_emails_internet::kTemplate)) return;
+    d = engine::instantiate(input_emails_internet::kTemplate, canvas);
     if (!d) return;
-    d->set_name(kDriverName);
+    d->set_name(input_emails_internet::kObjectName);
     if (auto* e = d->get<input_emails_internet>()) e->Canvas = canvas;
   }
   input_emails_internet* e = d->get<input_emails_internet>();

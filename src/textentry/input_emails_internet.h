@@ -26,6 +26,9 @@ class languageSet;
 
 class input_emails_internet : public engine::Behaviour {
  public:
+  // Its template, and the name its object bears once placed on the scene's canvas.
+  inline static constexpr const char* kTemplate = "Template_Input_Emails_Internet";
+  inline static constexpr const char* kObjectName = "input_emails_internet";
   std::string temail, tsubject, tmaintext;
   float BaseX = 0, BaseY = -700, GotoY = -420;
   float BaseRotation = -8, GotoRotation = 0;

@@ -4,7 +4,9 @@
 #include "src/core/globals.h"
 #include "src/core/input_codes.h"
 #include "src/core/joystick_reader.h"
+#include "src/core/screen_classes.h"
 #include "src/core/screen_util.h"
+#include "src/textentry/input_emails.h"
 
 namespace vellmira {
 
@@ -16,19 +18,26 @@ using G = globals;
 
 namespace {
 
-// Who hears the return, by the edited field's object name.
+// Who hears the return, by the edited field's object name: the owner object (a screen made
+// from a template is the template's clone), its report method, and the focus code a cancel
+// gives back.
 struct Owner {
   const char* field;
   const char* object;
+  bool clone;
   const char* method;
-  int cancel_code;
+  focus::Code cancel_code;
 };
 constexpr Owner kOwners[] = {
-    {"input_name", "Karteles", "karteles::UpdateWroteName", 10},
-    {"input_surname", "Karteles", "karteles::UpdateWroteSurName", 10},
-    {"input_email", "input_emails(Clone)", "input_emails::ExportEmailWroteNewEmail", 1},
-    {"input_multiname", "multiplayer", "multiplayer::InputNewName", 11},
+    {"input_name", "Karteles", false, "karteles::UpdateWroteName", focus::kProfileCards},
+    {"input_surname", "Karteles", false, "karteles::UpdateWroteSurName", focus::kProfileCards},
+    {"input_email", input_emails::kTemplate, true, "input_emails::ExportEmailWroteNewEmail", focus::kPanel},
+    {"input_multiname", "multiplayer", false, "multiplayer::InputNewName", focus::kHandOver},
 };
+
+std::string owner_object(const Owner& o) {
+  return o.clone ? engine::clone_name(o.object) : o.object;
+}
 
 const Owner* owner_of(std::string_view field_name) {
   for (const Owner& o : kOwners)
@@ -88,16 +97,19 @@ void keyboard::prepare_ComeIn() {
 }
 
 engine::Routine keyboard::prepare_ComeInCo() {
-  if (G::GL_DETAILS == 3 && keyboard_back) keyboard_back->color = clr_dark_keyboard_seethrough;
+  if (G::GL_DETAILS == detail_level::kHigh && keyboard_back)
+    keyboard_back->color = clr_dark_keyboard_seethrough;
   if (the_keyboard) {
     engine::Rect& r = the_keyboard->rect();
     const int gs = G::GL_GUISIZE;
-    const float scale = gs == 1 ? 0.75f : gs == 2 ? 0.9f : 0.55f;
+    const float scale = gs == size_class::kMediumScreen  ? 0.75f
+                        : gs == size_class::kSmallScreen ? 0.9f
+                                                         : 0.55f;
     r.scale = {scale, scale, 1};
     const int side = static_cast<int>(keyboardSide);
     if (side == 1) r.anchored_position = {0, -800};
-    else if (gs == 0 && side == 0) r.anchored_position = {-435, -800};
-    else if (gs == 0 && side == 2) r.anchored_position = {435, -800};
+    else if (gs == size_class::kLargeScreen && side == 0) r.anchored_position = {-435, -800};
+    else if (gs == size_class::kLargeScreen && side == 2) r.anchored_position = {435, -800};
     if (hasLabel) r.set_size(1920, 890);
   }
   if (hasLabel) {
@@ -144,7 +156,7 @@ void keyboard::FinishGoOut() {
                                                       : std::string();
   const Owner* owner = owner_of(field_name);
   if (saveinputfield) {
-    if (owner) keyboard_owners::call(owner->object, owner->method, G::keyboard_input_string);
+    if (owner) keyboard_owners::call(owner_object(*owner), owner->method, G::keyboard_input_string);
   } else if (owner) {
     G::dialogue_open = owner->cancel_code;
   }
