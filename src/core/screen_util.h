@@ -37,6 +37,27 @@ inline void play_if_sound_on(const engine::Handle<engine::AudioSource>& s) {
   if (globals::sound_mute == 0 && s) s->play();
 }
 
+// A screen's busy flag (`movingnow`) where its step sequences can overlap (coming in, an edit
+// with the system keyboard, a box opened over the screen): each sequence holds the flag under
+// its own bit and lets go of that bit alone, so the end of one never clears what another still
+// holds, and the flag reads set exactly while some sequence holds it.
+class BusyHolds {
+ public:
+  explicit BusyHolds(bool& flag) : flag_(flag) {}
+  void hold(unsigned who) {
+    held_ |= who;
+    flag_ = true;
+  }
+  void let_go(unsigned who) {
+    held_ &= ~who;
+    flag_ = held_ != 0;
+  }
+
+ private:
+  bool& flag_;
+  unsigned held_ = 0;
+};
+
 // The first step of a touch on an item: nothing while the screen is busy; a TV build (whose
 // remote has no pointer of its own) highlights the item through the screen's own mover,
 // other builds leave joystick mode; then the item's action runs.

@@ -229,7 +229,10 @@ void multiplayer::InputNewName(std::string newname) {
   movingnow = false;
 }
 
-void multiplayer::InputLater() { inputting = 0; }
+// The end of the half second after an edit; an edit begun meanwhile is left as it is.
+void multiplayer::InputLater() {
+  if (inputting == 2) inputting = 0;
+}
 
 void multiplayer::MyKeyboard(std::string whichone) {
   if (whichone != "input_name") return;

@@ -109,7 +109,7 @@ void karteles::apply_size_class() {
 // ---------------------------------------------------------------- coming in
 
 void karteles::ComeKarteles() {
-  movingnow = true;
+  busy_.hold(kSliding);
   globals::dialogue_open = focus::kProfileCards;
   if (thekartela) thekartela->rect().anchored_position = kOutPosition;
   object()->set_active(true);
@@ -128,7 +128,7 @@ void karteles::ComeKarteles() {
 
 void karteles::ComeKarteles2() {
   if (joystick_mode()) SelectButtons(1);
-  movingnow = false;
+  busy_.let_go(kSliding);
 }
 
 // ---------------------------------------------------------------- filling the card
@@ -298,17 +298,18 @@ void karteles::field_selected(Field f, const std::string& v) {
     MyKeyboard(f.object_name);
   } else if (globals::use_mykeyboard == 0) {
     inputting = 1;
-    movingnow = true;
+    busy_.hold(kEditing);
     remember(f, v);
   }
 }
 
 void karteles::field_deselected(Field f, const std::string& v) {
+  // However the edit came to an end, it keeps the card busy no longer.
+  busy_.let_go(kEditing);
   if (globals::use_mykeyboard != 0 || inputting != 1) return;
   inputting = 2;
   if (*f.input) (*f.input)->deactivate();
   wrote(f, v);
-  movingnow = false;
   WaitAndDo(0.5f, [this] { InputLater(); });
 }
 
@@ -317,7 +318,10 @@ void karteles::field_end_edit() {
   engine::ui::set_selection(object());
 }
 
-void karteles::InputLater() { inputting = 0; }
+// The end of the half second after an edit; an edit begun meanwhile is left as it is.
+void karteles::InputLater() {
+  if (inputting == 2) inputting = 0;
+}
 
 void karteles::field_confirm(Field f) {
   if (globals::use_mykeyboard == 1) {
@@ -397,19 +401,19 @@ void karteles::Touch_ClickGender() {
 
 void karteles::ClickBirthDate() {
   // Without a picker nothing would ever give the card back its input.
-  if (!open_find_date(Template_FindDate, Canvas.get(), "karteles")) movingnow = false;
+  if (!open_find_date(Template_FindDate, Canvas.get(), "karteles")) busy_.let_go(kPicking);
 }
 
 void karteles::UpdateBirthdayInput() {
   if (const int p = profile(); p >= 0 && input_birtdate_txt)
     input_birtdate_txt->set_text(return_date_string(
         globals::user_birthDay[p], globals::user_birthMonth[p], globals::user_birthYear[p]));
-  movingnow = false;
+  busy_.let_go(kPicking);
 }
 
 void karteles::Touch_ClickBirthDate() {
   if (movingnow) return;
-  movingnow = true;
+  busy_.hold(kPicking);
   if (tv_build()) SelectButtons(3);
   else Event_LoseJoystick();
   ClickBirthDate();
@@ -521,7 +525,7 @@ void karteles::Touch_LeaveKarteles() {
 }
 
 void karteles::LeaveKarteles() {
-  movingnow = true;
+  busy_.hold(kSliding);
   play(sound_ok);
   tint(ok_button, clr_pressed);
   WaitAndDo(0.1f, [this] { LeaveKarteles2(); });
@@ -549,7 +553,7 @@ void karteles::LeaveKarteles2() {
 void karteles::LeaveKarteles3() {
   object()->set_active(false);
   if (Capp_0_main) Capp_0_main->ReturnKartelaHanging();
-  movingnow = false;
+  busy_.let_go(kSliding);
   globals::dialogue_open = focus::kNone;
 }
 

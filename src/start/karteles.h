@@ -18,6 +18,7 @@
 #include "engine/object/object.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui.h"
+#include "src/core/screen_util.h"
 
 namespace vellmira {
 
@@ -53,7 +54,7 @@ class karteles : public engine::Behaviour {
   H<app_0_main> Capp_0_main;
 
   // ---- State ----
-  bool movingnow = false;
+  bool movingnow = false;  // held through busy_ by the card's step sequences
   std::string remember_name, remember_surname;
   int inputting = 0;  // 0 idle, 1 system-keyboard edit, 2 just ended (0 again after 0.5 s)
   float waituntil = 0;
@@ -149,6 +150,11 @@ class karteles : public engine::Behaviour {
   void read_input();
   bool touch_begin(int tv_highlight);
   void play(const H<engine::AudioSource>& s) const;
+
+  // What keeps the card busy: its sliding in or out, an edit with the system keyboard, the
+  // date picker opened by touch.
+  enum Busy : unsigned { kSliding = 1, kEditing = 2, kPicking = 4 };
+  BusyHolds busy_{movingnow};
 };
 
 }  // namespace vellmira

@@ -200,7 +200,10 @@ class input_emails : public engine::Behaviour {
   void ShowMessage2();
   void ShowMessage3();
   void ShowMessage4();
-  void InputLater() { inputting = 0; }
+  // The end of the half second after an edit; an edit begun meanwhile is left as it is.
+  void InputLater() {
+    if (inputting == 2) inputting = 0;
+  }
   void edit_address();
   // A privacy screen tap: false while busy; otherwise highlights `tv_button` in a TV build or
   // leaves joystick mode elsewhere.

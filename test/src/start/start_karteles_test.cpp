@@ -293,6 +293,42 @@ TEST_F(ProfileCards, MouseEditEndsByClickingAwayAndBackWaitsHalfASecond) {
   EXPECT_EQ(G::dialogue_open, focus::kNone);
 }
 
+// Edits that overlap the card's other steps end as any edit does: one begun while the card is
+// still coming in keeps it busy past its arrival, one begun within the half second after
+// another is not cut short when that half second ends, and each leaves the card free again.
+TEST_F(ProfileCards, OverlappingEditsLeaveTheCardFree) {
+  seed_profiles();
+  boot_start(input_mode::kMouse);
+  ASSERT_TRUE(h.click("Carta"));
+  for (int i = 0; i < 60 && !h.active("Karteles"); ++i) h.frames(1);
+  h.frames(3);
+  ASSERT_TRUE(cards()->movingnow);  // coming in
+  ASSERT_TRUE(h.touch("input_surname"));
+  h.frames(1);
+  ASSERT_EQ(cards()->inputting, 1);
+  h.run(1.2);
+  EXPECT_TRUE(cards()->movingnow);  // in, and still editing
+  ASSERT_TRUE(h.click("FaceImage"));
+  h.frames(1);
+  EXPECT_FALSE(cards()->movingnow);
+  ASSERT_EQ(cards()->inputting, 2);
+  ASSERT_TRUE(h.click("input_surname"));  // again, within the half second
+  h.frames(1);
+  ASSERT_EQ(cards()->inputting, 1);
+  retype("Berg");
+  h.run(0.8);
+  EXPECT_EQ(cards()->inputting, 1);  // the first edit's half second is over; this edit goes on
+  ASSERT_TRUE(h.click("FaceImage"));
+  h.frames(1);
+  EXPECT_FALSE(cards()->movingnow);
+  EXPECT_EQ(G::user_surname[0], "Berg");
+  h.run(0.6);
+  ASSERT_TRUE(h.click("KartelesOK"));
+  h.run(1.0);
+  EXPECT_FALSE(h.active("Karteles"));
+  EXPECT_EQ(saved_text("user_surname0"), "Berg");
+}
+
 // Closing the app while a name is still being typed keeps it, as leaving the field would.
 TEST_F(ProfileCards, ANameStillBeingTypedIsSavedOnTheWayOut) {
   start_mouse_name_edit();
