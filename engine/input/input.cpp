@@ -61,7 +61,7 @@ void Input::begin_frame() {
   std::fill(std::begin(down_), std::end(down_), false);
   std::fill(std::begin(up_), std::end(up_), false);
   pointer_pressed_ = pointer_released_ = false;
-  scroll_ = 0;
+  scroll_ = scroll_x_ = 0;
   text_.clear();
   edits_.clear();
   touches_.erase(std::remove_if(touches_.begin(), touches_.end(),

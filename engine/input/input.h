@@ -61,6 +61,8 @@ class Input {
   bool pointer_present() const { return pointer_present_; }
   bool last_pointer_was_touch() const { return last_was_touch_; }
   float scroll_delta() const { return scroll_; }
+  // Notches of a sideways wheel (or of the wheel turned with Shift held): positive to the right.
+  float scroll_delta_x() const { return scroll_x_; }
   const std::vector<Touch>& touches() const { return touches_; }
   const std::string& text_typed() const { return text_; }
   // Every key press and every piece of text of this frame, in order.
@@ -79,6 +81,7 @@ class Input {
   void pointer_button(bool is_down);
   void pointer_leave() { pointer_present_ = false; }
   void scroll(float dy) { scroll_ += dy; }
+  void scroll_x(float dx) { scroll_x_ += dx; }
   void touch_event(int id, Touch::Phase phase, Vec2 pos);
   void text_input(std::string_view utf8);
   void set_composition(std::string_view utf8) { composition_ = utf8; }
@@ -92,7 +95,7 @@ class Input {
   Vec2 pointer_{-1, -1};
   bool pointer_held_ = false, pointer_pressed_ = false, pointer_released_ = false;
   bool pointer_present_ = false, last_was_touch_ = false;
-  float scroll_ = 0;
+  float scroll_ = 0, scroll_x_ = 0;
   std::vector<Touch> touches_;
   std::string text_;
   std::vector<Edit> edits_;

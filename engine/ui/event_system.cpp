@@ -363,16 +363,24 @@ void release(Object* hit) {
   }
 }
 
-void wheel(Object* hit, float notches) {
-  Object* o = nearest(hit, [](const Object& x) {
-    auto* v = x.get<ScrollView>();
-    return v && v->enabled;
-  });
-  if (!o) return;
-  auto* v = o->get<ScrollView>();
-  // Turning the wheel toward the user (negative) goes further: down, or right.
-  if (v->vertical) v->scroll_by({0, -notches * v->wheel_step});
-  else if (v->horizontal) v->scroll_by({-notches * v->wheel_step, 0});
+// Each way of the wheel scrolls the nearest view under the pointer that scrolls that way; a
+// view that scrolls only sideways takes the upright wheel too.
+void wheel(Object* hit, Vec2 notches) {
+  auto view_for = [hit](bool sideways) {
+    Object* o = nearest(hit, [sideways](const Object& x) {
+      auto* v = x.get<ScrollView>();
+      return v && v->enabled && (sideways ? v->horizontal : v->vertical);
+    });
+    return o ? o->get<ScrollView>() : nullptr;
+  };
+  // Turning the wheel toward the user (negative) goes further down; a sideways turn to the
+  // right (positive) goes further right.
+  if (notches.y != 0) {
+    if (ScrollView* v = view_for(false)) v->scroll_by({0, -notches.y * v->wheel_step});
+    else if (ScrollView* h = view_for(true)) h->scroll_by({notches.y * h->wheel_step, 0});
+  }
+  if (notches.x != 0)
+    if (ScrollView* v = view_for(true)) v->scroll_by({-notches.x * v->wheel_step, 0});
 }
 
 void apply_edit(InputField& f, const Edit& e) {
@@ -472,7 +480,8 @@ void dispatch() {
     g_ptr.touch_id = -1;
     update_hover(nullptr);
   }
-  if (in.scroll_delta() != 0 && present) wheel(raycast(cp), in.scroll_delta());
+  if ((in.scroll_delta() != 0 || in.scroll_delta_x() != 0) && present)
+    wheel(raycast(cp), {in.scroll_delta_x(), in.scroll_delta()});
   typing(in);
   flush_posted();
 }

@@ -54,6 +54,10 @@ void multiplayer_controller::awake() {
 void multiplayer_controller::InitController() { start_routine(InitControllerCo()); }
 
 engine::Routine multiplayer_controller::InitControllerCo() {
+  // The cards open on player 1, at the left end of the row.
+  if (Object* content = scroll_content.get())
+    if (engine::ScrollView* view = engine::ScrollView::holding(*content))
+      view->set_horizontal_value(0);
   G::dialogue_open = focus::kGroupResults;
   G::joystickno = 1;
   movingnow = false;

@@ -139,9 +139,12 @@ void Devices::handle(const SDL_Event& e, Input& in) {
       break;
     case SDL_MOUSEWHEEL: {
       if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
-      float dy = e.wheel.preciseY;
-      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dy = -dy;
-      if (std::isfinite(dy)) in.scroll(dy);
+      float dx = e.wheel.preciseX, dy = e.wheel.preciseY;
+      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dx = -dx, dy = -dy;
+      // With Shift held the wheel turns sideways: toward the user goes right.
+      if ((SDL_GetModState() & KMOD_SHIFT) != 0) dx -= dy, dy = 0;
+      if (std::isfinite(dy) && dy != 0) in.scroll(dy);
+      if (std::isfinite(dx) && dx != 0) in.scroll_x(dx);
       break;
     }
     case SDL_FINGERDOWN:

@@ -4,7 +4,7 @@
 //
 //   keys      arrows, Return (and keypad Enter), Escape, the Android back key (as Escape),
 //             Backspace, Tab, Space
-//   mouse     motion, left button, wheel (scroll)
+//   mouse     motion, left button, wheel (scroll; sideways, or with Shift held, scroll_x)
 //   touch     SDL finger events as touches (the mouse events SDL makes from touches are
 //             dropped, so one finger is not seen twice)
 //   pads      left stick and d-pad into Horizontal / Vertical, A = joystick button 0,

@@ -205,6 +205,32 @@ TEST_F(UiScroll, HorizontalView) {
   EXPECT_NEAR(sv->horizontal_value(), 0.5, 1e-4);
 }
 
+// A sideways wheel scrolls the view under the pointer that scrolls sideways, to the right for
+// a turn to the right; a view that scrolls only sideways also takes the upright wheel, going
+// right for a turn toward the user. A view that scrolls both ways keeps each wheel to its way.
+TEST_F(UiScroll, TheSidewaysWheelScrollsSideways) {
+  build(1000);
+  sv->horizontal = true;
+  content->rect().set_anchors({0, 1}, {0, 1});
+  content->rect().pivot = {0, 1};
+  content->rect().size_delta = {1000, 1000};
+  drive::frames(1);
+  const Vec2 p = ui::screen_center(*view);
+  run_frame([&](Input& in) { in.pointer_move(p); });
+  auto x = [&] { return content->rect().anchored_position.x; };
+  run_frame([](Input& in) { in.scroll_x(2); });
+  EXPECT_NEAR(x(), -2 * sv->wheel_step, 0.01);
+  EXPECT_FLOAT_EQ(y(), 0);
+  run_frame([](Input& in) { in.scroll(-1); });
+  EXPECT_NEAR(x(), -2 * sv->wheel_step, 0.01);
+  EXPECT_NEAR(y(), sv->wheel_step, 0.01);
+  sv->vertical = false;
+  run_frame([](Input& in) { in.scroll(-1); });
+  EXPECT_NEAR(x(), -3 * sv->wheel_step, 0.01);
+  run_frame([](Input& in) { in.scroll_x(-10); });
+  EXPECT_NEAR(x(), 0, 0.01);  // stopped at the left end
+}
+
 // Screens scroll through scroll_content (stick, keys) or move the content by code; the view's
 // clamp takes both like the wheel and drags: content that fits stays where its anchors put
 // it, content that does not stops at its ends.

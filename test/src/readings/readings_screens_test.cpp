@@ -253,16 +253,18 @@ TEST_F(ReadingScreens, GroupPanelPeeksForThreeSecondsAtTheEndOfATouchScroll) {
   EXPECT_EQ(mc->canimator->current_tag(0), "out");  // no new peek off the end
 }
 
-// The group results scroll by this frame's stick within the cards' limits: cards that fit
-// stand still, wider ones stop at their ends, and nothing moves once the stick is released,
+// The group results open on player 1 and scroll by this frame's stick within the cards'
+// limits: cards that fit stand still, wider ones stop at their ends, and nothing moves once
+// the stick is released,
 // also after pushing down has brought the button panel in (a TV build scrolls at every
 // highlight).
 TEST(GroupResultsScrolling, ByThisFramesStickWithinTheCardsLimits) {
   struct Case {
     float width;  // of the cards' row: two players fit the screen, five do not
     int tv;
-    float x_after_right;  // anchored x after a second of the stick to the right
-  } cases[] = {{1350, 0, 0}, {1350, 1, 0}, {3300, 0, -690}, {3300, 1, -690}};
+    float x_at_open;      // anchored x as the results open: the row's left end
+    float x_after_right;  // after a second of the stick to the right
+  } cases[] = {{1350, 0, 0, 0}, {1350, 1, 0, 0}, {3300, 0, 690, -510}, {3300, 1, 690, -510}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << (c.tv ? " tv" : ""));
     vmtest::Harness h;
@@ -277,6 +279,7 @@ TEST(GroupResultsScrolling, ByThisFramesStickWithinTheCardsLimits) {
     mc->InitController();
     h.frames(1);
     auto x = [&] { return mc->scroll_content->rect().anchored_position.x; };
+    EXPECT_NEAR(x(), c.x_at_open, 0.5f);
     h.axis("Horizontal", 1);
     h.frames(60);
     EXPECT_NEAR(x(), c.x_after_right, 0.5f);

@@ -68,6 +68,22 @@ TEST(SdlDevicesTest, MouseIsScaledToPixelsAndTouchesBecomeTouches) {
   e.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
   d.handle(e, in);
   EXPECT_EQ(in.scroll_delta(), -2);
+  // A sideways wheel, and the upright one turned with Shift held (toward the user: right).
+  in.begin_frame();
+  e = {};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.preciseX = 1.5f;
+  d.handle(e, in);
+  EXPECT_EQ(in.scroll_delta_x(), 1.5f);
+  EXPECT_EQ(in.scroll_delta(), 0);
+  in.begin_frame();
+  e.wheel.preciseX = 0;
+  e.wheel.preciseY = -1;
+  SDL_SetModState(KMOD_LSHIFT);
+  d.handle(e, in);
+  SDL_SetModState(KMOD_NONE);
+  EXPECT_EQ(in.scroll_delta_x(), 1);
+  EXPECT_EQ(in.scroll_delta(), 0);
 
   // A finger: a touch in pixels; the mouse event SDL makes from it is dropped.
   in.begin_frame();
