@@ -10,6 +10,7 @@
 
 #include "engine/input/input.h"
 #include "engine/object/world.h"
+#include "engine/platform/platform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/ui.h"
@@ -470,12 +471,14 @@ void dispatch() {
     }
   }
   Vec2 cp = screen_to_canvas(screen);
+  // A finger hits what its touch area reaches, the mouse what lies under it.
+  auto pick = g_ptr.touch_id >= 0 ? touch_target : raycast;
   // A drag under way moves its content first, so hits below see where things now are.
   if (held || released) drag(screen, cp);
-  Object* hit = present ? raycast(cp) : nullptr;
+  Object* hit = present ? pick(cp) : nullptr;
   update_hover(hit);
   if (pressed) press(hit, screen, cp);
-  if (released) release(present ? raycast(cp) : nullptr);
+  if (released) release(present ? pick(cp) : nullptr);
   if (touch_done) {
     g_ptr.touch_id = -1;
     update_hover(nullptr);
@@ -499,8 +502,10 @@ void sync_scroll_views() {
 
 // ------------------------------------------------------------------ public
 
-Object* raycast(Vec2 p) {
-  if (!std::isfinite(p.x) || !std::isfinite(p.y)) return nullptr;
+namespace {
+
+// Starts a hit-test query of the tree (placements are brought up to date lazily within it).
+Tree& begin_query() {
   Tree& t = tree();
   if (++t.query == 0) {
     for (Geo& g : t.geo) g.stamp = 0;
@@ -510,22 +515,94 @@ Object* raycast(Vec2 p) {
     t.canvas_w = canvas().width, t.canvas_h = canvas().height;
     for (Geo& g : t.geo) g.valid = false;
   }
+  return t;
+}
+
+// Whether node i takes a hit at p, given that its rect contains p (or, for a touch area, lies
+// near it).
+bool takes_hit(Tree& t, int i, Vec2 p) {
+  const Node& n = t.nodes[i];
+  // A scroll view's viewport takes the hits that nothing in front of it takes, so the wheel
+  // and a drag reach it from anywhere over it (over text that takes no hits, too).
+  bool target = (n.image && n.image->enabled && n.image->raycast_target) ||
+                (n.text && n.text->enabled && n.text->raycast_target) || (n.view && n.view->enabled);
+  return target && !n.obj->pending_destroy() && groups_allow(t, i) && clips_allow(t, i, p);
+}
+
+// Position in t.targets of the topmost target that takes a hit at p, or -1.
+int hit_index(Tree& t, Vec2 p) {
   // Most targets miss the point, so the rect test comes first: it reads only the rects, and
   // the flags of the components are read for the few that contain the point.
-  for (size_t k = t.targets.size(); k-- > 0;) {
-    int i = t.targets[k];
-    if (!node_contains(t, i, p)) continue;
-    const Node& n = t.nodes[i];
-    // A scroll view's viewport takes the hits that nothing in front of it takes, so the wheel
-    // and a drag reach it from anywhere over it (over text that takes no hits, too).
-    bool target = (n.image && n.image->enabled && n.image->raycast_target) ||
-                  (n.text && n.text->enabled && n.text->raycast_target) || (n.view && n.view->enabled);
-    if (!target || n.obj->pending_destroy()) continue;
-    if (!groups_allow(t, i)) continue;
-    if (!clips_allow(t, i, p)) continue;
-    return n.obj;
+  for (size_t k = t.targets.size(); k-- > 0;)
+    if (node_contains(t, t.targets[k], p) && takes_hit(t, t.targets[k], p))
+      return static_cast<int>(k);
+  return -1;
+}
+
+// Whether a control that was hit holds another one (as a row holds its buttons, or a backdrop
+// that closes a box holds the box's buttons), so that one's touch area may reach over it;
+// otherwise the two are neighbours.
+bool holds(const Object& holder, const Object& o, const Geo& og) {
+  for (const Object* p = o.parent(); p; p = p->parent())
+    if (p == &holder) return true;
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool first = true;
+  for (Vec2 c : canvas_corners(holder)) {
+    if (first) x0 = x1 = c.x, y0 = y1 = c.y, first = false;
+    x0 = std::min(x0, c.x), x1 = std::max(x1, c.x), y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
   }
-  return nullptr;
+  return x0 <= og.bx0 && y0 <= og.by0 && x1 >= og.bx1 && y1 >= og.by1;
+}
+
+// The side a finger's touch area has at least, in canvas units (0 when the screen's density
+// is unknown).
+float min_touch_side() {
+  const float dpi = platform().dpi();
+  const float scale = canvas().scale;
+  if (!(dpi > 0) || !(scale > 0)) return 0;
+  return kMinTouchMillimetres / 25.4f * dpi / scale;
+}
+
+}  // namespace
+
+Object* raycast(Vec2 p) {
+  if (!std::isfinite(p.x) || !std::isfinite(p.y)) return nullptr;
+  Tree& t = begin_query();
+  const int k = hit_index(t, p);
+  return k >= 0 ? t.nodes[t.targets[k]].obj : nullptr;
+}
+
+Object* touch_target(Vec2 p) {
+  if (!std::isfinite(p.x) || !std::isfinite(p.y)) return nullptr;
+  Tree& t = begin_query();
+  const int exact = hit_index(t, p);
+  const float side = min_touch_side();
+  // The control hit (what takes presses or drags there), if any.
+  Object* under = exact >= 0 ? t.nodes[t.targets[exact]].obj : nullptr;
+  while (under && under->parent() && !has_press_handler(*under) && !is_drag_target(*under))
+    under = under->parent();
+  if (under && !under->parent()) under = nullptr;
+  // Controls drawn over the hit (so not covered by it) that are smaller than a finger reach
+  // out to it; the nearest one takes the touch.
+  int best = -1;
+  float best_d = 0;
+  for (size_t k = t.targets.size(); side > 0 && k-- > static_cast<size_t>(exact + 1);) {
+    const int i = t.targets[k];
+    if (!has_press_handler(*t.nodes[i].obj)) continue;
+    const Geo& g = geometry(t, i);
+    const float w = g.bx1 - g.bx0, h = g.by1 - g.by0;
+    if (!(w > 0) || !(h > 0) || (w >= side && h >= side)) continue;
+    const float gx = std::max(0.f, (side - w) / 2), gy = std::max(0.f, (side - h) / 2);
+    const float dx = std::max({g.bx0 - p.x, 0.f, p.x - g.bx1});
+    const float dy = std::max({g.by0 - p.y, 0.f, p.y - g.by1});
+    if (dx > gx || dy > gy) continue;
+    const float d = dx * dx + dy * dy;
+    if (best >= 0 && d >= best_d) continue;
+    if (!takes_hit(t, i, p) || (under && !holds(*under, *t.nodes[i].obj, g))) continue;
+    best = i, best_d = d;
+  }
+  if (best >= 0) return t.nodes[best].obj;
+  return exact >= 0 ? t.nodes[t.targets[exact]].obj : nullptr;
 }
 
 size_t raycast_target_count() { return tree().targets.size(); }

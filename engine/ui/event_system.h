@@ -4,7 +4,7 @@
 // selection.
 //
 // Each frame (before start()) it reads input(): the first touch acts as the pointer while a
-// finger is down (Began: enter and down; Ended: click when still over the object that got
+// finger is down, hitting what touch_target() says (Began: enter and down; Ended: click when still over the object that got
 // down, then exit), otherwise the mouse (enter/exit as the hit changes, also when objects
 // appear, move or vanish under a still pointer; down on press; click on release over the
 // object that got down). A press and move past a small threshold drags the scroll view (or
@@ -27,6 +27,17 @@ void install_event_system();
 // inside interactable, raycast-blocking groups are considered; a target inside a ScrollView
 // is hit only within the view's rect.
 Object* raycast(Vec2 canvas_point);
+// The smallest side of a finger's touch area.
+constexpr float kMinTouchMillimetres = 7;
+// What a finger at a canvas point touches. A control (an object with pointer handlers or a
+// button, and a raycast target) smaller than kMinTouchMillimetres on a side, at the screen's
+// dots per inch, takes touches within that size around its centre as well as on its rect, as
+// far as its neighbours let it: a touch on another control's rect stays that control's,
+// unless that one holds it (a panel under its buttons, a backdrop), where two touch areas
+// meet the nearer control takes the touch, and nothing takes touches through what covers it.
+// Otherwise the same as raycast(). The event system hit-tests the finger that acts as the
+// pointer with it.
+Object* touch_target(Vec2 canvas_point);
 // Object currently under the pointer (after this frame's dispatch), or null.
 Object* hovered();
 // Object that took the current press (the down target), or null.

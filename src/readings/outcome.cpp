@@ -66,8 +66,9 @@ void outcome::awake() {
       if (*o) (*o)->rect().size_delta = {790, 240};
   } else if (G::GL_GUISIZE == size_class::kSmallScreen) {
     for (auto* o : {&main_exit_butt, &main_again_butt, &main_email_butt}) scale(*o, 0.45f);
-    if (main_again_butt) main_again_butt->rect().anchored_position = {-285, 72};
-    if (main_email_butt) main_email_butt->rect().anchored_position = {-609, 72};
+    // A gap of 30 between the buttons (each 0.45 of its width: exit 225, the others 315).
+    if (main_again_butt) main_again_butt->rect().anchored_position = {-295, 72};
+    if (main_email_butt) main_email_butt->rect().anchored_position = {-640, 72};
     for (auto* o : {&main_again_butt, &main_email_butt})
       if (*o) (*o)->rect().size_delta = {700, 240};
   }

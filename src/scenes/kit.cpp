@@ -157,7 +157,9 @@ engine::Object* icon_button(engine::Object& parent, std::string name, Vec2 size,
   engine::Object* o = button(parent, name, {}, size, std::move(code), look.font, std::move(fns), "button");
   o->rect().scale = {look.scale, look.scale, 1};
   const float icon_size = std::min(size.y * 0.46f, 110.0f);
-  Vec2 icon_pos{40 + icon_size / 2 - size.x / 2, 0};
+  // Beside the text the icon keeps its distance from the left edge, whatever width the
+  // button is given later.
+  Vec2 icon_pos{40 + icon_size / 2, 0};
   if (engine::Object* t = o->child("Text")) {
     if (look.icon_above) {
       t->rect().set_anchors({0, 0}, {1, 0.45f});
@@ -171,6 +173,7 @@ engine::Object* icon_button(engine::Object& parent, std::string name, Vec2 size,
   if (look.icon_above) icon_pos = {0, size.y * 0.2f};
   engine::Object* i = image_object(*o, name + "_icon", icon_pos, {icon_size, icon_size}, kInk,
                                    std::move(icon));
+  if (!look.icon_above) i->rect().set_anchors({0, 0.5f}, {0, 0.5f});
   i->get<engine::Image>()->raycast_target = false;
   return o;
 }

@@ -68,6 +68,8 @@ void apply(const TourSetup& t) {
   const int w = t.width > 0 ? t.width : t.size_class == 1 ? 2400 : 1920;
   const int h = t.height > 0 ? t.height : 1080;
   engine::ui::set_screen_size(static_cast<float>(w), static_cast<float>(h));
+  if (const float dpi = t.dpi > 0 ? t.dpi : t.size_class != 0 ? 480.f : 0.f; dpi > 0)
+    engine::platform().override_dpi(dpi);
 }
 
 // Answers every question of the test on screen by keys and goes on; visits each card first.

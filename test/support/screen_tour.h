@@ -21,6 +21,9 @@ struct TourSetup {
   // Screen size in pixels; 0 takes the device of the size class: 1920 x 1080 for 0 and 2,
   // 2400 x 1080 for 1 (a wide phone).
   int width = 0, height = 0;
+  // Dots per inch; 0 takes the device of the size class: 480 for 1 and 2 (phones), the
+  // platform's default for 0.
+  float dpi = 0;
 };
 
 using Visit = std::function<void(const std::string& screen, Harness& h)>;

@@ -1,5 +1,6 @@
 // Pointer events: hit-testing order and blocking, enter/exit as objects come and go, touch,
 // canvas groups and the current selection.
+#include "engine/platform/platform.h"
 #include "test/support/ui_test_fixture.h"
 
 using namespace engine;
@@ -166,6 +167,55 @@ TEST_F(UiEvents, TouchGivesEnterDownClickExit) {
   run_frame([&](Input& in) { in.touch_event(4, Touch::Phase::Moved, p); });
   run_frame([&](Input& in) { in.touch_event(4, Touch::Phase::Ended, p); });
   EXPECT_EQ(take(), (Log{"a:enter", "a:down", "a:exit", "b:enter", "b:exit"}));
+}
+
+// A finger's touch area: 7 mm is 70 pixels at 254 dots per inch. Two small buttons a and b
+// with a gap of 30 between them over a backdrop that takes taps, a large neighbour c below a,
+// and a plain cover drawn over the left of a's touch area.
+TEST_F(UiEvents, SmallControlsTakeTouchesAroundThemAsFarAsTheirNeighboursLetThem) {
+  struct Density {
+    Density() { engine::platform().override_dpi(254); }
+    ~Density() { engine::reset_platform(); }
+  } density;
+  Object *back = nullptr, *a = nullptr, *b = nullptr, *c = nullptr, *cover = nullptr;
+  load([&](Object& canvas) {
+    back = box(canvas, "back", {0, 0}, {1920, 1080});
+    a = box(canvas, "a", {0, 0}, {30, 30});       // x 945..975, y 525..555
+    b = box(canvas, "b", {60, 0}, {30, 30});      // x 1005..1035
+    c = box(canvas, "c", {0, -125}, {200, 200});  // y 315..515
+    cover = canvas.add_child("cover");            // x 900..940, no handlers
+    cover->rect().anchored_position = {-40, 0};
+    cover->rect().set_size(40, 200);
+    cover->add<Image>();
+  });
+  struct Case {
+    Vec2 at;  // canvas
+    Object* finger;
+    Object* mouse;
+  } cases[] = {
+      {{960, 540}, a, a},          // on a
+      {{985, 540}, a, back},       // in the gap, nearer a
+      {{1000, 540}, b, back},      // nearer b
+      {{960, 572}, a, back},       // above a, within 35 of its centre
+      {{960, 580}, back, back},    // past a's touch area
+      {{960, 512}, c, c},          // on c's own rect: a does not reach into its neighbour
+      {{960, 518}, a, back},       // between c and a
+      {{938, 540}, cover, cover},  // nothing reaches through what covers it
+      {{1100, 540}, back, back},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.at.x) + "," + std::to_string(k.at.y));
+    EXPECT_EQ(ui::touch_target(k.at), k.finger);
+    EXPECT_EQ(ui::raycast(k.at), k.mouse);
+  }
+  // The event system gives a tap by the finger to what its touch area reaches.
+  const Vec2 p = screen({985, 540});
+  run_frame([&](Input& in) { in.touch_event(1, Touch::Phase::Began, p); });
+  run_frame([&](Input& in) { in.touch_event(1, Touch::Phase::Ended, p); });
+  EXPECT_EQ(take(), (Log{"a:enter", "a:down", "a:click", "a:exit"}));
+  // Without a known screen density the touch is where the finger is.
+  engine::platform().override_dpi(0);
+  EXPECT_EQ(ui::touch_target({985, 540}), back);
 }
 
 TEST_F(UiEvents, CanvasGroupsTurnHitsOff) {

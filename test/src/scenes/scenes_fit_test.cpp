@@ -1,14 +1,19 @@
 // Every screen of the screen tour, in every language and size class: labels hold their texts,
-// buttons and labels stay on the screen, buttons do not overlap, and no button is smaller in
-// size class 1 or 2 than in size class 0.
+// buttons and labels stay on the screen, buttons do not overlap, the icon beside a button's
+// label stays inside the button, no button is smaller in size class 1 or 2 than in size class
+// 0, and on the phones of classes 1 and 2 every button takes a finger's touches over at least
+// kMinTouchMillimetres on each side, unless a neighbour or the edge of the screen (or of its
+// scrolled list) leaves no room. The touch areas are reported in millimetres (English only).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "engine/platform/platform.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/text.h"
 #include "engine/ui/event_system.h"
@@ -69,6 +74,55 @@ std::string path_of(const engine::Object& o) {
   return p;
 }
 
+// The object that takes presses or drags for o: o or its nearest ancestor with handlers or a
+// scroll view.
+const engine::Object* control_of(const engine::Object* o) {
+  for (; o; o = o->parent())
+    if (o->get<engine::Button>() || o->get<engine::PointerHandlers>() || o->get<engine::ScrollView>())
+      return o;
+  return nullptr;
+}
+
+// The canvas box a scroll view above o clips it to (the screen's when none does).
+Box clip_of(const engine::Object& o, const Box& screen) {
+  Box b = screen;
+  for (const engine::Object* p = o.parent(); p; p = p->parent())
+    if (auto* v = p->get<engine::ScrollView>(); v && v->enabled) {
+      const Box c = box_of(*p);
+      b = {std::max(b.x0, c.x0), std::max(b.y0, c.y0), std::min(b.x1, c.x1), std::min(b.y1, c.y1)};
+    }
+  return b;
+}
+
+// How far past its rect a finger still touches o, from the middle of one side outward, and
+// whether what ended it was a neighbour (another control) or the edge of where o can be
+// touched, rather than the touch area itself or something that is no control.
+struct Reach {
+  float length = 0;
+  bool no_room = false;
+};
+
+Reach reach(const engine::Object& o, engine::Vec2 from, engine::Vec2 dir, float up_to, const Box& clip) {
+  constexpr float kStep = 2;  // canvas units
+  Reach r;
+  for (float d = kStep; d <= up_to + kStep; d += kStep) {
+    const engine::Vec2 p{from.x + dir.x * d, from.y + dir.y * d};
+    if (p.x < clip.x0 || p.x > clip.x1 || p.y < clip.y0 || p.y > clip.y1) {
+      r.no_room = true;
+      return r;
+    }
+    const engine::Object* hit = engine::ui::touch_target(p);
+    if (is_below(hit, o)) {
+      r.length = d;
+      continue;
+    }
+    const engine::Object* other = control_of(hit);
+    r.no_room = other && !is_below(&o, *other);
+    return r;
+  }
+  return r;
+}
+
 struct Seen {
   const engine::Object* object;
   std::string name;
@@ -110,6 +164,18 @@ class Check {
           faults.push_back("button " + path_of(o) + " leaves the screen at " + corners(b) + where);
         const engine::Vec2 c{(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2};
         if (is_below(engine::ui::raycast(c), o)) buttons.push_back({&o, path_of(o), b});
+        // The icon beside its label stays inside it.
+        const engine::Object* label_child = o.child("Text");
+        for (auto& ch : o.children()) {
+          if (!label_child) break;
+          const auto* img = ch->get<engine::Image>();
+          if (!ch->active_self() || !img || img->raycast_target || ch->get<engine::Text>())
+            continue;
+          const Box ib = box_of(*ch);
+          if (ib.x0 < b.x0 + 1 || ib.y0 < b.y0 - 1 || ib.x1 > b.x1 - 1 || ib.y1 > b.y1 + 1)
+            faults.push_back("picture " + path_of(*ch) + " reaches the edge of its button at " +
+                             corners(ib) + " in " + corners(b) + where);
+        }
       }
     });
     for (size_t i = 0; i < buttons.size(); ++i)
@@ -131,9 +197,42 @@ class Check {
                            " against " + size(it->second) + ")" + where);
       }
     }
+    if (setup.size_class != 0)
+      for (const Seen& s : buttons)
+        touch_area(screen, s, setup, clip_of(*s.object, screen_box), where);
   }
 
  private:
+  // The touch area of a button along the lines through its centre, against the finger's
+  // least size.
+  void touch_area(const std::string& screen, const Seen& s, const vmtest::TourSetup& setup,
+                  const Box& clip, const std::string& where) {
+    const float dpi = engine::platform().dpi();
+    const float scale = engine::ui::canvas().scale;
+    const float side = engine::ui::kMinTouchMillimetres / 25.4f * dpi / scale;
+    auto mm = [&](float canvas_units) { return canvas_units * scale / dpi * 25.4f; };
+    const Box& b = s.box;
+    const engine::Vec2 c{(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2};
+    const float gx = std::max(0.f, (side - b.w()) / 2), gy = std::max(0.f, (side - b.h()) / 2);
+    const Reach left = reach(*s.object, {b.x0, c.y}, {-1, 0}, gx, clip);
+    const Reach right = reach(*s.object, {b.x1, c.y}, {1, 0}, gx, clip);
+    const Reach down = reach(*s.object, {c.x, b.y0}, {0, -1}, gy, clip);
+    const Reach up = reach(*s.object, {c.x, b.y1}, {0, 1}, gy, clip);
+    const float w = b.w() + left.length + right.length, h = b.h() + down.length + up.length;
+    char line[200];
+    std::snprintf(line, sizeof line, "%.1f x %.1f mm (drawn %.1f x %.1f mm)", mm(w), mm(h),
+                  mm(b.w()), mm(b.h()));
+    if (setup.language == 1)
+      std::printf("touch area, class %d, %s: %s %s\n", setup.size_class, screen.c_str(),
+                  s.name.c_str(), line);
+    // Probes go in steps of 2 canvas units, so a touch area may read a step short.
+    const float tolerance = 4;
+    const bool narrow = w < side - tolerance && !(left.no_room || right.no_room);
+    const bool low = h < side - tolerance && !(down.no_room || up.no_room);
+    if (narrow || low)
+      faults.push_back("button " + s.name + " takes touches over only " + line + " with room to grow" + where);
+  }
+
   template <class F>
   static void walk(const engine::Object& o, const F& f) {
     for (auto& c : o.children()) {
