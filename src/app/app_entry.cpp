@@ -60,6 +60,8 @@ void bind_named_methods() {
                                &multiplayer_controller::ClickExitFinishOk);
   bind<multiplayer_controller>("multiplayer_controller::ClickExitFinishCancel",
                                &multiplayer_controller::ClickExitFinishCancel);
+  bind<karteles>("karteles::ShortNameAnswered", &karteles::ShortNameAnswered);
+  bind<karteles>("karteles::ShortSurnameAnswered", &karteles::ShortSurnameAnswered);
 
   keyboard_owners::bind<karteles>("karteles::UpdateWroteName", &karteles::UpdateWroteName);
   keyboard_owners::bind<karteles>("karteles::UpdateWroteSurName", &karteles::UpdateWroteSurName);

@@ -24,7 +24,7 @@ namespace {
 
 using engine::prefs;
 
-constexpr int kProfiles = 5;
+constexpr int kProfiles = globals::kProfileCount;
 
 std::string footer_from_settings() {
   using engine::settings::get_string;

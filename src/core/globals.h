@@ -134,9 +134,13 @@ class globals : public engine::Behaviour, public ads::InterstitialCallbacks {
  public:
   static constexpr int MAX_ANSWERS = 156;
   using Answers = std::array<int, MAX_ANSWERS>;
-  // The profile arrays: entries 0..4 are the five profiles.
+  // The profile arrays: entries 0..kProfileCount - 1 are the profiles.
+  static constexpr int kProfileCount = 5;
   template <class T>
-  using Profiles = std::array<T, 6>;
+  using Profiles = std::array<T, kProfileCount + 1>;
+  static bool is_profile(int index) { return index >= 0 && index < kProfileCount; }
+  // `user_selected` when it names a profile, else -1.
+  static int selected_profile() { return is_profile(user_selected) ? user_selected : -1; }
 
   // ---- Fields ----
   // Every field, declared from VM_GLOBALS_FIELDS above (the list says what each holds).

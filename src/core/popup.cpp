@@ -38,6 +38,8 @@ constexpr Answers kAnswers[] = {
     {"tests_next", "testing_card", nullptr, "app_2_testing::ClickNextCancel", false},
     {"multiplayer_exit", "multiplayer_controller", "multiplayer_controller::ClickExitFinishOk",
      "multiplayer_controller::ClickExitFinishCancel", false},
+    {"karteles_name", "Karteles", nullptr, "karteles::ShortNameAnswered", false},
+    {"karteles_surname", "Karteles", nullptr, "karteles::ShortSurnameAnswered", false},
     // No screen opens these three; their answers are kept as the test list, the question
     // screen and a text box would answer them.
     {"escape_key", "Game", "app_1_tests::PressEscapeKeyGo", "app_1_tests::PressEscapeKeyCancel", true},
@@ -372,13 +374,7 @@ void popup::run_action(bool yes) {
     if (const char* method = yes ? a->yes : a->back) popup_actions::call(a->owner, method);
     return;
   }
-  if (n == "karteles_name" && !yes) {
-    globals::joystickno = 5;
-    globals::dialogue_open = focus::kProfileCards;
-  } else if (n == "karteles_surname" && !yes) {
-    globals::joystickno = 4;
-    globals::dialogue_open = focus::kProfileCards;
-  } else if (n == "ads" && yes) {
+  if (n == "ads" && yes) {
     if (engine::active_scene() == "companies")
       if (engine::Object* logo = engine::find("Logo"))
         if (auto* c = logo->get<companies>()) c->Check_Ads_Gdpr();

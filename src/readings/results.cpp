@@ -102,7 +102,7 @@ std::string hand_outcome::profile_label() const {
   if (Capp_0_main && hooks::main_menu::GetKartelaName.is_set())
     return hooks::main_menu::GetKartelaName(*Capp_0_main);
   const int u = G::user_selected;
-  if (u >= 0 && u <= 4 && !readings::is_blank_name(G::user_name[u])) return G::user_name[u];
+  if (G::is_profile(u) && !readings::is_blank_name(G::user_name[u])) return G::user_name[u];
   return LoadTextMain(4);
 }
 

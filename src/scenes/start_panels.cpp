@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/scene/scene.h"
+#include "src/core/globals.h"
 #include "src/readings/names.h"
 #include "src/scenes/kit.h"
 #include "src/scenes/popup_template.h"
@@ -410,7 +411,7 @@ engine::Object* build_profile_cards(engine::Object& canvas, app_0_main& menu) {
 
   // Tabs along the top edge: the unselected look takes the pointer, the selected look lies
   // over it while its profile is chosen.
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < globals::kProfileCount; ++i) {
     const int tab = i + 1;
     const std::string n = std::to_string(tab);
     const Vec2 pos{-440 + 220.0f * i, 445};

@@ -264,7 +264,7 @@ void app_0_main::start() {
 
 void app_0_main::SetKartelaName() {
   const int sel = globals::user_selected;
-  const std::string* n = sel >= 0 && sel <= 4 ? &globals::user_name[sel] : nullptr;
+  const std::string* n = globals::is_profile(sel) ? &globals::user_name[sel] : nullptr;
   const bool has_name = n && !readings::is_blank_name(*n);
   if (profile_hanging_lang)
     profile_hanging_lang->SetCode(has_name ? literal_part(*n) : std::string("200|4"));
@@ -291,7 +291,7 @@ void app_0_main::UpdatePercentOnMenu() {
 std::string app_0_main::GetKartelaName() const {
   if (profile_hanging_text) return profile_hanging_text->shown_text();
   const int sel = globals::user_selected;
-  if (sel >= 0 && sel <= 4 && !readings::is_blank_name(globals::user_name[sel]))
+  if (globals::is_profile(sel) && !readings::is_blank_name(globals::user_name[sel]))
     return globals::user_name[sel];
   return LoadTextMain(4);
 }

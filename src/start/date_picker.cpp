@@ -37,11 +37,7 @@ constexpr nav::Node kGraph[] = {
 };
 static_assert(nav::targets_exist(kGraph));
 
-// The selected profile, or -1 when user_selected is outside 0..4.
-int profile() {
-  const int p = globals::user_selected;
-  return p >= 0 && p <= 4 ? p : -1;
-}
+int profile() { return globals::selected_profile(); }
 
 }  // namespace
 

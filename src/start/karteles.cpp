@@ -34,48 +34,44 @@ constexpr engine::Vec2 kOutPosition{0, 1000};
 constexpr engine::Vec2 kInPosition{0, -50};
 // The navigation graph of the card's items, top to bottom: the profile tabs 6, name 5,
 // surname 4, birth date 3, gender 2 and the OK button 1.
-constexpr auto kFields = nav::column({6, 5, 4, 3, 2, 1});
+constexpr auto kFields = nav::column({6, karteles::kNameItem, karteles::kSurnameItem, 3, 2, 1});
 
-// The selected profile, or -1 when user_selected is outside 0..4.
-int profile() {
-  const int p = globals::user_selected;
-  return p >= 0 && p <= 4 ? p : -1;
-}
+int profile() { return globals::selected_profile(); }
 
 }  // namespace
 
 void karteles::play(const H<engine::AudioSource>& s) const { play_if_sound_on(s); }
 
 karteles::Field karteles::name_field() {
-  return {&input_name,
-          &input_name_txt,
-          &input_name_img,
-          &input_name_text,
-          &remember_name,
-          &globals::user_name,
-          "input_name",
-          "204|8",
-          "karteles_name",
-          5,
-          9,
-          "Name:",
-          "name"};
+  return {.input = &input_name,
+          .txt = &input_name_txt,
+          .img = &input_name_img,
+          .title = &input_name_text,
+          .remember = &remember_name,
+          .stored = &globals::user_name,
+          .object_name = "input_name",
+          .popup_code = "204|8",
+          .popup_name = "karteles_name",
+          .highlight = kNameItem,
+          .title_text = 9,
+          .title_fallback = "Name:",
+          .blank_log = "name"};
 }
 
 karteles::Field karteles::surname_field() {
-  return {&input_surname,
-          &input_surname_txt,
-          &input_surname_img,
-          &input_surname_text,
-          &remember_surname,
-          &globals::user_surname,
-          "input_surname",
-          "204|14",
-          "karteles_surname",
-          4,
-          10,
-          "Surname:",
-          "surname"};
+  return {.input = &input_surname,
+          .txt = &input_surname_txt,
+          .img = &input_surname_img,
+          .title = &input_surname_text,
+          .remember = &remember_surname,
+          .stored = &globals::user_surname,
+          .object_name = "input_surname",
+          .popup_code = "204|14",
+          .popup_name = "karteles_surname",
+          .highlight = kSurnameItem,
+          .title_text = 10,
+          .title_fallback = "Surname:",
+          .blank_log = "surname"};
 }
 
 // ---------------------------------------------------------------- creation
@@ -136,7 +132,7 @@ void karteles::ComeKarteles2() {
 void karteles::SetEverythingOnActiveKartela() {
   const int p = profile();
   if (p < 0) return;
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < globals::kProfileCount; ++i) {
     show(tabdown[i], i == p);
     show(tabup[i], i != p);
   }
@@ -360,6 +356,14 @@ void karteles::MyKeyboard(std::string whichone) {
 void karteles::UpdateWroteName(std::string newname) { wrote(name_field(), newname); }
 void karteles::UpdateWroteSurName(std::string newname) { wrote(surname_field(), newname); }
 
+void karteles::ShortNameAnswered() { short_text_answered(name_field()); }
+void karteles::ShortSurnameAnswered() { short_text_answered(surname_field()); }
+
+void karteles::short_text_answered(Field f) {
+  globals::joystickno = f.highlight;
+  globals::dialogue_open = focus::kProfileCards;
+}
+
 void karteles::wrote(Field f, const std::string& newname) {
   if (!joystick_mode()) {
     tint(*f.title, ttl_normal);
@@ -437,7 +441,7 @@ void karteles::SelectTabsRight() {
 
 void karteles::SelectTabsLeft() {
   const int p = globals::user_selected;
-  if (p >= 1 && p <= 4) SelectTabs(p);
+  if (p >= 1 && globals::is_profile(p)) SelectTabs(p);
 }
 
 void karteles::Touch_SelectTab(int k) {

@@ -65,6 +65,10 @@ class karteles : public engine::Behaviour {
 
   // ---- Called by other screens ----
   void ComeKarteles();
+  // The highlight numbers of the two text fields.
+  static constexpr int kNameItem = 5;
+  static constexpr int kSurnameItem = 4;
+
   void UpdateWroteName(std::string newname);
   void UpdateWroteSurName(std::string newname);
   void UpdateBirthdayInput();
@@ -110,6 +114,10 @@ class karteles : public engine::Behaviour {
   void Event_Surname_Enter();
   void Event_Surname_Exit();
   void Activated_Touch() { Event_LoseJoystick(); }
+  // The back answers of the message that a typed name or surname is too short: the highlight
+  // goes back to the field.
+  void ShortNameAnswered();
+  void ShortSurnameAnswered();
   void Touch_UpdateWroteName(std::string t) { UpdateWroteName(std::move(t)); }
   void Touch_UpdateWroteSurName(std::string t) { UpdateWroteSurName(std::move(t)); }
   void Touch_RememberName(std::string tname);
@@ -139,6 +147,7 @@ class karteles : public engine::Behaviour {
   void field_deselected(Field f, const std::string& v);
   void field_end_edit();
   void field_confirm(Field f);
+  void short_text_answered(Field f);
   void remember(Field f, const std::string& v);
   void wrote(Field f, const std::string& newname);
   void ComeKarteles2();

@@ -66,6 +66,7 @@ class PopupTest : public ::testing::Test {
       vellmira::scenes::build_game_object(root)->add<FakeOwner>();
       root.add_child("testing_card")->add<FakeOwner>();
       root.add_child("multiplayer_controller")->add<FakeOwner>();
+      root.add_child("Karteles")->add<FakeOwner>();
       vellmira::scenes::kit::canvas(root);
     });
     ASSERT_TRUE(h.boot({.scene = "popup_probe"}));
@@ -316,7 +317,7 @@ TEST_F(PopupTest, EachNameAnswersOnItsOwner) {
     EXPECT_EQ(owner.calls, Calls{c.method});
     EXPECT_EQ(owner.highlight_seen, c.restores ? 7 : 2);
     EXPECT_EQ(owner.focus_seen, focus::kNone);
-    for (const char* o : {"Game", "testing_card", "multiplayer_controller"})
+    for (const char* o : {"Game", "testing_card", "multiplayer_controller", "Karteles"})
       h.get<FakeOwner>(o)->calls.clear();
   }
 }
@@ -327,8 +328,6 @@ TEST_F(PopupTest, NamedActionsWithoutOwners) {
     bool yes;
     int highlight, focus;
   } cases[] = {
-      {"karteles_name", false, 5, 10},
-      {"karteles_surname", false, 4, 10},
       {"input_text", false, 0, 0},
       {"no_such_name", true, 9, 0},
       {"", false, 9, 0},
@@ -348,7 +347,7 @@ TEST_F(PopupTest, NamedActionsWithoutOwners) {
     EXPECT_EQ(globals::dialogue_open, c.focus) << c.name;
   }
   EXPECT_FALSE(h.platform().quit_requested());
-  for (const char* o : {"Game", "testing_card", "multiplayer_controller"})
+  for (const char* o : {"Game", "testing_card", "multiplayer_controller", "Karteles"})
     EXPECT_TRUE(h.get<FakeOwner>(o)->calls.empty()) << o;
 }
 
