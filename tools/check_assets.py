@@ -7,8 +7,10 @@ Without a names file (or with --self) it checks the set itself: every file
 that data/art/sprites.txt and data/sounds/sounds.txt list exists, every SVG is
 well-formed and uses only what the rasteriser draws (no text, filters, CSS or
 images), every WAV is 16-bit PCM with no clipped samples, every drawing note
-of data/answers.tsv is known to and used by the picture generator, and the
-whole set stays under 20 MB.
+of data/answers.tsv is known to and used by the picture generator, no answer
+picture draws two main lines crossing where its notes do not say so (and the
+generator still catches such a crossing on a fixture), and the whole set stays
+under 20 MB.
 
 With names files (or '-' for standard input) it checks that every sprite and
 sound they name exists. One name per line: 'sprite NAME', 'sound NAME' (also
@@ -145,7 +147,29 @@ def check_answer_notes(root):
     finally:
         sys.path.pop(0)
     _, _, problems = art_answers.render_all(art_answers.read_answers(answers))
-    return problems
+    return problems + check_crossing_rule(art_answers)
+
+
+# A life line drawn straight down the middle of the palm cuts the heart and head lines in their
+# middles: the generator must refuse it unless its notes declare both crossings.
+CROSSING_FIXTURE = "view=palm; feature=life_line; from=mount_apollo; to=wrist_center; shape=straight"
+
+
+def check_crossing_rule(art_answers):
+    """The picture generator's rule that main lines do not cross unless declared, tried on a
+    fixture (so that a change that loses the rule fails here, not on the card screen)."""
+    def crossing_problems(notes):
+        row = {"test": 0, "question": 1, "answer": 1, "card": 1, "suffix": "a", "caption": "",
+               "notes": art_answers.parse_notes(notes)}
+        _, _, problems = art_answers.render_all([row])
+        return [p for p in problems if "crosses the" in p]
+    out = []
+    undeclared = crossing_problems(CROSSING_FIXTURE)
+    if not (any("heart" in p for p in undeclared) and any("head" in p for p in undeclared)):
+        out.append("picture generator: a life line across the heart and head lines is not reported")
+    if crossing_problems(CROSSING_FIXTURE + "; crosses=heart_line,head_line"):
+        out.append("picture generator: a declared crossing is still reported")
+    return out
 
 
 def parse_name(line):
