@@ -453,12 +453,13 @@ def palm_icon(svg, c, kind):
     fingers four raised fingers, extras a sparkle of marks."""
     w = ICON_W
     if kind == "lines":
-        # a right palm (thumb to the right) with the bumps of the finger roots and its three lines
-        stroke(svg, "M30,118 L26,46 Q26,32 36,32 Q42,24 52,28 Q60,20 70,26 Q80,22 86,30 Q100,28 100,44 "
-                    "L100,66 Q110,58 118,66 Q122,74 112,86 L96,110 L94,118", c, w)
-        stroke(svg, "M38,50 Q60,60 90,46", c, w * 0.8)
-        stroke(svg, "M38,74 Q62,68 86,70", c, w * 0.8)
-        stroke(svg, "M86,56 Q66,82 72,114", c, w * 0.8)
+        # a right palm seen whole, its top the row of finger roots, the thumb out to the right,
+        # and its three lines drawn across it
+        stroke(svg, "M32,120 Q22,80 22,40 Q22,16 46,16 L72,16 Q94,16 94,40 L94,56 Q108,46 118,56 Q122,66 "
+                    "112,80 L96,106 Q92,114 92,120", c, w)
+        stroke(svg, "M36,42 Q58,52 80,36", c, w * 0.8)
+        stroke(svg, "M36,68 Q54,62 72,64", c, w * 0.8)
+        stroke(svg, "M84,62 Q66,86 70,112", c, w * 0.8)
     elif kind == "fingers":
         # a raised hand drawn by its outline: four fingers of their own heights and the thumb
         stroke(svg, "M30,120 L24,78 L24,49 Q24,40 33,40 Q42,40 42,49 L43,64 L44,31 Q44,22 53,22 Q62,22 "
