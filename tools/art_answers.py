@@ -1459,7 +1459,7 @@ def draw_none_button():
     return svg
 
 
-HAND_SIDE_POINT = (0.26, 0.3)   # where the side view's arrow points: the curled fingertips
+HAND_SIDE_POINT = (0.4, 0.37)   # where the side view's arrow points: the curled fingertips
 
 
 def draw_hand_side(notes):
