@@ -52,21 +52,7 @@ class SdlVideo : public VideoBackend {
       log(std::string("video: no window: ") + SDL_GetError());
       return false;
     }
-    sdl_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!sdl_renderer_) {
-      log(std::string("video: no accelerated renderer, drawing in software: ") + SDL_GetError());
-      sdl_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (!sdl_renderer_) {
-      log(std::string("video: no renderer: ") + SDL_GetError());
-      return false;
-    }
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(sdl_renderer_, &info) == 0) {
-      // A software renderer presents at once whatever its flags say.
-      vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
-      log(std::string("video: renderer ") + (info.name ? info.name : "?") + (vsync_ ? " with vsync" : ""));
-    }
+    if (!choose_renderer()) return false;
     renderer_ = std::make_unique<Renderer>(sdl_renderer_, std::filesystem::path{},
                                            default_raster_cache_dir());
     // Art is rasterised on worker threads, ahead of the frames that show it where it can be:
@@ -121,7 +107,7 @@ class SdlVideo : public VideoBackend {
     pace();
     // A frame in which nothing changed presents nothing: the window keeps the last one.
     const bool changed = !renderer_->stats().regions.empty() || !presented_;
-    if (changed) SDL_RenderPresent(sdl_renderer_);
+    if (changed) present();
     last_present_ = seconds();
     if (changed && !presented_) first_present();
   }
@@ -155,6 +141,74 @@ class SdlVideo : public VideoBackend {
   }
 
  private:
+  // The accelerated renderer, unless it runs on a software rasteriser (a machine without a
+  // GPU, a virtual display): then our own software path, which draws and presents only what
+  // changed, costs a fraction of it. SDL_RENDER_DRIVER chooses instead when it is set.
+  bool choose_renderer() {
+    std::string why;
+    const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (asked && *asked) {
+      why = std::string("SDL_RENDER_DRIVER is ") + asked;
+      if (SDL_strcasecmp(asked, "software") == 0) use_window_surface();
+      sdl_renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    } else {
+      sdl_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+      const std::string rasteriser = sdl_renderer_ ? software_rasteriser() : std::string{};
+      if (!sdl_renderer_) {
+        why = std::string("no accelerated renderer: ") + SDL_GetError();
+      } else if (!rasteriser.empty()) {
+        why = "the accelerated renderer draws with " + rasteriser + ", a software rasteriser";
+        SDL_DestroyRenderer(sdl_renderer_);
+        sdl_renderer_ = nullptr;
+      } else {
+        why = "a graphics device";
+      }
+      if (!sdl_renderer_) {
+        use_window_surface();
+        sdl_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+      }
+    }
+    if (!sdl_renderer_) {
+      log(std::string("video: no renderer: ") + SDL_GetError());
+      return false;
+    }
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(sdl_renderer_, &info) == 0) {
+      software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+      // A software renderer presents at once whatever its flags say.
+      vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && !software_;
+      log(std::string("video: renderer ") + (info.name ? info.name : "?") +
+          (vsync_ ? " with vsync" : "") + " (" + why + ")");
+    }
+    return true;
+  }
+
+  // The software renderer draws into the window's surface; SDL would otherwise show that
+  // surface through a texture of an accelerated renderer, a full upload every frame.
+  static void use_window_surface() { SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"); }
+
+  // The name of the OpenGL renderer when it is a software rasteriser, else "".
+  static std::string software_rasteriser() {
+    using GetString = const unsigned char* (*)(unsigned);
+    constexpr unsigned kGlRenderer = 0x1F01;
+    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = get && SDL_GL_GetCurrentContext() ? get(kGlRenderer) : nullptr;
+    if (!name) return {};
+    const std::string n(reinterpret_cast<const char*>(name));
+    for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SwiftShader", "lavapipe"})
+      if (n.find(soft) != std::string::npos) return n;
+    return {};
+  }
+
+  // The software path hands the window only the rectangles drawn again.
+  void present() {
+    const auto& regions = renderer_->stats().regions;
+    if (software_ && !regions.empty() && SDL_RenderFlush(sdl_renderer_) == 0 &&
+        SDL_UpdateWindowSurfaceRects(window_, regions.data(), static_cast<int>(regions.size())) == 0)
+      return;
+    SDL_RenderPresent(sdl_renderer_);
+  }
+
   void take_sound() {
     if (!sound_ready_.load()) return;
     sound_ready_.store(false);
@@ -290,6 +344,7 @@ class SdlVideo : public VideoBackend {
   std::unique_ptr<MixerSound> opened_sound_;  // set by the sound thread, then sound_ready_
   std::atomic<bool> sound_ready_{false};
   bool vsync_ = false;
+  bool software_ = false;
   bool screenshot_run_ = false;
   bool presented_ = false;
   Uint64 start_ = 0;
