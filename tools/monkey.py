@@ -15,7 +15,11 @@ and ends after --episode-frames frames or when the app quits. After every dump i
   * the program has not crashed (a sanitizer report or any exit other than a quit);
   * no screen that owns the current input focus stays busy: when every such screen has
     been busy for a few seconds, Return and Escape are pressed and 15 s pass with no other
-    input; if they are all still busy, the screen is frozen.
+    input; if they are all still busy, the screen is frozen. Which screens own which focus
+    code the app says in its dumps ("focus" of each entry of "screens").
+
+--seed takes one seed or several (1,2,3): the frames are shared out among them, each seed
+with its own random stream and its own episodes.
 
 On a failure it prints the seed, the configuration and the shortest script prefix that still
 shows the failure (found by replaying prefixes), writes that script to --out, and exits 1.
@@ -42,17 +46,6 @@ CONFIGS = {
 SCENES = {"companies", "start", "tests"}
 FOCUS_CODES = {0, 1, 2, 3, 10, 11, 20, 50, 5000}
 
-# The screens that read input at each focus code (code 3 reads none).
-FOCUS_OWNERS = {
-    0: {"app_0_main", "app_1_tests", "app_2_testing", "outcome"},
-    1: {"settings", "trophies", "popup", "input_emails"},
-    2: {"finddate"},
-    10: {"karteles"},
-    11: {"multiplayer"},
-    20: {"multiplayer_controller"},
-    50: {"hand_outcome", "info_box"},
-    5000: {"keyboard", "prepare_ads"},
-}
 
 SUSPECT_SECONDS = 3.0  # all owners busy this long across dumps: try Return and Escape
 FROZEN_SECONDS = 15.0  # then this long with no other input
@@ -150,9 +143,11 @@ def check_state(dump):
 
 
 def busy_owners(dump):
-    """The active screens owning the current focus when every one of them is busy, else None."""
-    owners = FOCUS_OWNERS.get(dump.get("state", {}).get("dialogue_open"), set())
-    live = [s for s in dump.get("screens", []) if s["active"] and s["screen"] in owners]
+    """The active screens owning the current focus when every one of them is busy, else None.
+    Which screens take input at which focus code comes from the app itself: each entry of the
+    dump's "screens" lists its codes under "focus"."""
+    code = dump.get("state", {}).get("dialogue_open")
+    live = [s for s in dump.get("screens", []) if s["active"] and code in s.get("focus", [])]
     if not live or not all(s["busy"] for s in live):
         return None
     return sorted("%s(%s)" % (s["screen"], s["object"]) for s in live)
@@ -376,35 +371,39 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--bin", default="build/vellmira")
     ap.add_argument("--config", choices=sorted(CONFIGS), default="desktop")
-    ap.add_argument("--seed", type=int, default=1)
-    ap.add_argument("--frames", type=int, default=100000, help="frames in total over all episodes")
+    ap.add_argument("--seed", default="1", help="a seed, or several separated by commas")
+    ap.add_argument("--frames", type=int, default=100000, help="frames in total over all seeds and episodes")
     ap.add_argument("--episode-frames", type=int, default=12000)
     ap.add_argument("--verbose", action="store_true", help="report each busy probe")
     ap.add_argument("--out", default="monkey-failure.script", help="where a failing prefix is written")
     a = ap.parse_args()
 
-    m = Monkey(a.bin, a.config, a.seed)
-    m.verbose = a.verbose
-    episode = 0
-    while m.frames < a.frames:
-        app_seed, script, fault = m.episode(episode, min(a.episode_frames, a.frames - m.frames))
-        if fault:
-            print("monkey: FAILED (%s, seed %d, episode %d, app seed %d): %s" %
-                  (a.config, a.seed, episode, app_seed, fault))
-            prefix = m.shortest_prefix(app_seed, script, fault)
-            with open(a.out, "w", encoding="utf-8") as f:
-                f.write("\n".join(prefix) + "\n")
-            args, env = CONFIGS[a.config]
-            print("monkey: shortest prefix (%d commands), written to %s; replay with" % (len(prefix), a.out))
-            print("  %s%s --headless --data-dir $(mktemp -d) --seed %d %s --script %s" %
-                  ("".join("%s=%s " % kv for kv in env.items()), a.bin, app_seed, " ".join(args), a.out))
-            for c in prefix:
-                print("    " + c)
-            return 1
-        episode += 1
-    print("monkey: %s seed %d: %d frames in %d episodes (%d quit), %d busy probes, no fault" %
-          (a.config, a.seed, m.frames, episode, m.quits, m.probes))
-    print("monkey: dumps by scene/focus: " + ", ".join("%s %d" % kv for kv in sorted(m.seen.items())))
+    seeds = [int(x) for x in a.seed.split(",") if x.strip()]
+    for k, seed in enumerate(seeds):
+        # The frames shared out: the first seeds take what does not divide evenly.
+        frames = a.frames // len(seeds) + (1 if k < a.frames % len(seeds) else 0)
+        m = Monkey(a.bin, a.config, seed)
+        m.verbose = a.verbose
+        episode = 0
+        while m.frames < frames:
+            app_seed, script, fault = m.episode(episode, min(a.episode_frames, frames - m.frames))
+            if fault:
+                print("monkey: FAILED (%s, seed %d, episode %d, app seed %d): %s" %
+                      (a.config, seed, episode, app_seed, fault))
+                prefix = m.shortest_prefix(app_seed, script, fault)
+                with open(a.out, "w", encoding="utf-8") as f:
+                    f.write("\n".join(prefix) + "\n")
+                args, env = CONFIGS[a.config]
+                print("monkey: shortest prefix (%d commands), written to %s; replay with" % (len(prefix), a.out))
+                print("  %s%s --headless --data-dir $(mktemp -d) --seed %d %s --script %s" %
+                      ("".join("%s=%s " % kv for kv in env.items()), a.bin, app_seed, " ".join(args), a.out))
+                for c in prefix:
+                    print("    " + c)
+                return 1
+            episode += 1
+        print("monkey: %s seed %d: %d frames in %d episodes (%d quit), %d busy probes, no fault" %
+              (a.config, seed, m.frames, episode, m.quits, m.probes))
+        print("monkey: dumps by scene/focus: " + ", ".join("%s %d" % kv for kv in sorted(m.seen.items())))
     return 0
 
 

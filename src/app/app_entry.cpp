@@ -85,24 +85,32 @@ void register_app() {
   engine::drive::set_touch_input([] { return globals::GL_INPUT == input_mode::kTouch; });
   engine::add_dump_section("screens", [] {
     auto out = nlohmann::json::array();
-#define VM_SCREEN(type) busy_flags_of<type>(#type, out)
-    VM_SCREEN(app_0_main);
-    VM_SCREEN(settings);
-    VM_SCREEN(trophies);
-    VM_SCREEN(karteles);
-    VM_SCREEN(finddate);
-    VM_SCREEN(hand_outcome);
-    VM_SCREEN(app_1_tests);
-    VM_SCREEN(app_2_testing);
-    VM_SCREEN(info_box);
-    VM_SCREEN(outcome);
-    VM_SCREEN(multiplayer);
-    VM_SCREEN(multiplayer_controller);
-    VM_SCREEN(input_emails);
-    VM_SCREEN(keyboard);
-    VM_SCREEN(popup);
-    VM_SCREEN(gdpr_consent);
-    VM_SCREEN(prepare_ads);
+    // Each screen with the input focus codes (`dialogue_open`) at which it takes input. The
+    // message box comes over any screen and reads input at whatever code is current but 0;
+    // the consent screen is answered at any code (by pointer, and by keys in a TV build).
+    using namespace focus;
+    const std::vector<int> over_any = {kPanel,    kDatePicker,   kEmailMessage, kProfileCards,
+                                       kHandOver, kGroupResults, kResults,      kOverlay};
+    std::vector<int> any = over_any;
+    any.push_back(kNone);
+#define VM_SCREEN(type, ...) busy_flags_of<type>(#type, __VA_ARGS__, out)
+    VM_SCREEN(app_0_main, {kNone});
+    VM_SCREEN(settings, {kPanel});
+    VM_SCREEN(trophies, {kPanel});
+    VM_SCREEN(karteles, {kProfileCards});
+    VM_SCREEN(finddate, {kDatePicker});
+    VM_SCREEN(hand_outcome, {kResults});
+    VM_SCREEN(app_1_tests, {kNone});
+    VM_SCREEN(app_2_testing, {kNone});
+    VM_SCREEN(info_box, {kResults});
+    VM_SCREEN(outcome, {kNone});
+    VM_SCREEN(multiplayer, {kHandOver});
+    VM_SCREEN(multiplayer_controller, {kGroupResults});
+    VM_SCREEN(input_emails, {kPanel});
+    VM_SCREEN(keyboard, {kOverlay});
+    VM_SCREEN(popup, over_any);
+    VM_SCREEN(gdpr_consent, any);
+    VM_SCREEN(prepare_ads, {kOverlay});
 #undef VM_SCREEN
     return out;
   });

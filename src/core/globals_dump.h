@@ -17,16 +17,17 @@ nlohmann::json globals_to_json();
 
 // Adds every controller of type T in the loaded scene (inactive ones too) to `out` as
 // {"screen": name, "object": its object's name, "active": shown in the hierarchy,
-//  "busy": its `movingnow`}.
+//  "busy": its `movingnow`, "focus": the input focus codes at which the screen takes input}.
 template <class T>
-void busy_flags_of(const char* screen, nlohmann::json& out) {
+void busy_flags_of(const char* screen, const std::vector<int>& focus, nlohmann::json& out) {
   std::vector<T*> found;
   engine::scene_root().get_all_in_children<T>(found, true);
   for (T* c : found)
     out.push_back({{"screen", screen},
                    {"object", c->object()->name()},
                    {"active", c->object()->active_in_hierarchy()},
-                   {"busy", c->movingnow}});
+                   {"busy", c->movingnow},
+                   {"focus", focus}});
 }
 
 }  // namespace vellmira

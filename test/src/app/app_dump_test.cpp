@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -42,6 +44,31 @@ TEST(ScreensDump, BusyFlagsAndPointerTargetsFollowTheScreens) {
 
   ASSERT_TRUE(h.click("MainButton2"));
   EXPECT_EQ(screen_entry(h.dump(), "app_0_main")["busy"], true);
+}
+
+// The screens that own the current input focus code come from the app: with the consent
+// screen up over the settings panel, the panel is busy but the consent screen, which shares
+// the panel's code and waits for its answer, is not, so no screen there is stuck.
+TEST(ScreensDump, FocusCodesNameTheScreensThatTakeInput) {
+  vmtest::Harness h;
+  G::GL_INPUT = input_mode::kMouse;
+  G::device_has_mouse = 1;
+  ASSERT_TRUE(h.boot({.scene = "start"}));
+  h.run(1.0);
+  ASSERT_TRUE(h.click("SideMenu"));
+  h.run(0.5);
+  ASSERT_TRUE(h.click("Settings_Consent"));
+  h.run(0.6);
+  const auto d = h.dump();
+  const int code = d["state"]["dialogue_open"];
+  std::map<std::string, bool> owners;  // screen -> busy
+  for (auto& s : d["screens"]) {
+    ASSERT_TRUE(s["focus"].is_array()) << s;
+    auto codes = s["focus"].get<std::vector<int>>();
+    if (s["active"] == true && std::find(codes.begin(), codes.end(), code) != codes.end())
+      owners[s["screen"]] = s["busy"];
+  }
+  EXPECT_EQ(owners, (std::map<std::string, bool>{{"gdpr_consent", false}, {"settings", true}}));
 }
 
 }  // namespace
