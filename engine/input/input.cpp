@@ -36,19 +36,27 @@ bool parse_key(std::string_view n, Key& out) {
   return false;
 }
 
-float Input::axis(std::string_view name) const {
-  float keys = 0, pad = 0;
+float Input::key_axis(std::string_view name) const {
+  float keys = 0, dpad = 0;
   if (name == "Horizontal") {
     keys = (held_[int(Key::Right)] ? 1.f : 0.f) - (held_[int(Key::Left)] ? 1.f : 0.f);
-    pad = pad_h_;
+    dpad = dpad_h_;
   } else if (name == "Vertical") {
     keys = (held_[int(Key::Up)] ? 1.f : 0.f) - (held_[int(Key::Down)] ? 1.f : 0.f);
-    pad = pad_v_;
-  } else {
-    return 0;
+    dpad = dpad_v_;
   }
-  float v = std::fabs(keys) >= std::fabs(pad) ? keys : pad;
-  return std::clamp(v, -1.f, 1.f);
+  return keys != 0 ? keys : dpad;
+}
+
+float Input::stick_axis(std::string_view name) const {
+  if (name == "Horizontal") return pad_h_;
+  if (name == "Vertical") return pad_v_;
+  return 0;
+}
+
+float Input::axis(std::string_view name) const {
+  const float keys = key_axis(name), pad = stick_axis(name);
+  return std::fabs(keys) >= std::fabs(pad) ? keys : pad;
 }
 
 bool Input::any_key_down() const {
@@ -95,6 +103,12 @@ void Input::set_pad_axis(std::string_view name, float v) {
   v = std::clamp(v, -1.f, 1.f);
   if (name == "Horizontal") pad_h_ = v;
   else if (name == "Vertical") pad_v_ = v;
+}
+
+void Input::set_dpad_axis(std::string_view name, float v) {
+  v = v > 0.5f ? 1.f : v < -0.5f ? -1.f : 0.f;  // NaN reads as released
+  if (name == "Horizontal") dpad_h_ = v;
+  else if (name == "Vertical") dpad_v_ = v;
 }
 
 void Input::pointer_move(Vec2 p) {

@@ -48,8 +48,13 @@ struct Touch {
 class Input {
  public:
   // --- queries (what screens ask) ---
-  // "Horizontal" or "Vertical": -1..1 from arrow keys (+-1 while held), d-pad and left stick.
+  // "Horizontal" or "Vertical": -1..1 from arrow keys (+-1 while held), d-pad and left stick,
+  // the strongest of them.
   float axis(std::string_view name) const;
+  // The same axis from the digital sources only (arrow keys, d-pad: -1, 0 or 1), and from the
+  // stick only.
+  float key_axis(std::string_view name) const;
+  float stick_axis(std::string_view name) const;
   float axis_raw(std::string_view name) const { return axis(name); }
   bool key_down(Key k) const { return down_[static_cast<int>(k)]; }  // pressed this frame
   bool key(Key k) const { return held_[static_cast<int>(k)]; }       // held
@@ -75,8 +80,10 @@ class Input {
   // --- feeding (backends and the harness) ---
   void begin_frame();  // clears this-frame flags, advances touch phases
   void key_event(Key k, bool is_down);
-  // Analog source: stick or d-pad values in -1..1 (0 to release).
+  // Analog source: stick values in -1..1 (0 to release).
   void set_pad_axis(std::string_view name, float v);
+  // Digital source: a controller's d-pad, -1, 0 or 1 (other values are rounded to those).
+  void set_dpad_axis(std::string_view name, float v);
   void pointer_move(Vec2 screen_pos);
   void pointer_button(bool is_down);
   void pointer_leave() { pointer_present_ = false; }
@@ -92,6 +99,7 @@ class Input {
   bool held_[static_cast<int>(Key::Count)]{};
   bool up_[static_cast<int>(Key::Count)]{};
   float pad_h_ = 0, pad_v_ = 0;
+  float dpad_h_ = 0, dpad_v_ = 0;
   Vec2 pointer_{-1, -1};
   bool pointer_held_ = false, pointer_pressed_ = false, pointer_released_ = false;
   bool pointer_present_ = false, last_was_touch_ = false;

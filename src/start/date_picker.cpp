@@ -157,7 +157,9 @@ void finddate::update() {
 }
 
 void finddate::read_input() {
-  if (globals::joystickno >= 2) UpDownAxisValue = joystick::axis("Vertical");
+  const engine::Input& in = engine::input();
+  if (globals::joystickno >= 2) UpDownAxisValue = joystick::dead_zone(in.stick_axis("Vertical"));
+  key_steps(in.key_axis("Vertical"));
   // Down is never sent and up only from the OK button; a held column takes its steps from
   // the hold repeat.
   const int dir = joystick::read_axes(waituntil, AXIS_FREEZE_DELAY);
@@ -197,29 +199,47 @@ bool finddate::step(int column, int dir) {
   return true;
 }
 
+void finddate::key_steps(float key) {
+  const int dir = key > 0 ? 1 : key < 0 ? -1 : 0;
+  const int column = globals::joystickno - 2;
+  if (dir != key_dir) {  // pressed, let go or turned round
+    key_dir = dir, key_column = column, key_held = 0;
+    if (dir != 0) column_step(dir);
+    return;
+  }
+  // A key still held from another item moves no column.
+  if (dir == 0 || column != key_column) {
+    key_column = -1;
+    return;
+  }
+  key_held += engine::delta_time();
+  if (key_held < kKeyDelay) return;
+  key_held -= kKeyRepeat;
+  column_step(dir);
+}
+
+void finddate::column_step(int dir) {
+  const int column = globals::joystickno - 2;  // 0..2 on a column
+  if (column < 0 || column > 2 || !step(column, dir)) return;
+  play(sound_click);
+  show_values();
+}
+
 void finddate::MovingDatesNow() {
   float v = UpDownAxisValue;
   if (v == 0) v = UpDownAxisValue2;
   if (v == 0) return;
-  const int column = globals::joystickno - 2;  // 0..2 on a column
-  const bool on_column = column >= 0 && column <= 2;
   const float dt = engine::delta_time();
   if (v > 0) {
     butup += dt;
     if (butup > 1.1f - v) {
-      if (on_column && step(column, +1)) {
-        play(sound_click);
-        show_values();
-      }
+      column_step(+1);
       butup = 0;
     }
   } else {
     butdown += dt;
     if (butdown > 1.1f + v) {
-      if (on_column && step(column, -1)) {
-        play(sound_click);
-        show_values();
-      }
+      column_step(-1);
       butdown = 0;
     }
   }

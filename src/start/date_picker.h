@@ -7,7 +7,9 @@
 // Holds input focus code 2 while up.
 //
 // Highlight numbers: 1 OK, 2 day, 3 month, 4 year. A highlighted column's value changes by
-// holding the stick up or down.
+// holding the stick up or down (the longer and the further, the faster), and by the arrow
+// keys, the d-pad or a remote: a step at once for a press, then steps at a steady pace while
+// the key is held.
 #include <array>
 #include <functional>
 #include <string>
@@ -54,6 +56,11 @@ class finddate : public engine::Behaviour {
   float UpDownAxisValue2 = 0;
   float waituntil = 0;
   float AXIS_FREEZE_DELAY = 0.3f;
+  // A key held on a column steps again after kKeyDelay, then every kKeyRepeat.
+  static constexpr float kKeyDelay = 0.4f, kKeyRepeat = 0.1f;
+  int key_dir = 0;      // the vertical key held: 1 up, -1 down, 0 none
+  int key_column = -1;  // the column its press began on (-1: elsewhere, no repeat)
+  float key_held = 0;   // game time held since its last step
 
   void awake() override;   // creation
   void start() override;   // showing
@@ -118,6 +125,10 @@ class finddate : public engine::Behaviour {
   void pointer_exit(const H<engine::Image>& img);
   void pointer_click(const H<engine::Image>& img);
   void read_input();
+  // The steps of a vertical key (-1, 0 or 1 this frame) on the highlighted column.
+  void key_steps(float key);
+  // A step of the highlighted column by the keys or the stick, with its sound.
+  void column_step(int dir);
   void play(const H<engine::AudioSource>& s) const;
 };
 

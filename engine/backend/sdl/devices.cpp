@@ -182,18 +182,21 @@ void Devices::handle(const SDL_Event& e, Input& in) {
 }
 
 void Devices::update(Input& in) {
-  // The strongest push over every controller; a pressed d-pad wins over the stick.
-  float h = 0, v = 0;
+  // The strongest push over every controller, of the d-pads and of the sticks.
+  float h = 0, v = 0, dh = 0, dv = 0;
+  auto stronger = [](float& out, float x) {
+    if (std::fabs(x) > std::fabs(out)) out = x;
+  };
   for (auto& [id, gc] : pads_) {
-    float ph = dpad(gc, SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
-    float pv = dpad(gc, SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_UP);
-    if (ph == 0) ph = stick(gc, SDL_CONTROLLER_AXIS_LEFTX);
-    if (pv == 0) pv = -stick(gc, SDL_CONTROLLER_AXIS_LEFTY);  // SDL's y grows downward
-    if (std::fabs(ph) > std::fabs(h)) h = ph;
-    if (std::fabs(pv) > std::fabs(v)) v = pv;
+    stronger(dh, dpad(gc, SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT));
+    stronger(dv, dpad(gc, SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_UP));
+    stronger(h, stick(gc, SDL_CONTROLLER_AXIS_LEFTX));
+    stronger(v, -stick(gc, SDL_CONTROLLER_AXIS_LEFTY));  // SDL's y grows downward
   }
   in.set_pad_axis("Horizontal", h);
   in.set_pad_axis("Vertical", v);
+  in.set_dpad_axis("Horizontal", dh);
+  in.set_dpad_axis("Vertical", dv);
 
   bool want = ui::text_input_wanted();
   if (!text_known_ || want != text_on_) {

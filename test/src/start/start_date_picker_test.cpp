@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "engine/app/app.h"
+#include "engine/input/input.h"
 #include "src/core/dates.h"
 #include "src/core/input_codes.h"
 #include "src/start/date_picker.h"
@@ -194,6 +196,49 @@ TEST_F(DatePicker, HoldingTheStickStepsTheYearUpToItsLastValue) {
   h.run(0.2);
   EXPECT_EQ(G::user_birthDay[0], 31);
   h.release_axes();
+}
+
+// A press of an arrow key or of the d-pad steps the column once at once, and again every 0.1 s
+// once held for 0.4 s; a key held from OK onto a column steps nothing there.
+TEST_F(DatePicker, AKeyPressStepsOnceAtOnceThenRepeatsWhileHeld) {
+  boot_start(input_mode::kJoystick);
+  open("test", 1, 1, 1950);
+  auto press_up = [&](bool dpad, double seconds) {
+    if (!dpad) {
+      if (seconds == 0) h.key(engine::Key::Up);
+      else h.hold(engine::Key::Up, seconds);
+      return;
+    }
+    engine::queue_input([](engine::Input& in) { in.set_dpad_axis("Vertical", 1); });
+    if (seconds == 0) h.frames(1);
+    else h.run(seconds);
+    engine::queue_input([](engine::Input& in) { in.set_dpad_axis("Vertical", 0); });
+  };
+  struct Case {
+    double seconds;  // 0: one frame
+    int steps;
+  };
+  const Case cases[] = {{0, 1}, {0.1, 1}, {0.3, 1}, {0.55, 3}, {1.0, 7}, {0, 1}};
+  for (bool dpad : {false, true}) {
+    picker()->SetButton(4);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(dpad ? "d-pad " : "key ") + std::to_string(c.seconds));
+      const int before = G::user_birthYear[0];
+      const int clicks = h.play_count("click");
+      press_up(dpad, c.seconds);
+      h.frames(1);
+      EXPECT_EQ(G::user_birthYear[0] - before, c.steps);
+      EXPECT_EQ(h.play_count("click") - clicks, c.steps);
+      h.run(0.35);
+    }
+    picker()->SetButton(1);
+    const int month = G::user_birthMonth[0];
+    press_up(dpad, 1.0);
+    h.frames(1);
+    EXPECT_EQ(G::joystickno, 3);
+    EXPECT_EQ(G::user_birthMonth[0], month);
+    h.run(0.35);
+  }
 }
 
 TEST_F(DatePicker, TouchStepsWrapDaysAndMonthsAndStopYearsAtTheirBounds) {

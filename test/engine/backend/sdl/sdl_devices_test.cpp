@@ -166,8 +166,14 @@ TEST_F(SdlControllerTest, StickAndDpadMoveTheAxesAndButtonsPress) {
   EXPECT_FLOAT_EQ(in.axis("Vertical"), 1);
   axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
 
+  // The d-pad is a digital source, the stick an analog one; a pressed d-pad wins.
+  axis(SDL_CONTROLLER_AXIS_LEFTY, 16384);
   button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
   EXPECT_EQ(in.axis("Vertical"), -1);
+  EXPECT_EQ(in.key_axis("Vertical"), -1);
+  EXPECT_NEAR(in.stick_axis("Vertical"), -0.5f, 0.01f);
+  axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
+  EXPECT_EQ(in.stick_axis("Vertical"), 0);
   button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
   EXPECT_EQ(in.axis("Vertical"), 0);
 
