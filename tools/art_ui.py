@@ -40,10 +40,25 @@ def background(seed, glow_x=0.5, glow_y=0.35, warm=0.0):
         r = rng.choice((1.2, 1.5, 1.8, 2.4, 3.0))
         c = GOLD_LIGHT if rng.random() < 0.15 else "#c8d4f4"
         svg.circle((x, y), r, fill=c, fill_opacity=rng.uniform(0.25, 0.8))
-    # a thin crescent low on one side
-    mx, my = (1640, 180) if seed % 2 else (280, 200)
-    svg.circle((mx, my), 46, fill=GOLD_LIGHT, fill_opacity=0.85)
-    svg.circle((mx + 20, my - 12), 42, fill="#0d1838")
+    return svg
+
+
+def moon():
+    """The thin crescent of the night sky: a disc less a larger part of a second one, open to
+    the background; the scenes place it clear of their controls."""
+    svg = Svg(120, 120)
+    (ax, ay), ra = (58.0, 62.0), 46.0  # the lit disc
+    (bx, by), rb = (78.0, 50.0), 42.0  # the disc that hides it
+    dx, dy = bx - ax, by - ay
+    d = math.hypot(dx, dy)
+    along = (ra * ra - rb * rb + d * d) / (2 * d)
+    h = math.sqrt(ra * ra - along * along)
+    mx, my = ax + along * dx / d, ay + along * dy / d
+    p1 = (mx + h * dy / d, my - h * dx / d)
+    p2 = (mx - h * dy / d, my + h * dx / d)
+    svg.path(f"M {p1[0]:.2f} {p1[1]:.2f} A {ra} {ra} 0 1 0 {p2[0]:.2f} {p2[1]:.2f} "
+             f"A {rb} {rb} 0 0 1 {p1[0]:.2f} {p1[1]:.2f} Z",
+             fill=GOLD_LIGHT, fill_opacity=0.85)
     return svg
 
 
@@ -839,6 +854,7 @@ def catalogue():
     add_("bg_companies", lambda: background(3, 0.5, 0.45, 0.6), "background of the start-up scene")
     add_("bg_start", lambda: background(5, 0.5, 0.3, 1.0), "background of the main menu")
     add_("bg_tests", lambda: background(8, 0.5, 0.4, 0.3), "background of the tests scene")
+    add_("moon", moon, "the crescent over the backgrounds of the menu and the tests")
     add_("logo", logo, "the product logo: emblem and name")
     add_("logo_light", logo_light, "the neon light over the logo's name")
     add_("logo_emblem", lambda: _emblem_only(), "the emblem alone")

@@ -23,8 +23,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # Items per text group: the 15 test sections, then the four general tables.
 SECTION_SIZES = [32, 27, 17, 24, 15, 9, 16, 35, 23, 19, 13, 20, 39, 19, 51]
 GROUP_SIZES = [(g, n) for g, n in zip(range(1, 16), SECTION_SIZES)] + [
-    (200, 37), (201, 65), (203, 33), (204, 41)]
-TOTAL_ITEMS = sum(n for _, n in GROUP_SIZES)  # 535
+    (200, 37), (201, 65), (203, 33), (204, 42)]
+TOTAL_ITEMS = sum(n for _, n in GROUP_SIZES)  # 536
 
 # Items that hold the placeholder "null" in every language, and the two that do so in every
 # language except English.

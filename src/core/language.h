@@ -28,8 +28,8 @@ inline constexpr std::array<int, kSectionCount> kSectionSizes = {32, 27, 17, 24,
 inline constexpr int kMainSize = 37;    // group 200
 inline constexpr int kUnivSize = 65;    // group 201
 inline constexpr int kAchievSize = 33;  // group 203
-inline constexpr int kNewSize = 41;     // group 204
-inline constexpr int kTextsPerLanguage = 535;
+inline constexpr int kNewSize = 42;     // group 204
+inline constexpr int kTextsPerLanguage = 536;
 
 // The texts of one language, loaded from its file.
 struct LanguageTexts {

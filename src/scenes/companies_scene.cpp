@@ -25,6 +25,7 @@ void build_companies_scene(engine::Object& root) {
 
   engine::Object* canvas = kit::canvas(root);
   kit::backdrop(*canvas, "Background", kit::kArt)->get<engine::Image>()->sprite = "bg_companies";
+  kit::moon(*canvas, {680, 360});
 
   kit::scene_music(root, "music_companies");
 

@@ -94,6 +94,12 @@ engine::Object* backdrop(engine::Object& parent, std::string name, Color c) {
   return o;
 }
 
+engine::Object* moon(engine::Object& parent, Vec2 pos) {
+  engine::Object* o = image_object(parent, "moon", pos, {120, 120}, kArt, "moon");
+  o->get<engine::Image>()->raycast_target = false;
+  return o;
+}
+
 engine::Scrollbar* scrollbar(engine::Object& parent, std::string name, Vec2 pos, Vec2 size,
                              engine::ScrollView& view, bool horizontal) {
   engine::Object* track = image_object(parent, std::move(name), pos, size, kNightLight,

@@ -88,6 +88,10 @@ engine::Object* image_object(engine::Object& parent, std::string name, Vec2 pos,
 // A full-parent, raycast-blocking image (background or modal dim); background art set on it
 // covers the parent at its own proportions.
 engine::Object* backdrop(engine::Object& parent, std::string name, Color c);
+// The crescent of the night sky over a background, at a place of the reference canvas, which
+// every window shows whole: so it stays clear of the controls and of the window's edges
+// whatever the window's shape (the background itself is cut to the shape).
+engine::Object* moon(engine::Object& parent, Vec2 pos);
 // A gold frame on a box of any size: a strong line "edge" along the top edge and thin lines
 // along the other three, drawn over the box's own colour.
 void gold_frame(engine::Object& box);

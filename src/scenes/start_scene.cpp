@@ -319,6 +319,7 @@ void build_start_scene(Object& root) {
   Object* canvas = kit::canvas(root);
   m->Canvas = canvas;
   kit::backdrop(*canvas, "Background", kit::kArt)->get<engine::Image>()->sprite = "bg_start";
+  kit::moon(*canvas, {680, 360});
   m->particles_back_high = particles(*canvas, "particles_back_high", 14, "particle_star", 70, 14);
   m->particles_back_low = particles(*canvas, "particles_back_low", 5, "particle_dot", 60, 10);
   m->particles_lines_high = particles(*canvas, "particles_lines_high", 8, "particle_line", 120, 24);

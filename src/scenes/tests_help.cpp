@@ -49,17 +49,18 @@ info_box* build_help_card(Object& canvas) {
   box->img_big_text = glow->get<engine::Image>();
 
   engine::Handle<info_box> h = box;
-  // Icon buttons with their label below the icon, at the card's bottom left, drawn at 0.35 so
-  // that the classes' 0.4 and 0.45 enlarge them.
+  // Icon buttons with their label below the icon, at the card's bottom left. Drawn at 0.55,
+  // their labels are as large as those of the other cards' buttons (the classes 1 and 2 set
+  // their own scales, info_box::awake).
   auto icon_button = [&](const char* name, Vec2 pos, const char* code, const char* icon,
                          kit::PointerFns fns) {
     Object* b = kit::icon_button(*card, name, {260, 210}, code, icon, std::move(fns),
-                                 {.font = 50, .icon_above = true});
+                                 {.scale = 0.55f, .font = 50, .icon_above = true});
     b->rect().set_anchors({0, 0}, {0, 0});
     b->rect().anchored_position = pos;
     return b;
   };
-  Object* exit = icon_button("info_exit", {215, 90}, "201|16", "icon_close",
+  Object* exit = icon_button("info_exit", {270, 90}, "201|16", "icon_close",
                              {.enter = engine::call_while_alive(h, &info_box::Event_Exit_Enter),
                               .exit = engine::call_while_alive(h, &info_box::Event_Exit_Exit),
                               .click = engine::call_while_alive(h, &info_box::Touch_ClickExit),

@@ -418,7 +418,9 @@ void build_keyboard(Object& root) {
 void build_driver(Object& root) {
   root.rect().stretch();
   auto* d = root.add<input_emails_internet>();
-  d->BaseX = 0, d->BaseY = -700, d->GotoY = -400;
+  // Shown in the top band of the screen: the buttons that start an export stand along the
+  // bottom of their cards, and the panel must not cover them.
+  d->BaseX = 0, d->BaseY = 700, d->GotoY = 400;
   d->BaseRotation = -8, d->GotoRotation = 0;
   root.rect().rotation = d->BaseRotation;
 

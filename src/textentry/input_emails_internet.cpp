@@ -22,7 +22,7 @@
 //   "lines1".."lines3"  waiting marks in turn, tick            -> "lines1" after "lines3"
 //   "lines1_no".."lines3_no"                                   -> "no_internet" after the third
 //   "no_internet", "error", "timeout"  error mark and message  -> "hide_both" 2.5 s later
-//   "sent"              OK mark                                -> "hide" 1 s later (+ newsletter)
+//   "sent"              OK mark and message                    -> "hide_both" 1.5 s later (+ newsletter)
 //   "hide", "hide_both" slide out                              -> "" at its end
 //   "working"           a tween or delayed call moves the state on
 
@@ -137,7 +137,11 @@ void input_emails_internet::step() {
     sync = "working";
     play(sound_rechnormal);
     show_marks(0, false, true);
-    WaitAndDo(1, [this] { sent_later(); });
+    // The mark comes with words, so the outcome reads as sent, not only as a sign.
+    if (int_message) int_message->SetCode("204|41");
+    if (int_message_cvg)
+      engine::tween_alpha(int_message_cvg.get(), 1, 0.2f).ease(Ease::OutSine).owner(this);
+    WaitAndDo(1.5f, [this] { sent_later(); });
   } else {
     // Waiting marks: "linesN" and "linesN_no".
     static const struct {
@@ -231,7 +235,7 @@ void input_emails_internet::show_address_screen() {
 }
 
 void input_emails_internet::sent_later() {
-  sync = "hide";
+  sync = "hide_both";
   if (sent_.subscribe == 1) SubscribeEmail();
 }
 

@@ -323,12 +323,12 @@ TEST(CoreLanguage, TableLookups) {
       {en.LoadTextUniv(65), "null"},
       {en.LoadTextAchiev(32), "TROPHY UNLOCKED"},
       {en.LoadTextAchiev(33), "null"},
-      {en.LoadTextNew(41), "null"},
+      {en.LoadTextNew(42), "null"},
       {el.LoadTextMain(10), "null"},
   };
   for (auto& c : cases) EXPECT_EQ(c.got, c.expect);
   EXPECT_NE(en.LoadTextMain(10), "null");
-  // Every language file fills all 535 items.
+  // Every language file fills all 536 items.
   for (int lang = 1; lang <= 8; ++lang) {
     const auto* t = vellmira::language_texts(lang);
     ASSERT_NE(t, nullptr);

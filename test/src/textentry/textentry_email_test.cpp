@@ -380,6 +380,9 @@ TEST(ExportTable, ReplyRoadsOnTheStatusPanel) {
     if (c.sent) {
       EXPECT_TRUE(e.h.played("rechnormal")) << c.what;
       EXPECT_TRUE(e.h.active("interok")) << c.what;
+      // The mark comes with words.
+      EXPECT_EQ(e.h.text("int_message"), "Your reading has been sent.") << c.what;
+      EXPECT_FLOAT_EQ(e.driver()->int_message_cvg->alpha, 1) << c.what;
     } else {
       EXPECT_TRUE(e.h.active("interno")) << c.what;
       EXPECT_EQ(e.h.text("int_message"), "Our server is experiencing a problem right now. Please try again later.")
