@@ -65,43 +65,12 @@ std::string policy_text(int language) {
 // ---------------------------------------------------------------------------------------
 // E-mail address screen
 
-void build_address_screen(Object& root) {
-  root.rect().stretch();
-  auto* s = root.add<input_emails>();
-  engine::Handle<input_emails> h = s;
+namespace {
 
-  Object* shadow = kit::backdrop(root, "hide_everything", kit::kClear);
-  s->hide_everything = shadow->get<engine::Image>();
-  s->full_color = kit::kDim;
-  s->empty_color = kit::kClear;
-
-  // 770 high, so that the size classes' 1.2 and 1.4 keep it on a 1080-unit screen.
-  Object* box = kit::image_object(root, "main_box", {0, -60}, {1120, 770}, kit::kPanelSolid, "panel");
-  box->add<engine::CanvasGroup>()->alpha = 0;
-  s->main_box = box;
-  s->clr_normal = kit::kButtonNormal;
-  s->clr_selected = kit::kButtonSelected;
-  s->clr_pressed = kit::kButtonPressed;
-  s->inpt_normal = kit::kButtonNormal;
-  s->inpt_selected = kit::kGoldLight;
-  s->inptin_selected = engine::Color::rgb8(255, 244, 220);
-  s->inpt_pressed = kit::kButtonPressed;
-  s->sub_normal = kit::kButtonNormal;
-  s->sub_selected = kit::kButtonSelected;
-  s->sub_pressed = kit::kButtonPressed;
-  s->colorb = {1, 1, 0, 0};
-
-  // ---- Address part ----
-  Object* env = kit::stretched(*box, "envelope");
-  s->cvh_envelope = env->add<engine::CanvasGroup>();
-  plain(*env, "envelope_icon", {-470, 320}, {80, 80}, kit::kGold, "icon_envelope");
-  kit::code_label(*env, "recent_title", {-40, 320}, {760, 70}, "204|17", 38, kit::kCream,
-                  engine::TextAlignment::middle_left);
-
-  Object* list = kit::node(*env, "emails_box", {0, -20}, {1040, 560});
-  s->emails_box = list;
-  for (int k = 0; k <= 5; ++k) s->boxplace[k] = {0, -20.0f + 14.0f * k};
-
+// The field row at the top of the history list: the text field and, over it, the button that
+// takes taps while another item is highlighted.
+void address_field_row(Object* list, input_emails* s) {
+  const engine::Handle<input_emails> h = s;
   Object* input_row = kit::node(*list, "input_row", {0, 230}, {1000, 96});
   s->cvg_input = input_row->add<engine::CanvasGroup>();
   s->cvg_input->alpha = 0;
@@ -125,7 +94,11 @@ void build_address_screen(Object& root) {
   kit::on_pointer(*over, {.enter = engine::call_while_alive(h, &input_emails::Event_EmailButton_Enter),
                           .exit = engine::call_while_alive(h, &input_emails::Event_EmailButton_Exit),
                           .click = engine::call_while_alive(h, &input_emails::Touch_ClickEmailInput)});
+}
 
+// The five rows of the address history under the field.
+void address_history(Object* list, input_emails* s) {
+  const engine::Handle<input_emails> h = s;
   for (int k = 1; k <= 5; ++k) {
     Object* row = kit::image_object(*list, "email_row" + std::to_string(k), {0, 230.0f - 92.0f * k},
                                     {1000, 84}, kit::kButtonNormal, "button");
@@ -139,6 +112,23 @@ void build_address_screen(Object& root) {
                            .exit = engine::call_while_alive(h, &input_emails::Event_EmailRow_Exit, k),
                            .click = engine::call_while_alive(h, &input_emails::Touch_ClickEmail, k)});
   }
+}
+
+// The address part: its title, the history list with the field row, and the exit button.
+void address_part(Object* box, input_emails* s) {
+  const engine::Handle<input_emails> h = s;
+  Object* env = kit::stretched(*box, "envelope");
+  s->cvh_envelope = env->add<engine::CanvasGroup>();
+  plain(*env, "envelope_icon", {-470, 320}, {80, 80}, kit::kGold, "icon_envelope");
+  kit::code_label(*env, "recent_title", {-40, 320}, {760, 70}, "204|17", 38, kit::kCream,
+                  engine::TextAlignment::middle_left);
+
+  Object* list = kit::node(*env, "emails_box", {0, -20}, {1040, 560});
+  s->emails_box = list;
+  for (int k = 0; k <= 5; ++k) s->boxplace[k] = {0, -20.0f + 14.0f * k};
+
+  address_field_row(list, s);
+  address_history(list, s);
 
   Object* exit = kit::image_object(*env, "exit", {480, 320}, {90, 90}, kit::kButtonNormal, "button_round");
   plain(*exit, "exit_icon", {0, 0}, {50, 50}, kit::kInk, "icon_close");
@@ -147,7 +137,10 @@ void build_address_screen(Object& root) {
                           .exit = engine::call_while_alive(h, &input_emails::Event_Leave_Exit),
                           .click = engine::call_while_alive(h, &input_emails::Touch_ClickExit),
                           .down = engine::call_while_alive(h, &input_emails::Event_Leave_click)});
+}
 
+// The message panel over the address part (hidden until a message shows).
+void address_message(Object* box, input_emails* s) {
   Object* msg = kit::image_object(*box, "rct_message", {0, 20}, {960, 110}, kit::kNightLight, "panel");
   msg->get<engine::Image>()->raycast_target = false;
   s->rct_message = msg;
@@ -157,12 +150,10 @@ void build_address_screen(Object& root) {
   s->message = msg_text->get<languageSet>();
   s->message_text = msg_text->get<engine::Text>();
   msg->set_active(false);
+}
 
-  // ---- Privacy notice ----
-  Object* priv = kit::stretched(*box, "privacy");
-  s->cvh_privacy = priv->add<engine::CanvasGroup>();
-  s->cvh_privacy->alpha = 0;
-  kit::code_label(*priv, "privacy_title", {0, 330}, {900, 70}, "204|18", 42, kit::kGold);
+// The privacy notices, one per language, in a scrolled area; only the one shown is laid out.
+void privacy_texts(Object* priv, input_emails* s) {
   Object* area = kit::node(*priv, "policy_area", {-10, 70}, {1000, 420});
   auto* view = area->add<engine::ScrollView>();
   Object* content = area->add_child("policy_content");
@@ -202,6 +193,16 @@ void build_address_screen(Object& root) {
   s->scr_big_text = kit::scrollbar(*priv, "policy_scrollbar", {505, 70}, {14, 420}, *view);
   s->img_big_text =
       plain(*priv, "policy_glow", {-10, 70}, {1000, 420}, s->colorb, "solid")->get<engine::Image>();
+}
+
+// The privacy notice: its title and text, the newsletter tick and the two answer buttons.
+void privacy_notice(Object* box, input_emails* s) {
+  const engine::Handle<input_emails> h = s;
+  Object* priv = kit::stretched(*box, "privacy");
+  s->cvh_privacy = priv->add<engine::CanvasGroup>();
+  s->cvh_privacy->alpha = 0;
+  kit::code_label(*priv, "privacy_title", {0, 330}, {900, 70}, "204|18", 42, kit::kGold);
+  privacy_texts(priv, s);
 
   Object* tick = kit::image_object(*priv, "button_subscribe", {0, -200}, {1000, 100}, kit::kClear);
   s->button_subscribe = tick->get<engine::Image>();
@@ -237,8 +238,10 @@ void build_address_screen(Object& root) {
   no->rect().scale = {0.5f, 0.5f, 1};
   s->button_no = no->get<engine::Image>();
   priv->set_active(false);
+}
 
-  // ---- Animations: come in from below, send upward, go back downward ----
+// The animations: come in from below, send upward, go back downward.
+void address_animator(Object& root, input_emails* s) {
   auto* an = root.add<engine::Animator>();
   auto& l = an->add_layer();
   const float d = 0.35f;
@@ -268,13 +271,50 @@ void build_address_screen(Object& root) {
   an->bind_event("ClickEmailFinish", s, &input_emails::ClickEmailFinish);
   an->bind_event("ClickExitFinish", s, &input_emails::ClickExitFinish);
   s->tanimator = an;
+}
 
+// The screen's sounds.
+void address_sounds(Object& root, input_emails* s) {
   s->sound_select = kit::sound(root, "email_sound_select", "select");
   s->sound_ok = kit::sound(root, "email_sound_ok", "ok");
   s->sound_slide = kit::sound(root, "email_sound_slide", "slide");
   s->sound_wrong = kit::sound(root, "email_sound_wrong", "wrong");
   s->sound_click = kit::sound(root, "email_sound_click", "click");
   s->sound_completed = kit::sound(root, "email_sound_completed", "completed");
+}
+
+}  // namespace
+
+void build_address_screen(Object& root) {
+  root.rect().stretch();
+  auto* s = root.add<input_emails>();
+
+  Object* shadow = kit::backdrop(root, "hide_everything", kit::kClear);
+  s->hide_everything = shadow->get<engine::Image>();
+  s->full_color = kit::kDim;
+  s->empty_color = kit::kClear;
+
+  // 770 high, so that the size classes' 1.2 and 1.4 keep it on a 1080-unit screen.
+  Object* box = kit::image_object(root, "main_box", {0, -60}, {1120, 770}, kit::kPanelSolid, "panel");
+  box->add<engine::CanvasGroup>()->alpha = 0;
+  s->main_box = box;
+  s->clr_normal = kit::kButtonNormal;
+  s->clr_selected = kit::kButtonSelected;
+  s->clr_pressed = kit::kButtonPressed;
+  s->inpt_normal = kit::kButtonNormal;
+  s->inpt_selected = kit::kGoldLight;
+  s->inptin_selected = engine::Color::rgb8(255, 244, 220);
+  s->inpt_pressed = kit::kButtonPressed;
+  s->sub_normal = kit::kButtonNormal;
+  s->sub_selected = kit::kButtonSelected;
+  s->sub_pressed = kit::kButtonPressed;
+  s->colorb = {1, 1, 0, 0};
+
+  address_part(box, s);
+  address_message(box, s);
+  privacy_notice(box, s);
+  address_animator(root, s);
+  address_sounds(root, s);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -49,13 +49,9 @@ void settings::cursor_to(const H<engine::Object>& spot) const {
   Capp_0_main->SetCursorPosition({p.x, p.y, 10});
 }
 
-bool settings::languages_open() const {
-  return but_ok && !but_ok->interactable && but_lang && but_lang->interactable;
-}
+bool settings::languages_open() const { return open_view == View::Languages; }
 
-bool settings::info_open() const {
-  return but_ok && !but_ok->interactable && but_info && but_info->interactable;
-}
+bool settings::info_open() const { return open_view == View::Info; }
 
 // The main row in the normal colour, `pressed` in the pressed colour.
 void settings::color_main_row(const H<engine::Image>& pressed) {
@@ -384,6 +380,7 @@ void settings::OpenLanguages2() {
 
 void settings::FinishedOpeningLanguages() {
   cursor_to(cursor_lang);
+  open_view = View::Languages;
   lock_main_row(img_lang, true);
   tint(img_lang, clr_normal);
   set_interactable(but_lang, true);
@@ -401,6 +398,7 @@ void settings::CloseLanguages() {
 }
 
 void settings::CloseLanguages2() {
+  open_view = View::Main;
   lock_main_row(img_lang, false);
   tint(img_lang, joystick_mode() ? clr_selected : clr_normal);
   play(sound_slide);
@@ -449,6 +447,7 @@ void settings::OpenInfo2() {
 
 void settings::FinishedOpeningInfo() {
   cursor_to(cursor_info);
+  open_view = View::Info;
   lock_main_row(img_info, true);
   tint(img_info, clr_selected);
   SelectButtonInfo(20);
@@ -463,6 +462,7 @@ void settings::CloseInfo() {
 }
 
 void settings::CloseInfo2() {
+  open_view = View::Main;
   lock_main_row(img_info, false);
   tint(img_info, joystick_mode() ? clr_selected : clr_normal);
   play(sound_slide);
@@ -524,14 +524,14 @@ void settings::Touch_ClickSound() {
 }
 
 void settings::Touch_OpenLanguages() {
-  const bool main_row = !but_ok || but_ok->interactable;
+  const bool main_row = open_view == View::Main;
   if (!touch_begin(main_row ? 4 : 18)) return;
   if (main_row) OpenLanguages();
   else CloseLanguages();
 }
 
 void settings::Touch_OpenInfo() {
-  const bool main_row = !but_ok || but_ok->interactable;
+  const bool main_row = open_view == View::Main;
   if (!touch_begin(5)) return;
   if (main_row) OpenInfo();
   else CloseInfo();

@@ -147,7 +147,11 @@ class settings : public engine::Behaviour {
   void Event_LangRu_Exit() { Event_Lang_Exit(7); }
   void Event_LangRu_click() { Event_Lang_click(7); }
 
-  // Which part of the panel is in use, read from the buttons' interactable flags.
+  // The part of the panel in use: the main row, or the language list or the information text
+  // that slid in over it. It changes when a view has slid in and when it starts to slide out;
+  // in between the main row's buttons are locked.
+  enum class View { Main, Languages, Info };
+  View open_view = View::Main;
   bool languages_open() const;
   bool info_open() const;
 
