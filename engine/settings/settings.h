@@ -18,7 +18,8 @@
 // footer_link_subscribe, footer_label_subscribe, reachability, reachability_host,
 // remote_settings_file; ca_file (a PEM file of the certificate authorities that verify the
 // web services, empty for the system's); http_stub_status and http_stub_reply (see
-// engine/net/http.h).
+// engine/net/http.h); raster_cache_mb (megabytes the window's cache of art rasters may take
+// on disk).
 #include <filesystem>
 #include <string>
 #include <string_view>

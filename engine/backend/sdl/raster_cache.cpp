@@ -168,27 +168,69 @@ bool RasterCache::has(uint64_t hash, int w, int h) const {
   return !ec && size == sizeof(Header) + static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 4;
 }
 
+void RasterCache::list() const {
+  if (listed_) return;
+  listed_ = true;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
+    unsigned long long hh = 0;
+    int fw = 0, fh = 0;
+    char tail = 0;
+    const std::string name = it->path().filename().string();
+    if (std::sscanf(name.c_str(), "%16llx-%dx%d.raste%c", &hh, &fw, &fh, &tail) != 4 || tail != 'r' ||
+        fw <= 0 || fh <= 0 || name.size() != file_of(hh, fw, fh).filename().string().size())
+      continue;
+    std::error_code fe;
+    Kept k;
+    k.bytes = it->file_size(fe);
+    if (fe) continue;
+    k.used = it->last_write_time(fe);
+    kept_[Key{hh, fw, fh}] = k;
+    kept_bytes_ += k.bytes;
+  }
+  evict(nullptr);
+}
+
+void RasterCache::forget(std::map<Key, Kept>::iterator it) const {
+  std::error_code ec;
+  fs::remove(file_of(it->first.hash, it->first.w, it->first.h), ec);
+  kept_bytes_ -= std::min(kept_bytes_, it->second.bytes);
+  kept_.erase(it);
+}
+
+void RasterCache::evict(const Key* keep) const {
+  while (kept_bytes_ > bound_) {
+    auto oldest = kept_.end();
+    for (auto it = kept_.begin(); it != kept_.end(); ++it)
+      if ((!keep || it->first != *keep) &&
+          (oldest == kept_.end() || it->second.used < oldest->second.used))
+        oldest = it;
+    if (oldest == kept_.end()) return;
+    forget(oldest);
+  }
+}
+
+void RasterCache::set_bound(uint64_t bytes) {
+  std::lock_guard<std::mutex> lock(mu_);
+  bound_ = bytes;
+  if (listed_) evict(nullptr);
+}
+
+uint64_t RasterCache::kept_bytes() const {
+  if (!enabled()) return 0;
+  std::lock_guard<std::mutex> lock(mu_);
+  list();
+  return kept_bytes_;
+}
+
 bool RasterCache::find(uint64_t hash, int& w, int& h, const std::function<bool(int, int)>& serves) const {
   if (!enabled()) return false;
   std::lock_guard<std::mutex> lock(mu_);
-  if (!listed_) {
-    listed_ = true;
-    std::error_code ec;
-    for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
-      unsigned long long hh = 0;
-      int fw = 0, fh = 0;
-      char tail = 0;
-      const std::string name = it->path().filename().string();
-      if (std::sscanf(name.c_str(), "%16llx-%dx%d.raste%c", &hh, &fw, &fh, &tail) == 4 && tail == 'r' &&
-          fw > 0 && fh > 0 && name.size() == file_of(hh, fw, fh).filename().string().size())
-        sizes_.emplace(hh, std::pair{fw, fh});
-    }
-  }
+  list();
   bool found = false;
   long best = 0;
-  auto [lo, hi] = sizes_.equal_range(hash);
-  for (auto it = lo; it != hi; ++it) {
-    const auto [fw, fh] = it->second;
+  for (auto it = kept_.lower_bound(Key{hash, 0, 0}); it != kept_.end() && it->first.hash == hash; ++it) {
+    const int fw = it->first.w, fh = it->first.h;
     if (!serves(fw, fh)) continue;
     const long d = std::labs(static_cast<long>(fw) - w) + std::labs(static_cast<long>(fh) - h);
     if (!found || d < best) found = true, best = d, w = fw, h = fh;
@@ -219,6 +261,12 @@ SDL_Surface* RasterCache::load(uint64_t hash, int w, int h) const {
     SDL_FreeSurface(s);
     return nullptr;
   }
+  // Read: the most recently used now, on disk for the next run too.
+  const auto now = fs::file_time_type::clock::now();
+  std::error_code ec;
+  fs::last_write_time(file_of(hash, w, h), now, ec);
+  std::lock_guard<std::mutex> lock(mu_);
+  if (auto it = kept_.find(Key{hash, w, h}); it != kept_.end()) it->second.used = now;
   return s;
 }
 
@@ -259,10 +307,24 @@ void RasterCache::store(uint64_t hash, SDL_Surface* s) const {
     return;
   }
   std::lock_guard<std::mutex> lock(mu_);
-  auto [lo, hi] = sizes_.equal_range(hash);
-  const std::pair size{s->w, s->h};
-  if (std::none_of(lo, hi, [&](const auto& kv) { return kv.second == size; }))
-    sizes_.emplace(hash, size);
+  list();
+  const Key key{hash, s->w, s->h};
+  // Sizes of this art near this one give their place to it.
+  auto near = [&](int have, int made) {
+    return static_cast<float>(std::max(have, made)) <=
+           kShareRatio * static_cast<float>(std::min(have, made));
+  };
+  for (auto it = kept_.lower_bound(Key{hash, 0, 0}); it != kept_.end() && it->first.hash == hash;) {
+    auto next = std::next(it);
+    if (it->first != key && near(it->first.w, s->w) && near(it->first.h, s->h)) forget(it);
+    it = next;
+  }
+  Kept& k = kept_[key];
+  kept_bytes_ -= std::min(kept_bytes_, k.bytes);
+  k.bytes = sizeof(Header) + static_cast<uint64_t>(row) * static_cast<uint64_t>(s->h);
+  k.used = fs::file_time_type::clock::now();
+  kept_bytes_ += k.bytes;
+  evict(&key);
 }
 
 }  // namespace engine::sdl

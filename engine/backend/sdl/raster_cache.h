@@ -5,8 +5,15 @@
 // drawn box has another shape than the art. The cache folder holds one file per raster,
 // named by the hash of the SVG file's bytes and the pixel size; a file that does not read
 // back whole (short, wrong header, wrong checksum) counts as absent and is written again.
+//
+// The folder is bounded: sizes of one art near each other share a file (a raster stored
+// replaces those of its art within kShareRatio of its size, so resizing a window does not
+// multiply them), and past the bound the rasters used least recently go, when the folder is
+// first looked at and whenever a store takes it past the bound. A raster's use is its file's
+// modification time, set again each time it is read.
 #include <SDL2/SDL.h>
 
+#include <compare>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -38,9 +45,18 @@ std::filesystem::path default_raster_cache_dir();
 
 class RasterCache {
  public:
-  explicit RasterCache(std::filesystem::path dir = {}) : dir_(std::move(dir)) {}
+  static constexpr uint64_t kDefaultBound = 64ull << 20;
+  static constexpr float kShareRatio = 1.1f;
+
+  explicit RasterCache(std::filesystem::path dir = {}, uint64_t bound = kDefaultBound)
+      : dir_(std::move(dir)), bound_(bound) {}
   bool enabled() const { return !dir_.empty(); }
   const std::filesystem::path& dir() const { return dir_; }
+  // Bytes the folder's rasters may take; lowering it evicts at once.
+  void set_bound(uint64_t bytes);
+  uint64_t bound() const { return bound_; }
+  // Bytes the kept rasters take (the folder as listed, and what was stored since).
+  uint64_t kept_bytes() const;
 
   // The kept raster (in the format it was stored in), or null (absent, damaged or the cache
   // is off). Any thread.
@@ -55,11 +71,29 @@ class RasterCache {
   std::filesystem::path file_of(uint64_t hash, int w, int h) const;
 
  private:
+  struct Key {
+    uint64_t hash;
+    int w, h;
+    auto operator<=>(const Key&) const = default;
+  };
+  struct Kept {
+    uint64_t bytes = 0;
+    std::filesystem::file_time_type used{};
+  };
+  // Reads the folder's names, sizes and times once (mu_ held), then evicts past the bound.
+  void list() const;
+  // Removes the least recently used rasters, never `keep`, until the kept bytes fit the bound
+  // (mu_ held).
+  void evict(const Key* keep) const;
+  void forget(std::map<Key, Kept>::iterator it) const;
+
   std::filesystem::path dir_;
-  // Sizes kept per hash: the folder's names, read on first use, and those stored since.
+  uint64_t bound_;
+  // The rasters kept: the folder's, read on first use, and those stored since.
   mutable std::mutex mu_;
   mutable bool listed_ = false;
-  mutable std::multimap<uint64_t, std::pair<int, int>> sizes_;
+  mutable std::map<Key, Kept> kept_;
+  mutable uint64_t kept_bytes_ = 0;
 };
 
 }  // namespace engine::sdl

@@ -17,6 +17,7 @@
 #include "engine/log/log.h"
 #include "engine/platform/app_name.h"
 #include "engine/scene/scene.h"
+#include "engine/settings/settings.h"
 #include "engine/platform/platform.h"
 #include "engine/text/font.h"
 #include "engine/ui/layout.h"
@@ -55,6 +56,8 @@ class SdlVideo : public VideoBackend {
     if (!choose_renderer()) return false;
     renderer_ = std::make_unique<Renderer>(sdl_renderer_, std::filesystem::path{},
                                            default_raster_cache_dir());
+    const int cache_mb = settings::get_int("raster_cache_mb", 64);
+    renderer_->sprites().set_cache_bound(static_cast<uint64_t>(std::max(cache_mb, 0)) << 20);
     // Art is rasterised on worker threads, ahead of the frames that show it where it can be:
     // a scene that loads in steps has its art asked for while it loads.
     renderer_->sprites().set_background(true);

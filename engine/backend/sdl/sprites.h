@@ -45,6 +45,8 @@ class SpriteStore {
   ~SpriteStore();
   SpriteStore(const SpriteStore&) = delete;
   SpriteStore& operator=(const SpriteStore&) = delete;
+  // Bytes the disk cache of rasters may take (see raster_cache.h).
+  void set_cache_bound(uint64_t bytes) { cache_.set_bound(bytes); }
 
   struct Sprite {
     SDL_Surface* pixels = nullptr;   // software renderer: the ARGB8888 pixels of `part`
