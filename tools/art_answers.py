@@ -637,15 +637,16 @@ def build_line_feature(sc):
             if tp is None or dist(tp, fp) < 6:
                 aims.append(None)
                 continue
-            if targets[i] not in LINE_NAMES:
+            to_line = targets[i] in LINE_NAMES
+            if not to_line:
                 # a prong toward a place opens from the line as a fork does, at most 50 degrees
                 v = sub(tp, fp)
                 turn = (math.degrees(math.atan2(v[0], -v[1]) - math.atan2(ahead[0], -ahead[1])) + 180) % 360 - 180
                 if abs(turn) > 50:
                     tp = add(fp, rot(v, math.copysign(abs(turn) - 50, -turn)))
-            aims.append(tp)
+            aims.append((tp, to_line))
         if small:
-            aims = [None if a is None else add(fp, mul(norm(sub(a, fp)), 16.0)) for a in aims]
+            aims = [None if a is None else (add(fp, mul(norm(sub(a[0], fp)), 16.0)), False) for a in aims]
         prongs += _fan(fp, ahead, aims, 16.0 if small else rest, 34.0 if small else 30.0)
     sc.feature += [p for pr in prongs for p in pr]
 
@@ -846,9 +847,10 @@ def trim_stub(line, other, share=0.3):
 
 
 def _fan(origin, ahead, targets, length, min_gap):
-    """Prongs from one point. Each runs toward its target and stops there, so prongs have
-    lengths of their own (a target much farther than the free length is only headed for); a
-    prong without a target takes the free length, spread around 'ahead'. Prongs stay at least
+    """Prongs from one point. Each target is (point, reach): a prong runs toward its point and
+    stops there, so prongs have lengths of their own (a point much farther than the free length
+    is only headed for, unless reach says the prong must get there, as one to a line does); a
+    prong without a target (None) takes the free length, spread around 'ahead'. Prongs stay at least
     min_gap degrees apart so that two never read as one. A prong leaves along 'ahead' as far as
     its target lies ahead and bends smoothly toward it: one that goes sideways leans only a little
     forward first, never a hook."""
@@ -858,14 +860,15 @@ def _fan(origin, ahead, targets, length, min_gap):
     k = len(targets)
     free = [base + min_gap * (i - (k - 1) / 2.0) for i in range(k)]
     angs, lens = [], []
-    for i, tp in enumerate(targets):
-        if tp is None:
+    for i, target in enumerate(targets):
+        if target is None:
             angs.append(free[i])
             lens.append(length)
         else:
+            tp, reach = target
             a = angle(sub(tp, origin))
             angs.append(base + ((a - base + 180.0) % 360.0 - 180.0))
-            lens.append(min(dist(tp, origin), length * 1.25))
+            lens.append(dist(tp, origin) if reach else min(dist(tp, origin), length * 1.25))
     order = sorted(range(k), key=lambda i: angs[i])
     srt = [angs[i] for i in order]
     for _ in range(8):
