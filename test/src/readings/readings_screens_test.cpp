@@ -2,11 +2,14 @@
 // to the e-mail export and the interstitial schedule, in scene "tests".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/platform/platform.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/layout.h"
 #include "src/core/globals.h"
 #include "src/core/input_codes.h"
 #include "src/core/language.h"
@@ -44,6 +47,31 @@ class ReadingScreens : public ::testing::Test {
     h.run(1.0);
   }
 };
+
+// The reading card's hand shows a right palm with the thumb on the right: the labels of the
+// thumb, index, middle, ring and little fingers (text2..6) stand from right to left, each
+// inside the hand's width, so none reaches the card's frame or the reading beside the hand.
+TEST_F(ReadingScreens, FingerLabelsStandByTheirFingersInsideTheHand) {
+  boot();
+  const engine::Object* hand = h.find_any("outcome_hand");
+  ASSERT_NE(hand, nullptr);
+  auto span = [](const engine::Object& o) {
+    const auto c = engine::ui::canvas_corners(o);
+    return std::pair{std::min({c[0].x, c[1].x, c[2].x, c[3].x}),
+                     std::max({c[0].x, c[1].x, c[2].x, c[3].x})};
+  };
+  const auto [left, right] = span(*hand);
+  float previous = right;
+  for (int i = 2; i <= 6; ++i) {
+    const engine::Object* label = h.find_any("outcome_text" + std::to_string(i));
+    ASSERT_NE(label, nullptr) << i;
+    const auto [l, r] = span(*label);
+    EXPECT_GE(l, left) << i;
+    EXPECT_LE(r, right) << i;
+    EXPECT_LT((l + r) / 2, previous) << i;
+    previous = (l + r) / 2;
+  }
+}
 
 std::string* last_email_subject;
 std::string* last_email_message;
