@@ -118,6 +118,8 @@ engine::Routine multiplayer::ShowMessageCo() {
     const engine::Handle<Object>* tabs[5] = {&tab0, &tab1, &tab2, &tab3, &tab4};
     for (int i = 0; i < 5; ++i) show(*tabs[i], i == player - 1);
 
+    if (engine::Text* t = input_name ? dynamic_cast<engine::Text*>(input_name->placeholder.get()) : nullptr)
+      t->set_text(engine::plain_run(ReturnPlayer(player)));
     std::string sentence_name;
     if (name->empty()) {
       if (input_name) input_name->set_text(ReturnPlayer(player));
@@ -213,14 +215,15 @@ void multiplayer::InputNewName(std::string newname) {
     tint(img_input, Color{1, 1, 1, 1});
     if (img_input_text) img_input_text->set_color(clr_normal);
   }
-  if (readings::name_length(newname) >= readings::kShortestName) {
+  if (!readings::name_too_short(newname)) {
+    const std::string kept = readings::kept_name(newname);
     play(sound_rechnormal);
     show(cvg_top_message, false);
-    if (std::string* name = group_name(player)) *name = newname;
-    if (input_name) input_name->set_text(newname);
+    if (std::string* name = group_name(player)) *name = kept;
+    if (input_name) input_name->set_text(kept);
     show(input_no, false);
     show(input_yes, true);
-    FixText(newname);
+    FixText(kept);
   } else {
     if (input_name) input_name->set_text(remember_name);
     Blink_InputShort();
@@ -237,7 +240,9 @@ void multiplayer::InputLater() {
 void multiplayer::MyKeyboard(std::string whichone) {
   if (whichone != "input_name") return;
   const std::string text = input_name ? input_name->text : std::string();
-  G::keyboard_input_string = text;
+  // The default name stands in the field until an edit begins: the keyboard starts empty,
+  // with the default as the field's placeholder.
+  G::keyboard_input_string = text == ReturnPlayer(player) ? std::string() : text;
   remember_name = text;
   // The keyboard reports the kept name back to InputNewName (bound by the keyboard's
   // install step to the field "input_multiname").

@@ -17,4 +17,14 @@ bool is_blank_name(std::string_view name) {
 
 std::size_t name_length(std::string_view utf8) { return engine::code_point_count(utf8); }
 
+bool name_too_short(std::string_view utf8) { return name_length(utf8) < kShortestName; }
+
+std::string kept_name(std::string_view utf8) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i)
+    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80 && n++ == kLongestName)
+      return std::string(utf8.substr(0, i));
+  return std::string(utf8);
+}
+
 }  // namespace vellmira::readings

@@ -1,6 +1,7 @@
 #pragma once
 // Profile and player names: when a name counts as blank, and how its length is counted.
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace vellmira::readings {
@@ -10,10 +11,14 @@ namespace vellmira::readings {
 // blank name is never stored as a name and shows as the blank text of the current language.
 bool is_blank_name(std::string_view name);
 
-// The length of a name in characters (code points). The one count for the shortest name
-// accepted and for the character limit of the name fields.
+// The one rule for the names of profiles and group players, counted in characters (code
+// points): a name shorter than kShortestName is refused; one longer than kLongestName keeps
+// its first kLongestName (the name fields, and the on-screen keyboard typing into them, stop
+// there).
 std::size_t name_length(std::string_view utf8);
 inline constexpr std::size_t kShortestName = 3;
 inline constexpr int kLongestName = 24;
+bool name_too_short(std::string_view utf8);
+std::string kept_name(std::string_view utf8);
 
 }  // namespace vellmira::readings

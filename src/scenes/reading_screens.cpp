@@ -10,6 +10,7 @@
 #include "src/readings/functions_testing.h"
 #include "src/readings/multiplayer.h"
 #include "src/readings/multiplayer_controller.h"
+#include "src/readings/names.h"
 #include "src/readings/outcome.h"
 #include "src/readings/results.h"
 #include "src/scenes/builders.h"
@@ -479,9 +480,14 @@ multiplayer* build_handover(Object& canvas) {
                                     kit::kButtonNormal, "input_field");
   field->rect().stretch();
   auto* input = field->add<engine::InputField>();
+  input->character_limit = readings::kLongestName;
   Object* field_text = kit::text_object(*field, "input_multiname_text", {0, 0}, {660, 90}, "", 44,
                                         m->clr_normal);
   input->text_label = field_text->get<engine::Text>();
+  // While the field is empty the player's default name shows in its place, greyed.
+  input->placeholder = kit::text_object(*field, "input_multiname_placeholder", {0, 0}, {660, 90},
+                                        "", 44, kit::kButtonDeactivated)
+                           ->get<engine::Text>();
   m->input_name = input;
   m->img_input = img(field);
   m->img_input_text = field_text->get<engine::Text>();

@@ -376,15 +376,16 @@ void karteles::wrote(Field f, const std::string& newname) {
     globals::dialogue_open = focus::kProfileCards;
     return;
   }
-  if (readings::name_length(newname) < readings::kShortestName) {
+  if (readings::name_too_short(newname)) {
     if (field) field->set_text(*f.remember);
     globals::joystickno = 1;
     open_popup(Template_Popup, Canvas.get(), popup::enumPopupButtons::Yes, f.popup_code, f.popup_name);
     return;
   }
   play(sound_completed);
-  if (field) field->set_text(newname);
-  if (const int p = profile(); p >= 0) (*f.stored)[p] = field ? field->text : newname;
+  const std::string kept = readings::kept_name(newname);
+  if (field) field->set_text(kept);
+  if (const int p = profile(); p >= 0) (*f.stored)[p] = kept;
   globals::dialogue_open = focus::kProfileCards;
 }
 

@@ -27,6 +27,13 @@ using G = globals;
 const char* const kEmailPattern =
     R"([a-z0-9!#$%&'*+/=?^_`{|}~-]+(?:\.[a-z0-9!#$%&'*+/=?^_`{|}~-]+)*@(?:[a-z0-9](?:[a-z0-9-]*[a-z0-9])?\.)+[a-z0-9](?:[a-z0-9-]*[a-z0-9])?)";
 
+std::string trimmed_address(std::string_view s) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return std::string(s);
+}
+
 bool is_valid_email_address(std::string_view s) {
   return engine::regex_matches(kEmailPattern, s, kMaxEmailLength,
                                {.whole_text = true, .ignore_case = true});
@@ -302,6 +309,8 @@ void input_emails::Touch_RememberEmail(std::string tname) {
 }
 
 void input_emails::ExportEmailWroteNewEmail(std::string temail) {
+  // Spaces around an address (a phone's completion adds one) are no part of it.
+  temail = trimmed_address(temail);
   if (!joystick_mode()) tint(input_email_txt, kBlack);
   movingnow = true;
   G::dialogue_open = focus::kPanel;

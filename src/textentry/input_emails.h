@@ -32,6 +32,8 @@ class languageSet;
 inline constexpr std::size_t kMaxEmailLength = 254;
 extern const char* const kEmailPattern;
 bool is_valid_email_address(std::string_view s);
+// An address without the blanks (spaces, tabs, line ends) around it.
+std::string trimmed_address(std::string_view s);
 
 class input_emails : public engine::Behaviour {
  public:

@@ -1,6 +1,7 @@
 #include "src/textentry/keyboard.h"
 
 #include "engine/anim/tween.h"
+#include "engine/text/layout.h"
 #include "src/core/globals.h"
 #include "src/core/input_codes.h"
 #include "src/core/joystick_reader.h"
@@ -250,14 +251,25 @@ void keyboard::Play_select() { play(sound_click); }
 // Key presses
 
 void keyboard::ClickButton(std::string_view thebutton) {
-  play(sound_ok);
+  const keys::Key* k = keys::find(thebutton);
+  const std::string typed = k ? keys::typed_text(*k, capslock) : std::string();
+  // A character past the field's limit is refused.
+  const bool takes = fits(typed);
+  play(takes ? sound_ok : sound_wrong);
   currentbutton = std::string(thebutton);
   movingnow = true;
-  if (const keys::Key* k = keys::find(thebutton)) {
+  if (k) {
     tint(k->name, clr_pressed);
-    G::keyboard_input_string += keys::typed_text(*k, capslock);
+    if (takes) G::keyboard_input_string += typed;
   }
   WaitAndDo(0.1f, [this] { ClickButton2(); });
+}
+
+bool keyboard::fits(std::string_view typed) const {
+  const int limit = selected_input_field ? selected_input_field->character_limit : 0;
+  return typed.empty() || limit <= 0 ||
+         engine::code_point_count(G::keyboard_input_string) + engine::code_point_count(typed) <=
+             static_cast<std::size_t>(limit);
 }
 
 void keyboard::ClickButton2() {

@@ -142,6 +142,8 @@ class keyboard : public engine::Behaviour {
   void page_change2(bool to_numbers);
   void page_change3(bool to_numbers);
   void play(const engine::Handle<engine::AudioSource>& s) const;
+  // Whether `typed` still fits the field's character limit after the text under edit.
+  bool fits(std::string_view typed) const;
 };
 
 // Steps 3 to 5 of the opening protocol for an opener whose field text is already in

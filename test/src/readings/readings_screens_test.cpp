@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/platform/platform.h"
+#include "engine/ui/text.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/layout.h"
 #include "src/core/globals.h"
@@ -104,6 +105,12 @@ TEST_F(ReadingScreens, HandOverNamesDefaultAndChecks) {
   EXPECT_TRUE(h.active("multi_input_yes"));
   EXPECT_EQ(h.text("center_message"), "Please give the mouse to:  Bo");
   EXPECT_TRUE(h.played("rechnormal"));
+  // The name rule of the profiles: a longer name keeps its first 24 characters.
+  const std::string long_name = "Ämilia" + std::string(24, 'x');
+  card()->InputNewName(long_name);
+  EXPECT_EQ(globals::multiplayer1_name, "Ämilia" + std::string(18, 'x'));
+  EXPECT_EQ(card()->input_name->text, globals::multiplayer1_name);
+  EXPECT_EQ(h.text("center_message"), "Please give the mouse to: " + globals::multiplayer1_name);
 
   // Gender flips; leaving starts the player's questions.
   EXPECT_TRUE(h.active("multi_gender_male"));
@@ -183,6 +190,37 @@ TEST_F(ReadingScreens, HandOverTypingReplacesTheDefaultName) {
     EXPECT_EQ(card()->input_name->text, "Maria");
     EXPECT_EQ(globals::multiplayer1_name, "Maria");
   }
+  // The field stops at 24 characters.
+  ASSERT_TRUE(h.touch("input_multiname"));
+  h.frames(1);
+  card()->input_name->select_all();
+  h.type(std::string(30, 'k'));
+  h.key(engine::Key::Return);
+  h.run(0.3);
+  EXPECT_EQ(globals::multiplayer1_name, std::string(24, 'k'));
+}
+
+// On the TV's own keyboard the default name is no text to delete first: the keyboard starts
+// empty and the field shows the default as its placeholder; a given name is edited as it is.
+TEST_F(ReadingScreens, HandOverKeyboardStartsEmptyOverTheDefaultName) {
+  globals::use_mykeyboard = 1;
+  boot(input_mode::kJoystick);
+  globals::players = 2;
+  std::string opened_with = "-";
+  const auto open_before = vellmira::hooks::open_keyboard.exchange(
+      [&](engine::Object*, const engine::Template&, engine::InputField*, const std::string&) {
+        opened_with = globals::keyboard_input_string;
+      });
+  for (const char* stored : {"", "Anna"}) {
+    globals::multiplayer0_name = stored;
+    show(1);
+    ASSERT_NE(h.get<engine::Text>("input_multiname_placeholder"), nullptr);
+    EXPECT_EQ(h.get<engine::Text>("input_multiname_placeholder")->shown_text(), "Player 1");
+    card()->MyKeyboard("input_name");
+    EXPECT_EQ(opened_with, stored);
+    EXPECT_EQ(card()->remember_name, *stored ? stored : "Player 1");
+  }
+  vellmira::hooks::open_keyboard.set(open_before);
 }
 
 TEST_F(ReadingScreens, HandOverDevicePictureByPlatform) {

@@ -155,8 +155,9 @@ TEST_F(Export, NewAddressesShiftTheHistoryAndAreSaved) {
   struct Bad {
     std::string text, message;
   };
-  for (const Bad& b :
-       {Bad{"", "Please enter your email."}, Bad{"not an address", "Please enter a valid email."}}) {
+  for (const Bad& b : {Bad{"", "Please enter your email."}, Bad{" \t ", "Please enter your email."},
+                       Bad{"not an address", "Please enter a valid email."},
+                       Bad{"a @x.io", "Please enter a valid email."}}) {
     s->remember_email = "before";
     s->ExportEmailWroteNewEmail(b.text);
     h.run(0.3);
@@ -181,10 +182,10 @@ TEST_F(Export, TypedAddressThroughTheSystemKeyboard) {
   EXPECT_EQ(s->inputting, 1);
   EXPECT_EQ(s->remember_email, "Enter email");
   EXPECT_EQ(s->input_email->text, "");  // typing replaces the prompt
-  h.type("Zoe@example.org");
+  h.type(" Zoe@example.org ");          // a phone's completion adds a space
   h.key(engine::Key::Return);
   h.run(0.4);
-  EXPECT_EQ(globals::string_email0, "Zoe@example.org");  // stored as typed
+  EXPECT_EQ(globals::string_email0, "Zoe@example.org");  // stored as typed, the spaces trimmed
   EXPECT_EQ(globals::joystickno, 2);
   EXPECT_EQ(s->inputting, 0);  // the same Return cleared the edit state
   EXPECT_EQ(s->input_email->text, "Enter email");

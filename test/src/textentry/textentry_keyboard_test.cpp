@@ -8,6 +8,7 @@
 #include "engine/ui/event_system.h"
 #include "src/core/globals.h"
 #include "src/core/input_codes.h"
+#include "src/readings/names.h"
 #include "src/textentry/input_emails.h"
 #include "src/textentry/input_emails_internet.h"
 #include "src/textentry/keyboard.h"
@@ -224,6 +225,29 @@ TEST_F(Board, PointerLeavesJoystickModeAndTypes) {
   h.key(engine::Key::Down);
   EXPECT_EQ(globals::GL_INPUT, input_mode::kJoystick);
   EXPECT_EQ(globals::joystickno, 16);
+}
+
+// A name field stops at 24 characters: the keyboard refuses a key past it with the wrong
+// sound and takes deletes and the way out as ever; a field without a limit takes every key.
+TEST_F(Board, StopsAtTheFieldsLimitWithTheRefusalSound) {
+  open("input_name", "");
+  field->character_limit = vellmira::readings::kLongestName;
+  const int ok = h.play_count("ok"), wrong = h.play_count("wrong");
+  for (int i = 0; i < 26; ++i) press("g");
+  EXPECT_EQ(globals::keyboard_input_string, std::string(24, 'g'));
+  EXPECT_EQ(field->text, std::string(24, 'g'));
+  EXPECT_EQ(h.play_count("ok") - ok, 24);
+  EXPECT_EQ(h.play_count("wrong") - wrong, 2);
+  press("back1");
+  press("numbers");
+  press("7");
+  EXPECT_EQ(globals::keyboard_input_string, std::string(23, 'g') + "7");
+  EXPECT_EQ(h.play_count("wrong") - wrong, 2);
+
+  field->character_limit = 0;
+  for (int i = 0; i < 6; ++i) press("7");
+  EXPECT_EQ(vellmira::readings::name_length(globals::keyboard_input_string), 30u);
+  EXPECT_EQ(h.play_count("wrong") - wrong, 2);
 }
 
 TEST(BoardLeave, ReturnKeepsAndExitRestores) {
