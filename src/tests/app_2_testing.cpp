@@ -378,7 +378,8 @@ void app_2_testing::ClickResult2() {
     const cards::Card& card = cards::card_table()[qq.card];
     for (int a = 1; a <= card.answers; ++a) {
       if (Object* m = answer_mark(qq.card, a)) m->set_active(false);
-      Color col = (card.multiple && a == card.none && whichclicked == card.none) ? but_selected : but_normal;
+      // The none answer is highlighted by its colour: pressed, it keeps the highlight.
+      Color col = (a == card.none && whichclicked == card.none) ? but_selected : but_normal;
       for_each_arrow(qq.card, a, [&](Image& i) { i.color = col; });
     }
     if (!card.multiple) {

@@ -161,6 +161,27 @@ TEST(QuestionScreen, MultipleChoiceTicksUntickAndNone) {
   EXPECT_FALSE(s.h.active("box1_3none"));
 }
 
+// The none answer shows its highlight by its colour, which the press must not take away, on
+// a single-choice card (6.3, none first) as on a multiple-choice one (1.6, none last).
+TEST(QuestionScreen, PressedNoneAnswerKeepsItsHighlight) {
+  struct Case {
+    int test, card, none;
+    const char* arrow;
+  };
+  for (const Case& c : {Case{6, 3, 1, "arrow6_3none"}, Case{1, 6, 3, "arrow1_6none"}}) {
+    Scene s;
+    open_test(s, c.test);
+    for (int q = 1; q < c.card; ++q) {
+      s.answer(Way::keys, 1);
+      s.next(Way::keys);
+    }
+    ASSERT_EQ(s.screen()->test_having, c.card) << c.arrow;
+    s.answer(Way::keys, c.none);
+    EXPECT_EQ(globals::joystickno, c.none) << c.arrow;
+    EXPECT_EQ(s.h.find_any(c.arrow)->get<engine::Image>()->color, s.screen()->but_selected) << c.arrow;
+  }
+}
+
 TEST(QuestionScreen, TestFifteenAsksEachCardTwiceWithItsOwnSlots) {
   Scene s;
   open_test(s, 15);
