@@ -87,17 +87,22 @@ namespace {
 struct HelpPlace {
   Vec2 button, target;
 };
-constexpr HelpPlace kHelpA[6] = {{{-265, -30}, {-120, -64}}, {{-265, -150}, {-112, -156}},
-                                 {{265, -200}, {96, -200}},  {{60, -345}, {-4, -262}},
-                                 {{-70, -345}, {-36, -175}}, {{-265, 75}, {-86, -46}}};
-constexpr HelpPlace kHelpB[6] = {{{-270, -130}, {-145, -130}}, {{290, 60}, {228, -4}},
-                                 {{130, 285}, {116, 168}},     {{30, 325}, {39, 200}},
-                                 {{-70, 295}, {-34, 172}},     {{-175, 210}, {-108, 106}}};
-constexpr HelpPlace kHelpC[3] = {{{-265, 30}, {-62, -12}},
-                                 {{-265, -200}, {-142, -200}},
-                                 {{280, -150}, {170, -95}}};
+constexpr HelpPlace kHelpA[6] = {{{249, -110}, {136, -69}},    {{256, -262}, {126, -162}},
+                                 {{-171, -173}, {-118, -152}}, {{-219, 59}, {-47, -23}},
+                                 {{-210, 171}, {17, -23}},     {{245, 130}, {90, -36}}};
+constexpr HelpPlace kHelpB[6] = {{{269, -168}, {152, -170}}, {{-189, -260}, {-169, -185}},
+                                 {{-257, -11}, {-152, 60}},  {{-161, 300}, {-65, 206}},
+                                 {{210, -40}, {66, 40}},     {{180, 190}, {131, 113}}};
+constexpr HelpPlace kHelpC[3] = {{{36, -304}, {57, -237}},
+                                 {{250, -250}, {152, -205}},
+                                 {{252, 59}, {131, -36}}};
 const char* kFingerSprites[5] = {"reading_mark1", "reading_mark2", "reading_mark3", "reading_mark4",
                                  "reading_mark5"};
+
+// The hand is shown as a left hand, thumb on the left (the drawings have it on the right), so
+// that the pages' key graphs read as the hand shows: a picture of the hand is turned over
+// about its rect's centre.
+void mirror(Object& picture) { picture.rect().scale = {-1, 1, 1}; }
 
 struct PageRefs {
   std::array<engine::Handle<engine::Image>, 6>* img;
@@ -185,14 +190,16 @@ void build_test_list(Object& canvas, app_1_tests& list) {
   Object* hand = kit::node(*hand_panel, "rect_bighand", {-290, -405}, {560, 720});
   hand->rect().anchor_min = hand->rect().anchor_max = {0.5f, 1};
   list.rect_bighand = hand;
-  kit::image_object(*hand, "bighand", {0, 0}, {560, 720}, kit::kButtonNormal, "reading_hand")
-      ->get<engine::Image>()
-      ->raycast_target = false;
+  Object* picture = kit::image_object(*hand, "bighand", {0, 0}, {560, 720}, kit::kButtonNormal,
+                                      "reading_hand");
+  picture->get<engine::Image>()->raycast_target = false;
+  mirror(*picture);
   for (int k = 1; k <= 6; ++k) {
     Object* o = kit::stretched(*hand, "obj_line" + std::to_string(k));
     list.obj_line[k - 1] = o;
     Object* part = kit::stretched(*o, "line" + std::to_string(k));
     kit::image(*part, list.line_normal, "reading_line" + std::to_string(k), false);
+    mirror(*part);
     list.line[k - 1] = part->get<engine::Image>();
     help_button(*o, "A", k, kHelpA[k - 1], list, list.img_buttonInfoA[k - 1],
                 list.cursor_buttonInfoA[k - 1], list.lineCable[k - 1], "lineCable" + std::to_string(k));
@@ -203,6 +210,7 @@ void build_test_list(Object& canvas, app_1_tests& list) {
     if (k >= 2) {
       Object* part = kit::stretched(*o, "finger" + std::to_string(k - 1));
       kit::image(*part, list.finger_normal, kFingerSprites[k - 2], false);
+      mirror(*part);
       list.finger[k - 2] = part->get<engine::Image>();
     }
     help_button(*o, "B", k, kHelpB[k - 1], list, list.img_buttonInfoB[k - 1],
@@ -214,6 +222,7 @@ void build_test_list(Object& canvas, app_1_tests& list) {
     list.obj_extra[k - 1] = o;
     Object* part = kit::stretched(*o, "extra" + std::to_string(k));
     kit::image(*part, list.finger_normal, "reading_extra" + std::to_string(k), false);
+    mirror(*part);
     list.extra[k - 1] = part->get<engine::Image>();
     help_button(*o, "C", k, kHelpC[k - 1], list, list.img_buttonInfoC[k - 1],
                 list.cursor_buttonInfoC[k - 1], list.extraCable[k - 1],

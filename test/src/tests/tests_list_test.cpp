@@ -7,6 +7,7 @@
 #include "src/core/input_codes.h"
 #include "src/readings/outcome.h"
 #include "src/tests/info_box.h"
+#include "test/src/tests/screen_moves.h"
 #include "test/support/tests_scenario.h"
 
 using namespace tests_scenario;
@@ -194,6 +195,81 @@ TEST(TestList, TrailsFollowTheHighlightAfterTouchAndBack) {
   const engine::Vec2 at = engine::ui::world_position(*moving);
   EXPECT_NEAR(at.x, s.list()->cursor_position.x, 1.0f);
   EXPECT_NEAR(at.y, s.list()->cursor_position.y, 1.0f);
+}
+
+// Every key move of the three pages goes where the page shows it: the "?" buttons stand so
+// that the page's fixed graph reads on the hand. Found by pressing each key on each item.
+TEST(TestList, EveryKeyMoveGoesThatWayOnScreen) {
+  using screen_moves::Excuse;
+  // Moves that the graph and the fixed rows and corner buttons decide.
+  auto standing = [](int rows, int last_help) {
+    std::vector<Excuse> e = {
+        {22, 1, "the right arrow, in the bottom corner, leads up and left to the first row", true},
+        {1, 20, "the first row leads up to exit in the top corner", true}};
+    for (int k = 1; k <= rows; ++k) {
+      e.push_back({k, last_help, "every row enters the hand at the page's last \"?\" button", true});
+      e.push_back({k, 22, "every row leads right to the right arrow in the bottom corner", true});
+    }
+    for (int b = 11; b <= 10 + rows; ++b)
+      e.push_back({b, 1, "the \"?\" buttons lead right to the first row, past the rows beside it", true});
+    return e;
+  };
+  const char* kLeftEdge = "exit and the left arrow lead to each other, past the hand's left side";
+  const Excuse exit_down = {20, 21, kLeftEdge}, arrow_up = {21, 20, kLeftEdge};
+  struct Page {
+    const char* letter;
+    int rows;
+    std::vector<Excuse> excuses;
+  };
+  const Page pages[3] = {
+      {"A", 6, {exit_down, arrow_up}},
+      {"B",
+       6,
+       {exit_down,
+        arrow_up,
+        {16, 13,
+         "left from the little finger's \"?\" leads past the middle finger's, whose right leads "
+         "back to it: the middle finger's would have to stand on the edge of that way"}}},
+      {"C",
+       3,
+       {{11, 20,
+         "up from the first \"?\" leads to exit, whose right leads back: both within 45 degrees "
+         "only on the corner's diagonal"}}}};
+  for (int page = 0; page < 3; ++page) {
+    const Page& p = pages[page];
+    Scene s;
+    s.boot(input_mode::kJoystick, page);
+    std::map<int, engine::Vec2> at;
+    auto place = [&](int item, const std::string& name) {
+      engine::Object* o = s.h.find_any(name);
+      ASSERT_NE(o, nullptr) << name;
+      at[item] = engine::ui::screen_center(*o);
+    };
+    for (int k = 1; k <= p.rows; ++k) {
+      place(k, std::string("row") + p.letter + std::to_string(k));
+      place(10 + k, std::string("img_buttonInfo") + p.letter + std::to_string(k));
+    }
+    place(20, "img_button_exit");
+    place(21, "img_button_left");
+    place(22, "img_button_right");
+    // The moves, as the list makes them.
+    std::vector<nav::Node> nodes;
+    for (const auto& [item, unused] : at) {
+      nav::Node n{item, {}};
+      int* to[] = {&n.moves.up, &n.moves.down, &n.moves.left, &n.moves.right};
+      for (int key : {nav::kUp, nav::kDown, nav::kLeft, nav::kRight}) {
+        vellmira::app_1_tests_access::ChooseButton(*s.list(), item);
+        s.list()->myTouchJoystick(key);
+        if (globals::joystickno != item) *to[key - 1] = globals::joystickno;
+      }
+      nodes.push_back(n);
+    }
+    std::vector<Excuse> excuses = standing(p.rows, p.rows == 6 ? 16 : 13);
+    excuses.insert(excuses.end(), p.excuses.begin(), p.excuses.end());
+    for (const std::string& f : screen_moves::faults(
+             screen_moves::moves_of(nav::Graph(std::span<const nav::Node>(nodes))), at, excuses))
+      ADD_FAILURE() << "page " << page + 1 << ": " << f;
+  }
 }
 
 TEST(TestList, LayoutByScreenShapeAndSizeClass) {
