@@ -154,7 +154,9 @@ void address_message(Object* box, input_emails* s) {
 
 // The privacy notices, one per language, in a scrolled area; only the one shown is laid out.
 void privacy_texts(Object* priv, input_emails* s) {
-  Object* area = kit::node(*priv, "policy_area", {-10, 70}, {1000, 420});
+  // The text above one row of the tick box, decline and accept, left to right as the keys
+  // go round them.
+  Object* area = kit::node(*priv, "policy_area", {-10, 63}, {1000, 435});
   auto* view = area->add<engine::ScrollView>();
   Object* content = area->add_child("policy_content");
   content->rect().anchor_min = {0, 1};
@@ -173,16 +175,16 @@ void privacy_texts(Object* priv, input_emails* s) {
       {"policy_sp", 5, &input_emails::policy_sp}, {"policy_it", 6, &input_emails::policy_it},
       {"policy_pr", 7, &input_emails::policy_pr}, {"policy_ru", 8, &input_emails::policy_ru}};
   const int shown = globals::language <= 1 ? 1 : globals::language;
-  float content_height = 420;
+  float content_height = 435;
   for (const Policy& p : policies) {
-    Object* o = kit::node(*content, p.name, {0, 0}, {960, 420});
+    Object* o = kit::node(*content, p.name, {0, 0}, {960, 435});
     o->rect().anchor_min = o->rect().anchor_max = {0.5f, 1};
     o->rect().pivot = {0.5f, 1};
     // Only the language that will be shown is read and laid out.
     auto* t = kit::label(*o, p.language == shown ? policy_text(p.language) : std::string(), 28,
                          kit::kCream, engine::TextAlignment::top_left);
     if (p.language == shown) {
-      const float height = std::max(420.0f, t->preferred_height() + 20);
+      const float height = std::max(435.0f, t->preferred_height() + 20);
       o->rect().size_delta.y = height;
       content_height = height;
     }
@@ -190,9 +192,9 @@ void privacy_texts(Object* priv, input_emails* s) {
     s->*p.field = o;
   }
   content->rect().size_delta = {0, content_height};
-  s->scr_big_text = kit::scrollbar(*priv, "policy_scrollbar", {505, 70}, {14, 420}, *view);
+  s->scr_big_text = kit::scrollbar(*priv, "policy_scrollbar", {505, 63}, {14, 435}, *view);
   s->img_big_text =
-      plain(*priv, "policy_glow", {-10, 70}, {1000, 420}, s->colorb, "solid")->get<engine::Image>();
+      plain(*priv, "policy_glow", {-10, 63}, {1000, 435}, s->colorb, "solid")->get<engine::Image>();
 }
 
 // The privacy notice: its title and text, the newsletter tick and the two answer buttons.
@@ -204,23 +206,24 @@ void privacy_notice(Object* box, input_emails* s) {
   kit::code_label(*priv, "privacy_title", {0, 330}, {900, 70}, "204|18", 42, kit::kGold);
   privacy_texts(priv, s);
 
-  Object* tick = kit::image_object(*priv, "button_subscribe", {0, -200}, {1000, 100}, kit::kClear);
+  Object* tick = kit::image_object(*priv, "button_subscribe", {-320, -270}, {460, 170}, kit::kClear);
   s->button_subscribe = tick->get<engine::Image>();
   kit::on_pointer(*tick, {.enter = engine::call_while_alive(h, &input_emails::Event_Subscribe_Enter),
                           .exit = engine::call_while_alive(h, &input_emails::Event_Subscribe_Exit),
                           .click = engine::call_while_alive(h, &input_emails::Touch_ChangeSubscription),
                           .down = engine::call_while_alive(h, &input_emails::Event_Subscribe_Click)});
-  s->checkbox_image = plain(*tick, "checkbox_image", {-450, 0}, {60, 60}, kit::kButtonNormal,
+  s->checkbox_image = plain(*tick, "checkbox_image", {-200, 0}, {60, 60}, kit::kButtonNormal,
                             "checkbox_sprite_checked")
                           ->get<engine::Image>();
-  // Room for two lines at the largest size class's font.
-  Object* tick_text = kit::code_label(*tick, "checkbox_text", {50, 0}, {900, 110}, "204|19", 30,
+  // Room for four lines at the largest size class's font.
+  Object* tick_text = kit::code_label(*tick, "checkbox_text", {35, 0}, {390, 225}, "204|19", 30,
                                       kit::kCream, engine::TextAlignment::middle_left);
   s->checkbox_text = tick_text->get<engine::Text>();
 
-  // The answer buttons are drawn at half scale, so that the classes' 0.6 and 0.7 enlarge them.
+  // The answer buttons are drawn at half scale, so that the classes' 0.6 and 0.7 enlarge them
+  // and they still keep apart.
   Object* ok = kit::button(
-      *priv, "button_ok", {-260, -318}, {680, 180}, "204|20", 72,
+      *priv, "button_ok", {400, -270}, {420, 160}, "204|20", 72,
       {.enter = engine::call_while_alive(h, &input_emails::Event_SubscribeOk_Enter),
        .exit = engine::call_while_alive(h, &input_emails::Event_SubscribeOk_Exit),
        .click = engine::call_while_alive(h, &input_emails::Touch_AcceptPrivacyPolicy),
@@ -229,7 +232,7 @@ void privacy_notice(Object* box, input_emails* s) {
   ok->rect().scale = {0.5f, 0.5f, 1};
   s->button_ok = ok->get<engine::Image>();
   Object* no = kit::button(
-      *priv, "button_no", {260, -318}, {680, 180}, "204|21", 72,
+      *priv, "button_no", {80, -270}, {420, 160}, "204|21", 72,
       {.enter = engine::call_while_alive(h, &input_emails::Event_SubscribeNo_Enter),
        .exit = engine::call_while_alive(h, &input_emails::Event_SubscribeNo_Exit),
        .click = engine::call_while_alive(h, &input_emails::Touch_DenyPrivacyPolicy),

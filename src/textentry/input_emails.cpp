@@ -11,6 +11,7 @@
 #include "src/core/input_codes.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
+#include "src/core/nav_graph.h"
 #include "src/core/screen_classes.h"
 #include "src/core/screen_util.h"
 #include "src/textentry/input_emails_internet.h"
@@ -43,6 +44,9 @@ namespace {
 
 constexpr Color kWhite{1, 1, 1, 1};
 constexpr Color kBlack{0, 0, 0, 1};
+// The privacy notice's row, left to right: the tick box, decline and accept; left and right
+// go round it.
+constexpr auto kPrivacyGraph = nav::ring({3, 2, 1});
 constexpr Color kRed{1, 0, 0, 1};
 
 std::string* history(int k) {
@@ -525,10 +529,8 @@ void input_emails::myTouchJoystick(int direction) {
   if (show_privacy_policy == 1) {
     if (direction == nav::kBack) {
       SetPrivacyButton(2);
-    } else if (direction == nav::kLeft) {
-      SetPrivacyButton(h == 2 ? 3 : 2);
-    } else if (direction == nav::kRight) {
-      SetPrivacyButton(h == 1 ? 3 : 1);
+    } else if (const int to = nav::Graph(kPrivacyGraph).to(h, direction)) {
+      SetPrivacyButton(to);
     } else if (direction == nav::kConfirm) {
       if (h == 1) AcceptPrivacyPolicy();
       else if (h == 2) DenyPrivacyPolicy();

@@ -202,9 +202,9 @@ TEST(ExportTable, PrivacyNoticeAnswers) {
   const std::vector<Case> cases = {
       {1, {K::Return}, 2, true},
       {0, {K::Return}, 1, true},
-      {1, {K::Right, K::Return, K::Right, K::Return}, 1, true},  // tick off, then accept
-      {1, {K::Left, K::Return}, 0, false},                       // deny
-      {1, {K::Escape, K::Return}, 0, false},                     // back highlights deny
+      {1, {K::Right, K::Return, K::Left, K::Return}, 1, true},  // tick off, then accept
+      {1, {K::Left, K::Return}, 0, false},                      // deny
+      {1, {K::Escape, K::Return}, 0, false},                    // back highlights deny
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
