@@ -286,11 +286,13 @@ void build_card(Object& test_obj, const cards::Card& c, app_2_testing& screen) {
     };
     Object* pic = nullptr;
     if (ans.none()) {
-      // The none answer's picture is its arrow image: highlighted by its colour.
-      const float w = side * 0.8f, h = side * 0.5f;
-      pic = kit::image_object(*card, cards::arrow_name(c, a), centre, {w, h}, kit::kButtonNormal, sprite);
+      // The none answer's picture is its arrow image: a round badge, highlighted by its colour.
+      const float badge = side * 0.6f;
+      pic = kit::image_object(*card, cards::arrow_name(c, a), centre, {badge, badge},
+                              kit::kButtonNormal, sprite);
+      pic->get<engine::Image>()->preserve_aspect = true;
       add_mark(pic);
-      kit::node(*card, cards::spot_name(c, a), {centre.x, centre.y - h * 0.2f}, {10, 10});
+      kit::node(*card, cards::spot_name(c, a), {centre.x, centre.y - badge * 0.3f}, {10, 10});
     } else {
       pic = kit::image_object(*card, "pic" + cards::spot_name(c, a).substr(10), centre,
                               {side, side}, kit::kButtonNormal, sprite);
