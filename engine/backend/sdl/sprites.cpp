@@ -189,7 +189,7 @@ void SpriteStore::work() {
     const size_t bytes = raster_size(job.w, job.h);
     in_flight_ += bytes;
     lock.unlock();
-    Made made = make_raster(job.path, job.w, job.h, job.keep, job.trim, job.exact);
+    Made made = make_raster(job.path, job.w, job.h, job.making);
     lock.lock();
     --busy_;
     if (!made.raster.owner) {
@@ -562,7 +562,9 @@ bool SpriteStore::asked_near(const Entry& e, int w, int h) const {
                      [&](const auto& a) { return near_size(a.first, w) && near_size(a.second, h); });
 }
 
-void SpriteStore::ask(const std::string& name, Entry& e, int w, int h, bool keep, bool exact) {
+void SpriteStore::ask(const std::string& name, Entry& e, int w, int h, Making making) {
+  making.trim = trim_;
+  const bool keep = making.keep;
   std::lock_guard<std::mutex> lock(mu_);
   // A size within a few percent of one already queued is served by that one.
   if (asked_near(e, w, h)) {
@@ -572,15 +574,15 @@ void SpriteStore::ask(const std::string& name, Entry& e, int w, int h, bool keep
       if (it->name == name && near_size(it->w, w) && near_size(it->h, h)) {
         Job j = std::move(*it);
         jobs_.erase(it);
-        j.keep = true;
-        j.exact = j.exact || exact;
+        j.making.keep = true;
+        j.making.exact = j.making.exact || making.exact;
         jobs_.push_front(std::move(j));
         break;
       }
     return;
   }
   e.asked.push_back({w, h});
-  Job j{name, e.path, w, h, keep, trim_, exact};
+  Job j{name, e.path, w, h, making};
   if (keep) jobs_.push_front(std::move(j));
   else jobs_.push_back(std::move(j));
   wake_.notify_one();
@@ -600,8 +602,8 @@ SDL_Surface* SpriteStore::load_kept(uint64_t hash, int w, int h, bool exact) con
   return kept_size(hash, w, h, exact) ? cache_.load(hash, w, h) : nullptr;
 }
 
-SpriteStore::Made SpriteStore::make_raster(const std::string& path, int w, int h, bool keep,
-                                           bool trim, bool exact) {
+SpriteStore::Made SpriteStore::make_raster(const std::string& path, int w, int h, Making making) {
+  const auto [keep, trim, exact] = making;
   Made m;
   std::string text;
   bool whole = false;
@@ -634,7 +636,7 @@ void SpriteStore::prefetch(const std::string& name, float want_w, float want_h, 
     r->used = frame_;
     return;
   }
-  ask(name, *e, w, h, keep, true);
+  ask(name, *e, w, h, {.keep = keep, .exact = true});
 }
 
 const SpriteStore::Sprite* SpriteStore::get(const std::string& name, float want_w, float want_h, Fit fit) {
@@ -654,13 +656,14 @@ const SpriteStore::Sprite* SpriteStore::get(const std::string& name, float want_
     // grows); once the size holds still, the raster of that size is made.
     if (settled(*e, w, h)) {
       if (!workers_.empty()) {
-        ask(name, *e, w, h, true, true);
-      } else if (Made m = make_raster(e->path, w, h, true, trim_, true); m.raster.owner) {
+        ask(name, *e, w, h, {.keep = true, .exact = true});
+      } else if (Made m = make_raster(e->path, w, h, {.keep = true, .trim = trim_, .exact = true});
+                 m.raster.owner) {
         r = adopt(*e, m.raster);
       }
     }
   } else if (!r && workers_.empty()) {
-    Made m = make_raster(e->path, w, h, true, trim_, false);
+    Made m = make_raster(e->path, w, h, {.keep = true, .trim = trim_, .exact = false});
     if (m.ok) e->hash = m.hash, e->hashed = true;
     r = m.raster.owner ? adopt(*e, m.raster) : nearest(*e, w, h);
   } else if (!r) {
@@ -672,7 +675,7 @@ const SpriteStore::Sprite* SpriteStore::get(const std::string& name, float want_
     if (SDL_Surface* kept = read_now ? load_kept(e->hash, w, h, false) : nullptr) {
       r = adopt(*e, kept);
     } else {
-      ask(name, *e, w, h, true, false);
+      ask(name, *e, w, h, {.keep = true, .exact = false});
       r = nearest(*e, w, h);
       if (!r) {
         pending_.aspect = e->base.aspect;

@@ -130,10 +130,16 @@ class SpriteStore {
     };
     std::vector<Want> wants;
   };
+  // How a raster is asked for and made. `keep`: taken in to draw (else only made for the
+  // disk cache); `trim`: its empty border cut off; `exact`: a kept raster serves only within a
+  // pixel of the size, not a few percent off.
+  struct Making {
+    bool keep = true, trim = true, exact = false;
+  };
   struct Job {
     std::string name, path;
     int w = 0, h = 0;
-    bool keep = true, trim = true, exact = false;
+    Making making;
   };
   // A raster made ready to draw, on any thread: its pixels in ARGB8888 order, seen through
   // `pixels` (an ARGB8888 surface: the raster itself, a view of it, or a copy of its visible
@@ -174,8 +180,9 @@ class SpriteStore {
   Raster* adopt(Entry& e, Ready ready);
   bool asked_near(const Entry& e, int w, int h) const;
   // exact: a raster kept on disk serves only within a pixel (else within a few percent).
-  void ask(const std::string& name, Entry& e, int w, int h, bool keep, bool exact);
-  Made make_raster(const std::string& path, int w, int h, bool keep, bool trim, bool exact);
+  // Queues a raster for the workers (the store's own trim setting applies).
+  void ask(const std::string& name, Entry& e, int w, int h, Making making);
+  Made make_raster(const std::string& path, int w, int h, Making making);
   bool kept_size(uint64_t hash, int& w, int& h, bool exact) const;
   SDL_Surface* load_kept(uint64_t hash, int w, int h, bool exact) const;
   void work();
