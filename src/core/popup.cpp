@@ -115,7 +115,7 @@ float popup::box_height(int lines, float text_height) {
 }
 
 void popup::awake() {
-  movingnow = true;
+  coming_in_ = busy_.sequence(kComingIn);
   globals::dialogue_open = focus::kPanel;
   if (engine::active_scene() == "start") {
     if (engine::Object* game = engine::find("Game")) Capp_0_main = hooks::main_menu_of(*game);
@@ -153,9 +153,13 @@ void popup::start() {
       if (g) g->alpha = v;
     }).ease(engine::Ease::OutSine);
   }
-  engine::tween_move(object(), {0, 0}, 0.2f).ease(engine::Ease::OutSine).owner(this).on_complete([this] {
-    PopupShown();
-  });
+  engine::tween_move(object(), {0, 0}, 0.2f)
+      .ease(engine::Ease::OutSine)
+      .owner(this)
+      .on_complete([this, busy = std::exchange(coming_in_, {})]() mutable {
+        PopupShown();
+        busy.release();
+      });
   if (black_back) {
     engine::Handle<engine::Image> bg = black_back;
     engine::tween_color(this, black_back->color, clr_black, 0.2f, [bg](engine::Color c) {
@@ -169,7 +173,6 @@ void popup::PopupShown() {
     if (popupButtons == enumPopupButtons::Yes_No) SetButton(2);
     else if (popupButtons == enumPopupButtons::Yes) SetButton(1);
   }
-  movingnow = false;
 }
 
 // ---------------------------------------------------------------- highlight
@@ -298,7 +301,7 @@ void popup::Touch_ClickBack() {
 }
 
 void popup::ClickOk() {
-  movingnow = true;
+  BusyHold busy = busy_.sequence(kAnswering);
   if (popupButtons == enumPopupButtons::Yes_No) {
     set_color(button_yes, clr_pressed);
     set_color(button_no, clr_normal);
@@ -306,11 +309,11 @@ void popup::ClickOk() {
     set_color(button_yes_only, clr_pressed);
   }
   play(sound_ok);
-  WaitAndDo(0.1f, [this] { ClickOk2(); });
+  WaitAndDo(0.1f, [this, busy] { ClickOk2(busy); });
 }
 
 void popup::ClickBack() {
-  movingnow = true;
+  BusyHold busy = busy_.sequence(kAnswering);
   if (popupButtons == enumPopupButtons::Yes_No) {
     set_color(button_yes, clr_normal);
     set_color(button_no, clr_pressed);
@@ -318,7 +321,7 @@ void popup::ClickBack() {
     set_color(button_yes_only, clr_pressed);
   }
   play(sound_ok);
-  WaitAndDo(0.1f, [this] { ClickBack2(); });
+  WaitAndDo(0.1f, [this, busy] { ClickBack2(busy); });
 }
 
 namespace {
@@ -339,29 +342,29 @@ void slide_out(popup& p, std::function<void()> leave) {
 }
 }  // namespace
 
-void popup::ClickOk2() {
+void popup::ClickOk2(BusyHold busy) {
   for (auto* b : {&button_yes_only, &button_yes, &button_no})
     if (*b && (*b)->active_self()) set_color(*b, clr_normal);
   play(sound_slide);
-  slide_out(*this, [this] { ClickOkLeave(); });
+  slide_out(*this, [this, busy] { ClickOkLeave(busy); });
 }
 
-void popup::ClickBack2() {
+void popup::ClickBack2(BusyHold busy) {
   for (auto* b : {&button_yes_only, &button_yes, &button_no})
     if (*b && (*b)->active_self()) set_color(*b, clr_normal);
   play(sound_slide);
-  slide_out(*this, [this] { ClickBackLeave(); });
+  slide_out(*this, [this, busy] { ClickBackLeave(busy); });
 }
 
-void popup::ClickOkLeave() {
-  movingnow = false;
+void popup::ClickOkLeave(BusyHold busy) {
+  busy.release();
   globals::dialogue_open = focus::kNone;
   run_action(true);
   engine::destroy(object());
 }
 
-void popup::ClickBackLeave() {
-  movingnow = false;
+void popup::ClickBackLeave(BusyHold busy) {
+  busy.release();
   globals::dialogue_open = focus::kNone;
   run_action(false);
   engine::destroy(object());

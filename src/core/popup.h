@@ -20,6 +20,7 @@
 #include "engine/ui/ui.h"
 #include "src/core/language.h"
 #include "src/core/named_methods.h"
+#include "src/core/screen_util.h"
 
 namespace vellmira {
 
@@ -114,15 +115,20 @@ class popup : public engine::Behaviour {
  private:
   void PopupShown();
   void SetButton(int which);
-  void ClickOk2();
-  void ClickBack2();
-  void ClickOkLeave();
-  void ClickBackLeave();
+  void ClickOk2(BusyHold busy);
+  void ClickBack2(BusyHold busy);
+  void ClickOkLeave(BusyHold busy);
+  void ClickBackLeave(BusyHold busy);
   void myTouchJoystick(int direction);
   void Activated_Joystick();
   void set_color(const engine::Handle<engine::Object>& button, engine::Color c);
   void play(const engine::Handle<engine::AudioSource>& s);
   void run_action(bool yes);
+
+  // The busy flag's two step sequences: sliding in, and an answer's press, slide-out and action.
+  static constexpr unsigned kComingIn = 1, kAnswering = 2;
+  BusyHolds busy_{movingnow};
+  BusyHold coming_in_;  // from awake() until start() hands it to the slide-in
 };
 
 // Opens the message box: instantiates `tmpl` (normally "Template_Popup") under `canvas`,

@@ -1,5 +1,8 @@
 #pragma once
 // Small null-tolerant helpers the screens share: a missing object is skipped quietly.
+#include <memory>
+#include <utility>
+
 #include "engine/audio/audio.h"
 #include "engine/core/types.h"
 #include "engine/object/object.h"
@@ -37,13 +40,50 @@ inline void play_if_sound_on(const engine::Handle<engine::AudioSource>& s) {
   if (globals::sound_mute == 0 && s) s->play();
 }
 
+class BusyHolds;
+
+// One step sequence's hold on its screen's busy flag, under the sequence's own bit (see
+// BusyHolds): made by BusyHolds::sequence() in the first step and handed on, by value, to each
+// continuation (a delayed call, a tween's completion, the next step). The bit is let go at
+// release(), in the step that ends the sequence, or else when the last copy goes: a sequence
+// that stops on any other path (an early return, a tween dropped with its target, the screen
+// destroyed) leaves no hold behind.
+class BusyHold {
+ public:
+  BusyHold() = default;
+  void release() {
+    if (token_) token_->release();
+  }
+
+ private:
+  friend class BusyHolds;
+  class Token {
+   public:
+    Token(std::weak_ptr<BusyHolds*> holds, unsigned who) : holds_(std::move(holds)), who_(who) {}
+    Token(const Token&) = delete;
+    Token& operator=(const Token&) = delete;
+    ~Token() { release(); }
+    void release();
+
+   private:
+    std::weak_ptr<BusyHolds*> holds_;
+    unsigned who_;
+    bool released_ = false;
+  };
+  explicit BusyHold(std::shared_ptr<Token> token) : token_(std::move(token)) {}
+  std::shared_ptr<Token> token_;
+};
+
 // A screen's busy flag (`movingnow`) where its step sequences can overlap (coming in, an edit
 // with the system keyboard, a box opened over the screen): each sequence holds the flag under
 // its own bit and lets go of that bit alone, so the end of one never clears what another still
-// holds, and the flag reads set exactly while some sequence holds it.
+// holds, and the flag reads set exactly while some sequence holds it. A sequence of timed steps
+// takes its bit as a scoped BusyHold (sequence()), so no path through it leaves the bit held.
 class BusyHolds {
  public:
   explicit BusyHolds(bool& flag) : flag_(flag) {}
+  BusyHolds(const BusyHolds&) = delete;
+  BusyHolds& operator=(const BusyHolds&) = delete;
   void hold(unsigned who) {
     held_ |= who;
     flag_ = true;
@@ -52,11 +92,23 @@ class BusyHolds {
     held_ &= ~who;
     flag_ = held_ != 0;
   }
+  // Holds `who` now, for one step sequence.
+  BusyHold sequence(unsigned who) {
+    hold(who);
+    return BusyHold(std::make_shared<BusyHold::Token>(self_, who));
+  }
 
  private:
   bool& flag_;
   unsigned held_ = 0;
+  std::shared_ptr<BusyHolds*> self_ = std::make_shared<BusyHolds*>(this);
 };
+
+inline void BusyHold::Token::release() {
+  if (released_) return;
+  released_ = true;
+  if (auto holds = holds_.lock()) (*holds)->let_go(who_);
+}
 
 // The first step of a touch on an item: nothing while the screen is busy; a TV build (whose
 // remote has no pointer of its own) highlights the item through the screen's own mover,

@@ -1,11 +1,14 @@
-// Screen wipe, single-instance base, music, sound relays and the fade image.
+// Screen wipe, single-instance base, music, sound relays, the fade image and the busy holds.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "engine/scene/scene.h"
 #include "engine/transition/wipe.h"
 #include "src/core/globals.h"
 #include "src/core/hooks.h"
 #include "src/core/music.h"
+#include "src/core/screen_util.h"
 #include "src/core/single_instance.h"
 #include "src/core/transitions.h"
 #include "src/scenes/game_object.h"
@@ -197,6 +200,38 @@ TEST(Hooks, RunTheOwnersCallElseTheFallbackElseNothing) {
   counter.set([](int& n) { ++n; });
   counter(calls);
   EXPECT_EQ(calls, 1);
+}
+
+// A step sequence's hold on the busy flag lets go in its last step, or when the last
+// continuation that carries it goes without running; another sequence's bit stays held
+// meanwhile, and a hold that outlives its screen's holds does nothing when it goes.
+TEST(BusyHold, NoPathThroughASequenceLeavesTheFlagSet) {
+  bool busy = false;
+  vellmira::BusyHolds holds(busy);
+  {
+    vellmira::BusyHold first = holds.sequence(1);
+    std::function<void()> last_step = [first]() mutable { first.release(); };
+    first = {};
+    EXPECT_TRUE(busy);
+    last_step();
+    EXPECT_FALSE(busy);
+  }
+  {
+    std::function<void()> next_step = [hold = holds.sequence(1)] {};
+    holds.hold(4);
+    next_step = nullptr;  // dropped, as a tween's completion goes with its target
+    EXPECT_TRUE(busy);
+    holds.let_go(4);
+    EXPECT_FALSE(busy);
+  }
+  vellmira::BusyHold late;
+  {
+    bool gone_flag = false;
+    vellmira::BusyHolds gone(gone_flag);
+    late = gone.sequence(2);
+  }
+  late = {};
+  EXPECT_FALSE(busy);
 }
 
 }  // namespace
