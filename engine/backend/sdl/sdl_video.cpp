@@ -328,6 +328,7 @@ class SdlVideo : public VideoBackend {
     if (sdl_renderer_) SDL_DestroyRenderer(sdl_renderer_);
     sdl_renderer_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
+    if (window_) x11::settle_display();  // a window destroyed under the app answers with errors
     window_ = nullptr;
     if (sdl_up_) {
       IMG_Quit();

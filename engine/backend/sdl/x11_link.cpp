@@ -20,7 +20,10 @@ struct Xlib {
   Status (*get_window_attributes)(Display*, Window, XWindowAttributes*) = nullptr;
   ErrorHandler (*set_error_handler)(ErrorHandler) = nullptr;
   IoErrorHandler (*set_io_error_handler)(IoErrorHandler) = nullptr;
-  bool ok() const { return get_window_attributes && set_error_handler && set_io_error_handler; }
+  int (*sync)(Display*, Bool) = nullptr;
+  bool ok() const {
+    return get_window_attributes && set_error_handler && set_io_error_handler && sync;
+  }
 };
 
 const Xlib& xlib() {
@@ -34,6 +37,7 @@ const Xlib& xlib() {
         SDL_LoadFunction(so, "XSetErrorHandler"));
     l.set_io_error_handler = reinterpret_cast<decltype(l.set_io_error_handler)>(
         SDL_LoadFunction(so, "XSetIOErrorHandler"));
+    l.sync = reinterpret_cast<decltype(l.sync)>(SDL_LoadFunction(so, "XSync"));
     return l;
   }();
   return x;
@@ -49,6 +53,7 @@ bool x11_window(SDL_Window* window, Display*& display, Window& w) {
   return display != nullptr && w != 0;
 }
 
+Display* g_display = nullptr;
 Window g_window = 0;
 bool g_lost = false;
 ErrorHandler g_previous = nullptr;
@@ -85,6 +90,7 @@ void watch_display(SDL_Window* window) {
   Display* d = nullptr;
   Window w = 0;
   if (!xlib().ok() || !x11_window(window, d, w)) return;
+  g_display = d;
   g_window = w;
   g_lost = false;
   ErrorHandler before = xlib().set_error_handler(on_error);
@@ -94,11 +100,17 @@ void watch_display(SDL_Window* window) {
 
 bool window_lost() { return g_lost; }
 
+void settle_display() {
+  if (g_display && xlib().ok()) xlib().sync(g_display, False);
+  g_display = nullptr;
+}
+
 #else
 
 bool real_size(SDL_Window*, int&, int&) { return false; }
 void watch_display(SDL_Window*) {}
 bool window_lost() { return false; }
+void settle_display() {}
 
 #endif
 

@@ -15,5 +15,8 @@ bool real_size(SDL_Window* window, int& width, int& height);
 // Other errors go to the handler that was there before.
 void watch_display(SDL_Window* window);
 bool window_lost();
+// Takes in the replies and errors of the requests sent so far, while the handlers above still
+// hear them (before SDL puts the X library's own back, which ends the process on an error).
+void settle_display();
 
 }  // namespace engine::sdl::x11
