@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <sys/stat.h>
@@ -29,6 +30,13 @@ struct FontState {
   unsigned generation = 1;
   std::unique_ptr<FontMetrics> metrics[2];
   std::map<int, ttf::Face*> draw_fonts[2];
+  // Fallback faces 1..: their files, metrics and drawn sizes.
+  std::vector<std::string> fallback_path;
+  std::vector<std::unique_ptr<FontMetrics>> fallback_metrics;
+  std::vector<std::map<int, ttf::Face*>> fallback_draw;
+  // The face of each code point once asked, per DejaVu face (-2: not asked yet).
+  std::vector<signed char> dense_face[2];
+  std::unordered_map<char32_t, int> sparse_face[2];
 };
 
 FontState& state() {
@@ -41,12 +49,11 @@ bool file_exists(const std::string& p) {
   return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-void search_fonts() {
-  FontState& s = state();
-  if (s.searched) return;
-  s.searched = true;
+// The standard folders first, then the user's; each with its sub-folders one level down, where
+// the fallback faces live (ancient-scripts, droid, noto).
+std::vector<std::string> font_dirs(const std::string& override_dir) {
   std::vector<std::string> dirs;
-  if (!s.dir_override.empty()) dirs.push_back(s.dir_override);
+  if (!override_dir.empty()) dirs.push_back(override_dir);
   dirs.push_back(std::string(VM_SOURCE_DIR) + "/data/fonts");
   for (const char* d :
        {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/dejavu", "/usr/share/fonts/TTF",
@@ -58,20 +65,39 @@ void search_fonts() {
     dirs.push_back(std::string(h) + "/.local/share/fonts");
     dirs.push_back(std::string(h) + "/.fonts");
   }
-  const char* names[2] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
-  for (int b = 0; b < 2; ++b) {
-    for (const auto& d : dirs) {
-      std::string p = d + "/" + names[b];
-      if (file_exists(p)) {
-        s.path[b] = p;
-        break;
-      }
-    }
+  return dirs;
+}
+
+std::string find_font(const std::vector<std::string>& dirs, const std::string& name, bool deep) {
+  for (const auto& d : dirs) {
+    if (file_exists(d + "/" + name)) return d + "/" + name;
+    if (!deep) continue;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(d, ec), end; !ec && it != end; it.increment(ec))
+      if (it->is_directory(ec) && file_exists(it->path().string() + "/" + name))
+        return it->path().string() + "/" + name;
   }
+  return "";
+}
+
+void search_fonts() {
+  FontState& s = state();
+  if (s.searched) return;
+  s.searched = true;
+  const std::vector<std::string> dirs = font_dirs(s.dir_override);
+  const char* names[2] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
+  for (int b = 0; b < 2; ++b) s.path[b] = find_font(dirs, names[b], false);
   if (s.path[0].empty())
     log("text: DejaVuSans.ttf not found; text is measured with fallback metrics");
   // A missing bold face falls back to the regular one.
   if (s.path[1].empty()) s.path[1] = s.path[0];
+  // Outline faces only: a face of fixed-size colour bitmaps cannot be measured at any size.
+  for (const char* name :
+       {"Symbola_hint.ttf", "Symbola.ttf", "NotoSansSymbols2-Regular.ttf",
+        "NotoSansSymbols-Regular.ttf", "DroidSansFallbackFull.ttf", "DroidSansFallback.ttf"})
+    if (std::string p = find_font(dirs, name, true); !p.empty()) s.fallback_path.push_back(p);
+  s.fallback_metrics.resize(s.fallback_path.size());
+  s.fallback_draw.resize(s.fallback_path.size());
 }
 
 void close_all(FontState& s) {
@@ -80,7 +106,14 @@ void close_all(FontState& s) {
     for (auto& [size, f] : s.draw_fonts[b]) ttf::close_face(f);
     s.draw_fonts[b].clear();
     s.path[b].clear();
+    s.dense_face[b].clear();
+    s.sparse_face[b].clear();
   }
+  s.fallback_metrics.clear();
+  for (auto& sizes : s.fallback_draw)
+    for (auto& [size, f] : sizes) ttf::close_face(f);
+  s.fallback_draw.clear();
+  s.fallback_path.clear();
   s.searched = false;
   ++s.generation;
 }
@@ -101,8 +134,9 @@ const std::string& font_path(bool bold) {
 
 unsigned font_generation() { return state().generation; }
 
-FontMetrics::FontMetrics(bool bold) : dense_(kDense, -1.f) {
-  const std::string& p = font_path(bold);
+FontMetrics::FontMetrics(bool bold) : FontMetrics(font_path(bold)) {}
+
+FontMetrics::FontMetrics(const std::string& p) : dense_(kDense, -1.f) {
   if (p.empty()) return;
   font_ = ttf::open_face(p, kReferenceSize);
   if (!font_) {
@@ -139,19 +173,57 @@ float FontMetrics::advance_slow(char32_t cp) {
   return sparse_[cp] = measure(cp);
 }
 
-FontMetrics& font_metrics(bool bold) {
-  auto& m = state().metrics[bold ? 1 : 0];
+FontMetrics& font_metrics(bool bold, int face) {
+  FontState& s = state();
+  search_fonts();
+  if (face > 0 && static_cast<size_t>(face) <= s.fallback_path.size()) {
+    auto& m = s.fallback_metrics[static_cast<size_t>(face) - 1];
+    if (!m) m = std::make_unique<FontMetrics>(s.fallback_path[static_cast<size_t>(face) - 1]);
+    return *m;
+  }
+  auto& m = s.metrics[bold ? 1 : 0];
   if (!m) m = std::make_unique<FontMetrics>(bold);
   return *m;
 }
 
-ttf::Face* draw_face(bool bold, int pixel_size) {
+namespace {
+int find_face(char32_t cp, bool bold) {
+  FontMetrics& main = font_metrics(bold);
+  if (!main.loaded() || main.shows(cp)) return 0;
+  for (size_t f = 1; f <= state().fallback_path.size(); ++f) {
+    FontMetrics& m = font_metrics(bold, static_cast<int>(f));
+    if (m.loaded() && m.shows(cp)) return static_cast<int>(f);
+  }
+  return kNoFace;
+}
+}  // namespace
+
+int face_for(char32_t cp, bool bold) {
+  FontState& s = state();
+  search_fonts();
+  const int b = bold ? 1 : 0;
+  if (cp < 0x3000) {
+    auto& dense = s.dense_face[b];
+    if (dense.empty()) dense.assign(0x3000, -2);
+    if (dense[cp] == -2) dense[cp] = static_cast<signed char>(find_face(cp, bold));
+    return dense[cp];
+  }
+  auto& sparse = s.sparse_face[b];
+  if (auto it = sparse.find(cp); it != sparse.end()) return it->second;
+  if (sparse.size() > 65536) sparse.clear();  // arbitrary input must not grow without bound
+  return sparse[cp] = find_face(cp, bold);
+}
+
+ttf::Face* draw_face(bool bold, int pixel_size, int face) {
   if (pixel_size < 1) pixel_size = 1;
   if (pixel_size > 4096) pixel_size = 4096;
-  auto& cache = state().draw_fonts[bold ? 1 : 0];
+  FontState& s = state();
+  search_fonts();
+  const bool fallback = face > 0 && static_cast<size_t>(face) <= s.fallback_path.size();
+  auto& cache = fallback ? s.fallback_draw[static_cast<size_t>(face) - 1] : s.draw_fonts[bold ? 1 : 0];
   auto it = cache.find(pixel_size);
   if (it != cache.end()) return it->second;
-  const std::string& p = font_path(bold);
+  const std::string& p = fallback ? s.fallback_path[static_cast<size_t>(face) - 1] : font_path(bold);
   // As the layout measures: unhinted, no kerning, so a run draws as wide as it was laid out.
   ttf::Face* f = p.empty() ? nullptr : ttf::open_face(p, pixel_size);
   cache[pixel_size] = f;
@@ -163,11 +235,11 @@ int drawn_pixel_size(float font_size, float pixel_scale) {
   return std::isfinite(px) ? static_cast<int>(std::clamp(px, 1.f, 1000.f)) : 1;
 }
 
-float drawn_width(bool bold, float font_size, float pixel_scale, const std::string& utf8) {
+float drawn_width(bool bold, int face, float font_size, float pixel_scale, const std::string& utf8) {
   if (pixel_scale > 0 && std::isfinite(pixel_scale))
-    if (ttf::Face* f = draw_face(bold, drawn_pixel_size(font_size, pixel_scale)))
+    if (ttf::Face* f = draw_face(bold, drawn_pixel_size(font_size, pixel_scale), face))
       return static_cast<float>(ttf::text_width(*f, utf8)) / pixel_scale;
-  FontMetrics& fm = font_metrics(bold);
+  FontMetrics& fm = font_metrics(bold, face);
   float w = 0;
   for (size_t i = 0; i < utf8.size();) w += fm.advance(decode_utf8(utf8, i));
   return w * font_size;

@@ -3,6 +3,10 @@
 // metrics for layout, and the faces the renderer draws with (the font library behind them is
 // engine/backend/ttf). Works without a window.
 //
+// Characters DejaVu lacks (emoji, CJK, many symbols) are drawn with the first fallback face
+// the system has that holds them (Symbola, Droid Sans Fallback, Noto's symbol faces); face 0
+// is DejaVu, faces 1.. the fallbacks in that order. Text DejaVu covers measures as before.
+//
 // Layout metrics are read once at a large reference size with hinting off and scaled linearly,
 // so a label lays out the same at every window size and in both backends.
 #include <string>
@@ -31,6 +35,7 @@ unsigned font_generation();
 class FontMetrics {
  public:
   explicit FontMetrics(bool bold);
+  explicit FontMetrics(const std::string& path);
   ~FontMetrics();
   FontMetrics(const FontMetrics&) = delete;
   FontMetrics& operator=(const FontMetrics&) = delete;
@@ -61,13 +66,21 @@ class FontMetrics {
   float ascent_ = 0.76f, descent_ = 0.24f, line_gap_ = 0;
 };
 
-// Metrics of the regular or bold face (opened on first use).
-FontMetrics& font_metrics(bool bold);
+// Metrics of the regular or bold face (opened on first use), or of a fallback face (which
+// has no bold of its own).
+FontMetrics& font_metrics(bool bold, int face = 0);
+
+// No face shows the character.
+inline constexpr int kNoFace = -1;
+// The face that draws a code point: 0 where DejaVu has it, else the first fallback face that
+// has it, else kNoFace. Without any font file every character is face 0 (measured with
+// fallback metrics, nothing drawn).
+int face_for(char32_t cp, bool bold);
 
 // A face at a pixel size for drawing, opened lazily and kept until set_font_dir(); fetch it
 // per draw rather than keeping the pointer. Null without a font file. Hinting and kerning are
 // off, as for the layout metrics, so drawn runs match the measured widths.
-ttf::Face* draw_face(bool bold, int pixel_size);
+ttf::Face* draw_face(bool bold, int pixel_size, int face = 0);
 
 // The whole pixel size a run of font size `font_size` is drawn at, `pixel_scale` pixels to a
 // unit: at or below the laid-out size, so every run of one size in a label draws at the same
@@ -75,6 +88,6 @@ ttf::Face* draw_face(bool bold, int pixel_size);
 int drawn_pixel_size(float font_size, float pixel_scale);
 // Width of UTF-8 text drawn in one piece at that size, in units (pixels / pixel_scale); the
 // laid-out width where no face can draw it.
-float drawn_width(bool bold, float font_size, float pixel_scale, const std::string& utf8);
+float drawn_width(bool bold, int face, float font_size, float pixel_scale, const std::string& utf8);
 
 }  // namespace engine

@@ -315,6 +315,7 @@ struct Item {
   uint32_t byte;  // offset of the character in its run's text
   float em;       // advance at size 1
   uint8_t kind;
+  uint8_t face = 0;  // the font face that draws it (font.h)
 };
 
 struct Span {
@@ -398,9 +399,16 @@ class Layouter {
       while (i < t.size()) {
         const auto at = static_cast<uint32_t>(i);
         const char32_t cp = decode_utf8(t, i);
-        if (cp == U' ') items_.push_back({r, at, space, kSpace});
-        else if (cp == U'\t') items_.push_back({r, at, 4 * space, kSpace});
-        else items_.push_back({r, at, fm.advance(cp), kGlyph});
+        if (cp == U' ') {
+          items_.push_back({r, at, space, kSpace});
+        } else if (cp == U'\t') {
+          items_.push_back({r, at, 4 * space, kSpace});
+        } else {
+          // A character the main face lacks is measured, and drawn, with a face that has it.
+          const int f = cp < 0x80 ? 0 : std::max(0, face_for(cp, face(r)));
+          FontMetrics& m = f == 0 ? fm : font_metrics(face(r), f);
+          items_.push_back({r, at, m.advance(cp), kGlyph, static_cast<uint8_t>(f)});
+        }
       }
     }
   }
@@ -571,8 +579,17 @@ class Layouter {
           ++k;
         } else {
           run.height = (fm.ascent() + fm.descent()) * run.font_size;
+          // One run per face; spaces go with the glyphs around them.
+          int run_face = -1;
+          auto same = [&](size_t j) {
+            if (items_[j].run != first.run) return false;
+            if (items_[j].kind == kSpace) return true;
+            if (run_face < 0) run_face = items_[j].face;
+            return items_[j].face == run_face;
+          };
           float w = 0;
-          while (k < sp.end && items_[k].run == first.run) w += adv(k++);
+          while (k < sp.end && same(k)) w += adv(k++);
+          run.face = std::max(0, run_face);
           const size_t to = k < items_.size() && items_[k].run == first.run ? items_[k].byte
                                                                             : rr.text.size();
           run.text.assign(rr.text, first.byte, to - first.byte);

@@ -119,6 +119,7 @@ struct LaidRun {
   float baseline = 0;  // y of the line's baseline
   float font_size = 0;
   bool bold = false;
+  int face = 0;  // the font face that draws it: 0 the main face, 1.. a fallback (font.h)
   bool underline = false;
   bool has_color = false;
   Color color;

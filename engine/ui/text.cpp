@@ -133,7 +133,7 @@ std::vector<CaretPlace> caret_places(const Text& label) {
         while (k < cps.size() && cps[k] != cp) out[k++] = at;
         if (first) at = {x, line.y, line.height}, first = false;
         if (k < cps.size()) out[k++] = {x, line.y, line.height};
-        x = x0 + drawn_width(run.bold, run.font_size, ps, run.text.substr(0, i));
+        x = x0 + drawn_width(run.bold, run.face, run.font_size, ps, run.text.substr(0, i));
         at = {x, line.y, line.height};
       }
       pen_end = run.x + run.width, pen_y = run.y, pen_x = x;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/text/font.h"
 #include "engine/ui/text.h"
 #include "engine/time/time.h"
 #include "engine/ui/event_system.h"
@@ -317,7 +318,8 @@ void InputField::insert(const std::string& utf8) {
       continue;
     }
     bool control = cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0);
-    if (!control || (cp == '\n' && multi_line)) {
+    // A character no font of the system can draw would show as an empty box: it is not taken.
+    if ((!control && face_for(cp, false) != kNoFace) || (cp == '\n' && multi_line)) {
       if (character_limit > 0 && count >= static_cast<size_t>(character_limit)) break;
       add.append(utf8, i, len);
       ++count, ++added;

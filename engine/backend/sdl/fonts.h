@@ -8,8 +8,8 @@
 namespace engine {
 
 // An SDL_ttf font at a pixel size for drawing (draw_face()); null without a font file.
-inline TTF_Font* ttf_font(bool bold, int pixel_size) {
-  ttf::Face* f = draw_face(bold, pixel_size);
+inline TTF_Font* ttf_font(bool bold, int pixel_size, int face = 0) {
+  ttf::Face* f = draw_face(bold, pixel_size, face);
   return f ? f->font : nullptr;
 }
 

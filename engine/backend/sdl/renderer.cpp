@@ -458,7 +458,7 @@ bool Renderer::render_label(const Text& text, float ps, LabelTexture& out) {
     // The whole pixel size at or below the laid-out size: every run of one size in a label
     // draws at the same size, never wider than it was laid out.
     int px = drawn_pixel_size(run.font_size, ps);
-    TTF_Font* font = ttf_font(run.bold, px);
+    TTF_Font* font = ttf_font(run.bold, px, run.face);
     if (!font) continue;
     // Drawn as the layout measured (unhinted, at a size no larger), a run keeps within the
     // width it was laid out in; should one still overrun it (and its rect's edge, or its
@@ -467,7 +467,7 @@ bool Renderer::render_label(const Text& text, float ps, LabelTexture& out) {
     for (int tries = 0; tries < 3 && px > 4; ++tries) {
       int tw = 0;
       if (TTF_SizeUTF8(font, run.text.c_str(), &tw, nullptr) != 0 || tw <= fit_w) break;
-      TTF_Font* smaller = ttf_font(run.bold, px - 1);
+      TTF_Font* smaller = ttf_font(run.bold, px - 1, run.face);
       if (!smaller) break;
       font = smaller, --px;
       if (tries == 0) ++stats_.runs_shrunk;

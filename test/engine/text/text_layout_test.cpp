@@ -337,6 +337,31 @@ TEST_F(TextLayoutTest, GreekAndCyrillicLayOut) {
             (std::vector<std::string>{"Привет", "мир"}));
 }
 
+// Characters DejaVu lacks come from a fallback face that has them: the line splits into runs
+// by face, each measured and drawn with its own face, and DejaVu's text measures as before.
+TEST_F(TextLayoutTest, CharactersDejaVuLacksComeFromAFallbackFace) {
+  const char32_t moon = U'\U0001F319';
+  const int face = face_for(moon, false);
+  if (face == kNoFace) GTEST_SKIP() << "no fallback face with U+1F319 is installed";
+  EXPECT_GT(face, 0);
+  EXPECT_EQ(face_for(U'a', false), 0);
+  EXPECT_EQ(face_for(U'\u03a8', false), 0);            // Greek stays with DejaVu
+  EXPECT_EQ(face_for(U'\U0002FFFF', false), kNoFace);  // not a character of any font
+  const TextLayout l = layout_text(sized(40), "Hello \U0001F319 world", 1000, 1000);
+  ASSERT_EQ(l.runs.size(), 3u);
+  EXPECT_EQ(l.runs[0].face, 0);
+  EXPECT_EQ(l.runs[1].face, face);
+  EXPECT_EQ(l.runs[2].face, 0);
+  EXPECT_EQ(l.runs[1].text, "\U0001F319 ");
+  EXPECT_NEAR(l.runs[1].width,
+              (font_metrics(false, face).advance(moon) + font_metrics(false).advance(U' ')) * 40, 0.01);
+  EXPECT_NEAR(l.runs[0].width + l.runs[2].width, kHelloWorld40, 0.01);  // "Hello " and "world"
+  // The fallback face draws the glyph.
+  TTF_Font* f = ttf_font(false, 40, face);
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(TTF_GlyphIsProvided32(f, moon));
+}
+
 TEST_F(TextLayoutTest, BadInputLaysOutWithoutFault) {
   // Invalid UTF-8 becomes U+FFFD; the output is valid UTF-8.
   RichText bad = parse_rich_text("a\xff\xc3(b\xed\xa0\x80z\xf0\x9f\x98");

@@ -89,7 +89,11 @@ TEST_F(UiInputField, TypingBackspaceLimitsAndLabel) {
   build();
   field->character_limit = 5;
   field->activate();
-  drive::type("ab\x01\tc");  // control characters are dropped
+  // Control characters are dropped, and so is one no font draws (U+2FFFF), which would show
+  // as an empty box.
+  drive::type(
+      "ab\x01\t\xf0\xaf\xbf\xbf"
+      "c");
   drive::type(
       "\xc3\xa9\xff"
       "d");  // a malformed byte too; é counts as one character
