@@ -1462,7 +1462,10 @@ def draw_none_button():
     return svg
 
 
-HAND_SIDE_POINT = (0.4, 0.37)   # where the side view's arrow points: the curled fingertips
+# where the side view's arrow points, and from which side: the curled fingertips, from the empty
+# space before them (the fingers lie to their right)
+HAND_SIDE_POINT = (0.34, 0.36)
+HAND_SIDE_DIRECTION = -90
 
 
 def draw_hand_side(notes):
@@ -1675,7 +1678,7 @@ def render_all(rows):
         points, dirs = [], []
         for p, rad in aims:
             if sc.custom:
-                phi, tip = 0, p
+                phi, tip = (HAND_SIDE_DIRECTION if sc.custom == "hand_side" else 0), p
             else:
                 phi, tip = arrow_direction(p, rad, feature)
             points.append((min(1.0, max(0.0, tip[0])), min(1.0, max(0.0, tip[1]))))
