@@ -1,11 +1,12 @@
 #include "engine/services/remote_settings.h"
 
 #include <fstream>
-#include <limits>
+#include <optional>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/json_int.h"
 #include "engine/log/log.h"
 #include "engine/platform/paths.h"
 #include "engine/settings/settings.h"
@@ -33,9 +34,7 @@ void Settings::load() {
     return;
   }
   for (auto& [key, v] : doc.items()) {
-    if (v.is_number_integer() && v >= std::numeric_limits<int>::min() &&
-        v <= std::numeric_limits<int>::max())
-      values_[key] = v.get<int>();
+    if (const std::optional<int> i = json_int(v)) values_[key] = *i;
     else log("remote settings: key \"" + key + "\" is not an integer; ignored");
   }
 }

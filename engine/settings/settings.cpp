@@ -49,8 +49,7 @@ void read_layer(const fs::path& path, Layer& into) {
   }
   for (auto& [key, v] : doc.items()) {
     if (v.is_string()) into[key] = v.get<std::string>();
-    else if (v.is_number_integer()) into[key] = std::to_string(v.get<long long>());
-    else if (v.is_number_float()) into[key] = v.dump();
+    else if (v.is_number()) into[key] = v.dump();  // as written: a large unsigned never wraps
     else
       log("settings: " + path.string() + ": key \"" + key + "\" is neither text nor number; ignored");
   }

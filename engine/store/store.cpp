@@ -12,7 +12,6 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <limits>
 #include <optional>
 #include <sstream>
 #include <system_error>
@@ -20,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/json_int.h"
 #include "engine/log/log.h"
 
 namespace engine {
@@ -164,20 +164,6 @@ std::string describe(const json& v) {
   if (v.is_array()) return "a list of " + std::to_string(v.size()) + " items";
   if (v.is_object()) return "an object of " + std::to_string(v.size()) + " members";
   return std::string(v.type_name()) + " " + v.dump().substr(0, 40);
-}
-
-// A JSON integer as an int, or nothing when the value is not an integer or lies outside the
-// int range. Unsigned and signed JSON integers are compared as what they are, never wrapped.
-std::optional<int> as_int(const json& v) {
-  constexpr auto lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
-  if (v.is_number_unsigned()) {
-    const auto u = v.get<std::uint64_t>();
-    if (u <= static_cast<std::uint64_t>(hi)) return static_cast<int>(u);
-  } else if (v.is_number_integer()) {
-    const auto i = v.get<std::int64_t>();
-    if (i >= lo && i <= hi) return static_cast<int>(i);
-  }
-  return std::nullopt;
 }
 
 // UTC, so that kept files sort by name in the order they were made.
@@ -446,7 +432,7 @@ void FileStore::load() {
   for (auto& [key, v] : doc.items()) {
     if (v.is_string()) {
       loaded.insert_or_assign(key, v.get<std::string>());
-    } else if (const std::optional<int> i = as_int(v)) {
+    } else if (const std::optional<int> i = json_int(v)) {
       loaded.insert_or_assign(key, *i);
     } else {
       unusable_keys_.insert(key);

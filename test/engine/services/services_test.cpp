@@ -82,6 +82,15 @@ TEST_F(RemoteTest, HandlersOfGoneOwnersAndRemovedHandlersAreNotCalled) {
   EXPECT_EQ(c, 1);
 }
 
+TEST_F(RemoteTest, IntegersOutsideTheIntRangeAreIgnored) {
+  write(R"({"max": 2147483647, "min": -2147483648, "big": 2147483648, "unsigned": 18446744073709551615,
+            "low": -9223372036854775808})");
+  remote.set_file(dir / "remote.json");
+  EXPECT_EQ(remote.get_int("max", 7), 2147483647);
+  EXPECT_EQ(remote.get_int("min", 7), -2147483647 - 1);
+  for (const char* key : {"big", "unsigned", "low"}) EXPECT_EQ(remote.get_int(key, 7), 7) << key;
+}
+
 TEST_F(RemoteTest, MissingOrBrokenFileGivesDefaults) {
   remote.set_file(dir / "absent.json");
   EXPECT_EQ(remote.get_int("android_adshown_every_thisno_tests"), 0);

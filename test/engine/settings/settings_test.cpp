@@ -77,11 +77,13 @@ TEST_F(SettingsTest, LayersOverrideInOrder) {
 
 TEST_F(SettingsTest, IntegersFromNumbersAndTexts) {
   spit(dir / "root" / "data" / "settings.json",
-       R"({"num":7,"neg":-2,"txt":"12","pad":" 3 ","word":"x","frac":1.5,"half":"4x","big":"99999999999","obj":{}})");
+       R"({"num":7,"neg":-2,"txt":"12","pad":" 3 ","word":"x","frac":1.5,"half":"4x","big":"99999999999","obj":{},"wrap":18446744073709551615})");
   const std::vector<std::pair<std::string, int>> cases = {
       {"num", 7},   {"neg", -2},  {"txt", 12}, {"pad", 3},  {"word", -1},
       {"frac", -1}, {"half", -1}, {"big", -1}, {"obj", -1}, {"none", -1}};
   for (auto& [k, v] : cases) EXPECT_EQ(settings::get_int(k, -1), v) << k;
+  EXPECT_EQ(settings::get_string("wrap"), "18446744073709551615");  // as written, never wrapped
+  EXPECT_EQ(settings::get_int("wrap", 7), 7);
   setenv("PALM_READER_BUILD_TARGET", "amazon_tv", 1);
   EXPECT_EQ(settings::get_string("build_target"), "amazon_tv");
 }
