@@ -115,7 +115,7 @@ float popup::box_height(int lines, float text_height) {
 }
 
 void popup::awake() {
-  coming_in_ = busy_.sequence(kComingIn);
+  coming_in_ = busy_.sequence();
   globals::dialogue_open = focus::kPanel;
   if (engine::active_scene() == "start") {
     if (engine::Object* game = engine::find("Game")) Capp_0_main = hooks::main_menu_of(*game);
@@ -301,7 +301,7 @@ void popup::Touch_ClickBack() {
 }
 
 void popup::ClickOk() {
-  BusyHold busy = busy_.sequence(kAnswering);
+  BusyHold busy = busy_.sequence();
   if (popupButtons == enumPopupButtons::Yes_No) {
     set_color(button_yes, clr_pressed);
     set_color(button_no, clr_normal);
@@ -313,7 +313,7 @@ void popup::ClickOk() {
 }
 
 void popup::ClickBack() {
-  BusyHold busy = busy_.sequence(kAnswering);
+  BusyHold busy = busy_.sequence();
   if (popupButtons == enumPopupButtons::Yes_No) {
     set_color(button_yes, clr_normal);
     set_color(button_no, clr_pressed);

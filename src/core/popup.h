@@ -125,8 +125,8 @@ class popup : public engine::Behaviour {
   void play(const engine::Handle<engine::AudioSource>& s);
   void run_action(bool yes);
 
-  // The busy flag's two step sequences: sliding in, and an answer's press, slide-out and action.
-  static constexpr unsigned kComingIn = 1, kAnswering = 2;
+  // The busy flag, held by the box's step sequences: sliding in, and an answer's press,
+  // slide-out and action.
   BusyHolds busy_{movingnow};
   BusyHold coming_in_;  // from awake() until start() hands it to the slide-in
 };

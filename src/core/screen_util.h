@@ -42,12 +42,13 @@ inline void play_if_sound_on(const engine::Handle<engine::AudioSource>& s) {
 
 class BusyHolds;
 
-// One step sequence's hold on its screen's busy flag, under the sequence's own bit (see
-// BusyHolds): made by BusyHolds::sequence() in the first step and handed on, by value, to each
-// continuation (a delayed call, a tween's completion, the next step). The bit is let go at
-// release(), in the step that ends the sequence, or else when the last copy goes: a sequence
-// that stops on any other path (an early return, a tween dropped with its target, the screen
-// destroyed) leaves no hold behind.
+// One step sequence's hold on its screen's busy flag (see BusyHolds): made by
+// BusyHolds::sequence() in the first step and handed on, by value, to each continuation (a
+// delayed call, a tween's completion, the next step), or kept in a field until the animation
+// event that ends the sequence. The hold goes at release(), in the step that ends the sequence,
+// or else when the last copy goes: a sequence that stops on any other path (an early return, a
+// tween dropped with its target, the screen destroyed) leaves nothing held, and it lets go of
+// its own hold only, never of another sequence's.
 class BusyHold {
  public:
   BusyHold() = default;
@@ -59,7 +60,7 @@ class BusyHold {
   friend class BusyHolds;
   class Token {
    public:
-    Token(std::weak_ptr<BusyHolds*> holds, unsigned who) : holds_(std::move(holds)), who_(who) {}
+    explicit Token(std::weak_ptr<BusyHolds*> holds) : holds_(std::move(holds)) {}
     Token(const Token&) = delete;
     Token& operator=(const Token&) = delete;
     ~Token() { release(); }
@@ -67,7 +68,6 @@ class BusyHold {
 
    private:
     std::weak_ptr<BusyHolds*> holds_;
-    unsigned who_;
     bool released_ = false;
   };
   explicit BusyHold(std::shared_ptr<Token> token) : token_(std::move(token)) {}
@@ -78,7 +78,8 @@ class BusyHold {
 // with the system keyboard, a box opened over the screen): each sequence holds the flag under
 // its own bit and lets go of that bit alone, so the end of one never clears what another still
 // holds, and the flag reads set exactly while some sequence holds it. A sequence of timed steps
-// takes its bit as a scoped BusyHold (sequence()), so no path through it leaves the bit held.
+// takes a scoped BusyHold of its own instead (sequence()), so no path through it leaves the
+// flag set.
 class BusyHolds {
  public:
   explicit BusyHolds(bool& flag) : flag_(flag) {}
@@ -90,24 +91,33 @@ class BusyHolds {
   }
   void let_go(unsigned who) {
     held_ &= ~who;
-    flag_ = held_ != 0;
+    update();
   }
-  // Holds `who` now, for one step sequence.
-  BusyHold sequence(unsigned who) {
-    hold(who);
-    return BusyHold(std::make_shared<BusyHold::Token>(self_, who));
+  // A hold for one step sequence, taken now.
+  BusyHold sequence() {
+    ++sequences_;
+    update();
+    return BusyHold(std::make_shared<BusyHold::Token>(self_));
   }
 
  private:
+  friend class BusyHold;
+  void end_sequence() {
+    --sequences_;
+    update();
+  }
+  void update() { flag_ = held_ != 0 || sequences_ > 0; }
+
   bool& flag_;
   unsigned held_ = 0;
+  int sequences_ = 0;
   std::shared_ptr<BusyHolds*> self_ = std::make_shared<BusyHolds*>(this);
 };
 
 inline void BusyHold::Token::release() {
   if (released_) return;
   released_ = true;
-  if (auto holds = holds_.lock()) (*holds)->let_go(who_);
+  if (auto holds = holds_.lock()) (*holds)->end_sequence();
 }
 
 // The first step of a touch on an item: nothing while the screen is busy; a TV build (whose

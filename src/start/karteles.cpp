@@ -105,7 +105,7 @@ void karteles::apply_size_class() {
 // ---------------------------------------------------------------- coming in
 
 void karteles::ComeKarteles() {
-  busy_.hold(kSliding);
+  BusyHold busy = busy_.sequence();
   globals::dialogue_open = focus::kProfileCards;
   if (thekartela) thekartela->rect().anchored_position = kOutPosition;
   object()->set_active(true);
@@ -114,17 +114,18 @@ void karteles::ComeKarteles() {
   if (black_back)
     engine::tween_color(black_back.get(), kDimBack, 0.3f).ease(engine::Ease::InOutSine).owner(this);
   if (!thekartela) {
-    ComeKarteles2();
+    ComeKarteles2(busy);
     return;
   }
-  engine::tween_move(thekartela.get(), kInPosition, 0.5f).ease(engine::Ease::InOutSine).owner(this).on_complete([this] {
-    ComeKarteles2();
-  });
+  engine::tween_move(thekartela.get(), kInPosition, 0.5f)
+      .ease(engine::Ease::InOutSine)
+      .owner(this)
+      .on_complete([this, busy] { ComeKarteles2(busy); });
 }
 
-void karteles::ComeKarteles2() {
+void karteles::ComeKarteles2(BusyHold busy) {
   if (joystick_mode()) SelectButtons(1);
-  busy_.let_go(kSliding);
+  busy.release();
 }
 
 // ---------------------------------------------------------------- filling the card
@@ -530,10 +531,10 @@ void karteles::Touch_LeaveKarteles() {
 }
 
 void karteles::LeaveKarteles() {
-  busy_.hold(kSliding);
+  BusyHold busy = busy_.sequence();
   play(sound_ok);
   tint(ok_button, clr_pressed);
-  WaitAndDo(0.1f, [this] { LeaveKarteles2(); });
+  WaitAndDo(0.1f, [this, busy] { LeaveKarteles2(busy); });
   if (Capp_0_main) {
     Capp_0_main->SetKartelaName();
     Capp_0_main->UpdatePercentOnMenu();
@@ -541,24 +542,25 @@ void karteles::LeaveKarteles() {
   globals::save_globals();
 }
 
-void karteles::LeaveKarteles2() {
+void karteles::LeaveKarteles2(BusyHold busy) {
   tint(ok_button, clr_normal);
   play(sound_slide);
   if (black_back)
     engine::tween_color(black_back.get(), kClearBlack, 0.5f).ease(engine::Ease::InOutSine).owner(this);
   if (!thekartela) {
-    LeaveKarteles3();
+    LeaveKarteles3(busy);
     return;
   }
-  engine::tween_move(thekartela.get(), kOutPosition, 0.5f).ease(engine::Ease::InOutSine).owner(this).on_complete([this] {
-    LeaveKarteles3();
-  });
+  engine::tween_move(thekartela.get(), kOutPosition, 0.5f)
+      .ease(engine::Ease::InOutSine)
+      .owner(this)
+      .on_complete([this, busy] { LeaveKarteles3(busy); });
 }
 
-void karteles::LeaveKarteles3() {
+void karteles::LeaveKarteles3(BusyHold busy) {
   object()->set_active(false);
   if (Capp_0_main) Capp_0_main->ReturnKartelaHanging();
-  busy_.let_go(kSliding);
+  busy.release();
   globals::dialogue_open = focus::kNone;
 }
 

@@ -150,9 +150,9 @@ class karteles : public engine::Behaviour {
   void short_text_answered(Field f);
   void remember(Field f, const std::string& v);
   void wrote(Field f, const std::string& newname);
-  void ComeKarteles2();
-  void LeaveKarteles2();
-  void LeaveKarteles3();
+  void ComeKarteles2(BusyHold busy);
+  void LeaveKarteles2(BusyHold busy);
+  void LeaveKarteles3(BusyHold busy);
   void InputLater();
   void show_gender(int p);
   void apply_size_class();
@@ -162,7 +162,9 @@ class karteles : public engine::Behaviour {
 
   // What keeps the card busy: its sliding in or out, an edit with the system keyboard, the
   // date picker opened by touch.
-  enum Busy : unsigned { kSliding = 1, kEditing = 2, kPicking = 4 };
+  // The holds that are not one timed sequence: an edit and a date picked (sliding in and out
+  // hold a sequence each).
+  enum Busy : unsigned { kEditing = 2, kPicking = 4 };
   BusyHolds busy_{movingnow};
 };
 

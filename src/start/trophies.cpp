@@ -61,7 +61,7 @@ void trophies::UpdateEverything() {
 // ---------------------------------------------------------------- opening and closing
 
 void trophies::AppearTrophies() {
-  movingnow = true;
+  BusyHold busy = busy_.sequence();
   globals::dialogue_open = focus::kPanel;
   if (cgroup) cgroup->alpha = 0;
   object()->set_active(true);
@@ -73,13 +73,13 @@ void trophies::AppearTrophies() {
   if (black_back)
     engine::tween_color(black_back.get(), kDimBack, 0.25f).ease(engine::Ease::InOutSine).owner(this);
   if (thebox)
-    engine::tween_move(thebox.get(), {0, 10}, 0.4f).ease(engine::Ease::OutBounce).owner(this).on_complete([this] {
-      Shown2();
+    engine::tween_move(thebox.get(), {0, 10}, 0.4f).ease(engine::Ease::OutBounce).owner(this).on_complete([this, busy] {
+      Shown2(busy);
     });
-  else Shown2();
+  else Shown2(busy);
 }
 
-void trophies::Shown2() {
+void trophies::Shown2(BusyHold busy) {
   if (joystick_mode()) {
     play(sound_select);
     ok_color(clr_selected);
@@ -87,33 +87,33 @@ void trophies::Shown2() {
     ok_color(clr_normal);
   }
   globals::joystickno = 1;
-  movingnow = false;
+  busy.release();
 }
 
 void trophies::ClickHideTrophies() {
-  movingnow = true;
+  BusyHold busy = busy_.sequence();
   ok_color(clr_pressed);
   play(sound_ok);
-  WaitAndDo(0.1f, [this] { ClickHideTrophies2(); });
+  WaitAndDo(0.1f, [this, busy] { ClickHideTrophies2(busy); });
 }
 
-void trophies::ClickHideTrophies2() {
+void trophies::ClickHideTrophies2(BusyHold busy) {
   ok_color(clr_normal);
   play(sound_slide);
   if (cgroup) engine::tween_alpha(cgroup.get(), 0, 0.4f).ease(engine::Ease::OutSine).owner(this);
   if (black_back)
     engine::tween_color(black_back.get(), kClearBlack, 0.4f).ease(engine::Ease::OutSine).owner(this);
   if (thebox)
-    engine::tween_move(thebox.get(), {0, 50}, 0.4f).ease(engine::Ease::OutSine).owner(this).on_complete([this] {
-      Hide3();
+    engine::tween_move(thebox.get(), {0, 50}, 0.4f).ease(engine::Ease::OutSine).owner(this).on_complete([this, busy] {
+      Hide3(busy);
     });
-  else Hide3();
+  else Hide3(busy);
 }
 
-void trophies::Hide3() {
+void trophies::Hide3(BusyHold busy) {
   globals::joystickno = 7;  // the main menu's trophies button
   object()->set_active(false);
-  movingnow = false;
+  busy.release();
   globals::dialogue_open = focus::kNone;
 }
 

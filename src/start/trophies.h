@@ -12,6 +12,7 @@
 #include "engine/object/object.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui.h"
+#include "src/core/screen_util.h"
 
 namespace vellmira {
 
@@ -67,12 +68,14 @@ class trophies : public engine::Behaviour {
   static int percent_of(const std::array<int, kTrophies>& flags);
 
  private:
-  void Shown2();
-  void ClickHideTrophies2();
-  void Hide3();
+  void Shown2(BusyHold busy);
+  void ClickHideTrophies2(BusyHold busy);
+  void Hide3(BusyHold busy);
   void read_input();
   void ok_color(engine::Color c);
   void play(const H<engine::AudioSource>& s) const;
+
+  BusyHolds busy_{movingnow};  // held by sliding in and by closing
 };
 
 }  // namespace vellmira

@@ -67,7 +67,7 @@ std::string info_box::help_text_code() const {
 void info_box::prepare_Info(int which) {
   button_pressed = which;
   if (G::players == 0) G::players = 1;
-  movingnow = true;
+  coming_in_ = busy_.sequence();
   joystickno = G::joystickno;
   dialogue_open = G::dialogue_open;
   G::dialogue_open = focus::kResults;
@@ -87,7 +87,7 @@ engine::Routine info_box::prepare_InfoCo() {
 
 void info_box::FinishComingIn() {
   if (joystick_mode()) SelectButton(1);
-  movingnow = false;
+  coming_in_.release();
 }
 
 void info_box::PlaySlide() { play(sound_slide); }
@@ -99,7 +99,7 @@ void info_box::Touch_ClickExit() {
 void info_box::ClickExit() {
   play(sound_ok);
   tint(img_button_exit, but_pressed);
-  movingnow = true;
+  leaving_ = busy_.sequence();
   WaitAndDo(0.1f, [this] { ClickExit2(); });
 }
 
@@ -113,7 +113,7 @@ void info_box::FinishLeave() {
   G::joystickno = joystickno;
   dialogue_open = focus::kNone;
   joystickno = 0;
-  movingnow = false;
+  leaving_.release();
   object()->set_active(false);
 }
 
@@ -127,14 +127,13 @@ void info_box::Touch_ClickExportEmail() {
 void info_box::ClickExportEmail() {
   play(sound_ok);
   tint(img_button_email, but_pressed);
-  movingnow = true;
-  WaitAndDo(0.1f, [this] { ClickExportEmail2(); });
+  WaitAndDo(0.1f, [this, busy = busy_.sequence()] { ClickExportEmail2(busy); });
 }
 
-void info_box::ClickExportEmail2() {
+void info_box::ClickExportEmail2(BusyHold busy) {
   tint(img_button_email, joystick_mode() ? but_selected : but_normal);
   open_email_export(*this);
-  movingnow = false;
+  busy.release();
 }
 
 std::string info_box::ReturnEmailSubject() {

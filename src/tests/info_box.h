@@ -12,6 +12,7 @@
 #include "engine/routine/routine.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui.h"
+#include "src/core/screen_util.h"
 
 namespace vellmira {
 
@@ -76,8 +77,13 @@ class info_box : public engine::Behaviour {
 
  private:
   void ClickExit2();
-  void ClickExportEmail2();
+  void ClickExportEmail2(BusyHold busy);
   void play(const engine::Handle<engine::AudioSource>& s) const;
+
+  // The busy flag, held by the card's step sequences; coming in and leaving end at an
+  // animation event, so their holds wait in fields.
+  BusyHolds busy_{movingnow};
+  BusyHold coming_in_, leaving_;
 };
 
 }  // namespace vellmira

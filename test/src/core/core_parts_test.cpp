@@ -203,13 +203,14 @@ TEST(Hooks, RunTheOwnersCallElseTheFallbackElseNothing) {
 }
 
 // A step sequence's hold on the busy flag lets go in its last step, or when the last
-// continuation that carries it goes without running; another sequence's bit stays held
-// meanwhile, and a hold that outlives its screen's holds does nothing when it goes.
+// continuation that carries it goes without running; another hold (a fixed bit or another
+// sequence) stays meanwhile, and a hold that outlives its screen's holds does nothing when it
+// goes.
 TEST(BusyHold, NoPathThroughASequenceLeavesTheFlagSet) {
   bool busy = false;
   vellmira::BusyHolds holds(busy);
   {
-    vellmira::BusyHold first = holds.sequence(1);
+    vellmira::BusyHold first = holds.sequence();
     std::function<void()> last_step = [first]() mutable { first.release(); };
     first = {};
     EXPECT_TRUE(busy);
@@ -217,18 +218,21 @@ TEST(BusyHold, NoPathThroughASequenceLeavesTheFlagSet) {
     EXPECT_FALSE(busy);
   }
   {
-    std::function<void()> next_step = [hold = holds.sequence(1)] {};
+    std::function<void()> next_step = [hold = holds.sequence()] {};
+    vellmira::BusyHold other = holds.sequence();
     holds.hold(4);
     next_step = nullptr;  // dropped, as a tween's completion goes with its target
     EXPECT_TRUE(busy);
     holds.let_go(4);
+    EXPECT_TRUE(busy);
+    other.release();
     EXPECT_FALSE(busy);
   }
   vellmira::BusyHold late;
   {
     bool gone_flag = false;
     vellmira::BusyHolds gone(gone_flag);
-    late = gone.sequence(2);
+    late = gone.sequence();
   }
   late = {};
   EXPECT_FALSE(busy);
