@@ -107,12 +107,20 @@ class SdlVideo : public VideoBackend {
   void render() override {
     take_sound();
     renderer_->draw_frame();
+    const double drawn = seconds();
     pace();
+    const double paced = seconds();
     // A frame in which nothing changed presents nothing: the window keeps the last one.
     const bool changed = !renderer_->stats().regions.empty() || !presented_;
     if (changed) present();
-    last_present_ = seconds();
+    const double end = seconds();
+    // The whole frame: the steps since the last one, drawing and present, the wait left out.
+    if (report_.on) report_.frame((drawn - last_present_) + (end - paced), changed, end);
+    last_present_ = end;
     if (changed && !presented_) first_present();
+    const auto& st = renderer_->stats();
+    if (changed && !shown_art_ && st.images > 0 && st.pending == 0 && st.placeholders == 0)
+      first_art();
   }
 
   bool save_screenshot(const std::string& png_path) override {
@@ -226,8 +234,6 @@ class SdlVideo : public VideoBackend {
     sound_thread_ = nullptr;
   }
 
-  // The start-up measurement (bench/startup_bench) asks for a line at the first present and
-  // for the program to end there.
   // Sound opens on its own thread once the first frame is on screen, so a slow or failing
   // audio device never holds a frame back; the app plays through the null backend until then.
   void first_present() {
@@ -245,12 +251,41 @@ class SdlVideo : public VideoBackend {
       opened_sound_ = MixerSound::open();
       sound_ready_.store(true);
     }
-    if (const char* v = SDL_getenv((app_env_prefix() + "QUIT_AT_FIRST_PRESENT").c_str()); v && *v == '1') {
-      std::printf("first present\n");
-      std::fflush(stdout);
-      platform().quit();
-    }
+    report_.line("first present");
+    if (env_on("QUIT_AT_FIRST_PRESENT")) platform().quit();
   }
+  // The first frame presented with every picture it lists drawn from its art.
+  void first_art() {
+    shown_art_ = true;
+    report_.line("first art");
+    if (env_on("QUIT_AT_FIRST_ART")) platform().quit();
+  }
+  static bool env_on(const char* name) {
+    const char* v = SDL_getenv((app_env_prefix() + name).c_str());
+    return v && *v == '1';
+  }
+
+  // Lines for the window bench (bench/window_bench.cpp) on standard output, with
+  // <APP>_FRAME_REPORT=1 (or either QUIT_AT variable): "first present", "first art", and once
+  // a second "frames N presented P longest MS" (whole frames, see render()).
+  struct Report {
+    bool on = env_on("FRAME_REPORT") || env_on("QUIT_AT_FIRST_PRESENT") || env_on("QUIT_AT_FIRST_ART");
+    int frames = 0, presented = 0;
+    double longest = 0, since = -1;
+    void line(const char* text) const {
+      if (!on) return;
+      std::printf("%s\n", text);
+      std::fflush(stdout);
+    }
+    void frame(double seconds_taken, bool shown, double now) {
+      if (since < 0) since = now;
+      ++frames, presented += shown, longest = std::max(longest, seconds_taken);
+      if (now - since < 1.0) return;
+      std::printf("frames %d presented %d longest %.1f ms\n", frames, presented, longest * 1000.0);
+      std::fflush(stdout);
+      frames = presented = 0, longest = 0, since = now;
+    }
+  };
 
   // The display the window is on, as the platform layer reports it (command-line values win).
   void report_display() {
@@ -351,6 +386,8 @@ class SdlVideo : public VideoBackend {
   bool software_ = false;
   bool screenshot_run_ = false;
   bool presented_ = false;
+  bool shown_art_ = false;
+  Report report_;
   Uint64 start_ = 0;
   double last_present_ = 0;  // end of the last frame, presented or not
   int display_rate_ = 60;

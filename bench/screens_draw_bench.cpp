@@ -8,7 +8,7 @@
 // group results, scene changes included, and reports its longest frame and the process's
 // peak resident memory against the memory of SDL and an empty frame alone.
 //
-//   SDL_VIDEODRIVER=dummy ./screens_bench
+//   SDL_VIDEODRIVER=dummy ./screens_draw_bench
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -101,7 +101,7 @@ struct Target {
   // Every game step from now on draws a frame (the harness's boot replaces the systems).
   void attach() {
     engine::ui::set_screen_size(kW, kH);
-    engine::World::get().add_late_system("screens_bench_draw", [this] { draw(); });
+    engine::World::get().add_late_system("screens_draw_bench", [this] { draw(); });
   }
 };
 

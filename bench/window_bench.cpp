@@ -1,0 +1,579 @@
+// The user's frame, in a real window: the program itself, started in temporary folders under
+// an X display (an Xvfb of 1920 x 1080 x 24 started for the run when DISPLAY is not set),
+// side by side with a bare SDL2 window in the same run, once with the default renderer and
+// once with SDL_RENDER_DRIVER=software. Without a display and without Xvfb it says so and
+// measures nothing.
+//
+//   BM_Start      start -> first frame presented with its art: first start (empty folders)
+//                 and second start (the same folders); the bare window's start -> first present
+//   BM_Walk       a walk through the main screens (menu, profiles, settings, test list, a
+//                 test, its reading, the e-mail screen): CPU of all the program's threads (% of
+//                 one core) and presents a second untouched on the menu, the test list, a
+//                 question card and a reading; peak resident memory; the longest whole frame
+//                 (logic, drawing and present, scene changes included). The bare window: CPU
+//                 presenting nothing and presenting every frame, peak memory.
+//   BM_Cache      the raster cache folder after 20 starts at 5 window sizes, and its bound
+//
+// The walk is played headless first (the harness at the same window size) to find where each
+// button is; the window then gets the same clicks from xdotool at the same times.
+//
+//   ./window_bench                   (VM_WINDOW_BENCH_IDLE=SECONDS: each idle measure, 5 s)
+#include <SDL2/SDL.h>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/ui/layout.h"
+#include "src/core/card_table.h"
+#include "src/core/globals.h"
+#include "test/support/tests_scenario.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+constexpr int kW = 1920, kH = 1080;
+
+double idle_seconds() {
+  const char* v = std::getenv("VM_WINDOW_BENCH_IDLE");
+  const double s = v ? std::atof(v) : 5.0;
+  return s > 0.5 ? s : 5.0;
+}
+
+// ---- processes ----------------------------------------------------------------------------
+
+// A child process whose standard output is read into lines as they come.
+class Child {
+ public:
+  Child(std::vector<std::string> args, const std::map<std::string, std::string>& env) {
+    int fd[2];
+    if (pipe(fd) != 0) return;
+    std::vector<std::string> envs;
+    for (char** e = environ; *e; ++e) {
+      const std::string kv = *e;
+      if (!env.count(kv.substr(0, kv.find('=')))) envs.push_back(kv);
+    }
+    for (const auto& [k, v] : env)
+      if (!v.empty()) envs.push_back(k + "=" + v);
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    for (auto& e : envs) envp.push_back(e.data());
+    argv.push_back(nullptr), envp.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, fd[1], 1);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&fa, fd[0]);
+    started_ = Clock::now();
+    if (posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    close(fd[1]);
+    reader_ = std::thread([this, in = fd[0]] {
+      std::string line;
+      char buf[256];
+      for (ssize_t n; (n = read(in, buf, sizeof buf)) > 0;)
+        for (ssize_t i = 0; i < n; ++i) {
+          if (buf[i] != '\n') {
+            line += buf[i];
+            continue;
+          }
+          std::lock_guard<std::mutex> lock(mu_);
+          lines_.push_back({ms_since_start(), line});
+          line.clear();
+        }
+      close(in);
+    });
+  }
+  ~Child() {
+    stop();
+    if (reader_.joinable()) reader_.join();
+  }
+  bool ok() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  double ms_since_start() const {
+    return std::chrono::duration<double, std::milli>(Clock::now() - started_).count();
+  }
+  // Milliseconds from the start to the first line that begins with `text`; negative when the
+  // program ended or `timeout_s` passed without it.
+  double wait_for(const std::string& text, double timeout_s = 30) {
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        for (const auto& [ms, l] : lines_)
+          if (l.rfind(text, 0) == 0) return ms;
+      }
+      if (exited() || ms_since_start() > timeout_s * 1000) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  std::vector<std::pair<double, std::string>> lines() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return lines_;
+  }
+  bool exited() {
+    if (status_known_) return true;
+    int st = 0;
+    if (pid_ <= 0 || waitpid(pid_, &st, WNOHANG) == pid_) status_known_ = true;
+    return status_known_;
+  }
+  void wait() {
+    int st = 0;
+    if (pid_ > 0 && !status_known_) waitpid(pid_, &st, 0);
+    status_known_ = true;
+  }
+  void stop() {
+    if (pid_ > 0 && !exited()) {
+      kill(pid_, SIGTERM);
+      wait();
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool status_known_ = false;
+  Clock::time_point started_;
+  std::thread reader_;
+  mutable std::mutex mu_;
+  std::vector<std::pair<double, std::string>> lines_;
+};
+
+// User and system CPU time of all the process's threads, in seconds.
+double cpu_seconds(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const size_t close = s.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream in(s.substr(close + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && in >> field; ++i) {
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) stime = std::stoull(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Peak resident memory of the process, in MB.
+double peak_rss_mb(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(f, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  return 0;
+}
+
+// Runs a program on the bench's display to its end; its first line of output.
+std::string run(std::vector<std::string> args);
+std::string on_path(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream in(path ? path : "");
+  for (std::string dir; std::getline(in, dir, ':');)
+    if (!dir.empty() && access((fs::path(dir) / name).c_str(), X_OK) == 0)
+      return fs::path(dir) / name;
+  return {};
+}
+
+// ---- the display ---------------------------------------------------------------------------
+
+struct Display {
+  std::string name;  // empty: none
+  std::string why_not;
+  std::unique_ptr<Child> xvfb;
+  std::string xdotool;
+
+  static Display& get() {
+    static Display d;
+    return d;
+  }
+  Display() {
+    xdotool = on_path("xdotool");
+    if (const char* d = std::getenv("DISPLAY"); d && *d) {
+      name = d;
+    } else if (const std::string x = on_path("Xvfb"); !x.empty()) {
+      // -displayfd: Xvfb takes a free display number and writes it to standard output.
+      xvfb = std::make_unique<Child>(std::vector<std::string>{x, "-displayfd", "1", "-screen", "0",
+                                                              "1920x1080x24", "-nolisten", "tcp"},
+                                     std::map<std::string, std::string>{});
+      if (xvfb->wait_for("", 10) >= 0 && !xvfb->lines().empty())
+        name = ":" + xvfb->lines().front().second;
+      else why_not = "Xvfb did not start";
+    } else {
+      why_not = "no DISPLAY is set and Xvfb is not installed (apt-get install xvfb)";
+    }
+    if (!name.empty() && xdotool.empty())
+      why_not = "xdotool is not installed (apt-get install xdotool)";
+    if (!why_not.empty()) name.clear();
+  }
+};
+
+std::string run(std::vector<std::string> args) {
+  Child c(std::move(args), {{"DISPLAY", Display::get().name}});
+  c.wait();
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  auto lines = c.lines();
+  return lines.empty() ? std::string{} : lines.front().second;
+}
+
+// ---- the bare window ------------------------------------------------------------------------
+
+// A window of the bench's size with the renderer SDL chooses (SDL_RENDER_DRIVER included);
+// "present": cleared and presented every frame at 60 a second; "idle": presented once, then
+// only events are read. Prints "first present" like the program.
+int bare_window(const std::string& mode) {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return 1;
+  SDL_Window* w = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kW, kH, 0);
+  SDL_Renderer* r = w ? SDL_CreateRenderer(w, -1, SDL_RENDERER_PRESENTVSYNC) : nullptr;
+  if (!r) return 1;
+  bool first = true, open = true;
+  while (open) {
+    const Uint64 t0 = SDL_GetTicks64();
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+      if (e.type == SDL_QUIT) open = false;
+    if (first || mode == "present") {
+      SDL_SetRenderDrawColor(r, 0, 0, static_cast<Uint8>(t0 / 16), 255);
+      SDL_RenderClear(r);
+      SDL_RenderPresent(r);
+    }
+    if (first) {
+      std::printf("first present\n");
+      std::fflush(stdout);
+      first = false;
+    }
+    const Uint64 spent = SDL_GetTicks64() - t0;
+    if (spent < 16) SDL_Delay(static_cast<Uint32>(16 - spent));
+  }
+  SDL_DestroyRenderer(r);
+  SDL_DestroyWindow(w);
+  SDL_Quit();
+  return 0;
+}
+
+// ---- the program in a window ----------------------------------------------------------------
+
+// Temporary folders for one user: preferences, settings, raster cache.
+struct Folders {
+  fs::path root;
+  Folders() {
+    root = fs::temp_directory_path() /
+           ("vm_window_bench_" + std::to_string(::getpid()) + "_" + std::to_string(counter()++));
+    fs::create_directories(root / "data");
+  }
+  ~Folders() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+  static int& counter() {
+    static int n = 0;
+    return n;
+  }
+  uint64_t cache_bytes() const {
+    uint64_t n = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root / "cache", ec), end; !ec && it != end; it.increment(ec))
+      if (it->is_regular_file(ec)) n += it->file_size(ec);
+    return n;
+  }
+};
+
+std::map<std::string, std::string> window_env(const Folders& f, bool software,
+                                              const std::string& extra = {}) {
+  std::map<std::string, std::string> env{{"DISPLAY", Display::get().name},
+                                         {"XDG_CACHE_HOME", (f.root / "cache").string()},
+                                         {"XDG_CONFIG_HOME", (f.root / "config").string()},
+                                         {"SDL_AUDIODRIVER", "dummy"},
+                                         {"SDL_VIDEODRIVER", ""},
+                                         {"SDL_RENDER_DRIVER", software ? "software" : ""},
+                                         {"VELLMIRA_FRAME_REPORT", "1"}};
+  if (!extra.empty()) env[extra] = "1";
+  return env;
+}
+
+std::unique_ptr<Child> start_app(const Folders& f, bool software, const std::string& extra = {},
+                                 std::vector<std::string> more = {}) {
+  std::vector<std::string> args{VELLMIRA_BIN, "--window", std::to_string(kW) + "x" + std::to_string(kH),
+                                "--data-dir", (f.root / "data").string()};
+  args.insert(args.end(), more.begin(), more.end());
+  return std::make_unique<Child>(args, window_env(f, software, extra));
+}
+
+std::unique_ptr<Child> start_bare(const std::string& mode, bool software) {
+  return std::make_unique<Child>(
+      std::vector<std::string>{"/proc/self/exe", "--bare-window", mode},
+      std::map<std::string, std::string>{{"DISPLAY", Display::get().name},
+                                         {"SDL_VIDEODRIVER", ""},
+                                         {"SDL_RENDER_DRIVER", software ? "software" : ""}});
+}
+
+// CPU (% of a core) and presents a second of a running process over `s` seconds.
+struct Idle {
+  double cpu_pct = 0, presents_per_s = 0;
+};
+Idle measure_idle(Child& c, double s) {
+  const double c0 = cpu_seconds(c.pid()), t0 = c.ms_since_start();
+  std::this_thread::sleep_for(std::chrono::duration<double>(s));
+  const double c1 = cpu_seconds(c.pid()), t1 = c.ms_since_start();
+  Idle out;
+  out.cpu_pct = 100.0 * (c1 - c0) / ((t1 - t0) / 1000.0);
+  // Whole report lines inside the window.
+  int presented = 0;
+  double first = -1, last = -1;
+  for (const auto& [ms, l] : c.lines()) {
+    int frames = 0, p = 0;
+    if (ms <= t0 || ms > t1 || std::sscanf(l.c_str(), "frames %d presented %d", &frames, &p) != 2)
+      continue;
+    if (first < 0) first = ms;
+    else presented += p;
+    last = ms;
+  }
+  out.presents_per_s = last > first && first >= 0 ? presented / ((last - first) / 1000.0) : 0;
+  return out;
+}
+
+double longest_frame_ms(const Child& c) {
+  double worst = 0;
+  for (const auto& [ms, l] : c.lines()) {
+    int f = 0, p = 0;
+    double longest = 0;
+    if (std::sscanf(l.c_str(), "frames %d presented %d longest %lf", &f, &p, &longest) == 3)
+      worst = std::max(worst, longest);
+  }
+  return worst;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// ---- the walk -------------------------------------------------------------------------------
+
+struct Step {
+  enum Kind { click, pause, idle } kind;
+  engine::Vec2 at{};   // click: window pixels
+  double seconds = 0;  // how long after the step the next one comes
+  std::string name;    // the object clicked, or the screen measured
+};
+
+// Plays the walk headless at the window's size and notes each click's place; empty (and
+// `error` set) when a button it needs is not there.
+std::vector<Step> record_walk(std::string& error) {
+  using tests_scenario::Scene;
+  std::vector<Step> steps;
+  Scene s;
+  vmtest::Harness& h = s.h;
+  engine::ui::install_event_system();
+  engine::ui::set_screen_size(kW, kH);
+  h.boot();
+  auto pause = [&](double sec) {
+    h.run(sec);
+    steps.push_back({Step::pause, {}, sec, ""});
+  };
+  auto click = [&](const std::string& name, double sec) {
+    engine::Object* o = h.find(name);
+    if (!o) {
+      if (!error.empty()) return;
+      error = "the walk found no '" + name + "' at step " + std::to_string(steps.size()) + " (" +
+              h.scene() + ":";
+      for (const auto& [object, text] : h.texts()) error += " " + object + "=" + text.substr(0, 20);
+      error += ")";
+      return;
+    }
+    steps.push_back({Step::click, engine::ui::screen_center(*o), sec, name});
+    h.click(name);
+    h.run(sec - 3.0 / 60);
+  };
+  auto idle = [&](const std::string& screen) {
+    h.run(idle_seconds());
+    steps.push_back({Step::idle, {}, idle_seconds(), screen});
+  };
+  pause(9.0);  // the makers' logos, then the menu's entrance
+  idle("menu");
+  click("Carta", 2.5);  // the profile cards
+  click("KartelesOK", 2.5);
+  click("SideMenu", 2.0);  // settings
+  click("Settings_OK", 2.0);
+  click("MainButton2", 4.0);  // palm lines: the test list
+  idle("test list");
+  click("rowA1", 2.5);  // the first test
+  idle("question card");
+  for (int q = 1; q <= vellmira::cards::questions_of(1) && error.empty(); ++q) {
+    click(s.picture(1), 0.6);
+    click("next_btn", 1.8);
+  }
+  pause(2.0);
+  idle("reading");
+  click("outcome_email", 3.0);  // the e-mail screen (the privacy notice first)
+  if (h.find("button_ok")) click("button_ok", 3.0);
+  click("exit", 2.5);
+  if (error.empty() && h.scene() != "tests") error = "the walk ended in scene '" + h.scene() + "'";
+  return steps;
+}
+
+const std::vector<Step>& walk(std::string& error) {
+  static std::string err;
+  static const std::vector<Step> steps = record_walk(err);
+  error = err;
+  return steps;
+}
+
+struct WalkResult {
+  std::map<std::string, Idle> idle;
+  double peak_mb = 0, longest_ms = 0;
+  std::string error;
+};
+
+// The walk in a window: clicks by xdotool into the program's window.
+WalkResult play_walk(bool software) {
+  WalkResult out;
+  const auto& steps = walk(out.error);
+  if (!out.error.empty()) return out;
+  Folders f;
+  auto app = start_app(f, software);
+  if (app->wait_for("first present") < 0) {
+    out.error = "the program showed no window";
+    return out;
+  }
+  const std::string win = run({Display::get().xdotool, "search", "--sync", "--onlyvisible", "--pid",
+                               std::to_string(app->pid())});
+  auto at = Clock::now();
+  for (const Step& st : steps) {
+    if (st.kind == Step::click) {
+      char x[16], y[16];
+      std::snprintf(x, sizeof x, "%d", static_cast<int>(st.at.x));
+      std::snprintf(y, sizeof y, "%d", static_cast<int>(st.at.y));
+      std::vector<std::string> cmd{Display::get().xdotool, "mousemove"};
+      if (!win.empty()) cmd.insert(cmd.end(), {"--window", win});
+      cmd.insert(cmd.end(), {x, y, "click", "1"});
+      run(cmd);
+    }
+    if (st.kind == Step::idle) out.idle[st.name] = measure_idle(*app, st.seconds);
+    at += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(st.seconds));
+    std::this_thread::sleep_until(at);
+  }
+  out.peak_mb = peak_rss_mb(app->pid());
+  out.longest_ms = longest_frame_ms(*app);
+  app->stop();
+  return out;
+}
+
+// ---- benchmarks -----------------------------------------------------------------------------
+
+bool have_display(benchmark::State& state) {
+  if (!Display::get().name.empty()) return true;
+  state.SkipWithError(("no window can be opened: " + Display::get().why_not).c_str());
+  return false;
+}
+
+const char* renderer_name(bool software) { return software ? "software" : "default"; }
+
+void BM_Start(benchmark::State& state) {
+  if (!have_display(state)) return;
+  const bool software = state.range(0) != 0;
+  std::vector<double> first, second, bare;
+  for (auto _ : state) {
+    Folders f;
+    double a = start_app(f, software, "VELLMIRA_QUIT_AT_FIRST_ART")->wait_for("first art");
+    double b = start_app(f, software, "VELLMIRA_QUIT_AT_FIRST_ART")->wait_for("first art");
+    auto bw = start_bare("idle", software);
+    double c = bw->wait_for("first present");
+    if (a < 0 || b < 0 || c < 0) {
+      state.SkipWithError("a program showed no first frame");
+      return;
+    }
+    first.push_back(a), second.push_back(b), bare.push_back(c);
+    state.SetIterationTime(a / 1000.0);
+  }
+  state.counters["first_start_ms"] = median(first);
+  state.counters["second_start_ms"] = median(second);
+  state.counters["bare_ms"] = median(bare);
+  state.counters["first_ratio"] = median(first) / median(bare);
+  state.counters["second_ratio"] = median(second) / median(bare);
+  state.SetLabel(renderer_name(software));
+}
+
+void BM_Walk(benchmark::State& state) {
+  if (!have_display(state)) return;
+  const bool software = state.range(0) != 0;
+  for (auto _ : state) {
+    WalkResult w = play_walk(software);
+    if (!w.error.empty()) {
+      state.SkipWithError(w.error.c_str());
+      return;
+    }
+    for (const auto& [screen, idle] : w.idle) {
+      std::string key = screen;
+      std::replace(key.begin(), key.end(), ' ', '_');
+      state.counters[key + "_cpu_pct"] = idle.cpu_pct;
+      state.counters[key + "_presents_per_s"] = idle.presents_per_s;
+    }
+    state.counters["peak_rss_MB"] = w.peak_mb;
+    state.counters["longest_frame_ms"] = w.longest_ms;
+    for (const char* mode : {"idle", "present"}) {
+      auto bw = start_bare(mode, software);
+      bw->wait_for("first present");
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      state.counters[std::string("bare_") + mode + "_cpu_pct"] = measure_idle(*bw, idle_seconds()).cpu_pct;
+      if (std::string(mode) == "present") {
+        state.counters["bare_peak_rss_MB"] = peak_rss_mb(bw->pid());
+        state.counters["over_floor_MB"] = w.peak_mb - peak_rss_mb(bw->pid());
+      }
+    }
+    state.SetIterationTime(w.longest_ms / 1000.0);
+  }
+  state.SetLabel(renderer_name(software));
+}
+
+void BM_Cache(benchmark::State& state) {
+  if (!have_display(state)) return;
+  const std::pair<int, int> sizes[] = {{1280, 720}, {1600, 900}, {1920, 1080}, {1024, 768}, {1366, 768}};
+  for (auto _ : state) {
+    Folders f;
+    for (int i = 0; i < 20; ++i) {
+      const auto [w, h] = sizes[i % 5];
+      // Straight into the menu, whose first frame asks for all its art at this size.
+      auto app = start_app(f, false, {},
+                           {"--window", std::to_string(w) + "x" + std::to_string(h),
+                            "--start-scene", "start", "--seconds", "3"});
+      app->wait();
+    }
+    state.counters["cache_MB"] = static_cast<double>(f.cache_bytes()) / (1 << 20);
+    state.counters["bound_MB"] = 64;
+    state.SetIterationTime(1);
+  }
+}
+
+BENCHMARK(BM_Start)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Walk)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cache)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 2 && std::strcmp(argv[1], "--bare-window") == 0) return bare_window(argv[2]);
+  benchmark::Initialize(&argc, argv);
+  if (Display::get().name.empty())
+    std::printf("window_bench: skipped: %s\n", Display::get().why_not.c_str());
+  else std::printf("window_bench: display %s\n", Display::get().name.c_str());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
