@@ -4,6 +4,7 @@
 // question.
 #include <algorithm>
 
+#include "engine/ui/layout.h"
 #include "src/core/input_codes.h"
 #include "src/core/language.h"
 #include "src/readings/functions_testing.h"
@@ -216,6 +217,12 @@ void group_test(const std::vector<Player>& players) {
   auto* mc = s.h.get<vellmira::multiplayer_controller>("multiplayer_controller");
   outcome* cards_[5] = {mc->CoutcomeM1.get(), mc->CoutcomeM2.get(), mc->CoutcomeM3.get(),
                         mc->CoutcomeM4.get(), mc->CoutcomeM5.get()};
+  // The results open on player 1: its card stands whole in the window.
+  {
+    const auto corners = engine::ui::canvas_corners(*cards_[0]->ReturnMainBox());
+    EXPECT_GE(std::min(corners[0].x, corners[1].x), -0.5f);
+    EXPECT_LE(std::max(corners[2].x, corners[3].x), engine::ui::canvas().width + 0.5f);
+  }
   for (size_t i = 0; i < players.size(); ++i) {
     const int n = static_cast<int>(i) + 1;
     outcome* c = cards_[i];
