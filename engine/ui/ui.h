@@ -19,8 +19,10 @@ class Image : public Component {
   bool raycast_target = true;    // takes pointer hits
   bool preserve_aspect = false;  // the whole sprite, at its own proportions, inside the rect
   // The sprite, at its own proportions, covers the whole rect; what lies beyond the rect is
-  // cut off evenly on both sides (backgrounds).
+  // cut off evenly on both sides (backgrounds), or, as far as the sprite reaches, so that
+  // `cover_focus` (fractions of the sprite, top left 0,0) stays at the rect's centre.
   bool cover = false;
+  Vec2 cover_focus{0.5f, 0.5f};
   // Fill (for bars): 0..1 of the width shown from the left; 1 shows all.
   float fill = 1;
 

@@ -26,8 +26,9 @@ using engine::Vec2;
 
 namespace {
 
-constexpr Vec2 kCardArea{1500, 700};  // where the pictures go (centred under the prompt)
-constexpr float kCardY = -70;
+constexpr Vec2 kCardArea{1440, 770};  // where the pictures go (centred under the prompt)
+constexpr float kCardY = -85;
+constexpr float kPlateMargin = 40;
 
 // Where each arrow image of an answer points inside its picture (fractions, top left 0,0) and
 // from which side (degrees clockwise from standing above the point), from the art's list; a
@@ -137,7 +138,7 @@ SuffixPlace suffix_place(std::string_view s) {
 
 struct AnswerLayout {
   std::vector<Vec2> centre;  // per answer, in the card's space
-  float side = 0;            // the pictures' side
+  Vec2 size;                 // the pictures' size
 };
 
 // Column and row ranks of a card's answers; `side_by_side` are extra pairs put left to right.
@@ -203,8 +204,8 @@ AnswerLayout place_answers(const cards::Card& c, const cards::Graph& g, Vec2 are
       if (by_x) apart.push_back({0, std::min(col[a], col[b]), std::max(col[a], col[b])});
       else apart.push_back({1, std::min(row[a], row[b]), std::max(row[a], row[b])});
     }
-  constexpr float kGap = 30;
-  // Offsets of the ranks of one axis for pictures of side s (0 for the first rank).
+  constexpr float kGap = 14;
+  // Offsets of the ranks of one axis for pictures `s` long on it (0 for the first rank).
   auto offsets = [&](int axis, int count, float s) {
     std::vector<float> at(count, 0);
     for (int k = 1; k < count; ++k) {
@@ -215,55 +216,110 @@ AnswerLayout place_answers(const cards::Card& c, const cards::Graph& g, Vec2 are
     return at;
   };
   const float room[2] = {area.x - kGap, area.y - kGap};
-  auto fits = [&](float s) {
-    return offsets(0, cols, s).back() + s <= room[0] && offsets(1, rows, s).back() + s <= room[1];
+  auto fits = [&](Vec2 size) {
+    return offsets(0, cols, size.x).back() + size.x <= room[0] &&
+           offsets(1, rows, size.y).back() + size.y <= room[1];
   };
-  float lo = 1, hi = std::min(room[0], room[1]);
-  if (fits(hi)) lo = hi;
-  for (int i = 0; i < 40 && hi - lo > 0.5f; ++i) {
-    const float mid = (lo + hi) / 2;
-    (fits(mid) ? lo : hi) = mid;
-  }
+  // The pictures take the shape, from upright to wide, that gives them the most room: a column
+  // of answers holds wide ones, a row tall ones. Past those shapes a crop shows too little of
+  // the hand.
   AnswerLayout out;
-  out.side = lo;
+  float best = -1;
+  for (const float aspect : {0.6f, 0.8f, 1.f, 1.5f, 2.f, 3.f, 4.f}) {
+    const Vec2 unit{std::sqrt(aspect), 1 / std::sqrt(aspect)};
+    float lo = 1, hi = std::max(room[0], room[1]) * 2;
+    for (int i = 0; i < 40 && hi - lo > 0.5f; ++i) {
+      const float mid = (lo + hi) / 2;
+      (fits(unit * mid) ? lo : hi) = mid;
+    }
+    const Vec2 size = unit * lo;
+    // A little more room is not worth a crop: a shape must win by a tenth.
+    const float score = size.x * size.y * (aspect == 1.f ? 1.1f : 1.f);
+    if (score > best) best = score, out.size = size;
+  }
   // The ranks spread out over the room, at most half as far again as they need, so the
   // pictures of a card stay together; the order and the distances only grow.
-  auto spread = [&](int axis, int count) {
-    std::vector<float> at = offsets(axis, count, lo);
-    const float span = std::min(room[axis] - lo, at.back() * 1.5f);
+  auto spread = [&](int axis, int count, float s) {
+    std::vector<float> at = offsets(axis, count, s);
+    const float span = std::min(room[axis] - s, at.back() * 1.5f);
     for (float& v : at) v = at.back() > 0 ? -span / 2 + v * span / at.back() : 0;
     return at;
   };
-  const std::vector<float> xs = spread(0, cols), ys = spread(1, rows);
+  const std::vector<float> xs = spread(0, cols, out.size.x), ys = spread(1, rows, out.size.y);
   for (int a = 0; a < n; ++a) out.centre.push_back({xs[col[a]], -ys[row[a]]});
   return out;
 }
 
 // ---------------------------------------------------------------- answer objects
 
-// The arrow image or images of a picture of side `side` centred at `centre`, aimed as the
-// art's list says, and the answer's cursor spot.
-void add_arrows(Object& card, const cards::Card& c, int a, Vec2 centre, float side) {
-  const cards::Answer& ans = c.answer[a - 1];
+// How a picture of `size` shows its square drawing: the drawing's side on the card and the
+// part of it in view, so that the points the card's arrows aim at stay in view.
+struct Crop {
+  float scale = 0;  // the drawing's side
+  Vec2 from;        // top left of the part in view (fractions of the drawing)
+  Vec2 focus;       // the cover focus that shows that part
+  // Where a point of the drawing (fractions, top left 0,0) lies, from the picture's centre.
+  Vec2 place(Vec2 at, Vec2 size) const {
+    return {(at.x - from.x) * scale - size.x / 2, size.y / 2 - (at.y - from.y) * scale};
+  }
+};
+Crop crop_of(Vec2 size, const Aims& card_aims, const Aims& own) {
+  Crop k;
+  k.scale = std::max(size.x, size.y);
+  const float span[2] = {size.x / k.scale, size.y / k.scale};
+  float from[2] = {0, 0}, focus[2] = {0.5f, 0.5f};
+  for (int axis = 0; axis < 2; ++axis) {
+    if (span[axis] >= 1) continue;
+    // About the middle of what the card points at, moved as far as needed to keep this
+    // picture's own points in view.
+    auto coord = [axis](const Aim& a) { return axis == 0 ? a.at.x : a.at.y; };
+    float lo = 1, hi = 0;
+    for (const Aim& a : card_aims) lo = std::min(lo, coord(a)), hi = std::max(hi, coord(a));
+    float mid = lo <= hi ? (lo + hi) / 2 : 0.5f;
+    constexpr float kMargin = 0.1f;
+    for (const Aim& a : own) {
+      mid = std::max(mid, coord(a) + kMargin - span[axis] / 2);
+      mid = std::min(mid, coord(a) - kMargin + span[axis] / 2);
+    }
+    from[axis] = std::clamp(mid - span[axis] / 2, 0.f, 1 - span[axis]);
+    focus[axis] = from[axis] + span[axis] / 2;
+  }
+  k.from = {from[0], from[1]};
+  k.focus = {focus[0], focus[1]};
+  return k;
+}
+
+const Aims& aims_of(const cards::Card& c, int a) {
+  static const Aims none;
   auto it = arrow_aims().find(picture_sprite(c, a));
-  Aims aims = it != arrow_aims().end() ? it->second : Aims{};
+  return it != arrow_aims().end() ? it->second : none;
+}
+
+// The arrow image or images of a picture of `size` centred at `centre`, aimed as the art's
+// list says, and the answer's cursor spot. An arrow is as large as its picture allows and
+// stops short of its point, so that the feature it shows stays in the clear.
+void add_arrows(Object& card, const cards::Card& c, int a, Vec2 centre, Vec2 size, const Crop& crop) {
+  const cards::Answer& ans = c.answer[a - 1];
+  Aims aims = aims_of(c, a);
   aims.resize(std::max(ans.arrows, 1));
+  const float length = std::clamp(std::min(size.x, size.y) * 0.26f, 24.f, 72.f);
+  const float gap = crop.scale * 0.03f + 4;
   // An arrow's tip is its pivot; it is turned about its tip to come from the side of the
   // point that the picture's feature leaves free. The cursor spot sits on its body.
-  auto tip_of = [&](const Aim& aim) {
-    return Vec2{centre.x + (aim.at.x - 0.5f) * side, centre.y + (0.5f - aim.at.y) * side};
-  };
   auto body_of = [](const Aim& aim) {
     const float rad = aim.direction * 3.14159265f / 180.f;
     return Vec2{std::sin(rad), std::cos(rad)};
   };
+  auto tip_of = [&](const Aim& aim) {
+    return centre + crop.place(aim.at, size) + body_of(aim) * gap;
+  };
   for (int k = 0; k < ans.arrows; ++k) {
-    Object* arrow = kit::node(card, cards::arrow_name(c, a, k), tip_of(aims[k]), {54, 72});
+    Object* arrow = kit::node(card, cards::arrow_name(c, a, k), tip_of(aims[k]), {length * 0.75f, length});
     arrow->rect().pivot = {0.5f, 0};
     arrow->rect().rotation = -aims[k].direction;
     kit::image(*arrow, kit::kButtonNormal, "arrow_gray", false);
   }
-  const Vec2 spot_at = ans.arrows > 1 ? centre : tip_of(aims[0]) + body_of(aims[0]) * 36.f;
+  const Vec2 spot_at = ans.arrows > 1 ? centre : tip_of(aims[0]) + body_of(aims[0]) * (length * 0.5f);
   kit::node(card, cards::spot_name(c, a), spot_at, {10, 10});
 }
 
@@ -271,7 +327,11 @@ void build_card(Object& test_obj, const cards::Card& c, app_2_testing& screen) {
   Object* card = kit::node(test_obj, cards::card_name(c), {0, 0}, kCardArea);
   const cards::Graph& graph = cards::graphs()[std::clamp(c.graph, 0, cards::kGraphCount - 1)];
   const AnswerLayout layout = place_answers(c, graph, kCardArea);
-  const float side = layout.side;
+  const Vec2 size = layout.size;
+  Aims card_aims;
+  for (int a = 1; a <= c.answers; ++a)
+    if (!c.answer[a - 1].none())
+      card_aims.insert(card_aims.end(), aims_of(c, a).begin(), aims_of(c, a).end());
   for (int a = 1; a <= static_cast<int>(layout.centre.size()); ++a) {
     const cards::Answer& ans = c.answer[a - 1];
     const Vec2 centre = layout.centre[a - 1];
@@ -279,26 +339,29 @@ void build_card(Object& test_obj, const cards::Card& c, app_2_testing& screen) {
     // The mark frames the chosen picture, its tick in the frame's corner; made right after the
     // picture so the picture's arrows lie on top of it.
     auto add_mark = [&](Object* pic) {
-      const Vec2 size = pic->rect().size_delta + Vec2{16, 16};
-      Object* mark = kit::image_object(*card, cards::mark_name(c, a), centre, size, kit::kArt, "answer_mark");
+      const Vec2 mark_size = pic->rect().size_delta + Vec2{16, 16};
+      Object* mark = kit::image_object(*card, cards::mark_name(c, a), centre, mark_size, kit::kArt,
+                                       "answer_mark");
       mark->get<engine::Image>()->raycast_target = false;
       mark->set_active(false);
     };
     Object* pic = nullptr;
     if (ans.none()) {
       // The none answer's picture is its arrow image: a round badge, highlighted by its colour.
-      const float badge = side * 0.6f;
+      const float badge = std::min(size.x, size.y) * 0.6f;
       pic = kit::image_object(*card, cards::arrow_name(c, a), centre, {badge, badge},
                               kit::kButtonNormal, sprite);
       pic->get<engine::Image>()->preserve_aspect = true;
       add_mark(pic);
       kit::node(*card, cards::spot_name(c, a), {centre.x, centre.y - badge * 0.3f}, {10, 10});
     } else {
-      pic = kit::image_object(*card, "pic" + cards::spot_name(c, a).substr(10), centre,
-                              {side, side}, kit::kButtonNormal, sprite);
-      pic->get<engine::Image>()->preserve_aspect = true;
+      const Crop crop = crop_of(size, card_aims, aims_of(c, a));
+      pic = kit::image_object(*card, "pic" + cards::spot_name(c, a).substr(10), centre, size,
+                              kit::kButtonNormal, sprite);
+      pic->get<engine::Image>()->cover = true;
+      pic->get<engine::Image>()->cover_focus = crop.focus;
       add_mark(pic);
-      add_arrows(*card, c, a, centre, side);
+      add_arrows(*card, c, a, centre, size, crop);
     }
     auto* relay = pic->add<image_collider>();
     relay->Capp_2_testing = &screen;
@@ -378,7 +441,7 @@ Object* screen_button(Object& parent, const std::string& name, Vec2 pos, const s
   // clear of it below.
   Object* b = kit::image_object(*part, name, {0, 35}, {130, 130}, kit::kButtonNormal, "button_round");
   kit::image_object(*b, name + "_icon", {0, 0}, {70, 70}, kit::kInk, icon)->get<engine::Image>()->raycast_target = false;
-  if (!code.empty()) kit::code_label(*part, name + "_text", {0, -85}, {220, 36}, code, 28);
+  if (!code.empty()) kit::code_label(*part, name + "_text", {0, -77}, {220, 36}, code, 28);
   Object* sp = kit::node(*part, name + "_spot", {0, -10}, {10, 10});
   engine::Handle<app_2_testing> h = &s;
   kit::on_pointer(*b, {.enter =
@@ -412,10 +475,13 @@ app_2_testing* build_question_screen(Object& canvas) {
   s->obj_mask = kit::backdrop(*root, "obj_mask", engine::Color{0.02f, 0.03f, 0.08f, 0.82f});
 
   // Card area: a card plate, and the holder the card animator moves.
-  Object* all = kit::node(*root, "obj_all_test", {0, kCardY}, {kCardArea.x + 80, kCardArea.y + 80});
+  Object* all = kit::node(*root, "obj_all_test", {0, kCardY},
+                          {kCardArea.x + kPlateMargin, kCardArea.y + kPlateMargin});
   s->obj_all_test = all;
-  Object* holder = kit::node(*all, "CardHolder", {0, 0}, {kCardArea.x + 80, kCardArea.y + 80});
-  kit::image_object(*holder, "CardPlate", {0, 0}, {kCardArea.x + 80, kCardArea.y + 80}, kit::kArt, "card")
+  Object* holder = kit::node(*all, "CardHolder", {0, 0},
+                             {kCardArea.x + kPlateMargin, kCardArea.y + kPlateMargin});
+  kit::image_object(*holder, "CardPlate", {0, 0},
+                    {kCardArea.x + kPlateMargin, kCardArea.y + kPlateMargin}, kit::kArt, "card")
       ->get<engine::Image>()
       ->raycast_target = false;
   for (int t = 1; t <= cards::kTestCount; ++t) {
@@ -439,16 +505,17 @@ app_2_testing* build_question_screen(Object& canvas) {
   s->question_main_text = prompt->get<languageSet>();
   s->question_main_txt = prompt->get<engine::Text>();
 
-  // Exit top left, previous bottom left, next bottom right: in reach of both thumbs.
+  // Exit top left, previous bottom left, next bottom right: in reach of both thumbs, and beside
+  // the card where its keys lead.
   s->obj_exit = screen_button(*root, "exit_btn", {-840, 390}, "icon_exit", "201|16", *s,
                               &app_2_testing::Event_Leave_Enter, &app_2_testing::Event_Leave_Exit,
                               &app_2_testing::Event_Leave_click, &app_2_testing::Touch_ClickExit,
                               s->exit_btn_img, s->exit_spot);
-  s->obj_prev = screen_button(*root, "previous_btn", {-840, -420}, "icon_left", "201|15", *s,
+  s->obj_prev = screen_button(*root, "previous_btn", {-840, -445}, "icon_left", "201|15", *s,
                               &app_2_testing::Event_Previous_Enter, &app_2_testing::Event_Previous_Exit,
                               &app_2_testing::Event_Previous_click, &app_2_testing::Touch_ClickPreviousArrow,
                               s->previous_btn_img, s->previous_spot);
-  s->obj_next = screen_button(*root, "next_btn", {840, -420}, "icon_right", "201|14", *s,
+  s->obj_next = screen_button(*root, "next_btn", {840, -445}, "icon_right", "201|14", *s,
                               &app_2_testing::Event_Next_Enter, &app_2_testing::Event_Next_Exit,
                               &app_2_testing::Event_Next_click,
                               &app_2_testing::Touch_ClickNextArrow, s->next_btn_img, s->next_spot);

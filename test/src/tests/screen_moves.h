@@ -42,7 +42,18 @@ inline engine::Vec2 key_direction(int key) {  // screen pixels, y down
   }
 }
 
+inline int opposite(int key) {
+  switch (key) {
+    case nav::kUp: return nav::kDown;
+    case nav::kDown: return nav::kUp;
+    case nav::kLeft: return nav::kRight;
+    default: return nav::kLeft;
+  }
+}
+
 // The graph's moves, the keys that lead from one item to the same target taken together.
+// Where the way back goes by a key at right angles (up to an item whose right comes back),
+// the two moves are one corner: the target lies between the key and the way back's reverse.
 // `resolve` maps a target the screen resolves itself (such as "into the hand") to an item.
 inline std::vector<Move> moves_of(nav::Graph g, const std::map<int, int>& resolve = {}) {
   std::vector<Move> out;
@@ -56,7 +67,18 @@ inline std::vector<Move> moves_of(nav::Graph g, const std::map<int, int>& resolv
         if (m.from == n.item && m.to == to) m.keys.push_back(key), joined = true;
       if (!joined) out.push_back({n.item, to, {key}});
     }
-  return out;
+  std::vector<Move> cornered = out;
+  for (Move& m : cornered)
+    for (const Move& back : out) {
+      if (back.from != m.to || back.to != m.from) continue;
+      for (int key : back.keys) {
+        const int reverse = opposite(key);
+        bool across = true;
+        for (int k : m.keys) across = across && k != key && k != reverse;
+        if (across && m.keys.size() == 1) m.keys.push_back(reverse);
+      }
+    }
+  return cornered;
 }
 
 // Whether `v` (from the move's start) lies that way: in the 45-degree cone of a single key, or

@@ -230,11 +230,7 @@ TEST(TestList, EveryKeyMoveGoesThatWayOnScreen) {
         {16, 13,
          "left from the little finger's \"?\" leads past the middle finger's, whose right leads "
          "back to it: the middle finger's would have to stand on the edge of that way"}}},
-      {"C",
-       3,
-       {{11, 20,
-         "up from the first \"?\" leads to exit, whose right leads back: both within 45 degrees "
-         "only on the corner's diagonal"}}}};
+      {"C", 3, {}}};
   for (int page = 0; page < 3; ++page) {
     const Page& p = pages[page];
     Scene s;
