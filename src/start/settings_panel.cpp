@@ -71,13 +71,13 @@ void settings::lock_main_row(const H<engine::Image>& keep, bool locked) {
   }
 }
 
-void settings::slide_to(float y, float seconds, void (settings::*done)()) {
+void settings::slide_to(float y, float seconds, BusyHold busy, void (settings::*done)(BusyHold)) {
   if (!RectSettings) {
-    if (done) (this->*done)();
+    if (done) (this->*done)(busy);
     return;
   }
   auto t = engine::tween_move(RectSettings.get(), {0, y}, seconds).ease(engine::Ease::InOutSine).owner(this);
-  if (done) t.on_complete([this, done] { (this->*done)(); });
+  if (done) t.on_complete([this, done, busy] { (this->*done)(busy); });
 }
 
 // ---------------------------------------------------------------- creation
@@ -279,41 +279,41 @@ void settings::myTouchJoystick(int direction) {
 // ---------------------------------------------------------------- opening and closing
 
 void settings::OpenSettings() {
-  movingnow = true;
+  BusyHold busy = busy_.sequence();
   globals::dialogue_open = focus::kPanel;
   play(sound_slide);
   if (img_mainbox) img_mainbox->enabled = true;
-  slide_to(kOpenY, 0.3f, &settings::FinishedOpening);
+  slide_to(kOpenY, 0.3f, busy, &settings::FinishedOpening);
   if (img_mainback)
     engine::tween_color(img_mainback.get(), clr_back, 0.3f).ease(engine::Ease::InOutSine).owner(this);
 }
 
-void settings::FinishedOpening() {
+void settings::FinishedOpening(BusyHold busy) {
   if (joystick_mode()) SelectButton(1);
-  movingnow = false;
+  busy.release();
 }
 
 void settings::CloseSettings() {
   cursor_to(cursor_ok);
   play(sound_ok);
-  movingnow = true;
+  BusyHold busy = busy_.sequence();
   color_main_row(img_ok);
-  WaitAndDo(0.1f, [this] { CloseSettings2(); });
+  WaitAndDo(0.1f, [this, busy] { CloseSettings2(busy); });
 }
 
-void settings::CloseSettings2() {
+void settings::CloseSettings2(BusyHold busy) {
   tint(img_ok, clr_normal);
-  slide_to(kClosedY, 0.3f, &settings::FinishedClosing);
+  slide_to(kClosedY, 0.3f, busy, &settings::FinishedClosing);
   if (img_mainback)
     engine::tween_color(img_mainback.get(), kClearBlack, 0.3f).ease(engine::Ease::InOutSine).owner(this);
   play(sound_slide);
 }
 
-void settings::FinishedClosing() {
+void settings::FinishedClosing(BusyHold busy) {
   if (img_mainbox) img_mainbox->enabled = false;
   play(sound_select);
   if (joystick_mode() && Capp_0_main) Capp_0_main->SelectMainChoice();
-  movingnow = false;
+  busy.release();
   globals::dialogue_open = focus::kNone;
   object()->set_active(false);
   globals::save_globals();
@@ -323,7 +323,7 @@ void settings::FinishedClosing() {
 
 void settings::ClickMusic() {
   play(sound_ok);
-  movingnow = true;
+  BusyHold busy = busy_.sequence();
   color_main_row(img_music);
   if (globals::music_mute == 0) {
     globals::music_mute = 1;
@@ -334,17 +334,17 @@ void settings::ClickMusic() {
     if (game_music && !game_music->is_playing()) game_music->play();
     if (img_music) img_music->sprite = musicon;
   }
-  WaitAndDo(0.1f, [this] { ClickMusic2(); });
+  WaitAndDo(0.1f, [this, busy] { ClickMusic2(busy); });
 }
 
-void settings::ClickMusic2() {
+void settings::ClickMusic2(BusyHold busy) {
   tint(img_music, joystick_mode() ? clr_selected : clr_normal);
-  movingnow = false;
+  busy.release();
 }
 
 void settings::ClickSound() {
   play(sound_ok);  // decided before the flag changes: switching sounds on is silent
-  movingnow = true;
+  BusyHold busy = busy_.sequence();
   color_main_row(img_sound);
   if (globals::sound_mute == 0) {
     globals::sound_mute = 1;
@@ -353,32 +353,32 @@ void settings::ClickSound() {
     globals::sound_mute = 0;
     if (img_sound) img_sound->sprite = soundon;
   }
-  WaitAndDo(0.1f, [this] { ClickSound2(); });
+  WaitAndDo(0.1f, [this, busy] { ClickSound2(busy); });
 }
 
-void settings::ClickSound2() {
+void settings::ClickSound2(BusyHold busy) {
   tint(img_sound, joystick_mode() ? clr_selected : clr_normal);
-  movingnow = false;
+  busy.release();
 }
 
 // ---------------------------------------------------------------- language list
 
 void settings::OpenLanguages() {
-  movingnow = true;
+  BusyHold busy = busy_.sequence();
   play(sound_ok);
   color_main_row(img_lang);
-  WaitAndDo(0.1f, [this] { OpenLanguages2(); });
+  WaitAndDo(0.1f, [this, busy] { OpenLanguages2(busy); });
 }
 
-void settings::OpenLanguages2() {
+void settings::OpenLanguages2(BusyHold busy) {
   for (auto& c : checkbox) tint(c, clr_normal);
   show(MoreLanguage, true);
   tint(img_lang, joystick_mode() ? clr_selected : clr_normal);
   play(sound_slide);
-  slide_to(kSubViewY, 0.4f, &settings::FinishedOpeningLanguages);
+  slide_to(kSubViewY, 0.4f, busy, &settings::FinishedOpeningLanguages);
 }
 
-void settings::FinishedOpeningLanguages() {
+void settings::FinishedOpeningLanguages(BusyHold busy) {
   cursor_to(cursor_lang);
   open_view = View::Languages;
   lock_main_row(img_lang, true);
@@ -386,107 +386,107 @@ void settings::FinishedOpeningLanguages() {
   set_interactable(but_lang, true);
   tint(text[0], joystick_mode() ? clr_selected : clr_normal);
   if (joystick_mode()) globals::joystickno = 10;
-  movingnow = false;
+  busy.release();
 }
 
 void settings::CloseLanguages() {
-  movingnow = true;
+  BusyHold busy = busy_.sequence();
   for (auto& t : text) tint(t, clr_normal);
   play(sound_ok);
   tint(img_lang, clr_pressed);
-  WaitAndDo(0.1f, [this] { CloseLanguages2(); });
+  WaitAndDo(0.1f, [this, busy] { CloseLanguages2(busy); });
 }
 
-void settings::CloseLanguages2() {
+void settings::CloseLanguages2(BusyHold busy) {
   open_view = View::Main;
   lock_main_row(img_lang, false);
   tint(img_lang, joystick_mode() ? clr_selected : clr_normal);
   play(sound_slide);
-  slide_to(kOpenY, 0.4f, &settings::FinishedClosingLanguages);
+  slide_to(kOpenY, 0.4f, busy, &settings::FinishedClosingLanguages);
 }
 
-void settings::FinishedClosingLanguages() {
+void settings::FinishedClosingLanguages(BusyHold busy) {
   cursor_to(cursor_lang);
   show(MoreLanguage, false);
   if (joystick_mode()) globals::joystickno = 4;
-  movingnow = false;
+  busy.release();
 }
 
 void settings::ClickButtonLanguage(int which) {
   if (which < 10 || which > 17) return;
-  movingnow = true;
+  BusyHold busy = busy_.sequence();
   play(sound_ok);
   tint(text[which - 10], clr_pressed);
   tint(checkbox[which - 10], clr_pressed);
-  WaitAndDo(0.1f, [this, which] { ClickButtonLanguage2(which); });
+  WaitAndDo(0.1f, [this, which, busy] { ClickButtonLanguage2(which, busy); });
 }
 
-void settings::ClickButtonLanguage2(int which) {
+void settings::ClickButtonLanguage2(int which, BusyHold busy) {
   tint(text[which - 10], joystick_mode() ? clr_selected : clr_normal);
   globals::language = which - 9;
   show_ticks(which - 10);
   for (auto& c : checkbox) tint(c, clr_normal);
-  movingnow = false;
+  busy.release();
 }
 
 // ---------------------------------------------------------------- information view
 
 void settings::OpenInfo() {
-  movingnow = true;
+  BusyHold busy = busy_.sequence();
   play(sound_ok);
   color_main_row(img_info);
-  WaitAndDo(0.1f, [this] { OpenInfo2(); });
+  WaitAndDo(0.1f, [this, busy] { OpenInfo2(busy); });
 }
 
-void settings::OpenInfo2() {
+void settings::OpenInfo2(BusyHold busy) {
   show(MoreInfo, true);
   tint(img_info, joystick_mode() ? clr_selected : clr_normal);
   play(sound_slide);
-  slide_to(kSubViewY, 0.4f, &settings::FinishedOpeningInfo);
+  slide_to(kSubViewY, 0.4f, busy, &settings::FinishedOpeningInfo);
 }
 
-void settings::FinishedOpeningInfo() {
+void settings::FinishedOpeningInfo(BusyHold busy) {
   cursor_to(cursor_info);
   open_view = View::Info;
   lock_main_row(img_info, true);
   tint(img_info, clr_selected);
   SelectButtonInfo(20);
-  movingnow = false;
+  busy.release();
 }
 
 void settings::CloseInfo() {
-  movingnow = true;
+  BusyHold busy = busy_.sequence();
   play(sound_ok);
   tint(img_info, clr_pressed);
-  WaitAndDo(0.1f, [this] { CloseInfo2(); });
+  WaitAndDo(0.1f, [this, busy] { CloseInfo2(busy); });
 }
 
-void settings::CloseInfo2() {
+void settings::CloseInfo2(BusyHold busy) {
   open_view = View::Main;
   lock_main_row(img_info, false);
   tint(img_info, joystick_mode() ? clr_selected : clr_normal);
   play(sound_slide);
-  slide_to(kOpenY, 0.4f, &settings::FinishedClosingInfo);
+  slide_to(kOpenY, 0.4f, busy, &settings::FinishedClosingInfo);
 }
 
-void settings::FinishedClosingInfo() {
+void settings::FinishedClosingInfo(BusyHold busy) {
   cursor_to(cursor_info);
   show(MoreInfo, false);
   if (joystick_mode()) globals::joystickno = 5;
-  movingnow = false;
+  busy.release();
 }
 
 // ---------------------------------------------------------------- consent
 
 void settings::ClickGdbr() {
   cursor_to(cursor_gdbr);
-  movingnow = true;
+  BusyHold busy = busy_.sequence();
   play(sound_ok);
   color_main_row(img_gdbr);
-  WaitAndDo(0.1f, [this] { ClickGdbr2(); });
+  WaitAndDo(0.1f, [this, busy] { ClickGdbr2(busy); });
 }
 
-void settings::ClickGdbr2() {
+void settings::ClickGdbr2(BusyHold busy) {
   tint(img_gdbr, joystick_mode() ? clr_selected : clr_normal);
   engine::Object* screen = Template_gdpr.valid() && engine::has_template(Template_gdpr.name)
                                ? engine::instantiate(Template_gdpr, Canvas.get())
@@ -494,13 +494,14 @@ void settings::ClickGdbr2() {
   // The busy flag stays set until the consent screen comes back; without one nothing would
   // ever clear it.
   if (!screen) {
-    movingnow = false;
+    busy.release();
     return;
   }
+  consent_ = busy;
   screen->set_active(true);
 }
 
-void settings::Return_ClickGdbr() { movingnow = false; }
+void settings::Return_ClickGdbr() { consent_.release(); }
 
 // ---------------------------------------------------------------- touch handlers
 

@@ -17,6 +17,7 @@
 #include "engine/object/object.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui.h"
+#include "src/core/screen_util.h"
 
 namespace vellmira {
 
@@ -156,21 +157,21 @@ class settings : public engine::Behaviour {
   bool info_open() const;
 
  private:
-  void FinishedOpening();
-  void CloseSettings2();
-  void FinishedClosing();
-  void ClickMusic2();
-  void ClickSound2();
-  void OpenLanguages2();
-  void FinishedOpeningLanguages();
-  void CloseLanguages2();
-  void FinishedClosingLanguages();
-  void OpenInfo2();
-  void FinishedOpeningInfo();
-  void CloseInfo2();
-  void FinishedClosingInfo();
-  void ClickGdbr2();
-  void ClickButtonLanguage2(int which);
+  void FinishedOpening(BusyHold busy);
+  void CloseSettings2(BusyHold busy);
+  void FinishedClosing(BusyHold busy);
+  void ClickMusic2(BusyHold busy);
+  void ClickSound2(BusyHold busy);
+  void OpenLanguages2(BusyHold busy);
+  void FinishedOpeningLanguages(BusyHold busy);
+  void CloseLanguages2(BusyHold busy);
+  void FinishedClosingLanguages(BusyHold busy);
+  void OpenInfo2(BusyHold busy);
+  void FinishedOpeningInfo(BusyHold busy);
+  void CloseInfo2(BusyHold busy);
+  void FinishedClosingInfo(BusyHold busy);
+  void ClickGdbr2(BusyHold busy);
+  void ClickButtonLanguage2(int which, BusyHold busy);
 
   void read_input();
   void apply_size_class();
@@ -178,7 +179,7 @@ class settings : public engine::Behaviour {
   // Leaves joystick mode or, in a TV build, highlights the touched item first.
   bool touch_begin(int tv_highlight);
   void highlight(int which);
-  void slide_to(float y, float seconds, void (settings::*done)());
+  void slide_to(float y, float seconds, BusyHold busy, void (settings::*done)(BusyHold));
   void cursor_to(const H<engine::Object>& spot) const;
   void color_main_row(const H<engine::Image>& pressed);
   // OK, music, sound, language, information and consent except `keep`: deactivated and not
@@ -188,6 +189,11 @@ class settings : public engine::Behaviour {
   void button_exit(const H<engine::Button>& b, const H<engine::Image>& img);
   void button_click(const H<engine::Button>& b, const H<engine::Image>& img);
   void play(const H<engine::AudioSource>& s) const;
+
+  // The busy flag, held by each press and slide of the panel; the consent screen's hold waits
+  // here until the screen comes back (Return_ClickGdbr).
+  BusyHolds busy_{movingnow};
+  BusyHold consent_;
 };
 
 }  // namespace vellmira
