@@ -47,7 +47,7 @@ void set_scale(const engine::Handle<engine::Object>& o, float s) {
 void gdpr_consent::play(const engine::Handle<engine::AudioSource>& s) { play_unless_muted(s); }
 
 void gdpr_consent::awake() {
-  movingnow = true;
+  coming_in_ = busy_.sequence();
   const int cls = globals::GL_GUISIZE;
   if (cls != size_class::kMediumScreen && cls != size_class::kSmallScreen) return;
   const SizeClass& z = kSizes[cls - 1];
@@ -70,12 +70,13 @@ void gdpr_consent::start() {
     show(que_cgroup->object(), true);
     run(engine::tween_alpha(que_cgroup.get(), 1, 0.1f), Ease::OutSine, this);
   }
-  then(engine::tween_move(que_box.get(), {0, 0}, 0.2f), Ease::OutSine, this, [this] { PopupShown(); });
+  then(engine::tween_move(que_box.get(), {0, 0}, 0.2f), Ease::OutSine, this,
+       [this, busy = std::exchange(coming_in_, {})] { PopupShown(busy); });
   run(engine::tween_color(black_back.get(), clr_black, 0.2f), Ease::InOutSine, this);
 }
 
-void gdpr_consent::PopupShown() {
-  movingnow = false;
+void gdpr_consent::PopupShown(BusyHold busy) {
+  busy.release();
   if (tv_build()) SelectButton(1);
 }
 
@@ -118,19 +119,19 @@ void gdpr_consent::Touch_Click_Agree() { Answer(1, &gdpr_consent::Agree2); }
 
 void gdpr_consent::Touch_Click_NotAgree() { Answer(2, &gdpr_consent::NotAgree2); }
 
-void gdpr_consent::Answer(int consent, void (gdpr_consent::*next)()) {
+void gdpr_consent::Answer(int consent, void (gdpr_consent::*next)(BusyHold)) {
   if (movingnow) return;
-  movingnow = true;
+  BusyHold busy = busy_.sequence();
   play(sound_ok);
   then(engine::tween_alpha(que_cgroup.get(), 0, 0.1f), Ease::OutSine, this,
-       [this, next] { (this->*next)(); });
+       [this, next, busy] { (this->*next)(busy); });
   globals::demo_gdpr_consent = consent;
   globals::save_globals();
   ads_consent_changed();
 }
 
-void gdpr_consent::ShowReply(engine::Object* box, engine::CanvasGroup* group,
-                             void (gdpr_consent::*done)()) {
+void gdpr_consent::ShowReply(engine::Object* box, engine::CanvasGroup* group, BusyHold busy,
+                             void (gdpr_consent::*done)(BusyHold)) {
   if (que_cgroup) show(que_cgroup->object(), false);
   play(sound_slide);
   if (group) {
@@ -138,21 +139,22 @@ void gdpr_consent::ShowReply(engine::Object* box, engine::CanvasGroup* group,
     run(engine::tween_alpha(group, 1, 0.1f), Ease::OutSine, this);
   }
   show(box, true);
-  then(engine::tween_move(box, {0, 0}, 0.2f), Ease::OutSine, this, [this, done] { (this->*done)(); });
+  then(engine::tween_move(box, {0, 0}, 0.2f), Ease::OutSine, this,
+       [this, done, busy] { (this->*done)(busy); });
 }
 
-void gdpr_consent::Agree2() {
-  ShowReply(reply_box1.get(), reply1_cgroup.get(), &gdpr_consent::Agree3);
+void gdpr_consent::Agree2(BusyHold busy) {
+  ShowReply(reply_box1.get(), reply1_cgroup.get(), busy, &gdpr_consent::Agree3);
 }
-void gdpr_consent::Agree3() {
-  movingnow = false;
+void gdpr_consent::Agree3(BusyHold busy) {
+  busy.release();
   if (tv_build()) SelectButton(3);
 }
-void gdpr_consent::NotAgree2() {
-  ShowReply(reply_box2.get(), reply2_cgroup.get(), &gdpr_consent::NotAgree3);
+void gdpr_consent::NotAgree2(BusyHold busy) {
+  ShowReply(reply_box2.get(), reply2_cgroup.get(), busy, &gdpr_consent::NotAgree3);
 }
-void gdpr_consent::NotAgree3() {
-  movingnow = false;
+void gdpr_consent::NotAgree3(BusyHold busy) {
+  busy.release();
   if (tv_build()) SelectButton(3);
 }
 
@@ -160,13 +162,15 @@ void gdpr_consent::NotAgree3() {
 
 void gdpr_consent::Touch_Click_Leave() {
   if (movingnow) return;
-  movingnow = true;
+  BusyHold busy = busy_.sequence();
   play(sound_ok);
   run(engine::tween_alpha(reply1_cgroup.get(), 0, 0.1f), Ease::OutSine, this);
-  then(engine::tween_alpha(reply2_cgroup.get(), 0, 0.1f), Ease::OutSine, this, [this] { Leave2(); });
+  then(engine::tween_alpha(reply2_cgroup.get(), 0, 0.1f), Ease::OutSine, this,
+       [this, busy] { Leave2(busy); });
 }
 
-void gdpr_consent::Leave2() {
+// The hold lasts until the screen goes: this step destroys it.
+void gdpr_consent::Leave2(BusyHold /*busy*/) {
   const std::string& scene = engine::active_scene();
   if (scene == "companies") {
     if (engine::Object* logo = engine::find("Logo"))

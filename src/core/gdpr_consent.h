@@ -11,6 +11,7 @@
 #include "engine/object/object.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui.h"
+#include "src/core/screen_util.h"
 
 namespace vellmira {
 
@@ -53,15 +54,20 @@ class gdpr_consent : public engine::Behaviour {
   void SelectButton(int which);
 
  private:
-  void PopupShown();
-  void Agree2();
-  void Agree3();
-  void NotAgree2();
-  void NotAgree3();
-  void Leave2();
-  void Answer(int consent, void (gdpr_consent::*next)());
-  void ShowReply(engine::Object* box, engine::CanvasGroup* group, void (gdpr_consent::*done)());
+  void PopupShown(BusyHold busy);
+  void Agree2(BusyHold busy);
+  void Agree3(BusyHold busy);
+  void NotAgree2(BusyHold busy);
+  void NotAgree3(BusyHold busy);
+  void Leave2(BusyHold busy);
+  void Answer(int consent, void (gdpr_consent::*next)(BusyHold));
+  void ShowReply(engine::Object* box, engine::CanvasGroup* group, BusyHold busy,
+                 void (gdpr_consent::*done)(BusyHold));
   void play(const engine::Handle<engine::AudioSource>& s);
+
+  // The busy flag, held by sliding in, by an answer and its reply, and by leaving.
+  BusyHolds busy_{movingnow};
+  BusyHold coming_in_;  // from awake() until start() hands it to the slide-in
 };
 
 }  // namespace vellmira
