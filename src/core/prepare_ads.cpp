@@ -58,7 +58,7 @@ void prepare_ads::play(const engine::Handle<engine::AudioSource>& s) { play_unle
 // ---------------------------------------------------------------- creation and opening
 
 void prepare_ads::awake() {
-  movingnow = true;
+  coming_in_ = busy_.sequence();
   dialogue_open = globals::dialogue_open;
   globals::dialogue_open = focus::kOverlay;
   holds_focus_ = true;
@@ -78,7 +78,7 @@ void prepare_ads::awake() {
   }
 }
 
-void prepare_ads::start() { StartEverything(); }
+void prepare_ads::start() { StartEverything(std::exchange(coming_in_, {})); }
 
 void prepare_ads::on_destroy() {
   if (holds_focus_ && globals::dialogue_open == focus::kOverlay)
@@ -86,9 +86,8 @@ void prepare_ads::on_destroy() {
   holds_focus_ = false;
 }
 
-void prepare_ads::StartEverything() {
+void prepare_ads::StartEverything(BusyHold busy) {
   netVerified = true;
-  movingnow = true;
   if (auto* r = engine::net::Reachability::instance()) netVerified = r->verified();
   play(sound_slide);
 
@@ -103,23 +102,25 @@ void prepare_ads::StartEverything() {
     run(engine::tween_alpha(group, 1, 0.1f), Ease::OutSine, this);
   }
   if (netVerified)
-    then(engine::tween_move(box, {0, 0}, 0.2f), Ease::OutSine, this, [this] { ReadyShown(); });
+    then(engine::tween_move(box, {0, 0}, 0.2f), Ease::OutSine, this,
+         [this, busy] { ReadyShown(busy); });
   else
-    then(engine::tween_move(box, {0, 0}, 0.2f), Ease::OutSine, this, [this] { NotReadyShown(); });
+    then(engine::tween_move(box, {0, 0}, 0.2f), Ease::OutSine, this,
+         [this, busy] { NotReadyShown(busy); });
 
   if (black_back && !(black_back->color == clr_black))
     run(engine::tween_color(black_back.get(), clr_black, 0.2f), Ease::InOutSine, this);
 }
 
 // The shown box's one button, highlighted on a TV build, where the remote's confirm presses it.
-void prepare_ads::ReadyShown() {
-  movingnow = false;
+void prepare_ads::ReadyShown(BusyHold busy) {
+  busy.release();
   highlight(button_watch);
 }
 
-void prepare_ads::NotReadyShown() {
+void prepare_ads::NotReadyShown(BusyHold busy) {
   play(sound_wrong);
-  movingnow = false;
+  busy.release();
   highlight(button_reload);
 }
 
@@ -139,12 +140,13 @@ void prepare_ads::update() {
 
 void prepare_ads::Touch_Click_WatchAd() {
   if (movingnow) return;
-  movingnow = true;
+  BusyHold busy = busy_.sequence();
   play(sound_ok);
-  then(engine::tween_alpha(ready_cgroup.get(), 0, 0.1f), Ease::OutSine, this, [this] { WatchAd2(); });
+  then(engine::tween_alpha(ready_cgroup.get(), 0, 0.1f), Ease::OutSine, this,
+       [this, busy] { WatchAd2(busy); });
 }
 
-void prepare_ads::WatchAd2() {
+void prepare_ads::WatchAd2(BusyHold busy) {
   if (ready_box) ready_box->set_active(false);
   if (black_back) {
     engine::Color clear = black_back->color;
@@ -153,7 +155,7 @@ void prepare_ads::WatchAd2() {
   }
   globals::dialogue_open = dialogue_open;
   holds_focus_ = false;
-  movingnow = false;
+  busy.release();
   engine::destroy(object());
   ads_show();  // at once, without waiting for the backdrop
 }
@@ -162,17 +164,17 @@ void prepare_ads::WatchAd2() {
 
 void prepare_ads::Touch_Click_Reload() {
   if (movingnow) return;
-  movingnow = true;
+  BusyHold busy = busy_.sequence();
   play(sound_ok);
   // A probing checker probes again now, so the test after the fade sees a fresh result.
   if (auto* r = engine::net::Reachability::instance()) r->recheck();
   then(engine::tween_alpha(notready_cgroup.get(), 0, 0.1f), Ease::OutSine, this,
-       [this] { Reload2(); });
+       [this, busy] { Reload2(busy); });
 }
 
-void prepare_ads::Reload2() {
+void prepare_ads::Reload2(BusyHold busy) {
   if (notready_box) notready_box->set_active(false);
-  StartEverything();
+  StartEverything(busy);
 }
 
 }  // namespace vellmira

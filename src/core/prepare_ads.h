@@ -10,6 +10,7 @@
 #include "engine/object/object.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui.h"
+#include "src/core/screen_util.h"
 
 namespace vellmira {
 
@@ -51,13 +52,18 @@ class prepare_ads : public engine::Behaviour {
   static bool SizesFor(int guisize, int language, BoxSizes& out);
 
  private:
-  void StartEverything();
-  void ReadyShown();
-  void NotReadyShown();
-  void WatchAd2();
-  void Reload2();
+  // Each step sequence carries its hold on the busy flag (the box comes in, a press and its
+  // fade, a reload that comes in again).
+  void StartEverything(BusyHold busy);
+  void ReadyShown(BusyHold busy);
+  void NotReadyShown(BusyHold busy);
+  void WatchAd2(BusyHold busy);
+  void Reload2(BusyHold busy);
   void play(const engine::Handle<engine::AudioSource>& s);
   void highlight(const engine::Handle<engine::Object>& button) const;
+
+  BusyHolds busy_{movingnow};
+  BusyHold coming_in_;  // from awake() until start() hands it to the box's slide-in
   bool holds_focus_ = false;
 };
 
