@@ -46,7 +46,7 @@ void hand_outcome::awake() {
 
 void hand_outcome::prepare_Outcome() {
   if (G::players == 0) G::players = 1;
-  movingnow = true;
+  coming_in_ = busy_.sequence();
   G::dialogue_open = focus::kResults;
   start_routine(prepare_OutcomeCo());
 }
@@ -77,7 +77,7 @@ void hand_outcome::FinishComingIn() {
 void hand_outcome::SelectInitialButton() {
   if (joystick_mode()) SelectButton(21);
   G::dialogue_open = focus::kResults;
-  movingnow = false;
+  coming_in_.release();
 }
 
 void hand_outcome::MiddleLeave() { trigger("hand_close"); }
@@ -92,7 +92,7 @@ void hand_outcome::FinishLeave() {
     if (joystick_mode()) hooks::main_menu::ChooseButton(*Capp_0_main, 5);
     hooks::main_menu::ReturnFromResults(*Capp_0_main);
   }
-  movingnow = false;
+  leaving_.release();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -135,12 +135,12 @@ void hand_outcome::FakeResults() {
 void hand_outcome::ClickButtonNo(int number) {
   play(sound_ok);
   clickedNumber = number;
-  movingnow = true;
+  BusyHold busy = busy_.sequence();
   color_spot(number, but_pressed);
-  WaitAndDo(0.1f, [this] { ClickButtonNo2(); });
+  WaitAndDo(0.1f, [this, busy] { ClickButtonNo2(busy); });
 }
 
-void hand_outcome::ClickButtonNo2() {
+void hand_outcome::ClickButtonNo2(BusyHold busy) {
   color_spot(clickedNumber, but_selected);
   const float from = canvas_text ? canvas_text->alpha : 1;
   engine::Handle<engine::CanvasGroup> g = canvas_text;
@@ -149,10 +149,10 @@ void hand_outcome::ClickButtonNo2() {
                         if (g) g->alpha = a;
                       })
       .ease(engine::Ease::InOutSine)
-      .on_complete([this] { ClickButtonNoDissapear(); });
+      .on_complete([this, busy] { ClickButtonNoDissapear(busy); });
 }
 
-void hand_outcome::ClickButtonNoDissapear() {
+void hand_outcome::ClickButtonNoDissapear(BusyHold busy) {
   if (clickedNumber != isatNumber) {
     if (back_button && clickedNumber >= 1 && clickedNumber <= 15 && im_no[clickedNumber - 1]) {
       engine::ui::set_world_position(*back_button,
@@ -175,10 +175,10 @@ void hand_outcome::ClickButtonNoDissapear() {
     if (lng_big_text) lng_big_text->SetCode(TextForAll());
     isatNumber = 0;
   }
-  WaitAndDo(0.1f, [this] { ClickButtonNoDissapearLater(); });
+  WaitAndDo(0.1f, [this, busy] { ClickButtonNoDissapearLater(busy); });
 }
 
-void hand_outcome::ClickButtonNoDissapearLater() {
+void hand_outcome::ClickButtonNoDissapearLater(BusyHold busy) {
   if (G::players <= 1 && scr_big_text) scr_big_text->set_value(1);
   const float from = canvas_text ? canvas_text->alpha : 0;
   engine::Handle<engine::CanvasGroup> g = canvas_text;
@@ -187,30 +187,30 @@ void hand_outcome::ClickButtonNoDissapearLater() {
                         if (g) g->alpha = a;
                       })
       .ease(engine::Ease::InOutSine)
-      .on_complete([this] { ClickButtonNoAppeared(); });
+      .on_complete([this, busy] { ClickButtonNoAppeared(busy); });
 }
 
-void hand_outcome::ClickButtonNoAppeared() { movingnow = false; }
+void hand_outcome::ClickButtonNoAppeared(BusyHold busy) { busy.release(); }
 
 // ---------------------------------------------------------------------------------------
 // E-mail and leaving
 
 void hand_outcome::ClickExportEmail() {
   play(sound_ok);
-  movingnow = true;
+  BusyHold busy = busy_.sequence();
   tint(img_button_email, but_pressed);
-  WaitAndDo(0.1f, [this] { ClickExportEmail2(); });
+  WaitAndDo(0.1f, [this, busy] { ClickExportEmail2(busy); });
 }
 
-void hand_outcome::ClickExportEmail2() {
+void hand_outcome::ClickExportEmail2(BusyHold busy) {
   tint(img_button_email, joystick_mode() ? but_selected : but_normal);
   open_email_export(*this);
-  movingnow = false;
+  busy.release();
 }
 
 void hand_outcome::ClickExit() {
   play(sound_ok);
-  movingnow = true;
+  leaving_ = busy_.sequence();
   tint(img_button_exit, but_pressed);
   WaitAndDo(0.1f, [this] { ClickExit2(); });
 }

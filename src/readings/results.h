@@ -14,6 +14,7 @@
 #include "engine/routine/routine.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui.h"
+#include "src/core/screen_util.h"
 
 namespace vellmira {
 
@@ -101,12 +102,12 @@ class hand_outcome : public engine::Behaviour {
 
   // ---- Actions ----
   void ClickButtonNo(int number);
-  void ClickButtonNo2();
-  void ClickButtonNoDissapear();
-  void ClickButtonNoDissapearLater();
-  void ClickButtonNoAppeared();
+  void ClickButtonNo2(BusyHold busy);
+  void ClickButtonNoDissapear(BusyHold busy);
+  void ClickButtonNoDissapearLater(BusyHold busy);
+  void ClickButtonNoAppeared(BusyHold busy);
   void ClickExportEmail();
-  void ClickExportEmail2();
+  void ClickExportEmail2(BusyHold busy);
   void ClickExit();
   void ClickExit2();
 
@@ -123,6 +124,11 @@ class hand_outcome : public engine::Behaviour {
   void MovingScrollerNow();
 
  private:
+  // The busy flag, held by each press and its steps; coming in and leaving end at an animation
+  // event, so their holds wait in fields.
+  BusyHolds busy_{movingnow};
+  BusyHold coming_in_, leaving_;
+
   std::string profile_label() const;
   void color_spot(int n, engine::Color c);
   void play(const H<engine::AudioSource>& s) const;
