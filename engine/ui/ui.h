@@ -23,6 +23,7 @@ class Image : public Component {
   // `cover_focus` (fractions of the sprite, top left 0,0) stays at the rect's centre.
   bool cover = false;
   Vec2 cover_focus{0.5f, 0.5f};
+  float cover_zoom = 1;  // with cover, the sprite drawn this many times larger still (1 or more)
   // Fill (for bars): 0..1 of the width shown from the left; 1 shows all.
   float fill = 1;
 

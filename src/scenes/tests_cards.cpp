@@ -29,6 +29,10 @@ namespace {
 constexpr Vec2 kCardArea{1440, 770};  // where the pictures go (centred under the prompt)
 constexpr float kCardY = -85;
 constexpr float kPlateMargin = 40;
+constexpr float kBadge = 0.6f;  // the none answer's badge, of the pictures' shorter side
+// A drawing is shown at least this large where its picture is smaller, cut to the part about
+// its feature, but never more than kMaxZoom times its picture's longer side.
+constexpr float kZoomedSide = 600, kMaxZoom = 1.6f;
 
 // Where each arrow image of an answer points inside its picture (fractions, top left 0,0) and
 // from which side (degrees clockwise from standing above the point), from the art's list; a
@@ -195,28 +199,35 @@ AnswerLayout place_answers(const cards::Card& c, const cards::Graph& g, Vec2 are
   // both do, the one with more room between them.
   struct Apart {
     int axis, lo, hi;  // ranks on that axis
+    int badges;        // how many of the two are the none answer's badge
   };
+  auto is_badge = [&](int a) { return c.answer[a].none(); };
   std::vector<Apart> apart;
   for (int a = 0; a < n; ++a)
     for (int b = a + 1; b < n; ++b) {
       const int dc = std::abs(col[a] - col[b]), dr = std::abs(row[a] - row[b]);
       const bool by_x = dr == 0 || (dc != 0 && dc * area.x / cols >= dr * area.y / rows);
-      if (by_x) apart.push_back({0, std::min(col[a], col[b]), std::max(col[a], col[b])});
-      else apart.push_back({1, std::min(row[a], row[b]), std::max(row[a], row[b])});
+      const int badges = is_badge(a) + is_badge(b);
+      if (by_x) apart.push_back({0, std::min(col[a], col[b]), std::max(col[a], col[b]), badges});
+      else apart.push_back({1, std::min(row[a], row[b]), std::max(row[a], row[b]), badges});
     }
   constexpr float kGap = 14;
-  // Offsets of the ranks of one axis for pictures `s` long on it (0 for the first rank).
+  // Offsets of the ranks of one axis for pictures `s` long on it (0 for the first rank); the
+  // none answer's badge is smaller (kBadge of the pictures' shorter side).
+  float badge = 0;
   auto offsets = [&](int axis, int count, float s) {
     std::vector<float> at(count, 0);
     for (int k = 1; k < count; ++k) {
       at[k] = at[k - 1] + s * 0.25f;  // ordered ranks stay visibly apart
       for (const Apart& p : apart)
-        if (p.axis == axis && p.hi == k) at[k] = std::max(at[k], at[p.lo] + s + kGap);
+        if (p.axis == axis && p.hi == k)
+          at[k] = std::max(at[k], at[p.lo] + s - p.badges * (s - badge) / 2 + kGap);
     }
     return at;
   };
   const float room[2] = {area.x - kGap, area.y - kGap};
   auto fits = [&](Vec2 size) {
+    badge = std::min(size.x, size.y) * kBadge;
     return offsets(0, cols, size.x).back() + size.x <= room[0] &&
            offsets(1, rows, size.y).back() + size.y <= room[1];
   };
@@ -245,6 +256,7 @@ AnswerLayout place_answers(const cards::Card& c, const cards::Graph& g, Vec2 are
     for (float& v : at) v = at.back() > 0 ? -span / 2 + v * span / at.back() : 0;
     return at;
   };
+  badge = std::min(out.size.x, out.size.y) * kBadge;
   const std::vector<float> xs = spread(0, cols, out.size.x), ys = spread(1, rows, out.size.y);
   for (int a = 0; a < n; ++a) out.centre.push_back({xs[col[a]], -ys[row[a]]});
   return out;
@@ -263,9 +275,9 @@ struct Crop {
     return {(at.x - from.x) * scale - size.x / 2, size.y / 2 - (at.y - from.y) * scale};
   }
 };
-Crop crop_of(Vec2 size, const Aims& card_aims, const Aims& own) {
+Crop crop_of(Vec2 size, float zoom, const Aims& card_aims, const Aims& own) {
   Crop k;
-  k.scale = std::max(size.x, size.y);
+  k.scale = std::max(size.x, size.y) * zoom;
   const float span[2] = {size.x / k.scale, size.y / k.scale};
   float from[2] = {0, 0}, focus[2] = {0.5f, 0.5f};
   for (int axis = 0; axis < 2; ++axis) {
@@ -328,6 +340,8 @@ void build_card(Object& test_obj, const cards::Card& c, app_2_testing& screen) {
   const cards::Graph& graph = cards::graphs()[std::clamp(c.graph, 0, cards::kGraphCount - 1)];
   const AnswerLayout layout = place_answers(c, graph, kCardArea);
   const Vec2 size = layout.size;
+  // Small pictures show their drawing larger, about the feature, up to kMaxZoom.
+  const float zoom = std::clamp(kZoomedSide / std::max(size.x, size.y), 1.f, kMaxZoom);
   Aims card_aims;
   for (int a = 1; a <= c.answers; ++a)
     if (!c.answer[a - 1].none())
@@ -348,18 +362,19 @@ void build_card(Object& test_obj, const cards::Card& c, app_2_testing& screen) {
     Object* pic = nullptr;
     if (ans.none()) {
       // The none answer's picture is its arrow image: a round badge, highlighted by its colour.
-      const float badge = std::min(size.x, size.y) * 0.6f;
+      const float badge = std::min(size.x, size.y) * kBadge;
       pic = kit::image_object(*card, cards::arrow_name(c, a), centre, {badge, badge},
                               kit::kButtonNormal, sprite);
       pic->get<engine::Image>()->preserve_aspect = true;
       add_mark(pic);
       kit::node(*card, cards::spot_name(c, a), {centre.x, centre.y - badge * 0.3f}, {10, 10});
     } else {
-      const Crop crop = crop_of(size, card_aims, aims_of(c, a));
+      const Crop crop = crop_of(size, zoom, card_aims, aims_of(c, a));
       pic = kit::image_object(*card, "pic" + cards::spot_name(c, a).substr(10), centre, size,
                               kit::kButtonNormal, sprite);
       pic->get<engine::Image>()->cover = true;
       pic->get<engine::Image>()->cover_focus = crop.focus;
+      pic->get<engine::Image>()->cover_zoom = zoom;
       add_mark(pic);
       add_arrows(*card, c, a, centre, size, crop);
     }

@@ -324,15 +324,20 @@ void fit_aspect(float aspect, float& x0, float& y0, float& w, float& h) {
 }
 
 // The part (uv) of art of that aspect that covers a rect of rect_aspect, as a cover image
-// draws: about `focus` (fractions of the art, top left 0,0) as far as the art reaches.
-void cover_aspect(float aspect, float rect_aspect, Vec2 focus, float uv[4]) {
+// draws, `zoom` times larger still: about `focus` (fractions of the art, top left 0,0) as far
+// as the art reaches.
+void cover_aspect(float aspect, float rect_aspect, Vec2 focus, float zoom, float uv[4]) {
   if (!(aspect > 0) || !(rect_aspect > 0)) return;
   auto part = [](float span, float at, float& lo, float& hi) {
     if (!std::isfinite(at)) at = 0.5f;
     lo = std::clamp(at - span * 0.5f, 0.f, 1 - span), hi = lo + span;
   };
-  if (rect_aspect > aspect) part(aspect / rect_aspect, focus.y, uv[1], uv[3]);
-  else part(rect_aspect / aspect, focus.x, uv[0], uv[2]);
+  float across = 1, down = 1;
+  if (rect_aspect > aspect) down = aspect / rect_aspect;
+  else across = rect_aspect / aspect;
+  if (std::isfinite(zoom) && zoom > 1) across /= zoom, down /= zoom;
+  part(across, focus.x, uv[0], uv[2]);
+  part(down, focus.y, uv[1], uv[3]);
 }
 
 // Pixel size of the box with those canvas corners (bottom-left, top-left, top-right): whole
@@ -355,7 +360,7 @@ void Renderer::sprite_box(const Image& img, const ui::Affine& m, float& x0, floa
   const bool shaped = (img.preserve_aspect || img.cover) && sprites_.known(img.sprite);
   const float aspect = shaped ? sprites_.aspect(img.sprite) : 0.f;
   if (img.preserve_aspect) fit_aspect(aspect, x0, y0, w, h);
-  else if (img.cover) cover_aspect(aspect, w / h, img.cover_focus, uv);
+  else if (img.cover) cover_aspect(aspect, w / h, img.cover_focus, img.cover_zoom, uv);
   bool upright = false;
   pixel_size(m.apply({x0, y0}), m.apply({x0, y0 + h}), m.apply({x0 + w, y0 + h}), px_w, px_h, upright);
   // The raster holds the whole art, of which the rect shows the uv part.

@@ -142,6 +142,43 @@ TEST_F(SdlRenderTest, TexturedImagesTurnWithTheirRect) {
   }
 }
 
+// A cover image shows the part of its art about its focus, zoomed as asked, and a picture
+// turned over (the test list's hand) shows its art mirrored.
+TEST_F(SdlRenderTest, CoverShowsThePartAboutItsFocusAndTurnedOverArtIsMirrored) {
+  std::ofstream(art / "quarters.svg")
+      << "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'>"
+         "<rect width='5' height='5' fill='#ff0000'/><rect x='5' width='5' height='5' fill='#00ff00'/>"
+         "<rect y='5' width='5' height='5' fill='#0000ff'/><rect x='5' y='5' width='5' height='5' "
+         "fill='#ffffff'/></svg>";
+  const Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255},
+      kWhite{255, 255, 255, 255};
+  struct Case {
+    Vec2 size, focus;
+    float zoom, turn;
+    Rgba left, right;  // at a quarter of the rect's width from either side, on its middle line
+  };
+  for (const Case& c : {Case{{400, 100}, {0.5f, 0.1f}, 1, 1, kRed, kGreen},
+                        Case{{400, 100}, {0.5f, 0.9f}, 1, 1, kBlue, kWhite},
+                        Case{{200, 200}, {0.25f, 0.25f}, 2, 1, kRed, kRed},
+                        Case{{200, 200}, {0.9f, 0.9f}, 2, 1, kWhite, kWhite},
+                        Case{{200, 200}, {0.5f, 0.1f}, 2, 1, kRed, kGreen},
+                        Case{{400, 100}, {0.5f, 0.1f}, 1, -1, kGreen, kRed}}) {
+    Object scene{"scene"};
+    Object* o = box(&scene, Color(1, 1, 1), {0, 0}, c.size);
+    Image* img = o->get<Image>();
+    img->sprite = "quarters";
+    img->cover = true;
+    img->cover_focus = c.focus;
+    img->cover_zoom = c.zoom;
+    o->rect().scale = {c.turn, 1, 1};
+    renderer->draw_tree(scene);
+    renderer->draw_tree(scene);
+    const int dx = static_cast<int>(c.size.x / 4);
+    EXPECT_TRUE(near(at(960 - dx, 540), c.left)) << c.size.x << " " << c.focus.y << " zoom " << c.zoom;
+    EXPECT_TRUE(near(at(960 + dx, 540), c.right)) << c.size.x << " " << c.focus.y << " zoom " << c.zoom;
+  }
+}
+
 TEST_F(SdlRenderTest, ImagesDrawWithColourRotationScaleAlphaAndFill) {
   Object* bg = box(&root, Color(0, 0, 1), {0, 0}, {0, 0});
   bg->rect().stretch();
