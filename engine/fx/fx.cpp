@@ -59,6 +59,7 @@ void ParticleSystem::emit(int n) {
     p.lifetime = std::max(0.001f, finite_or(lifetime, 1) + Random::range(-ls, ls));
     p.size = finite_or(start_size, 0);
     p.color = start_color;
+    p.id = ++next_id_;
     particles_.push_back(p);
   }
 }

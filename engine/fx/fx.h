@@ -29,6 +29,7 @@ struct Particle {
   float size = 1;      // current size (units)
   Color color;         // current colour
   float rotation = 0;  // degrees
+  unsigned id = 0;     // its own number in its set, the same every frame of its life
 };
 
 // A particle set: emits from its object's position while the object is active; particles
@@ -66,6 +67,7 @@ class ParticleSystem : public Behaviour {
   friend void fx_step_particles();
   Vec2 emitter_position() const;
   std::vector<Particle> particles_;
+  unsigned next_id_ = 0;
   float carry_ = 0;
   long last_frame_ = -2;
 };

@@ -667,8 +667,9 @@ void Renderer::add_particles(const ParticleSystem& ps, float alpha) {
     float cs = std::cos(rad) * half, sn = std::sin(rad) * half;
     if (!std::isfinite(cs) || !std::isfinite(sn)) cs = half, sn = 0;
     Vec2 c = p.position;
-    // Corners (-1,-1), (-1,1), (1,1), (1,-1) rotated about the centre.
-    add_quad({&ps, 1 + static_cast<size_t>(&p - ps.particles().data())},
+    // Corners (-1,-1), (-1,1), (1,1), (1,-1) rotated about the centre. A particle is known by
+    // its number, so those that die leave the others compared with themselves.
+    add_quad({&ps, p.id},
              {Vec2(c.x - cs + sn, c.y - sn - cs), Vec2(c.x - cs - sn, c.y - sn + cs),
               Vec2(c.x + cs - sn, c.y + sn + cs), Vec2(c.x + cs + sn, c.y + sn - cs)},
              from, tint);
@@ -789,7 +790,7 @@ int Renderer::push_clip(const Object& o) {
 }
 
 namespace {
-constexpr size_t kMaxRegions = 32;  // the dirty set never holds more rectangles than this
+constexpr size_t kMaxRegions = 128;  // the dirty set never holds more rectangles than this
 
 bool same_rect(const SDL_Rect& a, const SDL_Rect& b) {
   return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;

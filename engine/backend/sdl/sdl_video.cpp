@@ -163,16 +163,12 @@ class SdlVideo : public VideoBackend {
       if (SDL_strcasecmp(asked, "software") == 0) use_window_surface();
       sdl_renderer_ = SDL_CreateRenderer(window_, -1, 0);
     } else {
-      sdl_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-      const std::string rasteriser = sdl_renderer_ ? software_rasteriser() : std::string{};
-      if (!sdl_renderer_) {
-        why = std::string("no accelerated renderer: ") + SDL_GetError();
-      } else if (!rasteriser.empty()) {
-        why = "the accelerated renderer draws with " + rasteriser + ", a software rasteriser";
-        SDL_DestroyRenderer(sdl_renderer_);
-        sdl_renderer_ = nullptr;
+      if (const std::string rasteriser = software_rasteriser(); !rasteriser.empty()) {
+        why = "the accelerated renderer would draw with " + rasteriser + ", a software rasteriser";
       } else {
-        why = "a graphics device";
+        sdl_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        why = sdl_renderer_ ? "a graphics device"
+                            : std::string("no accelerated renderer: ") + SDL_GetError();
       }
       if (!sdl_renderer_) {
         use_window_surface();
@@ -198,14 +194,26 @@ class SdlVideo : public VideoBackend {
   // surface through a texture of an accelerated renderer, a full upload every frame.
   static void use_window_surface() { SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"); }
 
-  // The name of the OpenGL renderer when it is a software rasteriser, else "".
+  // The OpenGL renderer's name when it is a software rasteriser, else "". Asked of a context on
+  // a small hidden window, before an accelerated renderer loads its shaders, and only where
+  // SDL's first choice of renderer draws with OpenGL.
   static std::string software_rasteriser() {
-    using GetString = const unsigned char* (*)(unsigned);
-    constexpr unsigned kGlRenderer = 0x1F01;
-    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    const unsigned char* name = get && SDL_GL_GetCurrentContext() ? get(kGlRenderer) : nullptr;
-    if (!name) return {};
-    const std::string n(reinterpret_cast<const char*>(name));
+    SDL_RendererInfo first{};
+    if (SDL_GetRenderDriverInfo(0, &first) != 0 || !first.name || SDL_strncmp(first.name, "opengl", 6) != 0)
+      return {};
+    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!probe) return {};
+    std::string n;
+    if (SDL_GLContext gl = SDL_GL_CreateContext(probe)) {
+      using GetString = const unsigned char* (*)(unsigned);
+      constexpr unsigned kGlRenderer = 0x1F01;
+      auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+      if (const unsigned char* name = get ? get(kGlRenderer) : nullptr)
+        n = reinterpret_cast<const char*>(name);
+      SDL_GL_DeleteContext(gl);
+    }
+    SDL_DestroyWindow(probe);
+    SDL_GL_UnloadLibrary();  // its driver's memory goes with it
     for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SwiftShader", "lavapipe"})
       if (n.find(soft) != std::string::npos) return n;
     return {};

@@ -460,6 +460,27 @@ TEST_F(SdlRenderTest, ParticlesDrawAsTintedDotsAndSprites) {
   EXPECT_EQ(renderer->stats().quads, 2);
 }
 
+// A particle that dies redraws only where it was: the others, moved up in the set, are still
+// known as themselves.
+TEST_F(SdlRenderTest, AParticleThatDiesRedrawsOnlyItsOwnPlace) {
+  Object* emitter = root.add_child("emitter");
+  auto* ps = emitter->add<ParticleSystem>();
+  ps->speed = 0, ps->start_size = ps->end_size = 40, ps->emit_area = {1600, 800};
+  ps->start_color = ps->end_color = Color(1, 1, 1, 1);
+  ps->emitting = false;
+  ps->lifetime = 0.5f;
+  ps->emit(1);  // the first in the set dies first
+  ps->lifetime = 10;
+  ps->emit(5);
+  draw();
+  ps->simulate(0.6f);
+  ASSERT_EQ(ps->particles().size(), 5u);
+  draw();
+  long area = 0;
+  for (const SDL_Rect& r : renderer->stats().regions) area += static_cast<long>(r.w) * r.h;
+  EXPECT_LE(area, 30L * 30L);  // one dot of 20 pixels, and its rim
+}
+
 TEST_F(SdlRenderTest, TheScreenWipeCoversEverythingAtItsProgress) {
   box(&root, Color(1, 1, 1), {0, 0}, {0, 0})->rect().stretch();
   Object* holder = root.add_child("wipe");
