@@ -328,14 +328,13 @@ std::string multiplayer_controller::ReturnEmailMessage() const {
 void multiplayer_controller::ClickExportEmail() {
   play(sound_ok);
   tint(img_email, clr_pressed);
-  movingnow = true;
-  WaitAndDo(0.1f, [this] { ClickExportEmail2(); });
+  WaitAndDo(0.1f, [this, busy = busy_.sequence()] { ClickExportEmail2(busy); });
 }
 
-void multiplayer_controller::ClickExportEmail2() {
+void multiplayer_controller::ClickExportEmail2(BusyHold busy) {
   tint(img_email, joystick_mode() ? clr_selected : clr_normal);
   open_email_export(*this);
-  movingnow = false;
+  busy.release();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -344,13 +343,12 @@ void multiplayer_controller::ClickExportEmail2() {
 void multiplayer_controller::ClickExit() {
   play(sound_ok);
   tint(img_exit, clr_pressed);
-  movingnow = true;
-  WaitAndDo(0.1f, [this] { ClickExit2(); });
+  WaitAndDo(0.1f, [this, busy = busy_.sequence()] { ClickExit2(busy); });
 }
 
-void multiplayer_controller::ClickExit2() {
+void multiplayer_controller::ClickExit2(BusyHold busy) {
   tint(img_exit, clr_normal);
-  movingnow = false;
+  busy.release();
   if (Capp_1_tests) hooks::test_list::ClickExitMultiplayer(*Capp_1_tests);
 }
 

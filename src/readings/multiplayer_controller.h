@@ -13,6 +13,7 @@
 #include "engine/routine/routine.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui.h"
+#include "src/core/screen_util.h"
 
 namespace vellmira {
 
@@ -89,9 +90,9 @@ class multiplayer_controller : public engine::Behaviour {
 
   // ---- Actions ----
   void ClickExportEmail();
-  void ClickExportEmail2();
+  void ClickExportEmail2(BusyHold busy);
   void ClickExit();
-  void ClickExit2();
+  void ClickExit2(BusyHold busy);
   std::string ReturnEmailSubject() const;
   std::string ReturnEmailMessage() const;
 
@@ -104,6 +105,8 @@ class multiplayer_controller : public engine::Behaviour {
   void touch_scrolling();
 
  private:
+  BusyHolds busy_{movingnow};  // held by the e-mail and exit presses
+
   bool panel_is(const char* tag) const;
   void panel_trigger(const char* name) const;
   outcome* card(int player) const;
