@@ -19,7 +19,15 @@ namespace engine::sdl {
 
 namespace {
 
-constexpr int kMaxLabelPixels = 4096;   // a label texture side never exceeds this
+constexpr int kMaxLabelPixels = 4096;  // a label texture side never exceeds this
+constexpr double kPi = 3.14159265358979323846;
+
+// Whether a box with these screen corners (bottom-left, top-left, top-right) stands upright:
+// edges along the axes, neither turned nor mirrored.
+template <class P>
+bool upright_box(const P& bl, const P& tl, const P& tr) {
+  return tl.y == tr.y && tl.x == bl.x && tr.x > tl.x && bl.y > tl.y;
+}
 constexpr long kLabelKeepFrames = 120;  // unused label textures go after this many frames
 
 Uint8 to8(float v) { return static_cast<Uint8>(std::lround(clamp01(v) * 255.f)); }
@@ -283,8 +291,8 @@ void Renderer::add_quad(QuadId id, const std::array<Vec2, 4>& cc, const Source& 
   if (!from.textured()) q.from.serial = 0;
   q.opaque = (!from.textured() || from.opaque) && q.color.a == 255;
   const SDL_FPoint* p = q.p;
-  q.upright = !q.shaded && p[0].x == p[1].x && p[2].x == p[3].x && p[1].y == p[2].y && p[0].y == p[3].y &&
-              p[1].x < p[2].x && p[1].y < p[0].y && q.uv[0] <= q.uv[2] && q.uv[1] <= q.uv[3];
+  q.upright = !q.shaded && upright_box(p[0], p[1], p[2]) && p[2].x == p[3].x && p[0].y == p[3].y &&
+              q.uv[0] <= q.uv[2] && q.uv[1] <= q.uv[3];
   quads_.push_back(q);
 }
 
@@ -344,7 +352,7 @@ void cover_aspect(float aspect, float rect_aspect, Vec2 focus, float zoom, float
 // pixels when it is upright on screen, as its copy is drawn.
 void pixel_size(Vec2 bl, Vec2 tl, Vec2 tr, float& w, float& h, bool& upright) {
   Vec2 a = ui::canvas_to_screen(tl), b = ui::canvas_to_screen(tr), c = ui::canvas_to_screen(bl);
-  upright = a.y == b.y && a.x == c.x && b.x > a.x && c.y > a.y;
+  upright = upright_box(c, a, b);
   if (upright) {
     w = static_cast<float>(std::lround(b.x) - std::lround(a.x));
     h = static_cast<float>(std::lround(c.y) - std::lround(a.y));
@@ -428,19 +436,62 @@ void Renderer::prefetch_tree(const Object& root) {
   visit(later, true);
 }
 
-bool Renderer::render_label(const Text& text, float ps, LabelTexture& out) {
-  const TextLayout& lay = text.layout();
-  const Color base = text.color();
+namespace {
+// An underline's thickness and its drop below the baseline, in parts of the font's pixel size.
+constexpr float kUnderlineThickness = 0.06f;
+constexpr float kUnderlineDrop = 0.09f;
+
+// A run's glyphs in one colour, kept as their coverage; false when the font draws nothing.
+bool glyph_coverage(TTF_Font* font, const std::string& text, SDL_Color fg, Piece& piece) {
+  SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), fg);
+  if (!s) return false;
+  SDL_Surface* conv = s->format->format == SDL_PIXELFORMAT_ARGB8888
+                          ? s
+                          : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+  if (conv != s) SDL_FreeSurface(s);
+  if (!conv) return false;
+  piece.w = conv->w, piece.h = conv->h;
+  piece.rgb = (static_cast<Uint32>(fg.r) << 16) | (static_cast<Uint32>(fg.g) << 8) | fg.b;
+  piece.cov.resize(static_cast<size_t>(conv->w) * static_cast<size_t>(conv->h));
+  for (int y = 0; y < conv->h; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(conv->pixels) +
+                                                      y * conv->pitch);
+    for (int x = 0; x < conv->w; ++x)
+      piece.cov[static_cast<size_t>(y) * static_cast<size_t>(conv->w) + static_cast<size_t>(x)] =
+          static_cast<Uint8>(row[x] >> 24);
+  }
+  SDL_FreeSurface(conv);
+  return true;
+}
+}  // namespace
+
+// What a label draws, in pixels of its rect's top-left, y-down space: the glyphs of its runs,
+// their underlines, the box around both, and whether they share one colour (their alphas may
+// differ).
+struct Renderer::LabelInk {
   struct Line {
     int x, y, w, h;
     SDL_Color c;
   };
   std::vector<Piece> pieces;
   std::vector<Line> lines;
-  float bx0 = 1e30f, by0 = 1e30f, bx1 = -1e30f, by1 = -1e30f;
-  auto grow = [&](float x0, float y0, float x1, float y1) {
-    bx0 = std::min(bx0, x0), by0 = std::min(by0, y0), bx1 = std::max(bx1, x1), by1 = std::max(by1, y1);
-  };
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  bool one_colour = true, coloured = false;
+  SDL_Color colour{};
+
+  void grow(int ax, int ay, int bx, int by) {
+    x0 = std::min(x0, static_cast<float>(ax)), y0 = std::min(y0, static_cast<float>(ay));
+    x1 = std::max(x1, static_cast<float>(bx)), y1 = std::max(y1, static_cast<float>(by));
+  }
+  void note(SDL_Color c) {
+    if (coloured && (c.r != colour.r || c.g != colour.g || c.b != colour.b)) one_colour = false;
+    colour = coloured ? colour : c, coloured = true;
+  }
+};
+
+void Renderer::label_ink(const Text& text, float ps, LabelInk& ink) {
+  const TextLayout& lay = text.layout();
+  const Color base = text.color();
   // A run that goes on where the previous one ended (a style change inside a line) is drawn
   // from where the previous one's glyphs ended, not from its laid-out place: the glyphs at a
   // pixel size can be narrower than the layout measured, which would open a gap.
@@ -448,13 +499,6 @@ bool Renderer::render_label(const Text& text, float ps, LabelTexture& out) {
     float end = -1, y = 0;  // layout end and line of the last drawn run
     int x = 0;              // pixel where its glyphs ended
   } pen;
-  // Whether every run and underline has one colour (their alphas may differ).
-  bool one_colour = true, coloured = false;
-  SDL_Color colour{};
-  auto note = [&](SDL_Color c) {
-    if (coloured && (c.r != colour.r || c.g != colour.g || c.b != colour.b)) one_colour = false;
-    colour = coloured ? colour : c, coloured = true;
-  };
   for (const LaidRun& run : lay.runs) {
     if (run.sprite >= 0 || run.text.empty() || !(run.font_size > 0)) continue;
     // Past what one texture can hold (a label far longer than any screen): not drawn.
@@ -479,25 +523,9 @@ bool Renderer::render_label(const Text& text, float ps, LabelTexture& out) {
     Color c = run.has_color ? run.color : base;
     float a = run.has_color ? run.color.a * base.a : base.a;
     SDL_Color fg = sdl_color(Color(c.r, c.g, c.b, 1));
-    SDL_Surface* s = TTF_RenderUTF8_Blended(font, run.text.c_str(), fg);
-    if (!s) continue;
-    SDL_Surface* conv = s->format->format == SDL_PIXELFORMAT_ARGB8888
-                            ? s
-                            : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
-    if (conv != s) SDL_FreeSurface(s);
-    if (!conv) continue;
     Piece piece;
-    piece.w = conv->w, piece.h = conv->h, piece.alpha = a;
-    piece.rgb = (static_cast<Uint32>(fg.r) << 16) | (static_cast<Uint32>(fg.g) << 8) | fg.b;
-    piece.cov.resize(static_cast<size_t>(conv->w) * static_cast<size_t>(conv->h));
-    for (int y = 0; y < conv->h; ++y) {
-      const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(conv->pixels) +
-                                                        y * conv->pitch);
-      for (int x = 0; x < conv->w; ++x)
-        piece.cov[static_cast<size_t>(y) * static_cast<size_t>(conv->w) + static_cast<size_t>(x)] =
-            static_cast<Uint8>(row[x] >> 24);
-    }
-    SDL_FreeSurface(conv);
+    if (!glyph_coverage(font, run.text, fg, piece)) continue;
+    piece.alpha = a;
     // Pixel position in the rect's y-down space; the surface's top is the font's ascent
     // above the baseline.
     const bool goes_on = run.y == pen.y && std::fabs(run.x - pen.end) < 0.01f;
@@ -507,65 +535,70 @@ bool Renderer::render_label(const Text& text, float ps, LabelTexture& out) {
     pen = {run.x + run.width, run.y, x + advance};
     int y = static_cast<int>(std::lround(run.baseline * ps)) - TTF_FontAscent(font);
     piece.x = x, piece.y = y;
-    note(fg);
-    grow(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + piece.w),
-         static_cast<float>(y + piece.h));
-    pieces.push_back(std::move(piece));
+    ink.note(fg);
+    ink.grow(x, y, x + piece.w, y + piece.h);
+    ink.pieces.push_back(std::move(piece));
     if (run.underline) {
-      int th = std::max(1, static_cast<int>(std::lround(px * 0.06f)));
+      int th = std::max(1, static_cast<int>(std::lround(px * kUnderlineThickness)));
       int uy = static_cast<int>(std::lround(run.baseline * ps)) +
-               std::max(1, static_cast<int>(std::lround(px * 0.09f)));
+               std::max(1, static_cast<int>(std::lround(px * kUnderlineDrop)));
       int uw = std::max(1, static_cast<int>(std::lround(run.width * ps)));
       SDL_Color uc = sdl_color(Color(c.r, c.g, c.b, a));
-      lines.push_back({x, uy, uw, th, uc});
-      note(uc);
-      grow(static_cast<float>(x), static_cast<float>(uy), static_cast<float>(x + uw),
-           static_cast<float>(uy + th));
+      ink.lines.push_back({x, uy, uw, th, uc});
+      ink.note(uc);
+      ink.grow(x, uy, x + uw, uy + th);
     }
   }
+}
+
+bool Renderer::render_label(const Text& text, float ps, LabelTexture& out) {
+  LabelInk ink;
+  label_ink(text, ps, ink);
   if (out.texture) SDL_DestroyTexture(out.texture);
   out.texture = nullptr;
   std::vector<Uint8>().swap(out.coverage);
-  if (pieces.empty() && lines.empty())
-    return true;  // nothing to show (blank text or no font):
-                  // an empty entry still caches
-  int ox = static_cast<int>(std::floor(bx0)), oy = static_cast<int>(std::floor(by0));
-  int w = std::min(kMaxLabelPixels, static_cast<int>(std::ceil(bx1)) - ox);
-  int h = std::min(kMaxLabelPixels, static_cast<int>(std::ceil(by1)) - oy);
+  // Nothing to show (blank text or no font): an empty entry still caches.
+  if (ink.pieces.empty() && ink.lines.empty()) return true;
+  int ox = static_cast<int>(std::floor(ink.x0)), oy = static_cast<int>(std::floor(ink.y0));
+  int w = std::min(kMaxLabelPixels, static_cast<int>(std::ceil(ink.x1)) - ox);
+  int h = std::min(kMaxLabelPixels, static_cast<int>(std::ceil(ink.y1)) - oy);
   if (w <= 0 || h <= 0) return true;
-  for (auto& p : pieces) p.x -= ox, p.y -= oy;
+  for (auto& p : ink.pieces) p.x -= ox, p.y -= oy;
+  for (auto& l : ink.lines) l.x -= ox, l.y -= oy;
   out.tex_w = w, out.tex_h = h;
-  const size_t uw = static_cast<size_t>(w);
-  if (software_ && one_colour) {
-    // A quarter of the memory: the alpha of each pixel, the colour once.
-    out.coverage.assign(uw * static_cast<size_t>(h), 0);
-    for (auto& p : pieces) composite(out.coverage.data(), w, h, uw, p);
-    for (auto& l : lines)
-      fill(out.coverage.data(), w, h, uw, {l.x - ox, l.y - oy, l.w, l.h}, l.c.a);
-    out.color = SDL_Color{colour.r, colour.g, colour.b, 255};
-  } else {
-    SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!canvas) return false;
-    auto* px = static_cast<Uint32*>(canvas->pixels);
-    const size_t stride = static_cast<size_t>(canvas->pitch) / 4;
-    fill(px, w, h, stride, {0, 0, w, h}, Uint32{0});
-    for (auto& p : pieces) composite(px, w, h, stride, p);
-    for (auto& l : lines)
-      fill(px, w, h, stride, {l.x - ox, l.y - oy, l.w, l.h},
-           (static_cast<Uint32>(l.c.a) << 24) | (static_cast<Uint32>(l.c.r) << 16) |
-               (static_cast<Uint32>(l.c.g) << 8) | l.c.b);
-    out.texture = make_texture(r_, canvas);
-    SDL_FreeSurface(canvas);
-  }
-  if (!out.texture && out.coverage.empty()) return false;
-  if (out.texture) {
-    SDL_SetTextureBlendMode(out.texture, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(out.texture, SDL_ScaleModeLinear);
-  }
+  if (!compose_label(ink, w, h, out)) return false;
   out.x0 = static_cast<float>(ox) / ps;
   out.y0 = static_cast<float>(oy) / ps;
   out.w = static_cast<float>(w) / ps;
   out.h = static_cast<float>(h) / ps;
+  return true;
+}
+
+bool Renderer::compose_label(const LabelInk& ink, int w, int h, LabelTexture& out) {
+  if (software_ && ink.one_colour) {
+    // A quarter of the memory: the alpha of each pixel, the colour once.
+    const size_t uw = static_cast<size_t>(w);
+    out.coverage.assign(uw * static_cast<size_t>(h), 0);
+    for (auto& p : ink.pieces) composite(out.coverage.data(), w, h, uw, p);
+    for (auto& l : ink.lines) fill(out.coverage.data(), w, h, uw, {l.x, l.y, l.w, l.h}, l.c.a);
+    out.color = SDL_Color{ink.colour.r, ink.colour.g, ink.colour.b, 255};
+    return true;
+  }
+  SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!canvas) return false;
+  auto* px = static_cast<Uint32*>(canvas->pixels);
+  const size_t stride = static_cast<size_t>(canvas->pitch) / 4;
+  fill(px, w, h, stride, {0, 0, w, h}, Uint32{0});
+  for (auto& p : ink.pieces) composite(px, w, h, stride, p);
+  for (auto& l : ink.lines)
+    fill(px, w, h, stride, {l.x, l.y, l.w, l.h},
+         (static_cast<Uint32>(l.c.a) << 24) | (static_cast<Uint32>(l.c.r) << 16) |
+             (static_cast<Uint32>(l.c.g) << 8) | l.c.b);
+  out.texture = make_texture(r_, canvas);
+  SDL_FreeSurface(canvas);
+  if (!out.texture) return false;
+  SDL_SetTextureBlendMode(out.texture, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(out.texture, SDL_ScaleModeLinear);
   return true;
 }
 
@@ -663,7 +696,7 @@ void Renderer::add_particles(const ParticleSystem& ps, float alpha) {
     } else {
       from.tex = soft_dot(), from.serial = dot_serial_;
     }
-    float rad = p.rotation * 3.14159265f / 180.f;
+    float rad = p.rotation * static_cast<float>(kPi / 180);
     float cs = std::cos(rad) * half, sn = std::sin(rad) * half;
     if (!std::isfinite(cs) || !std::isfinite(sn)) cs = half, sn = 0;
     Vec2 c = p.position;
@@ -951,7 +984,7 @@ bool Renderer::draw_turned(const Quad& q) {
   if (!tex) return false;
   const float cx = (p[0].x + p[2].x) * 0.5f, cy = (p[0].y + p[2].y) * 0.5f;
   const SDL_FRect dst{cx - w * 0.5f, cy - h * 0.5f, w, h};
-  const double angle = std::atan2(uy, ux) * 180.0 / 3.14159265358979;
+  const double angle = std::atan2(uy, ux) * 180.0 / kPi;
   SDL_SetTextureColorMod(tex, q.color.r, q.color.g, q.color.b);
   SDL_SetTextureAlphaMod(tex, q.color.a);
   return SDL_RenderCopyExF(r_, tex, &src, &dst, angle, nullptr, SDL_FLIP_NONE) == 0;

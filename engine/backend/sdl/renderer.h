@@ -166,7 +166,12 @@ class Renderer {
   void add_text(const Object& o, const Text& text, float alpha);
   void add_particles(const ParticleSystem& ps, float alpha);
   void add_wipe(const ScreenWipe& wipe);
+  // A label's texture or coverage at that pixel scale: its ink (glyphs fitted to their laid-out
+  // widths, underlines, their box), then composed into the kind the target draws.
+  struct LabelInk;
   bool render_label(const Text& text, float pixel_scale, LabelTexture& out);
+  void label_ink(const Text& text, float pixel_scale, LabelInk& ink);
+  bool compose_label(const LabelInk& ink, int w, int h, LabelTexture& out);
   // The label's ARGB texture, made from its coverage if it has none yet (null on failure).
   SDL_Texture* label_texture(LabelTexture& l);
   void draw_label(const Quad& q);
