@@ -175,6 +175,15 @@ void answer_ranks(const cards::Card& c, const cards::Graph& g, int n,
       if (place[a].row == place[b].row) y.align(a, b);
       if (place[a].col == place[b].col) x.align(a, b);
     }
+  // Answers that lead to each other both ways share their line first: of three answers that
+  // all lead down to one, it stands under the one it leads back up to.
+  auto both_ways_first = [](std::vector<std::pair<int, int>>& pairs) {
+    std::vector<std::pair<int, int>> all = pairs;
+    std::stable_partition(pairs.begin(), pairs.end(), [&](std::pair<int, int> p) {
+      return std::find(all.begin(), all.end(), std::pair{p.second, p.first}) != all.end();
+    });
+  };
+  both_ways_first(along_x), both_ways_first(along_y);
   for (auto [a, b] : along_x) y.align(a, b);
   for (auto [a, b] : along_y) x.align(a, b);
   x.ranks(col), y.ranks(row);
@@ -212,52 +221,93 @@ AnswerLayout place_answers(const cards::Card& c, const cards::Graph& g, Vec2 are
       else apart.push_back({1, std::min(row[a], row[b]), std::max(row[a], row[b]), badges});
     }
   constexpr float kGap = 14;
+  // Moves by up or down alone from one answer to another in another column: the rows keep at
+  // least as far apart as the columns, so that each goes within 45 degrees of its key.
+  struct Slope {
+    int a, b;
+    float more;  // beyond 45 degrees
+  };
+  std::vector<Slope> slopes;
+  for (int a = 0; a < n; ++a)
+    for (int key : {nav::kUp, nav::kDown}) {
+      const int b = g.graph().to(a + 1, key) - 1;
+      if (b < 0 || b >= n || col[a] == col[b]) continue;
+      bool corner = false;
+      for (int k : {nav::kLeft, nav::kRight})
+        corner = corner || g.graph().to(a + 1, k) == b + 1 || g.graph().to(b + 1, k) == a + 1;
+      if (!corner) slopes.push_back({a, b, 0});
+    }
   // Offsets of the ranks of one axis for pictures `s` long on it (0 for the first rank); the
-  // none answer's badge is smaller (kBadge of the pictures' shorter side).
+  // none answer's badge is smaller (kBadge of the pictures' shorter side). `xs`, the columns'
+  // places, raise the rows under slopes.
   float badge = 0;
-  auto offsets = [&](int axis, int count, float s) {
+  auto offsets = [&](int axis, int count, float s, const std::vector<float>* xs = nullptr) {
     std::vector<float> at(count, 0);
     for (int k = 1; k < count; ++k) {
       at[k] = at[k - 1] + s * 0.25f;  // ordered ranks stay visibly apart
       for (const Apart& p : apart)
         if (p.axis == axis && p.hi == k)
           at[k] = std::max(at[k], at[p.lo] + s - p.badges * (s - badge) / 2 + kGap);
+      if (xs)
+        for (const Slope& sl : slopes)
+          if (std::max(row[sl.a], row[sl.b]) == k)
+            at[k] = std::max(at[k], at[std::min(row[sl.a], row[sl.b])] +
+                                        std::fabs((*xs)[col[sl.a]] - (*xs)[col[sl.b]]) + sl.more);
     }
     return at;
   };
   const float room[2] = {area.x - kGap, area.y - kGap};
-  auto fits = [&](Vec2 size) {
-    badge = std::min(size.x, size.y) * kBadge;
-    return offsets(0, cols, size.x).back() + size.x <= room[0] &&
-           offsets(1, rows, size.y).back() + size.y <= room[1];
-  };
-  // The pictures take the shape, from upright to wide, that gives them the most room: a column
-  // of answers holds wide ones, a row tall ones. Past those shapes a crop shows too little of
-  // the hand.
-  AnswerLayout out;
-  float best = -1;
-  for (const float aspect : {0.6f, 0.8f, 1.f, 1.5f, 2.f, 3.f, 4.f}) {
-    const Vec2 unit{std::sqrt(aspect), 1 / std::sqrt(aspect)};
-    float lo = 1, hi = std::max(room[0], room[1]) * 2;
-    for (int i = 0; i < 40 && hi - lo > 0.5f; ++i) {
-      const float mid = (lo + hi) / 2;
-      (fits(unit * mid) ? lo : hi) = mid;
-    }
-    const Vec2 size = unit * lo;
-    // A little more room is not worth a crop: a shape must win by a tenth.
-    const float score = size.x * size.y * (aspect == 1.f ? 1.1f : 1.f);
-    if (score > best) best = score, out.size = size;
-  }
   // The ranks spread out over the room, at most half as far again as they need, so the
   // pictures of a card stay together; the order and the distances only grow.
-  auto spread = [&](int axis, int count, float s) {
-    std::vector<float> at = offsets(axis, count, s);
+  auto spread = [&](std::vector<float> at, float s, int axis) {
     const float span = std::min(room[axis] - s, at.back() * 1.5f);
     for (float& v : at) v = at.back() > 0 ? -span / 2 + v * span / at.back() : 0;
     return at;
   };
+  auto rows_for = [&](Vec2 size) {
+    const std::vector<float> xs = spread(offsets(0, cols, size.x), size.x, 0);
+    return offsets(1, rows, size.y, &xs);
+  };
+  auto fits = [&](Vec2 size) {
+    badge = std::min(size.x, size.y) * kBadge;
+    return offsets(0, cols, size.x).back() + size.x <= room[0] &&
+           rows_for(size).back() + size.y <= room[1];
+  };
+  // The pictures take the shape, from upright to wide, that gives them the most room: a column
+  // of answers holds wide ones, a row tall ones. Past those shapes a crop shows too little of
+  // the hand.
+  auto best_size = [&] {
+    Vec2 chosen;
+    float best = -1;
+    for (const float aspect : {0.6f, 0.8f, 1.f, 1.5f, 2.f, 3.f, 4.f}) {
+      const Vec2 unit{std::sqrt(aspect), 1 / std::sqrt(aspect)};
+      float lo = 1, hi = std::max(room[0], room[1]) * 2;
+      for (int i = 0; i < 40 && hi - lo > 0.5f; ++i) {
+        const float mid = (lo + hi) / 2;
+        (fits(unit * mid) ? lo : hi) = mid;
+      }
+      const Vec2 size = unit * lo;
+      // A little more room is not worth a crop: a shape must win by a tenth.
+      const float score = size.x * size.y * (aspect == 1.f ? 1.1f : 1.f);
+      if (score > best) best = score, chosen = size;
+    }
+    return chosen;
+  };
+  AnswerLayout out;
+  out.size = best_size();
+  // Where keeping the slopes would leave the pictures less than half their room, the graph
+  // asks more than the card can show (answers in a row that all lead up to one beside them):
+  // the slopes go, and the pictures keep their size.
+  if (!slopes.empty()) {
+    const std::vector<Slope> kept = slopes;
+    slopes.clear();
+    const Vec2 free = best_size();
+    if (out.size.x * out.size.y < free.x * free.y * 0.5f) out.size = free;
+    else slopes = kept;
+  }
   badge = std::min(out.size.x, out.size.y) * kBadge;
-  const std::vector<float> xs = spread(0, cols, out.size.x), ys = spread(1, rows, out.size.y);
+  const std::vector<float> xs = spread(offsets(0, cols, out.size.x), out.size.x, 0);
+  const std::vector<float> ys = spread(rows_for(out.size), out.size.y, 1);
   for (int a = 0; a < n; ++a) out.centre.push_back({xs[col[a]], -ys[row[a]]});
   return out;
 }

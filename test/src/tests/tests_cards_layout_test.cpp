@@ -1,9 +1,11 @@
 // The question cards read like their keys: for each of the 69 cards every move of its
-// navigation graph, the buttons' moves included, goes the same way on screen.
+// navigation graph between answers goes within 45 degrees of its key, and every move to or
+// from the corner buttons goes the same way on screen.
 #include <array>
 #include <string>
 
 #include "engine/ui/layout.h"
+#include "test/src/tests/screen_moves.h"
 #include "test/support/tests_scenario.h"
 #include "src/core/input_codes.h"
 
@@ -11,23 +13,22 @@ using namespace tests_scenario;
 
 namespace {
 
+using screen_moves::Excuse;
+
+// Moves between answers that no layout of a card can show, by card, with the reason.
+const std::map<std::string, std::vector<Excuse>>& excuses() {
+  // The none answer stands up and left of a (a's up and left lead to it, its right back to
+  // a): up from b, c and d as well would need it above the row by more than the row is long.
+  static const char* const kAboveTheRow = "up leads to the none answer beside the row's start";
+  static const std::map<std::string, std::vector<Excuse>> e = {
+      {"TestExtra13_2", {{2, 7, kAboveTheRow}, {3, 7, kAboveTheRow}, {4, 7, kAboveTheRow}}}};
+  return e;
+}
+
 // The picture of an answer: the arrow plate of the none answer, else its image.
 std::string picture_name(const cards::Card& c, int answer) {
   if (c.answer[answer - 1].none()) return cards::arrow_name(c, answer);
   return "pic" + cards::spot_name(c, answer).substr(std::string("spot_arrow").size());
-}
-
-struct Move {
-  int from, direction, to;
-};
-
-// Every move of a card's graph, the three buttons' moves included.
-std::vector<Move> moves_of(const cards::Graph& g) {
-  std::vector<Move> out;
-  for (const nav::Node& n : g.graph().nodes())
-    for (int d : {nav::kUp, nav::kDown, nav::kLeft, nav::kRight})
-      if (const int to = n.moves.to(d)) out.push_back({n.item, d, to});
-  return out;
 }
 
 TEST(QuestionCardLayout, EveryGraphMoveGoesThatWayOnScreen) {
@@ -55,21 +56,30 @@ TEST(QuestionCardLayout, EveryGraphMoveGoesThatWayOnScreen) {
       if (item >= cards::kExit) return button[item - cards::kExit];
       return engine::ui::screen_center(*pic[item]);
     };
-    for (const Move& m : moves_of(g)) {
-      // The graph sends up from answer 1 of this card to the previous button, which stands
-      // in the bottom left corner of every card: the one move no layout of the card can show.
-      if (card == "TestFinger8_7" && m.from == 1 && m.direction == nav::kUp && m.to == cards::kPrevious)
-        continue;
-      const engine::Vec2 a = at(m.from), b = at(m.to);  // screen pixels, y down
-      const bool ok = m.direction == nav::kUp     ? b.y < a.y
-                      : m.direction == nav::kDown ? b.y > a.y
-                      : m.direction == nav::kLeft ? b.x < a.x
-                                                  : b.x > a.x;
-      EXPECT_TRUE(ok) << card << ": " << m.from << " "
-                      << "-UDLR"[m.direction] << " -> " << m.to << " goes from (" << a.x << ", "
-                      << a.y << ") to (" << b.x << ", " << b.y << ")";
-      ++checked;
+    // Between answers, every move goes within 45 degrees of its key (or between two keys at
+    // right angles). The three buttons stand in the screen's corners, in reach of the thumbs,
+    // whatever the card: a move to or from one goes that way, in its key's half of the screen.
+    std::map<int, engine::Vec2> answers;
+    for (int item = 1; item <= c.answers; ++item) answers[item] = at(item);
+    std::vector<screen_moves::Move> between, to_buttons;
+    for (const screen_moves::Move& m : screen_moves::moves_of(g.graph()))
+      (m.from < cards::kExit && m.to < cards::kExit ? between : to_buttons).push_back(m);
+    const auto it = excuses().find(card);
+    for (const std::string& f : screen_moves::faults(
+             between, answers, it != excuses().end() ? it->second : std::vector<Excuse>{}, false))
+      ADD_FAILURE() << card << ": " << f;
+    for (const screen_moves::Move& m : to_buttons) {
+      // Up from answer 1 of this card leads to previous, which stands in the bottom corner
+      // of every card: the one move to a button that no layout of the card can show.
+      if (card == "TestFinger8_7" && m.from == 1 && m.to == cards::kPrevious) continue;
+      const engine::Vec2 v = at(m.to) - at(m.from);  // screen pixels, y down
+      for (int key : m.keys) {
+        const engine::Vec2 u = screen_moves::key_direction(key);
+        EXPECT_GT(v.x * u.x + v.y * u.y, 0) << card << ": " << m.from << " "
+                                            << "-UDLR"[key] << " -> " << m.to;
+      }
     }
+    checked += static_cast<int>(between.size() + to_buttons.size());
     // The pictures do not cover each other, and stay on the card.
     const auto card_box = engine::ui::canvas_corners(*pic[1]->parent());
     for (int a = 1; a <= c.answers; ++a) {
