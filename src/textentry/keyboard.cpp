@@ -85,7 +85,7 @@ void drop_last_character(std::string& s) {
 // Creation, come-in and return
 
 void keyboard::awake() {
-  movingnow = true;
+  coming_in_ = busy_.sequence();
   keyboard_input_string = G::keyboard_input_string;
   dialogue_open = G::dialogue_open;
   G::dialogue_open = focus::kOverlay;
@@ -93,7 +93,7 @@ void keyboard::awake() {
 }
 
 void keyboard::prepare_ComeIn() {
-  movingnow = true;
+  coming_in_ = busy_.sequence();
   start_routine(prepare_ComeInCo());
 }
 
@@ -132,11 +132,11 @@ void keyboard::PlaySlide() { play(sound_slide); }
 
 void keyboard::FinishComeIn() {
   if (joystick_mode()) SelectButtons("g");
-  movingnow = false;
+  coming_in_.release();
 }
 
 void keyboard::prepare_GoOut() {
-  movingnow = true;
+  going_out_ = busy_.sequence();
   start_routine(prepare_GoOutCo());
 }
 
@@ -146,7 +146,7 @@ engine::Routine keyboard::prepare_GoOutCo() {
 }
 
 void keyboard::FinishGoOut() {
-  movingnow = false;
+  going_out_.release();
   G::dialogue_open = dialogue_open;
   G::joystickno = joystickno;
   if (selected_input_field)
@@ -257,12 +257,12 @@ void keyboard::ClickButton(std::string_view thebutton) {
   const bool takes = fits(typed);
   play(takes ? sound_ok : sound_wrong);
   currentbutton = std::string(thebutton);
-  movingnow = true;
+  BusyHold busy = busy_.sequence();
   if (k) {
     tint(k->name, clr_pressed);
     if (takes) G::keyboard_input_string += typed;
   }
-  WaitAndDo(0.1f, [this] { ClickButton2(); });
+  WaitAndDo(0.1f, [this, busy] { ClickButton2(busy); });
 }
 
 bool keyboard::fits(std::string_view typed) const {
@@ -272,9 +272,9 @@ bool keyboard::fits(std::string_view typed) const {
              static_cast<std::size_t>(limit);
 }
 
-void keyboard::ClickButton2() {
+// A page change or the way out takes its own hold before the press lets go of its one.
+void keyboard::ClickButton2(BusyHold busy) {
   const keys::Key* k = keys::find(currentbutton);
-  bool keep_busy = false;
   if (k) {
     tint(k->name, joystick_mode() ? selected_colour(*k) : normal_colour(*k));
     const std::string_view n = k->name;
@@ -284,23 +284,17 @@ void keyboard::ClickButton2() {
       Click_CapsLock();
     } else if (n == "numbers") {
       Click_Numbers();
-      keep_busy = true;
     } else if (n == "letters") {
       Click_Letters();
-      keep_busy = true;
     } else if (n == "return1" || n == "return2") {
       saveinputfield = true;
-      movingnow = true;
       prepare_GoOut();
-      keep_busy = true;
     } else if (n == "exit1" || n == "exit2") {
       saveinputfield = false;
-      movingnow = true;
       prepare_GoOut();
-      keep_busy = true;
     }
   }
-  if (!keep_busy) movingnow = false;
+  busy.release();
   Update_Selected_Input_Field();
 }
 
@@ -321,7 +315,7 @@ void keyboard::Click_CapsLock() {
 }
 
 void keyboard::page_change(bool to_numbers) {
-  movingnow = true;
+  paging_ = busy_.sequence();
   play(sound_slide);
   engine::CanvasGroup* from = to_numbers ? keyboard_letters.get() : keyboard_numbers.get();
   if (!from) {
@@ -352,7 +346,7 @@ void keyboard::page_change2(bool to_numbers) {
 }
 
 void keyboard::page_change3(bool to_numbers) {
-  movingnow = false;
+  paging_.release();
   keyboard_showing = to_numbers ? 2 : 1;
 }
 
@@ -366,29 +360,29 @@ void keyboard::Click_Letters3() { page_change3(false); }
 void keyboard::Click_Exit0() {
   saveinputfield = false;
   play(sound_wrong);
-  movingnow = true;
+  BusyHold busy = busy_.sequence();
   tint("exit1", clr_pressed);
   tint("exit2", clr_pressed);
-  WaitAndDo(0.1f, [this] { Click_Exit1(); });
+  WaitAndDo(0.1f, [this, busy]() mutable {
+    Click_Exit1();
+    busy.release();
+  });
 }
 
 void keyboard::Click_Exit1() {
   tint("exit1", clr_normal2);
   tint("exit2", clr_normal2);
   saveinputfield = false;
-  movingnow = true;
   prepare_GoOut();
 }
 
 void keyboard::Click_Return() {
   saveinputfield = true;
-  movingnow = true;
   prepare_GoOut();
 }
 
 void keyboard::Click_Exit() {
   saveinputfield = false;
-  movingnow = true;
   prepare_GoOut();
 }
 

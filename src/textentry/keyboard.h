@@ -23,6 +23,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui.h"
 #include "src/core/named_methods.h"
+#include "src/core/screen_util.h"
 #include "src/textentry/keyboard_keys.h"
 
 namespace vellmira {
@@ -108,7 +109,7 @@ class keyboard : public engine::Behaviour {
 
   // Keys.
   void ClickButton(std::string_view thebutton);
-  void ClickButton2();
+  void ClickButton2(BusyHold busy);
   void Click_Back();
   void Click_CapsLock();
   void Click_Numbers();
@@ -144,6 +145,11 @@ class keyboard : public engine::Behaviour {
   void play(const engine::Handle<engine::AudioSource>& s) const;
   // Whether `typed` still fits the field's character limit after the text under edit.
   bool fits(std::string_view typed) const;
+
+  // The busy flag, held by each key press and by coming in, a page change and going out,
+  // which end at an animation event or a fade and keep their holds in fields until then.
+  BusyHolds busy_{movingnow};
+  BusyHold coming_in_, paging_, going_out_;
 };
 
 // Steps 3 to 5 of the opening protocol for an opener whose field text is already in
