@@ -26,8 +26,8 @@ using engine::Vec2;
 
 namespace {
 
-constexpr Vec2 kCardArea{1440, 770};  // where the pictures go (centred under the prompt)
-constexpr float kCardY = -85;
+constexpr Vec2 kCardArea{1440, 780};  // where the pictures go (centred under the prompt)
+constexpr float kCardY = -88;
 constexpr float kPlateMargin = 40;
 constexpr float kBadge = 0.6f;  // the none answer's badge, of the pictures' shorter side
 // A drawing is shown at least this large where its picture is smaller, cut to the part about
@@ -220,7 +220,7 @@ AnswerLayout place_answers(const cards::Card& c, const cards::Graph& g, Vec2 are
       if (by_x) apart.push_back({0, std::min(col[a], col[b]), std::max(col[a], col[b]), badges});
       else apart.push_back({1, std::min(row[a], row[b]), std::max(row[a], row[b]), badges});
     }
-  constexpr float kGap = 14;
+  constexpr float kGap = 10;
   // Moves by up or down alone from one answer to another in another column: the rows keep at
   // least as far apart as the columns, so that each goes within 45 degrees of its key.
   struct Slope {
@@ -506,7 +506,7 @@ Object* screen_button(Object& parent, const std::string& name, Vec2 pos, const s
   // clear of it below.
   Object* b = kit::image_object(*part, name, {0, 35}, {130, 130}, kit::kButtonNormal, "button_round");
   kit::image_object(*b, name + "_icon", {0, 0}, {70, 70}, kit::kInk, icon)->get<engine::Image>()->raycast_target = false;
-  if (!code.empty()) kit::code_label(*part, name + "_text", {0, -77}, {220, 36}, code, 28);
+  if (!code.empty()) kit::code_label(*part, name + "_text", {0, -72}, {220, 36}, code, 28);
   Object* sp = kit::node(*part, name + "_spot", {0, -10}, {10, 10});
   engine::Handle<app_2_testing> h = &s;
   kit::on_pointer(*b, {.enter =
@@ -576,11 +576,11 @@ app_2_testing* build_question_screen(Object& canvas) {
                               &app_2_testing::Event_Leave_Enter, &app_2_testing::Event_Leave_Exit,
                               &app_2_testing::Event_Leave_click, &app_2_testing::Touch_ClickExit,
                               s->exit_btn_img, s->exit_spot);
-  s->obj_prev = screen_button(*root, "previous_btn", {-840, -445}, "icon_left", "201|15", *s,
+  s->obj_prev = screen_button(*root, "previous_btn", {-840, -450}, "icon_left", "201|15", *s,
                               &app_2_testing::Event_Previous_Enter, &app_2_testing::Event_Previous_Exit,
                               &app_2_testing::Event_Previous_click, &app_2_testing::Touch_ClickPreviousArrow,
                               s->previous_btn_img, s->previous_spot);
-  s->obj_next = screen_button(*root, "next_btn", {840, -445}, "icon_right", "201|14", *s,
+  s->obj_next = screen_button(*root, "next_btn", {840, -450}, "icon_right", "201|14", *s,
                               &app_2_testing::Event_Next_Enter, &app_2_testing::Event_Next_Exit,
                               &app_2_testing::Event_Next_click,
                               &app_2_testing::Touch_ClickNextArrow, s->next_btn_img, s->next_spot);
