@@ -211,11 +211,23 @@ AnswerLayout place_answers(const cards::Card& c, const cards::Graph& g, Vec2 are
     int badges;        // how many of the two are the none answer's badge
   };
   auto is_badge = [&](int a) { return c.answer[a].none(); };
+  // Whether m stands in a column between the ends of a move by left or right from a, on
+  // another row: it is to keep out of that move's way, above or below.
+  auto in_the_way = [&](int a, int m) {
+    for (int key : {nav::kLeft, nav::kRight}) {
+      const int b = g.graph().to(a + 1, key) - 1;
+      if (b >= 0 && b < n && m != b && row[m] != row[a] && std::min(col[a], col[b]) < col[m] &&
+          col[m] < std::max(col[a], col[b]))
+        return true;
+    }
+    return false;
+  };
   std::vector<Apart> apart;
   for (int a = 0; a < n; ++a)
     for (int b = a + 1; b < n; ++b) {
       const int dc = std::abs(col[a] - col[b]), dr = std::abs(row[a] - row[b]);
-      const bool by_x = dr == 0 || (dc != 0 && dc * area.x / cols >= dr * area.y / rows);
+      const bool by_x = dr == 0 || (dc != 0 && !in_the_way(a, b) && !in_the_way(b, a) &&
+                                    dc * area.x / cols >= dr * area.y / rows);
       const int badges = is_badge(a) + is_badge(b);
       if (by_x) apart.push_back({0, std::min(col[a], col[b]), std::max(col[a], col[b]), badges});
       else apart.push_back({1, std::min(row[a], row[b]), std::max(row[a], row[b]), badges});
@@ -237,6 +249,12 @@ AnswerLayout place_answers(const cards::Card& c, const cards::Graph& g, Vec2 are
         corner = corner || g.graph().to(a + 1, k) == b + 1 || g.graph().to(b + 1, k) == a + 1;
       if (!corner) slopes.push_back({a, b, 0});
     }
+  // A move by left or right alone passes no answer in a column between: such an answer keeps
+  // farther above or below than aside, out of the move's way.
+  std::vector<Slope> clears;
+  for (int a = 0; a < n; ++a)
+    for (int m = 0; m < n; ++m)
+      if (m != a && in_the_way(a, m)) clears.push_back({a, m, kGap});
   // Offsets of the ranks of one axis for pictures `s` long on it (0 for the first rank); the
   // none answer's badge is smaller (kBadge of the pictures' shorter side). `xs`, the columns'
   // places, raise the rows under slopes.
@@ -303,6 +321,14 @@ AnswerLayout place_answers(const cards::Card& c, const cards::Graph& g, Vec2 are
     slopes.clear();
     const Vec2 free = best_size();
     if (out.size.x * out.size.y < free.x * free.y * 0.5f) out.size = free;
+    else slopes = kept;
+  }
+  // The same for the answers kept out of a move's way, at no more than a third of the room.
+  if (!clears.empty()) {
+    const std::vector<Slope> kept = slopes;
+    slopes.insert(slopes.end(), clears.begin(), clears.end());
+    const Vec2 cleared = best_size();
+    if (cleared.x * cleared.y >= out.size.x * out.size.y * 0.67f) out.size = cleared;
     else slopes = kept;
   }
   badge = std::min(out.size.x, out.size.y) * kBadge;
