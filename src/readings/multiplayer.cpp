@@ -280,17 +280,16 @@ void multiplayer::color_gender(bool selected, bool clicked) {
 void multiplayer::clickGender() {
   play(sound_ok);
   color_gender(false, true);
-  movingnow = true;
-  WaitAndDo(0.1f, [this] { clickGender2(); });
+  WaitAndDo(0.1f, [this, busy = busy_.sequence()] { clickGender2(busy); });
 }
 
-void multiplayer::clickGender2() {
+void multiplayer::clickGender2(BusyHold busy) {
   if (int* g = group_gender(player)) {
     color_gender(joystick_mode(), false);
     *g = *g == 1 ? 0 : 1;
     show_gender(*g);
   }
-  movingnow = false;
+  busy.release();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -299,7 +298,7 @@ void multiplayer::clickGender2() {
 void multiplayer::clickExit() {
   play(sound_ok);
   tint(exit, inpt_pressed);
-  movingnow = true;
+  leaving_ = busy_.sequence();
   WaitAndDo(0.1f, [this] { ClickExit2(); });
 }
 
@@ -313,7 +312,7 @@ void multiplayer::FinishLeaving() {
   object()->set_active(false);
   G::dialogue_open = focus::kNone;
   BringOtherCard();
-  movingnow = false;
+  leaving_.release();
 }
 
 void multiplayer::BringOtherCard() {

@@ -14,6 +14,7 @@
 #include "engine/routine/routine.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui.h"
+#include "src/core/screen_util.h"
 
 namespace vellmira {
 
@@ -107,7 +108,7 @@ class multiplayer : public engine::Behaviour {
 
   // ---- Actions ----
   void clickGender();
-  void clickGender2();
+  void clickGender2(BusyHold busy);
   void clickExit();
   void ClickExit2();
   void BringOtherCard();
@@ -120,6 +121,11 @@ class multiplayer : public engine::Behaviour {
   void read_input();
 
  private:
+  // The busy flag, held by the gender press and by leaving (until the leave animation's end);
+  // coming in and an edit still set and clear it by hand.
+  BusyHolds busy_{movingnow};
+  BusyHold leaving_;
+
   std::string* group_name(int n) const;
   int* group_gender(int n) const;
   void show_gender(int g);
