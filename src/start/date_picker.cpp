@@ -96,7 +96,7 @@ void finddate::show_values() {
 // ---------------------------------------------------------------- creation and showing
 
 void finddate::awake() {
-  movingnow = true;
+  coming_in_ = busy_.sequence();
   globals::dialogue_open = focus::kDatePicker;
   // An unset or impossible stored date shows repaired; it is written only by a step.
   show_values();
@@ -112,15 +112,16 @@ void finddate::start() {
   if (black_back)
     engine::tween_color(black_back.get(), kDimBack, 0.2f).ease(engine::Ease::InOutSine).owner(this);
   if (cgroup)
-    engine::tween_alpha(cgroup.get(), 1, 0.2f).ease(engine::Ease::InOutSine).owner(this).on_complete([this] {
-      SelectInitArea();
-    });
-  else SelectInitArea();
+    engine::tween_alpha(cgroup.get(), 1, 0.2f)
+        .ease(engine::Ease::InOutSine)
+        .owner(this)
+        .on_complete([this, busy = std::exchange(coming_in_, {})] { SelectInitArea(busy); });
+  else SelectInitArea(std::exchange(coming_in_, {}));
 }
 
-void finddate::SelectInitArea() {
+void finddate::SelectInitArea(BusyHold busy) {
   if (joystick_mode()) SetButton(1);
-  movingnow = false;
+  busy.release();
 }
 
 // ---------------------------------------------------------------- highlight
@@ -257,25 +258,25 @@ void finddate::touch_step(int column, int dir) {
 // ---------------------------------------------------------------- closing
 
 void finddate::ClickExitDatePicker() {
-  movingnow = true;
+  BusyHold busy = busy_.sequence();
   play(sound_ok);
   tint(ok_button, clr_pressed);
-  WaitAndDo(0.1f, [this] { ClickExitDatePicker2(); });
+  WaitAndDo(0.1f, [this, busy] { ClickExitDatePicker2(busy); });
 }
 
-void finddate::ClickExitDatePicker2() {
+void finddate::ClickExitDatePicker2(BusyHold busy) {
   tint(ok_button, clr_normal);
   if (black_back)
     engine::tween_color(black_back.get(), kClearBlack, 0.2f).ease(engine::Ease::InOutSine).owner(this);
   if (cgroup)
-    engine::tween_alpha(cgroup.get(), 0, 0.2f).ease(engine::Ease::InOutSine).owner(this).on_complete([this] {
-      ClickExitDatePicker3();
+    engine::tween_alpha(cgroup.get(), 0, 0.2f).ease(engine::Ease::InOutSine).owner(this).on_complete([this, busy] {
+      ClickExitDatePicker3(busy);
     });
-  else ClickExitDatePicker3();
+  else ClickExitDatePicker3(busy);
 }
 
-void finddate::ClickExitDatePicker3() {
-  movingnow = false;
+void finddate::ClickExitDatePicker3(BusyHold busy) {
+  busy.release();
   if (dateid == "karteles") {
     globals::dialogue_open = focus::kProfileCards;
     globals::joystickno = 3;

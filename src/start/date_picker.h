@@ -20,6 +20,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui.h"
 #include "src/core/dates.h"
+#include "src/core/screen_util.h"
 
 namespace vellmira {
 
@@ -111,9 +112,13 @@ class finddate : public engine::Behaviour {
   static std::string return_datepicker_year(int year);
 
  private:
-  void SelectInitArea();
-  void ClickExitDatePicker2();
-  void ClickExitDatePicker3();
+  void SelectInitArea(BusyHold busy);
+  void ClickExitDatePicker2(BusyHold busy);
+  void ClickExitDatePicker3(BusyHold busy);
+
+  // The busy flag, held by coming in and by closing.
+  BusyHolds busy_{movingnow};
+  BusyHold coming_in_;  // from awake() until start() hands it to the fade-in
   // The selected profile's birth date as the columns show it (repaired, see dates.h).
   dates::Date shown_date() const;
   // One step of column 0 day, 1 month, 2 year from the shown date, written to the state
