@@ -32,7 +32,7 @@ constexpr float kPlateMargin = 40;
 constexpr float kBadge = 0.6f;  // the none answer's badge, of the pictures' shorter side
 // A drawing is shown at least this large where its picture is smaller, cut to the part about
 // its feature, but never more than kMaxZoom times its picture's longer side.
-constexpr float kZoomedSide = 600, kMaxZoom = 1.6f;
+constexpr float kZoomedSide = 600, kMaxZoom = 2.2f;
 
 // Where each arrow image of an answer points inside its picture (fractions, top left 0,0) and
 // from which side (degrees clockwise from standing above the point), from the art's list; a
