@@ -307,9 +307,9 @@ std::map<std::string, std::string> window_env(const Folders& f, bool software,
 }
 
 std::unique_ptr<Child> start_app(const Folders& f, bool software, const std::string& extra = {},
-                                 std::vector<std::string> more = {}) {
-  std::vector<std::string> args{VELLMIRA_BIN, "--window", std::to_string(kW) + "x" + std::to_string(kH),
-                                "--data-dir", (f.root / "data").string()};
+                                 std::vector<std::string> more = {},
+                                 const std::string& size = "1920x1080") {
+  std::vector<std::string> args{VELLMIRA_BIN, "--window", size, "--data-dir", (f.root / "data").string()};
   args.insert(args.end(), more.begin(), more.end());
   return std::make_unique<Child>(args, window_env(f, software, extra));
 }
@@ -549,11 +549,13 @@ void BM_Cache(benchmark::State& state) {
     Folders f;
     for (int i = 0; i < 20; ++i) {
       const auto [w, h] = sizes[i % 5];
-      // Straight into the menu, whose first frame asks for all its art at this size.
-      auto app = start_app(f, false, {},
-                           {"--window", std::to_string(w) + "x" + std::to_string(h),
-                            "--start-scene", "start", "--seconds", "3"});
-      app->wait();
+      // Straight into the menu, whose first frame asks for all its art at this size; the
+      // workers have a moment to make it.
+      auto app = start_app(f, false, {}, {"--start-scene", "start"},
+                           std::to_string(w) + "x" + std::to_string(h));
+      app->wait_for("first art");
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      app->stop();
     }
     state.counters["cache_MB"] = static_cast<double>(f.cache_bytes()) / (1 << 20);
     state.counters["bound_MB"] = 64;

@@ -823,7 +823,7 @@ int Renderer::push_clip(const Object& o) {
 }
 
 namespace {
-constexpr size_t kMaxRegions = 128;  // the dirty set never holds more rectangles than this
+constexpr size_t kMaxRegions = 64;  // the dirty set never holds more rectangles than this
 
 bool same_rect(const SDL_Rect& a, const SDL_Rect& b) {
   return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;

@@ -163,7 +163,9 @@ class SdlVideo : public VideoBackend {
       if (SDL_strcasecmp(asked, "software") == 0) use_window_surface();
       sdl_renderer_ = SDL_CreateRenderer(window_, -1, 0);
     } else {
-      if (const std::string rasteriser = software_rasteriser(); !rasteriser.empty()) {
+      if (!x11::direct_rendering(window_)) {
+        why = "the display offers no direct rendering, so OpenGL would draw in software";
+      } else if (const std::string rasteriser = software_rasteriser(); !rasteriser.empty()) {
         why = "the accelerated renderer would draw with " + rasteriser + ", a software rasteriser";
       } else {
         sdl_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);

@@ -21,6 +21,7 @@ struct Xlib {
   ErrorHandler (*set_error_handler)(ErrorHandler) = nullptr;
   IoErrorHandler (*set_io_error_handler)(IoErrorHandler) = nullptr;
   int (*sync)(Display*, Bool) = nullptr;
+  Bool (*query_extension)(Display*, const char*, int*, int*, int*) = nullptr;
   bool ok() const {
     return get_window_attributes && set_error_handler && set_io_error_handler && sync;
   }
@@ -38,6 +39,8 @@ const Xlib& xlib() {
     l.set_io_error_handler = reinterpret_cast<decltype(l.set_io_error_handler)>(
         SDL_LoadFunction(so, "XSetIOErrorHandler"));
     l.sync = reinterpret_cast<decltype(l.sync)>(SDL_LoadFunction(so, "XSync"));
+    l.query_extension = reinterpret_cast<decltype(l.query_extension)>(
+        SDL_LoadFunction(so, "XQueryExtension"));
     return l;
   }();
   return x;
@@ -100,6 +103,15 @@ void watch_display(SDL_Window* window) {
 
 bool window_lost() { return g_lost; }
 
+bool direct_rendering(SDL_Window* window) {
+  Display* d = nullptr;
+  Window w = 0;
+  if (!xlib().query_extension || !x11_window(window, d, w)) return true;
+  int opcode = 0, event = 0, error = 0;
+  return xlib().query_extension(d, "DRI3", &opcode, &event, &error) ||
+         xlib().query_extension(d, "DRI2", &opcode, &event, &error);
+}
+
 void settle_display() {
   if (g_display && xlib().ok()) xlib().sync(g_display, False);
   g_display = nullptr;
@@ -110,6 +122,7 @@ void settle_display() {
 bool real_size(SDL_Window*, int&, int&) { return false; }
 void watch_display(SDL_Window*) {}
 bool window_lost() { return false; }
+bool direct_rendering(SDL_Window*) { return true; }
 void settle_display() {}
 
 #endif

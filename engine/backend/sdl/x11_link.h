@@ -15,6 +15,10 @@ bool real_size(SDL_Window* window, int& width, int& height);
 // Other errors go to the handler that was there before.
 void watch_display(SDL_Window* window);
 bool window_lost();
+// Whether the window's X server offers direct rendering (DRI3 or DRI2), the way OpenGL reaches
+// a graphics device; without it OpenGL can only draw in software. True where it cannot be told
+// (not an X11 window).
+bool direct_rendering(SDL_Window* window);
 // Takes in the replies and errors of the requests sent so far, while the handlers above still
 // hear them (before SDL puts the X library's own back, which ends the process on an error).
 void settle_display();
