@@ -33,6 +33,9 @@ constexpr float kBadge = 0.6f;  // the none answer's badge, of the pictures' sho
 // A drawing is shown at least this large where its picture is smaller, cut to the part about
 // its feature, but never more than kMaxZoom times its picture's longer side.
 constexpr float kZoomedSide = 600, kMaxZoom = 2.2f;
+// The longer and shorter sides below which a picture is too small to compare with a hand
+// (200 and 80 px at 1280 x 720, a unit of slack on the shorter).
+constexpr Vec2 kReadable{300, 119};
 
 // Where each arrow image of an answer points inside its picture (fractions, top left 0,0) and
 // from which side (degrees clockwise from standing above the point), from the art's list; a
@@ -117,14 +120,37 @@ struct AxisOrder {
         if (root(a) == ri && root(b) == rj && ordered(a, b)) return;
     cls[rj] = ri;
   }
-  // Longest-path rank of each class (0 first).
-  void ranks(int* out) const {
-    for (int i = 0; i < n; ++i) out[i] = 0;
+  // Longest-path rank of each class (0 first), from `least` on.
+  void longest_paths(const int* least, int* out) const {
+    for (int i = 0; i < n; ++i) out[i] = least[root(i)];
     for (int pass = 0; pass < n; ++pass)
       for (int a = 0; a < n; ++a)
         for (int b = 0; b < n; ++b)
           if (before[a][b] && out[root(b)] < out[root(a)] + 1) out[root(b)] = out[root(a)] + 1;
     for (int i = 0; i < n; ++i) out[i] = out[root(i)];
+  }
+  // Rank of each class: after everything before it, and a class that nothing is before as late
+  // as the classes after it allow, so that it stands beside the ones it leads to, not at the
+  // start of a chain it has no part in.
+  void ranks(int* out) const {
+    int zero[cards::kMaxAnswers] = {}, first[cards::kMaxAnswers], to_end[cards::kMaxAnswers] = {};
+    longest_paths(zero, first);
+    int last = 0;
+    for (int i = 0; i < n; ++i) last = std::max(last, first[i]);
+    for (int pass = 0; pass < n; ++pass)
+      for (int a = 0; a < n; ++a)
+        for (int b = 0; b < n; ++b)
+          if (before[a][b] && to_end[root(a)] < to_end[root(b)] + 1)
+            to_end[root(a)] = to_end[root(b)] + 1;
+    int least[cards::kMaxAnswers] = {};
+    for (int i = 0; i < n; ++i) {
+      bool source = true;
+      for (int a = 0; a < n; ++a)
+        for (int b = 0; b < n; ++b)
+          if (before[a][b] && root(b) == root(i)) source = false;
+      if (source) least[root(i)] = last - to_end[root(i)];
+    }
+    longest_paths(least, out);
   }
 };
 
@@ -222,16 +248,23 @@ AnswerLayout place_answers(const cards::Card& c, const cards::Graph& g, Vec2 are
     }
     return false;
   };
-  std::vector<Apart> apart;
-  for (int a = 0; a < n; ++a)
-    for (int b = a + 1; b < n; ++b) {
-      const int dc = std::abs(col[a] - col[b]), dr = std::abs(row[a] - row[b]);
-      const bool by_x = dr == 0 || (dc != 0 && !in_the_way(a, b) && !in_the_way(b, a) &&
-                                    dc * area.x / cols >= dr * area.y / rows);
-      const int badges = is_badge(a) + is_badge(b);
-      if (by_x) apart.push_back({0, std::min(col[a], col[b]), std::max(col[a], col[b]), badges});
-      else apart.push_back({1, std::min(row[a], row[b]), std::max(row[a], row[b]), badges});
-    }
+  // The none answer's badge, on another row and column than an answer, keeps apart from it
+  // along the axis that leaves the pictures more room: both are tried.
+  auto apart_of = [&](bool badge_by_y) {
+    std::vector<Apart> out;
+    for (int a = 0; a < n; ++a)
+      for (int b = a + 1; b < n; ++b) {
+        const int dc = std::abs(col[a] - col[b]), dr = std::abs(row[a] - row[b]);
+        const int badges = is_badge(a) + is_badge(b);
+        const bool by_x = dr == 0 ||
+                          (dc != 0 && !in_the_way(a, b) && !in_the_way(b, a) &&
+                           (badges == 1 ? !badge_by_y : dc * area.x / cols >= dr * area.y / rows));
+        if (by_x) out.push_back({0, std::min(col[a], col[b]), std::max(col[a], col[b]), badges});
+        else out.push_back({1, std::min(row[a], row[b]), std::max(row[a], row[b]), badges});
+      }
+    return out;
+  };
+  std::vector<Apart> apart = apart_of(false);
   constexpr float kGap = 10;
   // Moves by up or down alone from one answer to another in another column: the rows keep at
   // least as far apart as the columns, so that each goes within 45 degrees of its key.
@@ -291,6 +324,12 @@ AnswerLayout place_answers(const cards::Card& c, const cards::Graph& g, Vec2 are
     return offsets(0, cols, size.x).back() + size.x <= room[0] &&
            rows_for(size).back() + size.y <= room[1];
   };
+  // The room a size gives, halved where the pictures are too small to compare with a hand.
+  auto score_of = [](Vec2 size) {
+    const bool readable = std::max(size.x, size.y) >= kReadable.x &&
+                          std::min(size.x, size.y) >= kReadable.y;
+    return size.x * size.y * (readable ? 1.f : 0.5f);
+  };
   // The pictures take the shape, from upright to wide, that gives them the most room: a column
   // of answers holds wide ones, a row tall ones. Past those shapes a crop shows too little of
   // the hand.
@@ -306,7 +345,7 @@ AnswerLayout place_answers(const cards::Card& c, const cards::Graph& g, Vec2 are
       }
       const Vec2 size = unit * lo;
       // A little more room is not worth a crop: a shape must win by a tenth.
-      const float score = size.x * size.y * (aspect == 1.f ? 1.1f : 1.f);
+      const float score = score_of(size) * (aspect == 1.f ? 1.1f : 1.f);
       if (score > best) best = score, chosen = size;
     }
     return chosen;
@@ -330,6 +369,15 @@ AnswerLayout place_answers(const cards::Card& c, const cards::Graph& g, Vec2 are
     const Vec2 cleared = best_size();
     if (cleared.x * cleared.y >= out.size.x * out.size.y * 0.67f) out.size = cleared;
     else slopes = kept;
+  }
+  // The badge's other way apart, where it gives the pictures more room.
+  if (std::any_of(c.answer.begin(), c.answer.begin() + n,
+                  [](const cards::Answer& a) { return a.none(); })) {
+    const std::vector<Apart> by_x = apart;
+    apart = apart_of(true);
+    const Vec2 by_y = best_size();
+    if (score_of(by_y) > score_of(out.size)) out.size = by_y;
+    else apart = by_x;
   }
   badge = std::min(out.size.x, out.size.y) * kBadge;
   const std::vector<float> xs = spread(offsets(0, cols, out.size.x), out.size.x, 0);
