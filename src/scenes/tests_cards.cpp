@@ -288,22 +288,47 @@ AnswerLayout place_answers(const cards::Card& c, const cards::Graph& g, Vec2 are
   for (int a = 0; a < n; ++a)
     for (int m = 0; m < n; ++m)
       if (m != a && in_the_way(a, m)) clears.push_back({a, m, kGap});
+  // Where the answers in the way of a move by left or right keep out of it, the column of each
+  // stands at least midway between the move's ends, so that it rises no more than half the
+  // move: {its column, the ends' columns}.
+  struct Middle {
+    int at, lo, hi;
+  };
+  std::vector<Middle> middles;
+  for (int a = 0; a < n; ++a)
+    for (int key : {nav::kLeft, nav::kRight}) {
+      const int b = g.graph().to(a + 1, key) - 1;
+      if (b < 0 || b >= n) continue;
+      const int lo = std::min(col[a], col[b]), hi = std::max(col[a], col[b]);
+      for (int m = 0; m < n; ++m)
+        if (m != b && row[m] != row[a] && lo < col[m] && col[m] < hi)
+          middles.push_back({col[m], lo, hi});
+    }
+  bool centre_middles = false;  // while the answers in the way keep out of it
   // Offsets of the ranks of one axis for pictures `s` long on it (0 for the first rank); the
   // none answer's badge is smaller (kBadge of the pictures' shorter side). `xs`, the columns'
   // places, raise the rows under slopes.
   float badge = 0;
   auto offsets = [&](int axis, int count, float s, const std::vector<float>* xs = nullptr) {
-    std::vector<float> at(count, 0);
-    for (int k = 1; k < count; ++k) {
-      at[k] = at[k - 1] + s * 0.25f;  // ordered ranks stay visibly apart
-      for (const Apart& p : apart)
-        if (p.axis == axis && p.hi == k)
-          at[k] = std::max(at[k], at[p.lo] + s - p.badges * (s - badge) / 2 + kGap);
-      if (xs)
-        for (const Slope& sl : slopes)
-          if (std::max(row[sl.a], row[sl.b]) == k)
-            at[k] = std::max(at[k], at[std::min(row[sl.a], row[sl.b])] +
-                                        std::fabs((*xs)[col[sl.a]] - (*xs)[col[sl.b]]) + sl.more);
+    std::vector<float> at(count, 0), least(count, 0);
+    for (int pass = 0; pass <= count; ++pass) {
+      for (int k = 1; k < count; ++k) {
+        at[k] = std::max(least[k], at[k - 1] + s * 0.25f);  // ordered ranks stay visibly apart
+        for (const Apart& p : apart)
+          if (p.axis == axis && p.hi == k)
+            at[k] = std::max(at[k], at[p.lo] + s - p.badges * (s - badge) / 2 + kGap);
+        if (xs)
+          for (const Slope& sl : slopes)
+            if (std::max(row[sl.a], row[sl.b]) == k)
+              at[k] = std::max(at[k], at[std::min(row[sl.a], row[sl.b])] +
+                                          std::fabs((*xs)[col[sl.a]] - (*xs)[col[sl.b]]) + sl.more);
+      }
+      bool moved = false;
+      if (axis == 0 && centre_middles)
+        for (const Middle& m : middles)
+          if (at[m.at] < (at[m.lo] + at[m.hi]) / 2 - 0.5f)
+            least[m.at] = (at[m.lo] + at[m.hi]) / 2, moved = true;
+      if (!moved) break;
     }
     return at;
   };
@@ -366,9 +391,10 @@ AnswerLayout place_answers(const cards::Card& c, const cards::Graph& g, Vec2 are
   if (!clears.empty()) {
     const std::vector<Slope> kept = slopes;
     slopes.insert(slopes.end(), clears.begin(), clears.end());
+    centre_middles = true;
     const Vec2 cleared = best_size();
     if (cleared.x * cleared.y >= out.size.x * out.size.y * 0.67f) out.size = cleared;
-    else slopes = kept;
+    else slopes = kept, centre_middles = false;
   }
   // The badge's other way apart, where it gives the pictures more room.
   if (std::any_of(c.answer.begin(), c.answer.begin() + n,
