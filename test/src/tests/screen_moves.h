@@ -98,11 +98,11 @@ inline bool that_way(engine::Vec2 v, const std::vector<int>& keys) {
 }
 
 // What is wrong with each move that does not go where it looks and is not excused, and each
-// excuse that no move needs; without `nearer`, only the moves' directions are checked. `at` holds every item on screen (screen pixels, y down); moves
+// excuse that no move needs. `at` holds every item on screen (screen pixels, y down); moves
 // between items that are not on screen are skipped.
 inline std::vector<std::string> faults(const std::vector<Move>& moves,
                                        const std::map<int, engine::Vec2>& at,
-                                       const std::vector<Excuse>& excuses, bool nearer = true) {
+                                       const std::vector<Excuse>& excuses) {
   static const char* const kKey = "-UDLR";
   std::vector<std::string> out;
   std::vector<bool> used(excuses.size(), false);
@@ -114,7 +114,7 @@ inline std::vector<std::string> faults(const std::vector<Move>& moves,
     std::ostringstream what;
     if (!that_way(v, m.keys)) {
       what << "goes (" << v.x << ", " << v.y << ")";
-    } else if (nearer) {
+    } else {
       for (const auto& [item, p] : at) {
         if (item == m.from || item == m.to) continue;
         const engine::Vec2 w = p - a->second;

@@ -1,6 +1,6 @@
 // The question cards read like their keys: for each of the 69 cards every move of its
-// navigation graph between answers goes within 45 degrees of its key, and every move to or
-// from the corner buttons goes the same way on screen.
+// navigation graph between answers goes within 45 degrees of its key and past no nearer answer
+// that way, and every move to or from the corner buttons goes the same way on screen.
 #include <array>
 #include <string>
 
@@ -20,8 +20,18 @@ const std::map<std::string, std::vector<Excuse>>& excuses() {
   // The none answer stands up and left of a (a's up and left lead to it, its right back to
   // a): up from b, c and d as well would need it above the row by more than the row is long.
   static const char* const kAboveTheRow = "up leads to the none answer beside the row's start";
+  // e and f stand under the two ends of the row above (a and b lead down to e, c and d to f):
+  // clear of b and c between them, the rows would stand two columns apart, more than the card
+  // holds.
+  static const char* const kUnderTheEnds = "b and c stand in the row above, between e and f";
+  // b's left leads over d, beside it in its row, to the none answer, which stands above d (d's
+  // up leads to it) and beside a (a's up and left lead to it): nearer than d it would stand in
+  // a column of its own between d's and b's.
+  static const char* const kOverTheRow = "left leads over d to the none answer above it";
   static const std::map<std::string, std::vector<Excuse>> e = {
-      {"TestExtra13_2", {{2, 7, kAboveTheRow}, {3, 7, kAboveTheRow}, {4, 7, kAboveTheRow}}}};
+      {"TestExtra13_2",
+       {{2, 7, kAboveTheRow}, {3, 7, kAboveTheRow}, {4, 7, kAboveTheRow}, {5, 6, kUnderTheEnds}, {6, 5, kUnderTheEnds}}},
+      {"TestExtra13_5", {{2, 6, kOverTheRow}}}};
   return e;
 }
 
@@ -57,7 +67,7 @@ TEST(QuestionCardLayout, EveryGraphMoveGoesThatWayOnScreen) {
       return engine::ui::screen_center(*pic[item]);
     };
     // Between answers, every move goes within 45 degrees of its key (or between two keys at
-    // right angles). The three buttons stand in the screen's corners, in reach of the thumbs,
+    // right angles), and past no nearer answer that way. The three buttons stand in the screen's corners, in reach of the thumbs,
     // whatever the card: a move to or from one goes that way, in its key's half of the screen.
     std::map<int, engine::Vec2> answers;
     for (int item = 1; item <= c.answers; ++item) answers[item] = at(item);
@@ -66,7 +76,7 @@ TEST(QuestionCardLayout, EveryGraphMoveGoesThatWayOnScreen) {
       (m.from < cards::kExit && m.to < cards::kExit ? between : to_buttons).push_back(m);
     const auto it = excuses().find(card);
     for (const std::string& f : screen_moves::faults(
-             between, answers, it != excuses().end() ? it->second : std::vector<Excuse>{}, false))
+             between, answers, it != excuses().end() ? it->second : std::vector<Excuse>{}))
       ADD_FAILURE() << card << ": " << f;
     for (const screen_moves::Move& m : to_buttons) {
       // Up from answer 1 of this card leads to previous, which stands in the bottom corner
