@@ -566,7 +566,7 @@ void app_0_main::Event_Menu_click() {
 
 void app_0_main::ClickFamily(int item) {
   play(sound_ok);
-  movingnow = true;
+  leaving_ = busy_.sequence();
   color_main_buttons(item);
   trigger(kClickTrigger[item]);
 }
@@ -582,7 +582,7 @@ void app_0_main::ClickFamily2(int page) {
 
 void app_0_main::ClickResults() {
   play(sound_ok);
-  movingnow = true;
+  pressing_ = busy_.sequence();
   color_main_buttons(5);
   trigger(kClickTrigger[5]);
   if (globals::GL_DETAILS == detail_level::kLow) fade_cover(kClearColor, kBlack, 0.4f);
@@ -602,7 +602,7 @@ void app_0_main::ClickResults2() {
     Chand_outcome->prepare_Outcome();
     Chand_outcome->StartComeIn();
   }
-  movingnow = false;
+  pressing_.release();
 }
 
 void app_0_main::ReturnFromResults() {
@@ -619,24 +619,23 @@ void app_0_main::ReturnFromResults2() {
 
 void app_0_main::ClickKarteles() {
   play(sound_ok);
-  movingnow = true;
   color_card(side_pressed);
-  WaitAndDo(0.1f, [this] { ClickKarteles2(); });
+  WaitAndDo(0.1f, [this, busy = busy_.sequence()] { ClickKarteles2(busy); });
 }
 
-void app_0_main::ClickKarteles2() {
+void app_0_main::ClickKarteles2(BusyHold busy) {
   color_card(joystick_mode() ? side_selected : side_normal);
   play(sound_slide);
   if (profile_hanging)
     engine::tween_move(profile_hanging.get(), {-300, 330}, 0.4f)
         .ease(engine::Ease::InOutSine)
         .owner(this)
-        .on_complete([this] { ClickKarteles3(); });
+        .on_complete([this, busy] { ClickKarteles3(busy); });
   if (globals::GL_DETAILS == detail_level::kLow) fade_cover(kClearColor, kBlack, 0.4f);
-  if (!profile_hanging) ClickKarteles3();
+  if (!profile_hanging) ClickKarteles3(busy);
 }
 
-void app_0_main::ClickKarteles3() {
+void app_0_main::ClickKarteles3(BusyHold busy) {
   if (globals::GL_DETAILS == detail_level::kLow) {
     show(particles_lines_low, false);
     show(particles_back_low, false);
@@ -649,11 +648,11 @@ void app_0_main::ClickKarteles3() {
   show(profile_hanging, false);
   show(obj_karteles, true);
   if (Ckarteles) Ckarteles->ComeKarteles();
-  movingnow = false;
+  busy.release();
 }
 
 void app_0_main::ReturnKartelaHanging() {
-  movingnow = true;
+  BusyHold busy = busy_.sequence();
   show(profile_hanging, true);
   if (globals::GL_DETAILS == detail_level::kLow) {
     fade_cover(kBlack, kClearColor, 0.4f);
@@ -665,16 +664,16 @@ void app_0_main::ReturnKartelaHanging() {
   play(sound_slide);
   color_card(side_normal);
   if (!profile_hanging) {
-    ReturnKartelaHanging2();
+    ReturnKartelaHanging2(busy);
     return;
   }
   engine::tween_move(profile_hanging.get(), {-300, 0}, 0.4f)
       .ease(engine::Ease::InOutSine)
       .owner(this)
-      .on_complete([this] { ReturnKartelaHanging2(); });
+      .on_complete([this, busy] { ReturnKartelaHanging2(busy); });
 }
 
-void app_0_main::ReturnKartelaHanging2() {
+void app_0_main::ReturnKartelaHanging2(BusyHold busy) {
   if (globals::GL_DETAILS == detail_level::kLow && Black_back)
     Black_back->object()->set_active(false);
   if (joystick_mode()) {
@@ -685,7 +684,7 @@ void app_0_main::ReturnKartelaHanging2() {
     color_card(side_normal);
   }
   globals::joystickno = 6;
-  movingnow = false;
+  busy.release();
 }
 
 // ---------------------------------------------------------------- settings and trophies
@@ -693,45 +692,43 @@ void app_0_main::ReturnKartelaHanging2() {
 void app_0_main::ClickMenu() {
   play(sound_ok);
   show(obj_settings, true);
-  movingnow = true;
   tint(sidemenu_img, side_pressed);
-  WaitAndDo(0.1f, [this] { ClickMenu2(); });
+  WaitAndDo(0.1f, [this, busy = busy_.sequence()] { ClickMenu2(busy); });
 }
 
-void app_0_main::ClickMenu2() {
+void app_0_main::ClickMenu2(BusyHold busy) {
   tint(sidemenu_img, side_normal);
   if (Csettings) Csettings->OpenSettings();
-  movingnow = false;
+  busy.release();
 }
 
 void app_0_main::ClickTrophies() {
   play(sound_ok);
-  movingnow = true;
   tint(sidetrophies_img, side_pressed);
-  WaitAndDo(0.1f, [this] { ClickTrophies2(); });
+  WaitAndDo(0.1f, [this, busy = busy_.sequence()] { ClickTrophies2(busy); });
 }
 
-void app_0_main::ClickTrophies2() {
+void app_0_main::ClickTrophies2(BusyHold busy) {
   tint(sidetrophies_img, joystick_mode() ? side_selected : side_normal);
   if (Ctrophies) Ctrophies->AppearTrophies();
-  movingnow = false;
+  busy.release();
 }
 
 // ---------------------------------------------------------------- quit question
 
 void app_0_main::PressEscapeKey() {
   play(sound_ok);
-  movingnow = true;
+  quitting_ = busy_.sequence();
   open_popup(Template_Popup, Canvas.get(), popup::enumPopupButtons::Yes_No, "200|0", "escape_key0");
 }
 
 void app_0_main::PressEscapeKeyGo() {
   globals::save_globals();
   engine::platform().quit();
-  movingnow = false;
+  quitting_.release();
 }
 
-void app_0_main::PressEscapeKeyCancel() { movingnow = false; }
+void app_0_main::PressEscapeKeyCancel() { quitting_.release(); }
 
 void app_0_main::ShowPopup() {
   open_popup(Template_Popup, Canvas.get(), popup::enumPopupButtons::Yes, "200|0", "test");

@@ -20,6 +20,7 @@
 #include "engine/object/object.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui.h"
+#include "src/core/screen_util.h"
 
 namespace vellmira {
 
@@ -182,14 +183,14 @@ class app_0_main : public engine::Behaviour {
   void ReturnFromResults();
   void ReturnFromResults2();
   void ClickKarteles();
-  void ClickKarteles2();
-  void ClickKarteles3();
+  void ClickKarteles2(BusyHold busy);
+  void ClickKarteles3(BusyHold busy);
   void ReturnKartelaHanging();
-  void ReturnKartelaHanging2();
+  void ReturnKartelaHanging2(BusyHold busy);
   void ClickMenu();
-  void ClickMenu2();
+  void ClickMenu2(BusyHold busy);
   void ClickTrophies();
-  void ClickTrophies2();
+  void ClickTrophies2(BusyHold busy);
   void PressEscapeKey();
   void PressEscapeKeyGo();
   void PressEscapeKeyCancel();
@@ -199,18 +200,13 @@ class app_0_main : public engine::Behaviour {
   // ---- Player-count panel ----
   void ClickSetPlayers();
   void ClickSetPlayers2();
-  void ClickSetPlayers3();
+  void ClickSetPlayers3(BusyHold busy);
   void ChooseMuliplayerButton(int which);
   void ClickMultiplayerMenu(int which);
-  void ClickMultiplayerMenuB1() { ClickMultiplayerMenuB(1); }
-  void ClickMultiplayerMenuB2() { ClickMultiplayerMenuB(2); }
-  void ClickMultiplayerMenuB3() { ClickMultiplayerMenuB(3); }
-  void ClickMultiplayerMenuB4() { ClickMultiplayerMenuB(4); }
-  void ClickMultiplayerMenuB5() { ClickMultiplayerMenuB(5); }
-  void ClickMultiplayerMenuC();
-  void ClickMultiplayerMenuD();
+  void ClickMultiplayerMenuC(BusyHold busy);
+  void ClickMultiplayerMenuD(BusyHold busy);
   void ReturnFromMultiplayerMenu();
-  void ReturnFromMultiplayerMenu2();
+  void ReturnFromMultiplayerMenu2(BusyHold busy);
   void Touch_ClickMultiplayerMenu(int which);
   void Event_Multi_Enter(int which);
   void Event_Multi_Exit(int which);
@@ -248,10 +244,18 @@ class app_0_main : public engine::Behaviour {
   static bool is_desktop_build();
 
  private:
+  // The busy flag, held by each action's steps. A press whose next step is an animation event
+  // keeps its hold in pressing_ until the event; the quit question keeps its own until it is
+  // answered; leaving for the tests scene keeps its hold for as long as the screen lasts.
+  BusyHolds busy_{movingnow};
+  BusyHold pressing_;
+  BusyHold quitting_;
+  BusyHold leaving_;
+
   void touch_item(int item, void (app_0_main::*action)());
   void ClickFamily(int item);
   void ClickFamily2(int page);
-  void ClickMultiplayerMenuB(int which);
+  void ClickMultiplayerMenuB(int which, BusyHold busy);
   void apply_detail_level();
   void apply_size_class();
   void apply_screen_shape();

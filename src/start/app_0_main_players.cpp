@@ -1,6 +1,7 @@
 // The player-count panel of the main menu: it swings in behind set players, offers the
 // counts 1..5 and either closes again or, for a group of 2..5, leaves for scene "tests".
 #include <string>
+#include <utility>
 
 #include "engine/anim/tween.h"
 #include "src/core/globals.h"
@@ -26,27 +27,28 @@ void app_0_main::set_ticks(int shown) {
 
 void app_0_main::ClickSetPlayers() {
   play(sound_ok);
-  movingnow = true;
+  pressing_ = busy_.sequence();
   color_main_buttons(1);
   if (buttons_group) buttons_group->blocks_raycasts = true;
   trigger("buttons_click1");
 }
 
 void app_0_main::ClickSetPlayers2() {
+  BusyHold busy = std::move(pressing_);
   tint(button_img[1], joystick_mode() ? but_selected : but_normal);
   play(sound_slide);
   if (player_canvas)
     engine::tween_alpha(player_canvas.get(), 1, 0.3f).ease(engine::Ease::InOutSine).owner(this);
   if (!player_rect) {
-    ClickSetPlayers3();
+    ClickSetPlayers3(busy);
     return;
   }
-  engine::tween_rotate(player_rect.get(), 0, 0.3f).ease(engine::Ease::OutBounce).owner(this).on_complete([this] {
-    ClickSetPlayers3();
+  engine::tween_rotate(player_rect.get(), 0, 0.3f).ease(engine::Ease::OutBounce).owner(this).on_complete([this, busy] {
+    ClickSetPlayers3(busy);
   });
 }
 
-void app_0_main::ClickSetPlayers3() {
+void app_0_main::ClickSetPlayers3(BusyHold busy) {
   if (joystick_mode()) {
     play(sound_select);
     tint(player_img[1], but_selected);
@@ -56,7 +58,7 @@ void app_0_main::ClickSetPlayers3() {
   show(player_tick[1], true);
   globals::players = 1;
   globals::joystickno = 1;
-  movingnow = false;
+  busy.release();
   MultiplayerMenu = 1;
 }
 
@@ -71,7 +73,7 @@ void app_0_main::ChooseMuliplayerButton(int which) {
 
 void app_0_main::ClickMultiplayerMenu(int which) {
   if (which < 1 || which > 5) return;
-  movingnow = true;
+  BusyHold busy = busy_.sequence();
   globals::players = which;
   if (which == 1) {
     play(sound_wrong);
@@ -82,19 +84,24 @@ void app_0_main::ClickMultiplayerMenu(int which) {
   }
   tint(player_img[which], but_pressed);
   if (!player_rects[which]) {
-    ClickMultiplayerMenuB(which);
+    ClickMultiplayerMenuB(which, busy);
     return;
   }
   engine::tween_scale(player_rects[which].get(), {0.9f, 0.9f, 1}, kPulseDown)
       .ease(engine::Ease::InOutQuad)
       .owner(this)
-      .on_complete([this, which] { ClickMultiplayerMenuB(which); });
+      .on_complete([this, which, busy] { ClickMultiplayerMenuB(which, busy); });
 }
 
-void app_0_main::ClickMultiplayerMenuB(int which) {
-  auto next = [this, which] {
-    if (which == 1) ReturnFromMultiplayerMenu();
-    else ClickMultiplayerMenuC();
+void app_0_main::ClickMultiplayerMenuB(int which, BusyHold busy) {
+  // Closing the panel takes a hold of its own before this one goes.
+  auto next = [this, which, busy]() mutable {
+    if (which == 1) {
+      ReturnFromMultiplayerMenu();
+      busy.release();
+    } else {
+      ClickMultiplayerMenuC(busy);
+    }
   };
   if (which < 1 || which > 5 || !player_rects[which]) {
     next();
@@ -106,20 +113,21 @@ void app_0_main::ClickMultiplayerMenuB(int which) {
       .on_complete(next);
 }
 
-void app_0_main::ClickMultiplayerMenuC() {
+void app_0_main::ClickMultiplayerMenuC(BusyHold busy) {
   play(sound_slide);
   if (player_canvas)
     engine::tween_alpha(player_canvas.get(), 0, 0.3f).ease(engine::Ease::InOutSine).owner(this);
   if (!player_rect) {
-    ClickMultiplayerMenuD();
+    ClickMultiplayerMenuD(busy);
     return;
   }
-  engine::tween_rotate(player_rect.get(), kTurnClosed, 0.3f).ease(engine::Ease::InSine).owner(this).on_complete([this] {
-    ClickMultiplayerMenuD();
-  });
+  engine::tween_rotate(player_rect.get(), kTurnClosed, 0.3f)
+      .ease(engine::Ease::InSine)
+      .owner(this)
+      .on_complete([this, busy] { ClickMultiplayerMenuD(busy); });
 }
 
-void app_0_main::ClickMultiplayerMenuD() {
+void app_0_main::ClickMultiplayerMenuD(BusyHold busy) {
   MultiplayerMenu = 0;
   for (int i = 1; i <= 5; ++i) tint(player_img[i], but_normal);
   set_ticks(1);
@@ -127,28 +135,29 @@ void app_0_main::ClickMultiplayerMenuD() {
   globals::joystickno = 0;
   globals::inittest = 0;
   if (Ctransitions) Ctransitions->GotoPistaTransitionOut("tests");
-  movingnow = true;
+  leaving_ = std::move(busy);
 }
 
 // ---------------------------------------------------------------- closing
 
 void app_0_main::ReturnFromMultiplayerMenu() {
   play(sound_slide);
-  movingnow = true;
+  BusyHold busy = busy_.sequence();
   for (int i = 1; i <= 5; ++i) tint(player_img[i], but_normal);
   set_ticks(1);
   if (player_canvas)
     engine::tween_alpha(player_canvas.get(), 0, 0.3f).ease(engine::Ease::InOutSine).owner(this);
   if (!player_rect) {
-    ReturnFromMultiplayerMenu2();
+    ReturnFromMultiplayerMenu2(busy);
     return;
   }
-  engine::tween_rotate(player_rect.get(), kTurnClosed, 0.3f).ease(engine::Ease::InSine).owner(this).on_complete([this] {
-    ReturnFromMultiplayerMenu2();
-  });
+  engine::tween_rotate(player_rect.get(), kTurnClosed, 0.3f)
+      .ease(engine::Ease::InSine)
+      .owner(this)
+      .on_complete([this, busy] { ReturnFromMultiplayerMenu2(busy); });
 }
 
-void app_0_main::ReturnFromMultiplayerMenu2() {
+void app_0_main::ReturnFromMultiplayerMenu2(BusyHold busy) {
   if (joystick_mode()) {
     play(sound_select);
     tint(button_img[1], but_selected);
@@ -159,7 +168,7 @@ void app_0_main::ReturnFromMultiplayerMenu2() {
   globals::joystickno = 1;
   MultiplayerMenu = 0;
   if (buttons_group) buttons_group->blocks_raycasts = false;
-  movingnow = false;
+  busy.release();
   trigger("buttons_poke");
 }
 
