@@ -403,9 +403,10 @@ void SpriteStore::target_size(float want_w, float want_h, Fit fit, int& w, int& 
 SpriteStore::Raster* SpriteStore::fitting(Entry& e, int w, int h, Fit fit, bool one_to_one) {
   for (auto& r : e.rasters) {
     const Sprite& s = r->sprite;
-    const bool fits = fit == Fit::step ? s.w == w && s.h == h
-                      : one_to_one     ? on_pixel(s.w, w) && on_pixel(s.h, h)
-                                       : near_size(s.w, w) && near_size(s.h, h);
+    // A step size takes any raster within a few percent of it (the size steps lie further
+    // apart), as the disk cache does: a raster read back a pixel off serves as it is.
+    const bool fits = one_to_one && fit == Fit::exact ? on_pixel(s.w, w) && on_pixel(s.h, h)
+                                                      : near_size(s.w, w) && near_size(s.h, h);
     if (fits) return r.get();
   }
   return nullptr;

@@ -1067,6 +1067,29 @@ TEST_F(SdlRenderTest, BackgroundRastersArriveInALaterFrameAndPrefetchFillsTheDis
   EXPECT_EQ(r.sprites().svg_rasterisations(), 4);
 }
 
+// A particle's size step served by a raster kept on disk a pixel off keeps that raster: the
+// frames after it read nothing back again and make nothing.
+TEST_F(SdlRenderTest, AStepSizeServedByAKeptRasterAPixelOffKeepsIt) {
+  using Fit = sdl::SpriteStore::Fit;
+  std::ofstream(art / "track.svg") << kTrack;
+  sdl::SpriteStore store(sdl, art, art / "cache");
+  store.set_background(true);
+  store.prefetch("track", 4, 4, false, Fit::step);  // 4 x 4, on disk only
+  store.finish();
+  unsigned serial = 0;
+  for (int frame = 0; frame < 12; ++frame) {
+    store.begin_frame();
+    const sdl::SpriteStore::Sprite* s = store.get("track", 2.6f, 2.6f, Fit::step);  // 3 x 3
+    ASSERT_NE(s, nullptr);
+    ASSERT_FALSE(s->pending()) << frame;
+    if (frame == 0) serial = s->serial;
+    EXPECT_EQ(s->serial, serial) << frame;
+    store.end_frame();
+    store.finish();
+  }
+  EXPECT_EQ(store.svg_rasterisations(), 1);
+}
+
 // Rasters held on the workers are capped in memory; waiting for all of them still ends with
 // every one made, however many are asked for at once.
 TEST_F(SdlRenderTest, ManyLargeBackgroundRastersAllArrive) {
