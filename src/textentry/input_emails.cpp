@@ -1,6 +1,7 @@
 #include "src/textentry/input_emails.h"
 
 #include <cmath>
+#include <utility>
 
 #include "engine/anim/tween.h"
 #include "engine/input/input.h"
@@ -152,7 +153,7 @@ void input_emails::ShowEnvelope() { start_routine(ShowEnvelopeCo()); }
 engine::Routine input_emails::ShowEnvelopeCo() {
   G::dialogue_open = focus::kPanel;
   show_privacy_policy = 0;
-  movingnow = true;
+  coming_ = busy_.sequence();
   if (cvh_envelope) cvh_envelope->alpha = 1;
   if (cvh_privacy) cvh_privacy->alpha = 0;
   if (scr_big_text) scr_big_text->set_value(1);
@@ -176,18 +177,19 @@ void input_emails::JustCameIn() {
 }
 
 void input_emails::StartDecision() {
-  if (G::agreed_policy > 0) ready_at_address();
-  else OpenPrivacy();
+  BusyHold busy = std::move(coming_);
+  if (G::agreed_policy > 0) ready_at_address(busy);
+  else OpenPrivacy(busy);
 }
 
-void input_emails::ready_at_address() {
+void input_emails::ready_at_address(BusyHold busy) {
   if (joystick_mode()) {
     SelectButton(1);
   } else {
     G::joystickno = 1;
     set_field_on(true);
   }
-  movingnow = false;
+  busy.release();
 }
 
 void input_emails::PlaySlide() { play(sound_slide); }
@@ -224,7 +226,7 @@ void input_emails::slide_box(int place, float seconds, std::function<void()> don
 // ---------------------------------------------------------------------------------------
 // Privacy notice
 
-void input_emails::OpenPrivacy() {
+void input_emails::OpenPrivacy(BusyHold busy) {
   show_privacy_policy = 1;
   if (cvh_envelope) cvh_envelope->alpha = 1;
   if (cvh_privacy) {
@@ -243,64 +245,64 @@ void input_emails::OpenPrivacy() {
   tint(img_big_text, colorb);
   fade(cvh_envelope.get(), 0, 0.2f);
   Handle<input_emails> self = this;
-  fade(cvh_privacy.get(), 1, 0.2f, 0.2f, engine::call_while_alive(self, &input_emails::PrivacyAppeared));
+  fade(cvh_privacy.get(), 1, 0.2f, 0.2f, [self, busy] {
+    if (self) self->PrivacyAppeared(busy);
+  });
 }
 
-void input_emails::PrivacyAppeared() {
+void input_emails::PrivacyAppeared(BusyHold busy) {
   if (cvh_envelope) cvh_envelope->object()->set_active(false);
   if (joystick_mode()) SetPrivacyButton(1);
-  movingnow = false;
+  busy.release();
 }
 
 void input_emails::AcceptPrivacyPolicy() {
   play(sound_ok);
   tint(button_ok, clr_pressed);
-  movingnow = true;
-  WaitAndDo(0.1f, [this] { ClosePrivacy(true); });
+  WaitAndDo(0.1f, [this, busy = busy_.sequence()] { ClosePrivacy(true, busy); });
 }
 
 void input_emails::DenyPrivacyPolicy() {
   play(sound_ok);
   tint(button_no, clr_pressed);
-  movingnow = true;
-  WaitAndDo(0.1f, [this] { ClosePrivacy(false); });
+  WaitAndDo(0.1f, [this, busy = busy_.sequence()] { ClosePrivacy(false, busy); });
 }
 
-void input_emails::ClosePrivacy(bool accepted) {
+void input_emails::ClosePrivacy(bool accepted, BusyHold busy) {
   tint(accepted ? button_ok : button_no, clr_normal);
   if (cvh_envelope) cvh_envelope->object()->set_active(true);
   fade(cvh_privacy.get(), 0, 0.2f);
   Handle<input_emails> self = this;
-  fade(cvh_envelope.get(), 1, 0.2f, 0.2f, [self, accepted] {
-    if (self) self->ClosePrivacy2(accepted);
+  fade(cvh_envelope.get(), 1, 0.2f, 0.2f, [self, accepted, busy] {
+    if (self) self->ClosePrivacy2(accepted, busy);
   });
 }
 
-void input_emails::ClosePrivacy2(bool accepted) {
+void input_emails::ClosePrivacy2(bool accepted, BusyHold busy) {
   if (cvh_privacy) cvh_privacy->object()->set_active(false);
   show_privacy_policy = 0;
   if (!accepted) {
-    ClickExit();
+    ClickExit();  // which holds the flag until the screen has left
+    busy.release();
     return;
   }
   G::agreed_policy = subscribe_checkbox == 1 ? 2 : 1;
   G::save_globals();
-  ready_at_address();
+  ready_at_address(busy);
 }
 
 void input_emails::ChangeSubscription() {
   play(sound_ok);
   tint(checkbox_image, clr_pressed);
   tint(checkbox_text, clr_pressed);
-  movingnow = true;
-  WaitAndDo(0.1f, [this] {
+  WaitAndDo(0.1f, [this, busy = busy_.sequence()]() mutable {
     const Color c = joystick_mode() ? clr_selected : clr_normal;
     tint(checkbox_image, c);
     tint(checkbox_text, c);
     subscribe_checkbox = subscribe_checkbox == 1 ? 0 : 1;
     if (checkbox_image)
       checkbox_image->sprite = subscribe_checkbox ? checkbox_sprite_checked : checkbox_sprite_unchecked;
-    movingnow = false;
+    busy.release();
   });
 }
 
@@ -428,7 +430,7 @@ void input_emails::ClickEmailFinish() {
 }
 
 void input_emails::ClickExit() {
-  movingnow = true;
+  leaving_ = busy_.sequence();
   play(sound_wrong);
   tint(exit, clr_pressed);
   tint(img_input, clr_normal);
@@ -448,7 +450,7 @@ void input_emails::ClickExit2() {
 void input_emails::ClickExitFinish() {
   object()->set_active(false);
   G::dialogue_open = focus::kNone;
-  movingnow = false;
+  leaving_.release();
   if (input_emails_internet* driver = Cinput_emails_internet.get())
     driver->ReturnFromEnvelope_CancelEmail();
   engine::destroy(object());

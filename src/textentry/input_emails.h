@@ -21,6 +21,7 @@
 #include "engine/routine/routine.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui.h"
+#include "src/core/screen_util.h"
 
 namespace vellmira {
 
@@ -184,18 +185,26 @@ class input_emails : public engine::Behaviour {
   void update() override;
 
  private:
+  // The busy flag, held by coming in (until the address row or the privacy notice is ready),
+  // the privacy notice's answers, the subscription box and leaving (until the leave
+  // animation's end). An edit with the system keyboard, the check of a new address and
+  // sending still set and clear it by hand: they share the message panel, whose end clears it.
+  BusyHolds busy_{movingnow};
+  BusyHold coming_;
+  BusyHold leaving_;
+
   engine::CanvasGroup* group_of(int h) const;
   void fade(engine::CanvasGroup* g, float to, float seconds, float delay = 0,
             std::function<void()> done = {});
   void slide_box(int place, float seconds, std::function<void()> done = {});
   void set_field_on(bool on);
-  void OpenPrivacy();
-  void PrivacyAppeared();
+  void OpenPrivacy(BusyHold busy);
+  void PrivacyAppeared(BusyHold busy);
   void StartDecision();
   // The address row takes the input (highlighted in joystick mode) and the screen is free.
-  void ready_at_address();
-  void ClosePrivacy(bool accepted);
-  void ClosePrivacy2(bool accepted);
+  void ready_at_address(BusyHold busy);
+  void ClosePrivacy(bool accepted, BusyHold busy);
+  void ClosePrivacy2(bool accepted, BusyHold busy);
   void InputtedEmail();
   void ClickEmailB();
   void ClickExit2();
