@@ -109,7 +109,7 @@ void multiplayer::ShowMessage(int which_player) {
 engine::Routine multiplayer::ShowMessageCo() {
   hasname = 0;
   G::dialogue_open = focus::kHandOver;
-  movingnow = true;
+  coming_ = busy_.sequence();
   show(cvg_top_message, false);
 
   if (std::string* name = group_name(player)) {
@@ -164,7 +164,7 @@ engine::Routine multiplayer::ShowMessageCo() {
 
 void multiplayer::FinishComing() {
   if (joystick_mode()) SelectButton(hasname == 1 ? 3 : 1);
-  movingnow = false;
+  coming_.release();
 }
 
 std::string multiplayer::ReturnPlayer(int no) const {

@@ -121,9 +121,11 @@ class multiplayer : public engine::Behaviour {
   void read_input();
 
  private:
-  // The busy flag, held by the gender press and by leaving (until the leave animation's end);
-  // coming in and an edit still set and clear it by hand.
+  // The busy flag, held by coming in and by leaving (each until its animation's end) and by
+  // the gender press; an edit still sets and clears it by hand, as the system keyboard and the
+  // on-screen keyboard end it on paths of their own.
   BusyHolds busy_{movingnow};
+  BusyHold coming_;
   BusyHold leaving_;
 
   std::string* group_name(int n) const;
