@@ -961,17 +961,17 @@ void Renderer::execute(const SDL_Rect& region, bool whole) {
   SDL_RenderSetClipRect(r_, nullptr);
 }
 
-// A textured rectangle that is only turned (no skew, no mirror) is drawn as a turned copy:
-// SDL's software path takes a four-corner mesh that lines up with the axes for a plain copy
-// and loses a quarter turn of the texture.
+// A textured parallelogram is blended straight into the target (turned, mirrored or sheared),
+// where SDL would rasterise its mesh through a buffer of its whole box. Else one that is only
+// turned (no skew, no mirror) is drawn as a turned copy: SDL's software path takes a
+// four-corner mesh that lines up with the axes for a plain copy and loses a quarter turn of
+// the texture.
 bool Renderer::draw_turned(const Quad& q) {
   const SDL_FPoint* p = q.p;  // bottom-left, top-left, top-right, bottom-right on screen
   const float ux = p[2].x - p[1].x, uy = p[2].y - p[1].y;  // along the top edge
   const float vx = p[0].x - p[1].x, vy = p[0].y - p[1].y;  // down the left edge
   const float w = std::sqrt(ux * ux + uy * uy), h = std::sqrt(vx * vx + vy * vy);
   if (!(w > 0) || !(h > 0)) return false;
-  const float cross = ux * vy - uy * vx, dot = ux * vx + uy * vy;
-  if (cross <= 0 || std::fabs(dot) > 1e-3f * w * h) return false;
   if (std::fabs(p[3].x - (p[2].x + vx)) > 0.01f || std::fabs(p[3].y - (p[2].y + vy)) > 0.01f)
     return false;
   SDL_Rect src;
@@ -980,6 +980,8 @@ bool Renderer::draw_turned(const Quad& q) {
     ++stats_.direct;
     return true;
   }
+  const float cross = ux * vy - uy * vx, dot = ux * vx + uy * vy;
+  if (cross <= 0 || std::fabs(dot) > 1e-3f * w * h) return false;
   SDL_Texture* tex = texture(q);
   if (!tex) return false;
   const float cx = (p[0].x + p[2].x) * 0.5f, cy = (p[0].y + p[2].y) * 0.5f;

@@ -172,6 +172,8 @@ TEST_F(SdlRenderTest, CoverShowsThePartAboutItsFocusAndTurnedOverArtIsMirrored) 
     img->cover_zoom = c.zoom;
     o->rect().scale = {c.turn, 1, 1};
     renderer->draw_tree(scene);
+    // Turned over too, it is blended straight into the target, not through SDL's mesh.
+    EXPECT_EQ(renderer->stats().direct, renderer->stats().drawn) << "turn " << c.turn;
     renderer->draw_tree(scene);
     const int dx = static_cast<int>(c.size.x / 4);
     EXPECT_TRUE(near(at(960 - dx, 540), c.left)) << c.size.x << " " << c.focus.y << " zoom " << c.zoom;
