@@ -1,6 +1,7 @@
 #include "src/tests/app_1_tests.h"
 
 #include <cmath>
+#include <utility>
 
 #include "engine/input/input.h"
 #include "engine/platform/platform.h"
@@ -367,18 +368,17 @@ void app_1_tests::ClickInfoButton(int which) {
   if (p < 0 || p > 2 || which < 11 || which > 10 + buttons_on_page(p)) return;
   button_pressed = which;
   play(sound_ok);
-  movingnow = true;
   tint(help_button_image(p, which - 10), but_pressed);
-  WaitAndDo(0.1f, [this] { ClickInfoButton2(); });
+  WaitAndDo(0.1f, [this, busy = busy_.sequence()] { ClickInfoButton2(busy); });
 }
 
-void app_1_tests::ClickInfoButton2() {
+void app_1_tests::ClickInfoButton2(BusyHold busy) {
   tint(help_button_image(G::inittest, button_pressed - 10), joystick_mode() ? but_selected : but_normal);
   if (Cinfo_box) {
     Cinfo_box->object()->set_active(true);
     Cinfo_box->prepare_Info(button_pressed);
   }
-  movingnow = false;
+  busy.release();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -391,31 +391,30 @@ void app_1_tests::Touch_ClickExit() {
 void app_1_tests::ClickExit() {
   if (movingnow) return;
   play(sound_ok);
-  movingnow = true;
   tint(img_button_exit, but_pressed);
-  WaitAndDo(0.1f, [this] { ClickExit2(); });
+  WaitAndDo(0.1f, [this, busy = busy_.sequence()] { ClickExit2(busy); });
 }
 
-void app_1_tests::ClickExit2() {
+void app_1_tests::ClickExit2(BusyHold busy) {
   ChooseButton(0);
   trigger(side_menu_animator, "leave");
   trigger(menu_hand_animator, "hide_info");
   if (G::players > 1) trigger(side_menu_animator, "multi_out");
-  WaitAndDo(0.3f, [this] { ClickExit3(); });
+  WaitAndDo(0.3f, [this, busy] { ClickExit3(busy); });
 }
 
-void app_1_tests::ClickExit3() {
+void app_1_tests::ClickExit3(BusyHold busy) {
   trigger(menu_hand_animator, "leave");
   trigger(menu_buttons_animator, "leave");
-  WaitAndDo(0.2f, [this] { ClickExit4(); });
+  WaitAndDo(0.2f, [this, busy] { ClickExit4(busy); });
 }
 
-void app_1_tests::ClickExit4() {
+void app_1_tests::ClickExit4(BusyHold busy) {
   G::players = 1;
   G::test_selected = 0;
   G::joystickno = 0;
   if (Ctransitions) Ctransitions->GotoPistaTransitionOut("start");
-  movingnow = true;
+  leaving_ = std::move(busy);
 }
 
 void app_1_tests::PressEscapeKey() { ClickExit(); }
@@ -441,10 +440,9 @@ void app_1_tests::ClickLeft() {
   if (p == 0) {
     play(sound_wrong);
     tint(img_button_left, but_deactive_pressed);
-    movingnow = true;
-    WaitAndDo(0.1f, [this] {
+    WaitAndDo(0.1f, [this, busy = busy_.sequence()]() mutable {
       tint(img_button_left, but_deactive_selected);
-      movingnow = false;
+      busy.release();
     });
     return;
   }
@@ -460,10 +458,9 @@ void app_1_tests::ClickRight() {
   if (p == 2) {
     play(sound_wrong);
     tint(img_button_right, but_deactive_pressed);
-    movingnow = true;
-    WaitAndDo(0.1f, [this] {
+    WaitAndDo(0.1f, [this, busy = busy_.sequence()]() mutable {
       tint(img_button_right, but_deactive_selected);
-      movingnow = false;
+      busy.release();
     });
     return;
   }

@@ -15,6 +15,7 @@
 #include "engine/routine/routine.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui.h"
+#include "src/core/screen_util.h"
 
 namespace vellmira {
 
@@ -185,6 +186,12 @@ class app_1_tests : public engine::Behaviour {
 
  private:
   friend struct app_1_tests_access;
+  // The busy flag, held by the help buttons' and the dead page arrows' presses and by leaving
+  // (for as long as the screen lasts); coming in, the test buttons, the page changes and the
+  // turns of a group reading still set and clear it by hand.
+  BusyHolds busy_{movingnow};
+  BusyHold leaving_;
+
   void ChooseButton(int which);
   void ResetMainColors();
   void Activated_Joystick();
@@ -193,10 +200,10 @@ class app_1_tests : public engine::Behaviour {
   void ClickTextButton3();
   void ClickTextButton4();
   void ClickTextButtonDone2();
-  void ClickInfoButton2();
-  void ClickExit2();
-  void ClickExit3();
-  void ClickExit4();
+  void ClickInfoButton2(BusyHold busy);
+  void ClickExit2(BusyHold busy);
+  void ClickExit3(BusyHold busy);
+  void ClickExit4(BusyHold busy);
   void ClickLeft2();
   void ClickLeft3();
   void ClickLeft4();
