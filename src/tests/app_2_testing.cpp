@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/input/input.h"
 #include "engine/platform/platform.h"
@@ -33,7 +34,7 @@ using G = globals;
 // Creation
 
 void app_2_testing::awake() {
-  movingnow = true;
+  arriving_ = busy_.sequence();
   testing_right_now = 0;
   for (auto* o : {&obj_mask, &obj_all_test, &obj_question, &obj_next, &obj_prev, &obj_exit, &obj_tab})
     show(*o, false);
@@ -247,29 +248,29 @@ engine::Routine app_2_testing::PrepairTestCo() {
 void app_2_testing::CardJustStarted() {
   testing_right_now = 1;
   if (joystick_mode()) SelectButton(1);
-  movingnow = false;
+  arriving_.release();
 }
 
 void app_2_testing::ClickNextFinished() {
   if (joystick_mode()) SelectButton(22);
-  movingnow = false;
+  turning_.release();
 }
 void app_2_testing::ClickNextFinish() { ClickNextFinished(); }
 
 void app_2_testing::ClickPreviousFinished() {
   if (joystick_mode()) SelectButton(21);
-  movingnow = false;
+  turning_.release();
 }
 void app_2_testing::ClickPreviousFinish() { ClickPreviousFinished(); }
 
 void app_2_testing::CardJustUp() {
   if (card_animator) card_animator->set_trigger("reset");
-  WaitAndDo(0.2f, [this] { CardJustUp2(); });
+  WaitAndDo(0.2f, [this, busy = std::move(concluding_)] { CardJustUp2(busy); });
 }
 
-void app_2_testing::CardJustUp2() {
+void app_2_testing::CardJustUp2(BusyHold busy) {
   testing_right_now = 0;
-  movingnow = false;
+  busy.release();
   for (auto* o : {&obj_mask, &obj_all_test, &obj_question, &obj_next, &obj_prev, &obj_exit, &obj_tab})
     show(*o, false);
 }
@@ -279,7 +280,7 @@ void app_2_testing::CardJustDown() {
   G::test_selected = 0;
   G::joystickno = 0;
   if (Ctransitions) Ctransitions->GotoPistaTransitionOut("start");
-  movingnow = false;
+  asking_.release();
 }
 
 void app_2_testing::PlaySlide() { play(sound_slide); }
@@ -333,7 +334,7 @@ void app_2_testing::Touch_ClickResult(int which) {
 void app_2_testing::ClickResult(int which) {
   play(sound_ok);
   whichclicked = which;
-  movingnow = true;
+  BusyHold busy = busy_.sequence();
   const int c = current_card();
   for_each_arrow(c, which, [&](Image& i) { i.color = but_pressed; });
   const int q = current_question();
@@ -364,10 +365,10 @@ void app_2_testing::ClickResult(int which) {
       }
     }
   }
-  WaitAndDo(0.1f, [this] { ClickResult2(); });
+  WaitAndDo(0.1f, [this, busy] { ClickResult2(busy); });
 }
 
-void app_2_testing::ClickResult2() {
+void app_2_testing::ClickResult2(BusyHold busy) {
   if (G::sound_mute != 1) {
     int r = engine::Random::range(1, 4);
     play(r == 1 ? sound_choice1 : r == 2 ? sound_choice2 : sound_choice3);
@@ -398,7 +399,7 @@ void app_2_testing::ClickResult2() {
   }
   nextOn = testanswered >= 1;
   tint(next_btn_img, nextOn ? but_normal : but_deactivated);
-  movingnow = false;
+  busy.release();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -428,23 +429,23 @@ void app_2_testing::ClickNextArrow() {
   } else {
     tint(next_btn_img, but_depressed);
   }
-  movingnow = true;
-  WaitAndDo(0.1f, [this] { ClickNextArrow2(); });
+  WaitAndDo(0.1f, [this, busy = busy_.sequence()] { ClickNextArrow2(busy); });
 }
 
-void app_2_testing::ClickNextArrow2() {
+void app_2_testing::ClickNextArrow2(BusyHold busy) {
   if (!nextOn) {
     tint(next_btn_img, deactivated_or_deselected());
     G::joystickno = 0;
     play(sound_wrong);
     open_popup(Template_Popup, Canvas.get(), popup::enumPopupButtons::Yes, "201|57", "tests_next");
-    movingnow = false;
+    busy.release();
     return;
   }
   if (test_having < totaltest) {
     tint(next_btn_img, normal_or_selected());
     ++test_having;
     if (card_animator) card_animator->set_trigger("card_next");
+    turning_ = std::move(busy);
     return;
   }
   if (G::players > 1) {
@@ -457,15 +458,12 @@ void app_2_testing::ClickNextArrow2() {
     G::saveanswers();
     if (Capp_1_tests) Capp_1_tests->SetMultiplayer_playing(0);
   }
-  movingnow = true;
   tint(next_btn_img, but_normal);
   GoToTestConclusion(true);
 }
 
-void app_2_testing::ClickNextCancel() {
-  G::joystickno = 22;
-  movingnow = false;
-}
+// The box of an unanswered card opens once the press has let go of the busy flag.
+void app_2_testing::ClickNextCancel() { G::joystickno = 22; }
 
 void app_2_testing::ClickPreviousArrow() {
   if (previousOn) {
@@ -475,18 +473,18 @@ void app_2_testing::ClickPreviousArrow() {
     play(sound_wrong);
     tint(previous_btn_img, but_depressed);
   }
-  movingnow = true;
-  WaitAndDo(0.1f, [this] { ClickPreviousArrow2(); });
+  WaitAndDo(0.1f, [this, busy = busy_.sequence()] { ClickPreviousArrow2(busy); });
 }
 
-void app_2_testing::ClickPreviousArrow2() {
+void app_2_testing::ClickPreviousArrow2(BusyHold busy) {
   if (previousOn) {
     tint(previous_btn_img, normal_or_selected());
     if (test_having >= 2) --test_having;
     if (card_animator) card_animator->set_trigger("card_previous");
+    turning_ = std::move(busy);
   } else {
     tint(previous_btn_img, deactivated_or_deselected());
-    movingnow = false;
+    busy.release();
   }
 }
 
@@ -494,19 +492,19 @@ void app_2_testing::ClickExit() {
   if (movingnow) return;
   play(sound_ok);
   tint(exit_btn_img, but_pressed);
-  movingnow = true;
-  WaitAndDo(0.1f, [this] { ClickExit2(); });
+  WaitAndDo(0.1f, [this, busy = busy_.sequence()] { ClickExit2(busy); });
 }
 
-void app_2_testing::ClickExit2() {
+void app_2_testing::ClickExit2(BusyHold busy) {
   tint(exit_btn_img, normal_or_selected());
   G::joystickno = 0;
+  asking_ = std::move(busy);
   open_popup(Template_Popup, Canvas.get(), popup::enumPopupButtons::Yes_No, "201|0", "tests_exit");
 }
 
 void app_2_testing::ClickExitChooseCancel() {
   G::joystickno = 20;
-  movingnow = false;
+  asking_.release();
 }
 
 void app_2_testing::ClickExitChooseLeave() {
@@ -516,7 +514,7 @@ void app_2_testing::ClickExitChooseLeave() {
 }
 
 void app_2_testing::GoToTestConclusion(bool testcardleave) {
-  movingnow = true;
+  concluding_ = busy_.sequence();
   needtestcardleave = testcardleave;
   G::joystickno = 0;
   start_routine(GoToTestConclusionCo());
@@ -713,9 +711,9 @@ void app_2_testing::PressEscapeKey() { ClickExit(); }
 void app_2_testing::PressEscapeKeyGo() {
   G::save_globals();
   engine::platform().quit();
-  movingnow = false;
+  quitting_.release();
 }
-void app_2_testing::PressEscapeKeyCancel() { movingnow = false; }
+void app_2_testing::PressEscapeKeyCancel() { quitting_.release(); }
 
 // ---------------------------------------------------------------------------------------
 // Highlight

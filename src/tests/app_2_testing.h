@@ -16,6 +16,7 @@
 #include "engine/routine/routine.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui.h"
+#include "src/core/screen_util.h"
 
 namespace vellmira {
 
@@ -96,7 +97,6 @@ class app_2_testing : public engine::Behaviour {
   void ClickNextFinished();
   void ClickPreviousFinished();
   void CardJustUp();
-  void CardJustUp2();
   void CardJustDown();
   void PlaySlide();
 
@@ -158,10 +158,26 @@ class app_2_testing : public engine::Behaviour {
   void cursor_step();
 
  private:
-  void ClickResult2();
-  void ClickNextArrow2();
-  void ClickPreviousArrow2();
-  void ClickExit2();
+  // The busy flag. An answer's press, and a press of next or previous that moves no card,
+  // hold it for their steps; the others end at an animation event or a box's answer and keep
+  // their hold in a field until then: coming in (from creation to the first card's arrival,
+  // CardJustStarted), a move to the next or previous card (to the move's end), the exit
+  // question (to its cancel, or to the card's way out, CardJustDown) and the end of a test
+  // (to the card's way up, CardJustUp2).
+  // The quit question "escape_key2" is opened by no screen: its answers let go of a hold
+  // nothing takes.
+  BusyHolds busy_{movingnow};
+  BusyHold arriving_;
+  BusyHold turning_;
+  BusyHold asking_;
+  BusyHold concluding_;
+  BusyHold quitting_;
+
+  void CardJustUp2(BusyHold busy);
+  void ClickResult2(BusyHold busy);
+  void ClickNextArrow2(BusyHold busy);
+  void ClickPreviousArrow2(BusyHold busy);
+  void ClickExit2(BusyHold busy);
   void FixOutCome(float time);
   void MoveBigScrollerUp();
   void ShowMultiplayer();
