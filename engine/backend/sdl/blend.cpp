@@ -256,6 +256,40 @@ bool blend_coverage(SDL_Surface* target, const SDL_Rect& clip, const Uint8* cove
   return true;
 }
 
+namespace {
+// The pixels x of a row (0 .. n-1) where lo < t0 + dt * x < hi, as [first, end): a little wide,
+// so that each pixel at its ends is tested again.
+void span_inside(float t0, float dt, float lo, float hi, int n, int& first, int& end) {
+  if (dt == 0) {
+    first = 0, end = lo < t0 && t0 < hi ? n : 0;
+    return;
+  }
+  float a = (lo - t0) / dt, b = (hi - t0) / dt;
+  if (a > b) std::swap(a, b);
+  first = a < 0 ? 0 : a > static_cast<float>(n) ? n : static_cast<int>(a);
+  end = b < 0 ? 0 : b >= static_cast<float>(n - 1) ? n : static_cast<int>(b) + 2;
+}
+// The pixels of a row where lo <= t0 + dt * x <= hi for certain (a little narrow).
+void span_within(float t0, float dt, float lo, float hi, int n, int& first, int& end) {
+  if (dt == 0) {
+    first = 0, end = lo <= t0 && t0 <= hi ? n : 0;
+    return;
+  }
+  float a = (lo - t0) / dt, b = (hi - t0) / dt;
+  if (a > b) std::swap(a, b);
+  first = a < -1 ? 0 : a >= static_cast<float>(n) ? n : static_cast<int>(a) + 2;
+  end = b < 0 ? 0 : b > static_cast<float>(n) ? n : std::max(static_cast<int>(b) - 1, 0);
+  if (end < first) end = first;
+}
+
+// A row buffer kept from call to call.
+std::vector<Uint32>& row_buffer(size_t n) {
+  thread_local std::vector<Uint32> line;
+  if (line.size() < n) line.resize(n);
+  return line;
+}
+}  // namespace
+
 bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
                   const SDL_Rect& src, SDL_FPoint tl, SDL_FPoint tr, SDL_FPoint bl, SDL_Color mod) {
   if (!blendable_target(target) || !readable(from, src)) return false;
@@ -277,40 +311,69 @@ bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
   // Texel coordinates (centres at whole numbers) of a screen point, and their steps along x.
   const float kx = static_cast<float>(src.w) / det, ky = static_cast<float>(src.h) / det;
   const float dax = vy * kx, dbx = -uy * ky;
-  // The texel at (x, y), the nearest edge one outside the source rectangle.
-  auto texel = [&](int x, int y) -> Uint32 {
-    x = std::clamp(x, 0, src.w - 1), y = std::clamp(y, 0, src.h - 1);
-    return reinterpret_cast<const Uint32*>(base + static_cast<long>(y) * in.pitch)[x];
-  };
   // Screen pixels a texel spans along each side: the edges fade out over one screen pixel.
   const float per_a = std::sqrt(ux * ux + uy * uy) / static_cast<float>(src.w);
   const float per_b = std::sqrt(vx * vx + vy * vy) / static_cast<float>(src.h);
   const float wa = static_cast<float>(src.w), hb = static_cast<float>(src.h);
-  // Each row is sampled into the pixels it shows (clear outside the edges), then blended as a
-  // copy of them.
-  std::vector<Uint32> line(static_cast<size_t>(dst.w));
+  // A pixel is covered while it lies less than half a pixel outside the edges, wholly while it
+  // lies half a pixel inside them: in texels, ea of them.
+  const float ea = 0.5f / per_a, eb = 0.5f / per_b;
+  // Texel coordinates in fixed point (16 bits of fraction) along the row; the texel at (x, y), the nearest
+  // edge one outside the source rectangle.
+  constexpr float kOne = 65536.f;
+  const auto fdax = static_cast<Sint64>(std::llround(dax * kOne)),
+             fdbx = static_cast<Sint64>(std::llround(dbx * kOne));
+  const int last_x = src.w - 1, last_y = src.h - 1;
+  auto texel = [&](int x, int y) -> Uint32 {
+    x = std::clamp(x, 0, last_x), y = std::clamp(y, 0, last_y);
+    return reinterpret_cast<const Uint32*>(base + static_cast<long>(y) * in.pitch)[x];
+  };
+  std::vector<Uint32>& line = row_buffer(static_cast<size_t>(dst.w));
   for (int y = dst.y; y < dst.y + dst.h; ++y) {
     const float py = static_cast<float>(y) + 0.5f - tl.y, px0 = static_cast<float>(dst.x) + 0.5f - tl.x;
-    float ta = (px0 * vy - py * vx) * kx - 0.5f, tb = (ux * py - uy * px0) * ky - 0.5f;
-    for (int x = 0; x < dst.w; ++x, ta += dax, tb += dbx) {
-      // Distance inside the edges, in screen pixels, plus half a pixel: the pixel's coverage.
-      const float cover_a = std::min(ta + 0.5f, wa - 0.5f - ta) * per_a + 0.5f;
-      const float cover_b = std::min(tb + 0.5f, hb - 0.5f - tb) * per_b + 0.5f;
-      Uint32& s = line[static_cast<size_t>(x)];
-      if (cover_a <= 0 || cover_b <= 0) {
-        s = 0;
-        continue;
+    const float ta0 = (px0 * vy - py * vx) * kx - 0.5f, tb0 = (ux * py - uy * px0) * ky - 0.5f;
+    // The pixels that show some of the picture, and of them those it covers wholly.
+    int a_first = 0, a_end = 0, b_first = 0, b_end = 0;
+    span_inside(ta0, dax, -0.5f - ea, wa - 0.5f + ea, dst.w, a_first, a_end);
+    span_inside(tb0, dbx, -0.5f - eb, hb - 0.5f + eb, dst.w, b_first, b_end);
+    const int first = std::max(a_first, b_first), end = std::min(a_end, b_end);
+    if (first >= end) continue;
+    int fa_first = 0, fa_end = 0, fb_first = 0, fb_end = 0;
+    span_within(ta0, dax, -0.5f + ea, wa - 0.5f - ea, dst.w, fa_first, fa_end);
+    span_within(tb0, dbx, -0.5f + eb, hb - 0.5f - eb, dst.w, fb_first, fb_end);
+    int full_first = std::max({fa_first, fb_first, first}), full_end = std::min({fa_end, fb_end, end});
+    if (full_end < full_first) full_first = full_end = first;
+    Sint64 fa = static_cast<Sint64>(std::llround((ta0 + dax * static_cast<float>(first)) * kOne));
+    Sint64 fb = static_cast<Sint64>(std::llround((tb0 + dbx * static_cast<float>(first)) * kOne));
+    Uint32* out = line.data();
+    for (int x = first; x < end; ++x, fa += fdax, fb += fdbx) {
+      const auto ix = static_cast<int>(fa >> 16), iy = static_cast<int>(fb >> 16);
+      const auto wx = static_cast<Uint32>((fa >> 8) & 0xFF), wy = static_cast<Uint32>((fb >> 8) & 0xFF);
+      Uint32 s;
+      if (ix >= 0 && iy >= 0 && ix < last_x && iy < last_y) {
+        const auto* r0 = reinterpret_cast<const Uint32*>(base + static_cast<long>(iy) * in.pitch) + ix;
+        const auto* r1 = reinterpret_cast<const Uint32*>(reinterpret_cast<const Uint8*>(r0) + in.pitch);
+        s = mix(mix(r0[0], r0[1], wx), mix(r1[0], r1[1], wx), wy);
+      } else {
+        s = mix(mix(texel(ix, iy), texel(ix + 1, iy), wx),
+                mix(texel(ix, iy + 1), texel(ix + 1, iy + 1), wx), wy);
       }
-      const int ix = static_cast<int>(std::floor(ta)), iy = static_cast<int>(std::floor(tb));
-      const Uint32 wx = static_cast<Uint32>((ta - static_cast<float>(ix)) * 256.f),
-                   wy = static_cast<Uint32>((tb - static_cast<float>(iy)) * 256.f);
-      s = mix(mix(texel(ix, iy), texel(ix + 1, iy), wx),
-              mix(texel(ix, iy + 1), texel(ix + 1, iy + 1), wx), wy);
-      const float cover = std::min(cover_a, 1.f) * std::min(cover_b, 1.f);
-      if (cover < 1)
-        s = (s & 0xFFFFFFu) | (static_cast<Uint32>(static_cast<float>(s >> 24) * cover) << 24);
+      if (x < full_first || x >= full_end) {
+        // Distance inside the edges, in screen pixels, plus half a pixel: the pixel's coverage.
+        const float ta = ta0 + dax * static_cast<float>(x), tb = tb0 + dbx * static_cast<float>(x);
+        const float cover_a = std::min(ta + 0.5f, wa - 0.5f - ta) * per_a + 0.5f;
+        const float cover_b = std::min(tb + 0.5f, hb - 0.5f - tb) * per_b + 0.5f;
+        if (cover_a <= 0 || cover_b <= 0) {
+          s = 0;
+        } else {
+          const float cover = std::min(cover_a, 1.f) * std::min(cover_b, 1.f);
+          if (cover < 1)
+            s = (s & 0xFFFFFFu) | (static_cast<Uint32>(static_cast<float>(s >> 24) * cover) << 24);
+        }
+      }
+      out[x - first] = s;
     }
-    row(line.data(), pixel_row(target, dst.x, y), dst.w, in.m, true);
+    row(out, pixel_row(target, dst.x + first, y), end - first, in.m, true);
   }
   return true;
 }

@@ -88,6 +88,92 @@ void fill(Px* dst, int w, int h, size_t stride, SDL_Rect r, Px value) {
 
 }  // namespace
 
+namespace {
+constexpr size_t kMaxRegions = 64;        // the set presented never holds more rectangles
+constexpr size_t kMaxDrawRegions = 1024;  // nor the set drawn again
+// What drawing one region more costs beside its pixels (its walk over the frame's quads), in
+// pixels: two rectangles are drawn as one when their join adds no more than that.
+constexpr long kRegionCost = 256;
+
+bool same_rect(const SDL_Rect& a, const SDL_Rect& b) {
+  return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+long area(const SDL_Rect& r) { return static_cast<long>(r.w) * r.h; }
+bool overlap(const SDL_Rect& a, const SDL_Rect& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+SDL_Rect join(const SDL_Rect& a, const SDL_Rect& b) {
+  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  return {x0, y0, std::max(a.x + a.w, b.x + b.w) - x0, std::max(a.y + a.h, b.y + b.h) - y0};
+}
+
+// Adds r to the set of rectangles presented: joined with every rectangle it overlaps (again,
+// as the joined one grows), and, when the set is full, with the one whose join adds the
+// fewest pixels. The set never overlaps itself.
+void add_region(std::vector<SDL_Rect>& set, SDL_Rect r) {
+  if (r.w <= 0 || r.h <= 0) return;
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (size_t i = 0; i < set.size(); ++i)
+      if (overlap(set[i], r)) {
+        r = join(set[i], r);
+        set.erase(set.begin() + static_cast<long>(i));
+        joined = true;
+        break;
+      }
+  }
+  if (set.size() < kMaxRegions) {
+    set.push_back(r);
+    return;
+  }
+  size_t best = 0;
+  long best_cost = -1;
+  for (size_t i = 0; i < set.size(); ++i) {
+    long cost = area(join(set[i], r)) - area(set[i]);
+    if (best_cost < 0 || cost < best_cost) best = i, best_cost = cost;
+  }
+  r = join(set[best], r);
+  set.erase(set.begin() + static_cast<long>(best));
+  add_region(set, r);  // the join may now overlap others
+}
+
+// Adds r to the set of rectangles drawn again: joined with one where drawing the join costs
+// no more than drawing both (their overlap counts twice, a region costs kRegionCost), again as
+// it grows, and when the set is full with the one whose join adds the fewest pixels. Drawn
+// rectangles may overlap: each is drawn whole from the frame's quads, so the pixels they
+// share come out the same from either.
+void add_drawn(std::vector<SDL_Rect>& set, SDL_Rect r) {
+  if (r.w <= 0 || r.h <= 0) return;
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (size_t i = 0; i < set.size(); ++i) {
+      const SDL_Rect u = join(set[i], r);
+      if (area(u) <= area(set[i]) + area(r) + kRegionCost) {
+        r = u;
+        set[i] = set.back();
+        set.pop_back();
+        joined = true;
+        break;
+      }
+    }
+  }
+  if (set.size() < kMaxDrawRegions) {
+    set.push_back(r);
+    return;
+  }
+  size_t best = 0;
+  long best_cost = -1;
+  for (size_t i = 0; i < set.size(); ++i) {
+    long cost = area(join(set[i], r)) - area(set[i]);
+    if (best_cost < 0 || cost < best_cost) best = i, best_cost = cost;
+  }
+  r = join(set[best], r);
+  set[best] = set.back();
+  set.pop_back();
+  add_drawn(set, r);
+}
+}  // namespace
+
 Renderer::Renderer(SDL_Renderer* renderer, std::filesystem::path art_dir, std::filesystem::path cache_dir)
     : r_(renderer), sprites_(renderer, std::move(art_dir), std::move(cache_dir)) {
   SDL_RendererInfo info{};
@@ -149,13 +235,14 @@ void Renderer::draw_tree(const Object& root) {
   if (!blendable_target(target_now_) || target_now_->w != w || target_now_->h != h)
     target_now_ = nullptr;
   bool whole = full_ || w != last_w_ || h != last_h_;
-  stats_.regions = whole ? std::vector<SDL_Rect>{} : changed_regions(w, h);
+  stats_.drawn_regions = whole ? std::vector<SDL_Rect>{} : changed_regions(w, h);
   // A target that does not keep its pixels is drawn whole, unless nothing changed at all:
   // then nothing is drawn, and the frame on screen stays right.
-  if (!retained_ && !stats_.regions.empty()) whole = true;
-  if (whole) stats_.regions = {SDL_Rect{0, 0, w, h}};
-  for (const SDL_Rect& region : stats_.regions) {
+  if (!retained_ && !stats_.drawn_regions.empty()) whole = true;
+  if (whole) stats_.drawn_regions = {SDL_Rect{0, 0, w, h}};
+  for (const SDL_Rect& region : stats_.drawn_regions) {
     execute(region, whole);
+    add_region(stats_.regions, region);
     if (stats_.redrawn.w <= 0) stats_.redrawn = region;
     else SDL_UnionRect(&stats_.redrawn, &region, &stats_.redrawn);
   }
@@ -822,45 +909,6 @@ int Renderer::push_clip(const Object& o) {
   return clip_stack_.back();
 }
 
-namespace {
-constexpr size_t kMaxRegions = 64;  // the dirty set never holds more rectangles than this
-
-bool same_rect(const SDL_Rect& a, const SDL_Rect& b) {
-  return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
-}
-long area(const SDL_Rect& r) { return static_cast<long>(r.w) * r.h; }
-
-// Adds r to the set: joined with every rectangle it overlaps (again, as the joined one grows),
-// and, when the set is full, with the one whose join adds the fewest pixels.
-void add_region(std::vector<SDL_Rect>& set, SDL_Rect r) {
-  if (r.w <= 0 || r.h <= 0) return;
-  for (bool joined = true; joined;) {
-    joined = false;
-    for (size_t i = 0; i < set.size(); ++i)
-      if (SDL_HasIntersection(&set[i], &r)) {
-        SDL_UnionRect(&set[i], &r, &r);
-        set.erase(set.begin() + static_cast<long>(i));
-        joined = true;
-        break;
-      }
-  }
-  if (set.size() < kMaxRegions) {
-    set.push_back(r);
-    return;
-  }
-  size_t best = 0;
-  long best_cost = -1;
-  for (size_t i = 0; i < set.size(); ++i) {
-    SDL_Rect u;
-    SDL_UnionRect(&set[i], &r, &u);
-    long cost = area(u) - area(set[i]);
-    if (best_cost < 0 || cost < best_cost) best = i, best_cost = cost;
-  }
-  SDL_UnionRect(&set[best], &r, &r);
-  set.erase(set.begin() + static_cast<long>(best));
-  add_region(set, r);  // the join may now overlap others
-}
-}  // namespace
 
 std::vector<SDL_Rect> Renderer::changed_regions(int out_w, int out_h) const {
   auto clip_of = [](const std::vector<SDL_Rect>& clips, int i) {
@@ -883,7 +931,7 @@ std::vector<SDL_Rect> Renderer::changed_regions(int out_w, int out_h) const {
   std::vector<SDL_Rect> set;
   auto add = [&](const SDL_Rect& r) {
     SDL_Rect on;
-    if (SDL_IntersectRect(&r, &screen, &on)) add_region(set, on);
+    if (SDL_IntersectRect(&r, &screen, &on)) add_drawn(set, on);
   };
   const std::vector<Quad>& now = quads_;
   const std::vector<Quad>& before = last_quads_;
@@ -927,7 +975,8 @@ void Renderer::execute(const SDL_Rect& region, bool whole) {
   // Drawing starts at the last opaque fill or copy over the whole region (nothing before it
   // shows); black first when there is none.
   size_t first = quads_.size();
-  while (first > 0 && !covers(quads_[first - 1], region)) --first;
+  while (first > 0 && !(overlap(quads_[first - 1].bounds, region) && covers(quads_[first - 1], region)))
+    --first;
   const bool covered = first > 0;
   if (covered) --first;
   SDL_RenderSetClipRect(r_, whole ? nullptr : &region);
@@ -941,7 +990,7 @@ void Renderer::execute(const SDL_Rect& region, bool whole) {
   bool hidden = false;  // the current clip and the region do not meet
   for (size_t i = first; i < quads_.size(); ++i) {
     const Quad& q = quads_[i];
-    if (!whole && !SDL_HasIntersection(&q.bounds, &region)) continue;
+    if (!whole && !overlap(q.bounds, region)) continue;
     if (q.clip != current) {
       current = q.clip;
       hidden = false;

@@ -13,8 +13,9 @@
 // A frame is first collected as a list of quads, then drawn. Upright quads go through the
 // renderer's rectangle fill and copy (fast in software), others through SDL_RenderGeometry.
 // On a target that keeps its pixels between frames (the software renderer), only the regions
-// where this frame's list differs from the last one are drawn again: a few rectangles, joined
-// only where they overlap or when there are too many; an unchanged frame draws nothing. On
+// where this frame's list differs from the last one are drawn again: small rectangles, joined
+// where one costs less to draw than two (so many small movers draw only their own places),
+// then presented as a few that do not overlap; an unchanged frame draws nothing. On
 // any other target a frame is drawn whole, or not at all when nothing changed (stats().regions
 // is then empty: there is nothing new to present).
 // Upright sprite copies land on whole pixels, so a raster made at the drawn size is copied
@@ -77,17 +78,18 @@ class Renderer {
   void set_target(SDL_Surface* surface) { target_ = surface; }
 
   struct Stats {
-    int images = 0;                 // quads listed for images (placeholders included)
-    int labels = 0;                 // labels listed
-    int label_renders = 0;          // labels whose texture had to be made this frame
-    int runs_shrunk = 0;            // text runs of those drawn a size smaller than laid out
-    int placeholders = 0;           // images listed as the missing-sprite box
-    int pending = 0;                // sprites left out while their raster is being made
-    int quads = 0;                  // quads in the frame's list
-    int drawn = 0;                  // quads actually drawn (fewer when only a region changed)
-    int direct = 0;                 // of those, drawn straight into the target's pixels
-    SDL_Rect redrawn{};             // bounds of the pixels drawn again (empty: nothing changed)
-    std::vector<SDL_Rect> regions;  // the rectangles drawn again
+    int images = 0;         // quads listed for images (placeholders included)
+    int labels = 0;         // labels listed
+    int label_renders = 0;  // labels whose texture had to be made this frame
+    int runs_shrunk = 0;    // text runs of those drawn a size smaller than laid out
+    int placeholders = 0;   // images listed as the missing-sprite box
+    int pending = 0;        // sprites left out while their raster is being made
+    int quads = 0;          // quads in the frame's list
+    int drawn = 0;          // quads actually drawn (fewer when only a region changed)
+    int direct = 0;         // of those, drawn straight into the target's pixels
+    SDL_Rect redrawn{};     // bounds of the pixels drawn again (empty: nothing changed)
+    std::vector<SDL_Rect> drawn_regions;  // the rectangles drawn again (they may overlap)
+    std::vector<SDL_Rect> regions;        // those joined into a few that do not overlap, to present
   };
   const Stats& stats() const { return stats_; }  // of the last frame
   SpriteStore& sprites() { return sprites_; }
