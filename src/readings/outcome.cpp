@@ -44,7 +44,7 @@ void outcome::awake() {
   if (!mouseF2) mouseF2 = scene_object(object(), "mouseF2");
   if (!Cinput_emails_internet)
     Cinput_emails_internet = scene_object(object(), "input_emails_internet");
-  movingnow = true;
+  moving_ = busy_.sequence();
   leavingtostart = 0;
   MousePositionOut();
 
@@ -78,7 +78,7 @@ void outcome::awake() {
 // Preparation
 
 void outcome::prepare_Outcome(float time) {
-  movingnow = true;
+  moving_ = busy_.sequence();
   timetostartbringup = time;
   G::joystickno = 0;
   start_routine(prepare_OutcomeCo());
@@ -90,7 +90,7 @@ engine::Routine outcome::prepare_OutcomeCo() {
   const int players = std::max(G::players, 1);
   if (players < 2 && !updateWorking) {
     object()->set_active(false);
-    movingnow = false;
+    moving_.release();
     co_return;
   }
   hide_marks();
@@ -241,7 +241,7 @@ void outcome::BringUpCard() {
 
 void outcome::FinishComingIn() {
   if (joystick_mode()) SelectButton(3);
-  movingnow = false;
+  moving_.release();
   if (G::players == 1) hooks::show_interstitial_ads(Cdemo.get());
 }
 
@@ -407,14 +407,13 @@ void outcome::ClickExportEmail() {
   if (exit_started_) return;
   play(sound_ok);
   tint(img_button_email, but_pressed);
-  movingnow = true;
-  WaitAndDo(0.1f, [this] { ClickExportEmail2(); });
+  WaitAndDo(0.1f, [this, busy = busy_.sequence()] { ClickExportEmail2(busy); });
 }
 
-void outcome::ClickExportEmail2() {
+void outcome::ClickExportEmail2(BusyHold busy) {
   tint(img_button_email, joystick_mode() ? but_selected : but_normal);
   open_email_export(*this);
-  movingnow = false;
+  busy.release();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -424,7 +423,7 @@ void outcome::ClickMoreTests() {
   if (exit_started_) return;
   play(sound_ok);
   tint(img_button_again, but_pressed);
-  movingnow = true;
+  moving_ = busy_.sequence();
   WaitAndDo(0.1f, [this] { ClickMoreTests2(); });
 }
 
@@ -453,7 +452,7 @@ void outcome::FinishGoingOut() {
 }
 
 void outcome::FinishGoingOut2() {
-  movingnow = false;
+  moving_.release();
   object()->set_active(false);
 }
 
@@ -467,26 +466,25 @@ void outcome::ClickExit() {
   exit_started_ = true;
   play(sound_ok);
   tint(img_button_exit, but_pressed);
-  movingnow = true;
-  WaitAndDo(0.1f, [this] { ClickExit2(); });
+  WaitAndDo(0.1f, [this, busy = busy_.sequence()] { ClickExit2(busy); });
 }
 
-void outcome::ClickExit2() {
+void outcome::ClickExit2(BusyHold busy) {
   tint(img_button_exit, but_normal);
   if (joystick_mode()) MousePositionOut();
   leavingtostart = 1;
   trigger("card_up");
   trigger("buttons_down");
   trigger("hand_stop");
-  WaitAndDo(0.2f, [this] { ClickExitGo(); });
+  WaitAndDo(0.2f, [this, busy] { ClickExitGo(busy); });
 }
 
-void outcome::ClickExitGo() {
+void outcome::ClickExitGo(BusyHold busy) {
   G::players = 1;
   G::test_selected = 0;
   G::joystickno = 0;
   if (Ctransitions) Ctransitions->GotoPistaTransitionOut("start");
-  movingnow = false;
+  busy.release();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "engine/routine/routine.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui.h"
+#include "src/core/screen_util.h"
 
 namespace vellmira {
 
@@ -118,15 +119,15 @@ class outcome : public engine::Behaviour {
 
   // ---- Actions ----
   void ClickExportEmail();
-  void ClickExportEmail2();
+  void ClickExportEmail2(BusyHold busy);
   void ClickMoreTests();
   void ClickMoreTests2();
   void BringMainHandButtonsIn();
   void FinishGoingOut();
   void FinishGoingOut2();
   void ClickExit();
-  void ClickExit2();
-  void ClickExitGo();
+  void ClickExit2(BusyHold busy);
+  void ClickExitGo(BusyHold busy);
 
   void awake() override;
   void update() override;
@@ -149,6 +150,14 @@ class outcome : public engine::Behaviour {
   void trigger(const char* name) const;
   void color_buttons(engine::Color email, engine::Color again, engine::Color exit);
   bool exit_started_ = false;
+
+  // The busy flag. The e-mail and exit presses hold it for their steps. The card's own
+  // motions share one hold, moving_, which each of them takes anew: coming in (from creation
+  // or preparation to the rise's end, FinishComingIn) and going out after more tests (to the
+  // card's reset, FinishGoingOut2). A card prepared again while it is still going out is
+  // let go by the going out's end, as the flag always was.
+  BusyHolds busy_{movingnow};
+  BusyHold moving_;
 };
 
 }  // namespace vellmira
