@@ -100,7 +100,7 @@ void app_1_tests::awake() {
   show_of(menu_buttons_animator, true);
   show_of(side_menu_animator, true);
   G::dialogue_open = focus::kNone;
-  movingnow = true;
+  arriving_ = busy_.sequence();
   if (G::players == 0) G::players = 1;
 
   if (const std::optional<detail_level::Level> d = detail()) {
@@ -159,7 +159,7 @@ void app_1_tests::start() {
   if (joystick_mode()) show(mouse1, true), show(mouse2, true);
   if (G::GL_INPUT == input_mode::kMouse) Event_ShowJoystickTrails();
   PrepairAll(G::inittest);
-  WaitAndDo(0.2f, [this] { BringHandPlusMenusUp(); });
+  WaitAndDo(0.2f, [this, busy = std::move(arriving_)] { BringHandPlusMenusUp(busy); });
   if (Ctransitions) Ctransitions->StartTransitionIn();
 }
 
@@ -176,7 +176,7 @@ std::string app_1_tests::ReturnBaraText() {
 void app_1_tests::ClickExitMultiplayer() {
   G::joystickno = 0;
   open_popup(Template_Popup, Canvas.get(), popup::enumPopupButtons::Yes_No, "201|0", "multiplayer_exit");
-  movingnow = false;
+  testing_.release();
 }
 
 void app_1_tests::MousePositionOut() { park_cursor(); }
@@ -226,33 +226,34 @@ engine::Routine app_1_tests::PrepairAllCo() {
   co_await engine::next_frame();
 }
 
-void app_1_tests::BringHandPlusMenusUp() {
+void app_1_tests::BringHandPlusMenusUp(BusyHold busy) {
   trigger(menu_hand_animator, "comein");
-  WaitAndDo(0.2f, [this] { BringHandPlusMenusUp2(); });
+  WaitAndDo(0.2f, [this, busy] { BringHandPlusMenusUp2(busy); });
 }
-void app_1_tests::BringHandPlusMenusUp2() {
+void app_1_tests::BringHandPlusMenusUp2(BusyHold busy) {
   trigger(menu_buttons_animator, "comein");
-  WaitAndDo(0.5f, [this] { BringHandPlusMenusUp3(); });
+  WaitAndDo(0.5f, [this, busy] { BringHandPlusMenusUp3(busy); });
 }
-void app_1_tests::BringHandPlusMenusUp3() {
+void app_1_tests::BringHandPlusMenusUp3(BusyHold busy) {
   trigger(menu_hand_animator, "show_info");
-  WaitAndDo(0.4f, [this] { ShowSideMenus(); });
+  WaitAndDo(0.4f, [this, busy] { ShowSideMenus(busy); });
 }
-void app_1_tests::ShowSideMenus() {
+void app_1_tests::ShowSideMenus(BusyHold busy) {
   trigger(side_menu_animator, "comein");
   if (G::players > 1) trigger(side_menu_animator, "multi_in");
-  WaitAndDo(0.5f, [this] { ShowFirstMenu(); });
+  WaitAndDo(0.5f, [this, busy] { ShowFirstMenu(busy); });
 }
 
 void app_1_tests::ComeBackToHandAndMenu() {
   park_cursor();
   if (G::GL_INPUT != input_mode::kTouch) MoveCursorBack(0);
   testing_rightnow = 0;
-  movingnow = true;
+  BusyHold busy = busy_.sequence();
+  testing_.release();
   show_of(menu_hand_animator, true);
   show_of(side_menu_animator, true);
   PrepairAll(G::inittest);
-  WaitAndDo(0.2f, [this] { BringHandPlusMenusUp(); });
+  WaitAndDo(0.2f, [this, busy] { BringHandPlusMenusUp(busy); });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -271,48 +272,50 @@ void app_1_tests::ClickTextButton(int which, bool checkalreadydoneit) {
   if (t < 1 || t > 15) return;
   button_pressed = which;
   play(sound_ok);
-  movingnow = true;
+  BusyHold busy = busy_.sequence();
   tint(test_button_image(G::inittest, which), but_pressed);
   if (G::players < 2 && checkalreadydoneit && buttoncompleted[t] == 1) {
-    WaitAndDo(0.1f, [this] { ClickTextButtonDone2(); });
+    WaitAndDo(0.1f, [this, busy] { ClickTextButtonDone2(busy); });
     return;
   }
   if (menu_buttons_animator) menu_buttons_animator->set_trigger("click" + std::to_string(which));
-  WaitAndDo(0.1f, [this] { ClickTextButton2(); });
+  WaitAndDo(0.1f, [this, busy] { ClickTextButton2(busy); });
 }
 
-void app_1_tests::ClickTextButtonDone2() {
+void app_1_tests::ClickTextButtonDone2(BusyHold busy) {
   tint(test_button_image(G::inittest, button_pressed), joystick_mode() ? but_selected : but_normal);
   play(sound_wrong);
+  asking_ = std::move(busy);
   open_popup(Template_Popup, Canvas.get(), popup::enumPopupButtons::Yes_No, "200|9", "already_done");
 }
 
 void app_1_tests::AlreadyDoneGontinue() {
   G::joystickno = button_pressed;
+  BusyHold asked = std::move(asking_);
   ClickTextButton(button_pressed, false);
 }
 
 void app_1_tests::AlreadyDoneCancel() {
   G::joystickno = button_pressed;
-  movingnow = false;
+  asking_.release();
 }
 
-void app_1_tests::ClickTextButton2() {
+void app_1_tests::ClickTextButton2(BusyHold busy) {
   trigger(side_menu_animator, "leave");
   trigger(menu_hand_animator, "hide_info");
   if (G::players > 1) trigger(side_menu_animator, "multi_out");
   tint(test_button_image(G::inittest, button_pressed), but_selected);
-  WaitAndDo(0.1f, [this] { ClickTextButton3(); });
+  WaitAndDo(0.1f, [this, busy] { ClickTextButton3(busy); });
 }
 
-void app_1_tests::ClickTextButton3() {
+void app_1_tests::ClickTextButton3(BusyHold busy) {
   park_cursor();
   trigger(menu_hand_animator, "leave");
   trigger(menu_buttons_animator, "leave");
-  WaitAndDo(0.7f, [this] { ClickTextButton4(); });
+  WaitAndDo(0.7f, [this, busy] { ClickTextButton4(busy); });
 }
 
-void app_1_tests::ClickTextButton4() {
+void app_1_tests::ClickTextButton4(BusyHold press) {
   ChooseButton(0);
   show(obj_menu_buttons_lines, false);
   show(obj_menu_buttons_fingers, false);
@@ -321,10 +324,11 @@ void app_1_tests::ClickTextButton4() {
   show_of(side_menu_animator, false);
   if (G::players > 1) GotoMultiplayerMenu(true);
   else GotoQuestions();
+  press.release();  // the test holds the flag now
 }
 
 void app_1_tests::GotoQuestions() {
-  movingnow = true;
+  testing_ = busy_.sequence();
   testing_rightnow = 1;
   G::joystickno = 0;
   G::dialogue_open = focus::kNone;
@@ -335,7 +339,7 @@ void app_1_tests::GotoQuestions() {
 void app_1_tests::StartMultiplayerQuestions() { GotoQuestions(); }
 
 void app_1_tests::GotoMultiplayerMenu(bool resetall) {
-  movingnow = true;
+  testing_ = busy_.sequence();
   if (resetall) {
     ResetMultiplayerValues();
     multiplayer_playing = 1;
@@ -421,9 +425,9 @@ void app_1_tests::PressEscapeKey() { ClickExit(); }
 void app_1_tests::PressEscapeKeyGo() {
   G::save_globals();
   engine::platform().quit();
-  movingnow = false;
+  quitting_.release();
 }
-void app_1_tests::PressEscapeKeyCancel() { movingnow = false; }
+void app_1_tests::PressEscapeKeyCancel() { quitting_.release(); }
 
 // ---------------------------------------------------------------------------------------
 // Page arrows
@@ -449,8 +453,7 @@ void app_1_tests::ClickLeft() {
   if (p != 1 && p != 2) return;
   play(sound_ok);
   tint(img_button_left, but_pressed);
-  movingnow = true;
-  WaitAndDo(0.1f, [this] { ClickLeft2(); });
+  WaitAndDo(0.1f, [this, busy = busy_.sequence()] { ClickLeft2(busy); });
 }
 
 void app_1_tests::ClickRight() {
@@ -467,8 +470,7 @@ void app_1_tests::ClickRight() {
   if (p != 0 && p != 1) return;
   play(sound_ok);
   tint(img_button_right, but_pressed);
-  movingnow = true;
-  WaitAndDo(0.1f, [this] { ClickRight2(); });
+  WaitAndDo(0.1f, [this, busy = busy_.sequence()] { ClickRight2(busy); });
 }
 
 void app_1_tests::start_page_change(int, bool left) {
@@ -479,33 +481,33 @@ void app_1_tests::start_page_change(int, bool left) {
   if (G::players > 1) trigger(side_menu_animator, "multi_out");
 }
 
-void app_1_tests::ClickLeft2() {
+void app_1_tests::ClickLeft2(BusyHold busy) {
   start_page_change(-1, true);
-  WaitAndDo(0.3f, [this] { ClickLeft3(); });
+  WaitAndDo(0.3f, [this, busy] { ClickLeft3(busy); });
 }
-void app_1_tests::ClickLeft3() {
+void app_1_tests::ClickLeft3(BusyHold busy) {
   trigger(menu_hand_animator, "leave");
   trigger(menu_buttons_animator, "leave");
-  WaitAndDo(0.7f, [this] { ClickLeft4(); });
+  WaitAndDo(0.7f, [this, busy] { ClickLeft4(busy); });
 }
-void app_1_tests::ClickLeft4() {
+void app_1_tests::ClickLeft4(BusyHold busy) {
   put_cursor_sides = 1;
   PrepairAll(G::inittest - 1);
-  WaitAndDo(0.1f, [this] { BringHandPlusMenusUp(); });
+  WaitAndDo(0.1f, [this, busy] { BringHandPlusMenusUp(busy); });
 }
-void app_1_tests::ClickRight2() {
+void app_1_tests::ClickRight2(BusyHold busy) {
   start_page_change(1, false);
-  WaitAndDo(0.3f, [this] { ClickRight3(); });
+  WaitAndDo(0.3f, [this, busy] { ClickRight3(busy); });
 }
-void app_1_tests::ClickRight3() {
+void app_1_tests::ClickRight3(BusyHold busy) {
   trigger(menu_hand_animator, "leave");
   trigger(menu_buttons_animator, "leave");
-  WaitAndDo(0.7f, [this] { ClickRight4(); });
+  WaitAndDo(0.7f, [this, busy] { ClickRight4(busy); });
 }
-void app_1_tests::ClickRight4() {
+void app_1_tests::ClickRight4(BusyHold busy) {
   put_cursor_sides = 2;
   PrepairAll(G::inittest + 1);
-  WaitAndDo(0.1f, [this] { BringHandPlusMenusUp(); });
+  WaitAndDo(0.1f, [this, busy] { BringHandPlusMenusUp(busy); });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -639,13 +641,19 @@ void app_1_tests::ResetMainColors() {
     for (auto& e : extra) tint(e, finger_normal);
 }
 
-void app_1_tests::ShowFirstMenu() {
+void app_1_tests::ShowFirstMenu(BusyHold busy) {
+  choose_first_button();
+  busy.release();
+}
+
+// In joystick mode, the highlight of a page just shown: the arrow the page was turned by, or
+// the first test button.
+void app_1_tests::choose_first_button() {
   if (joystick_mode()) {
     if (put_cursor_sides == 2) ChooseButton(22);
     else if (put_cursor_sides == 1) ChooseButton(21);
     else if (put_cursor_sides == 0) ChooseButton(1);
   }
-  movingnow = false;
   put_cursor_sides = 0;
 }
 
@@ -740,7 +748,7 @@ void app_1_tests::Activated_Touch() { Event_LoseJoystick(); }
 
 void app_1_tests::Activated_Joystick() {
   if (!joystick_takes_over(true)) return;
-  ShowFirstMenu();
+  choose_first_button();
   Event_ShowJoystickTrails();
 }
 

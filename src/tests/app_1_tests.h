@@ -144,7 +144,6 @@ class app_1_tests : public engine::Behaviour {
   void PressEscapeKeyCancel();
 
   // ---- Highlight and pointer handlers ----
-  void ShowFirstMenu();
   void Event_Leave_Enter();
   void Event_Leave_Exit();
   void Event_Leave_click();
@@ -186,34 +185,45 @@ class app_1_tests : public engine::Behaviour {
 
  private:
   friend struct app_1_tests_access;
-  // The busy flag, held by the help buttons' and the dead page arrows' presses and by leaving
-  // (for as long as the screen lasts); coming in, the test buttons, the page changes and the
-  // turns of a group reading still set and clear it by hand.
+  // The busy flag. Coming in (from creation), a page change and the way back from a reading
+  // hold it until the first highlight is set (ShowFirstMenu); the help buttons' and the dead
+  // page arrows' presses for their steps; leaving for as long as the screen lasts. A test
+  // button's press holds it to the already-done question's answer (asking_) or to the test's
+  // start, and then the test holds it (testing_, taken anew at each turn of a group reading)
+  // until the reading card brings the list back (ComeBackToHandAndMenu) or the group results
+  // ask whether to leave (ClickExitMultiplayer). The quit question "escape_key" is opened by
+  // no screen: its answers let go of a hold nothing takes.
   BusyHolds busy_{movingnow};
+  BusyHold arriving_;
+  BusyHold asking_;
+  BusyHold testing_;
+  BusyHold quitting_;
   BusyHold leaving_;
 
   void ChooseButton(int which);
   void ResetMainColors();
   void Activated_Joystick();
   void Activated_Touch();
-  void ClickTextButton2();
-  void ClickTextButton3();
-  void ClickTextButton4();
-  void ClickTextButtonDone2();
+  void ClickTextButton2(BusyHold busy);
+  void ClickTextButton3(BusyHold busy);
+  void ClickTextButton4(BusyHold press);
+  void ClickTextButtonDone2(BusyHold busy);
   void ClickInfoButton2(BusyHold busy);
   void ClickExit2(BusyHold busy);
   void ClickExit3(BusyHold busy);
   void ClickExit4(BusyHold busy);
-  void ClickLeft2();
-  void ClickLeft3();
-  void ClickLeft4();
-  void ClickRight2();
-  void ClickRight3();
-  void ClickRight4();
-  void BringHandPlusMenusUp();
-  void BringHandPlusMenusUp2();
-  void BringHandPlusMenusUp3();
-  void ShowSideMenus();
+  void ClickLeft2(BusyHold busy);
+  void ClickLeft3(BusyHold busy);
+  void ClickLeft4(BusyHold busy);
+  void ClickRight2(BusyHold busy);
+  void ClickRight3(BusyHold busy);
+  void ClickRight4(BusyHold busy);
+  void BringHandPlusMenusUp(BusyHold busy);
+  void BringHandPlusMenusUp2(BusyHold busy);
+  void BringHandPlusMenusUp3(BusyHold busy);
+  void ShowSideMenus(BusyHold busy);
+  void ShowFirstMenu(BusyHold busy);
+  void choose_first_button();
   void start_page_change(int step_page, bool left);
 
   void park_cursor();
