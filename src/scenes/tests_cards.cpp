@@ -485,10 +485,150 @@ void add_arrows(Object& card, const cards::Card& c, int a, Vec2 centre, Vec2 siz
   kit::node(card, cards::spot_name(c, a), spot_at, {10, 10});
 }
 
-void build_card(Object& test_obj, const cards::Card& c, app_2_testing& screen) {
+// ---------------------------------------------------------------- the buttons beside a card
+//
+// Exit and previous stand at the screen's left edge, next at its right; how high each stands
+// follows from the card, as the answers' places do. A move goes where it looks when its
+// target lies within 45 degrees of its key's direction (on the far side of both keys where two
+// at right angles lead from one item to the same target, or where the way back crosses the
+// way there) and no other item lies nearer that way. Exit and previous take the pair of
+// heights, and next the height, at which the fewest of the card's moves go astray; among
+// equals, the one nearest their corners (exit top, previous and next bottom), so that a
+// button stands where it stood on the card before unless a move needs it elsewhere.
+
+constexpr float kButtonX = 840;    // the buttons' distance from the screen's centre line
+constexpr float kButtonRise = 35;  // the circle above its part's centre (the label below it)
+// The circles' heights: exit and previous keep a part's height apart (the circle at its
+// largest and the label under the upper one), next keeps under the player tab.
+constexpr float kExitTop = 425, kButtonBottom = -415, kNextTop = 300, kButtonsApart = 240;
+
+struct Way {
+  int from, to;
+  std::vector<int> keys;
+};
+
+// The card's moves, the keys that lead from one item to the same target taken together, and
+// a move whose way back goes by a key at right angles taken with that key's reverse.
+std::vector<Way> ways_of(nav::Graph g) {
+  std::vector<Way> out;
+  for (const nav::Node& n : g.nodes())
+    for (int key : {nav::kUp, nav::kDown, nav::kLeft, nav::kRight}) {
+      const int to = n.moves.to(key);
+      if (to == nav::kNoMove) continue;
+      auto same = std::find_if(out.begin(), out.end(),
+                               [&](const Way& w) { return w.from == n.item && w.to == to; });
+      if (same != out.end()) same->keys.push_back(key);
+      else out.push_back({n.item, to, {key}});
+    }
+  auto reverse = [](int key) {
+    return key == nav::kUp     ? nav::kDown
+           : key == nav::kDown ? nav::kUp
+           : key == nav::kLeft ? nav::kRight
+                               : nav::kLeft;
+  };
+  std::vector<Way> cornered = out;
+  for (Way& w : cornered)
+    for (const Way& back : out) {
+      if (back.from != w.to || back.to != w.from) continue;
+      for (int key : back.keys) {
+        const bool across = std::none_of(w.keys.begin(), w.keys.end(),
+                                         [&](int k) { return k == key || k == reverse(key); });
+        if (across && w.keys.size() == 1) w.keys.push_back(reverse(key));
+      }
+    }
+  return cornered;
+}
+
+Vec2 key_way(int key) {  // canvas units, y up
+  return key == nav::kUp     ? Vec2{0, 1}
+         : key == nav::kDown ? Vec2{0, -1}
+         : key == nav::kLeft ? Vec2{-1, 0}
+                             : Vec2{1, 0};
+}
+
+bool lies_that_way(Vec2 v, const std::vector<int>& keys) {
+  if (keys.size() == 1) {
+    const Vec2 u = key_way(keys[0]);
+    const float along = v.x * u.x + v.y * u.y, across = std::fabs(v.x * u.y - v.y * u.x);
+    return along > 0 && across <= along;
+  }
+  return std::all_of(keys.begin(), keys.end(), [&](int k) {
+    const Vec2 u = key_way(k);
+    return v.x * u.x + v.y * u.y > 0;
+  });
+}
+
+// Where the items of a card stand (canvas units): its answers and the three buttons.
+struct Items {
+  std::vector<int> present;
+  std::array<Vec2, cards::kNext + 1> at{};
+};
+
+// How many of the moves go astray.
+int astray(const std::vector<Way>& ways, const Items& items) {
+  int n = 0;
+  for (const Way& w : ways) {
+    const Vec2 v = items.at[w.to] - items.at[w.from];
+    bool wrong = !lies_that_way(v, w.keys);
+    for (int i : items.present) {
+      if (wrong) break;
+      if (i == w.from || i == w.to) continue;
+      const Vec2 u = items.at[i] - items.at[w.from];
+      wrong = lies_that_way(u, w.keys) && std::hypot(u.x, u.y) < std::hypot(v.x, v.y);
+    }
+    n += wrong;
+  }
+  return n;
+}
+
+// The heights of the circles of exit, previous and next beside a card whose answers stand at
+// `centre` (the card's space), searched in steps.
+std::array<float, 3> button_heights(const cards::Graph& g, const std::vector<Vec2>& centre) {
+  const std::vector<Way> ways = ways_of(g.graph());
+  Items items;
+  for (int a = 1; a <= static_cast<int>(centre.size()); ++a)
+    items.present.push_back(a), items.at[a] = centre[a - 1] + Vec2{0, kCardY};
+  for (int b : {cards::kExit, cards::kPrevious, cards::kNext}) items.present.push_back(b);
+  std::array<float, 3> h = {kExitTop, kButtonBottom, kButtonBottom};
+  auto place = [&] {
+    items.at[cards::kExit] = {-kButtonX, h[0]};
+    items.at[cards::kPrevious] = {-kButtonX, h[1]};
+    items.at[cards::kNext] = {kButtonX, h[2]};
+  };
+  constexpr float kStep = 20;
+  auto off_corner = [&](const std::array<float, 3>& c) {
+    return (kExitTop - c[0]) + (c[1] - kButtonBottom) + (c[2] - kButtonBottom);
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    std::array<float, 3> best = h;
+    int fewest = 1 << 30;
+    for (float exit = kExitTop; exit >= kButtonBottom + kButtonsApart; exit -= kStep)
+      for (float previous = kButtonBottom; previous <= exit - kButtonsApart; previous += kStep) {
+        h[0] = exit, h[1] = previous, place();
+        const int n = astray(ways, items);
+        if (n < fewest || (n == fewest && off_corner(h) < off_corner(best))) fewest = n, best = h;
+      }
+    h = best, fewest = 1 << 30;
+    for (float next = kButtonBottom; next <= kNextTop; next += kStep) {
+      h[2] = next, place();
+      const int n = astray(ways, items);
+      if (n < fewest || (n == fewest && off_corner(h) < off_corner(best))) fewest = n, best = h;
+    }
+    h = best;
+  }
+  return h;
+}
+
+void build_card(Object& test_obj, int index, app_2_testing& screen) {
+  const cards::Card& c = cards::card_table()[index];
   Object* card = kit::node(test_obj, cards::card_name(c), {0, 0}, kCardArea);
   const cards::Graph& graph = cards::graphs()[std::clamp(c.graph, 0, cards::kGraphCount - 1)];
   const AnswerLayout layout = place_answers(c, graph, kCardArea);
+  const std::array<float, 3> heights = button_heights(graph, layout.centre);
+  screen.button_places.resize(cards::kCardCount);
+  screen.button_places[index] = {Vec2{-kButtonX, heights[0] - kButtonRise},
+                                 Vec2{-kButtonX, heights[1] - kButtonRise},
+                                 Vec2{kButtonX, heights[2] - kButtonRise}};
   const Vec2 size = layout.size;
   // Small pictures show their drawing larger, about the feature, up to kMaxZoom.
   const float zoom = std::clamp(kZoomedSide / std::max(size.x, size.y), 1.f, kMaxZoom);
@@ -652,7 +792,7 @@ app_2_testing* build_question_screen(Object& canvas) {
   for (int t = 1; t <= cards::kTestCount; ++t) {
     Object* test_obj = kit::node(*holder, cards::test_object_name(t), {0, 0}, kCardArea);
     for (int i = 0; i < cards::kCardCount; ++i)
-      if (cards::card_table()[i].test == t) build_card(*test_obj, cards::card_table()[i], *s);
+      if (cards::card_table()[i].test == t) build_card(*test_obj, i, *s);
     test_obj->set_active(false);
   }
   s->card_animator = card_animator(*holder, *s);
@@ -670,19 +810,20 @@ app_2_testing* build_question_screen(Object& canvas) {
   s->question_main_text = prompt->get<languageSet>();
   s->question_main_txt = prompt->get<engine::Text>();
 
-  // Exit top left, previous bottom left, next bottom right: in reach of both thumbs, and beside
-  // the card where its keys lead.
-  s->obj_exit = screen_button(*root, "exit_btn", {-840, 390}, "icon_exit", "201|16", *s,
-                              &app_2_testing::Event_Leave_Enter, &app_2_testing::Event_Leave_Exit,
-                              &app_2_testing::Event_Leave_click, &app_2_testing::Touch_ClickExit,
-                              s->exit_btn_img, s->exit_spot);
-  s->obj_prev = screen_button(*root, "previous_btn", {-840, -450}, "icon_left", "201|15", *s,
-                              &app_2_testing::Event_Previous_Enter, &app_2_testing::Event_Previous_Exit,
-                              &app_2_testing::Event_Previous_click, &app_2_testing::Touch_ClickPreviousArrow,
-                              s->previous_btn_img, s->previous_spot);
-  s->obj_next = screen_button(*root, "next_btn", {840, -450}, "icon_right", "201|14", *s,
-                              &app_2_testing::Event_Next_Enter, &app_2_testing::Event_Next_Exit,
-                              &app_2_testing::Event_Next_click,
+  // Exit top left, previous bottom left, next bottom right, in reach of both thumbs; each card
+  // moves them up or down their edge to where its keys lead (button_heights).
+  s->obj_exit = screen_button(*root, "exit_btn", {-kButtonX, kExitTop - kButtonRise}, "icon_exit",
+                              "201|16", *s, &app_2_testing::Event_Leave_Enter,
+                              &app_2_testing::Event_Leave_Exit, &app_2_testing::Event_Leave_click,
+                              &app_2_testing::Touch_ClickExit, s->exit_btn_img, s->exit_spot);
+  s->obj_prev = screen_button(*root, "previous_btn", {-kButtonX, kButtonBottom - kButtonRise},
+                              "icon_left", "201|15", *s, &app_2_testing::Event_Previous_Enter,
+                              &app_2_testing::Event_Previous_Exit, &app_2_testing::Event_Previous_click,
+                              &app_2_testing::Touch_ClickPreviousArrow, s->previous_btn_img,
+                              s->previous_spot);
+  s->obj_next = screen_button(*root, "next_btn", {kButtonX, kButtonBottom - kButtonRise},
+                              "icon_right", "201|14", *s, &app_2_testing::Event_Next_Enter,
+                              &app_2_testing::Event_Next_Exit, &app_2_testing::Event_Next_click,
                               &app_2_testing::Touch_ClickNextArrow, s->next_btn_img, s->next_spot);
   s->exit_rect = s->exit_btn_img->object();
   s->previous_rect = s->previous_btn_img->object();

@@ -137,6 +137,13 @@ void app_2_testing::for_each_arrow(int card, int answer, const std::function<voi
     if (Image* i = h.get()) fn(*i);
 }
 
+void app_2_testing::place_buttons(int card) {
+  if (card < 0 || card >= static_cast<int>(button_places.size())) return;
+  Handle<Object>* parts[] = {&obj_exit, &obj_prev, &obj_next};
+  for (int i = 0; i < 3; ++i)
+    if (Object* o = parts[i]->get()) o->rect().anchored_position = button_places[card][i];
+}
+
 void app_2_testing::SetCorrectQuestion() {
   if (!cards_found_) find_card_objects();
   testanswered = 0;
@@ -164,6 +171,7 @@ void app_2_testing::SetCorrectQuestion() {
       const cards::Question& qq = cards::question_table()[q];
       const cards::Card& c = cards::card_table()[qq.card];
       show(cards_[qq.card].card, true);
+      place_buttons(qq.card);
       for (int a = 1; a <= c.answers; ++a)
         if (Object* m = answer_mark(qq.card, a)) m->set_active(false);
       int v = ReturnTestStoredResults(qq.slot);

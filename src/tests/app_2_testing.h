@@ -64,6 +64,9 @@ class app_2_testing : public engine::Behaviour {
   engine::Template Template_Popup{"Template_Popup"};
   engine::Handle<engine::Object> mouse1, mouse2, mouseF1, mouseF2;
   float cursor_speed = -16;
+  // Where obj_exit, obj_prev and obj_next stand beside each card (anchored positions, by card
+  // index); the card set-up moves them there. A card without places leaves them where they are.
+  std::vector<std::array<engine::Vec2, 3>> button_places;
 
   // ---- State ----
   bool movingnow = false;
@@ -194,6 +197,7 @@ class app_2_testing : public engine::Behaviour {
   std::array<engine::Handle<engine::Object>, 15> test_objects_{};
   bool cards_found_ = false;
   void find_card_objects();
+  void place_buttons(int card);
 
   void park_cursor();
   void play(const engine::Handle<engine::AudioSource>& s) const;

@@ -1,6 +1,7 @@
-// The question cards read like their keys: for each of the 69 cards every move of its
-// navigation graph between answers goes within 45 degrees of its key and past no nearer answer
-// that way, and every move to or from the corner buttons goes the same way on screen.
+// The question cards read like their keys: for each of the 69 cards, set up as the screen sets
+// it up, every move of its navigation graph, between answers and to and from the exit,
+// previous and next buttons, goes within 45 degrees of its key and past no nearer item that
+// way, but for the moves the graph makes impossible, named with their reasons.
 #include <array>
 #include <string>
 
@@ -15,10 +16,12 @@ namespace {
 
 using screen_moves::Excuse;
 
-// Moves between answers that no layout of a card can show, by card, with the reason.
+// Moves that no layout of a card can show with its pictures at their sizes, by card, with the
+// reason. Exit and previous stand at the screen's left edge and next at its right, each as
+// high as the card's moves need it (within the screen).
 const std::map<std::string, std::vector<Excuse>>& excuses() {
-  // The none answer stands up and left of a (a's up and left lead to it, its right back to
-  // a): up from b, c and d as well would need it above the row by more than the row is long.
+  // Between answers. The none answer stands up and left of a (a's up and left lead to it): up
+  // from b, c and d as well would need it above the row by more than the row is long.
   static const char* const kAboveTheRow = "up leads to the none answer beside the row's start";
   // e and f stand under the two ends of the row above (a and b lead down to e, c and d to f):
   // clear of b and c between them, the rows would stand two columns apart, more than the card
@@ -28,10 +31,98 @@ const std::map<std::string, std::vector<Excuse>>& excuses() {
   // up leads to it) and beside a (a's up and left lead to it): nearer than d it would stand in
   // a column of its own between d's and b's.
   static const char* const kOverTheRow = "left leads over d to the none answer above it";
+
+  // To and from the buttons. The answers of a row all lead up to exit, left of the first (its
+  // right leads there): above the others within 45 degrees, it would stand farther above the
+  // row than the screen is high.
+  static const char* const kRowUpToExit = "up from inside the row to exit at the left edge";
+  // Up and down from the second answer of a row of four or five lead to exit and previous at
+  // the left edge, more than the screen's height away from it that way.
+  static const char* const kRowUpDown = "up or down from inside the row to the left edge";
+  // Down from an answer inside a row leads to next at the right edge, beyond the row's end:
+  // below it within 45 degrees, next would stand lower than the screen.
+  static const char* const kRowDownToNext = "down from inside the row to next at the right edge";
+  // Right from an answer near the card's top leads to next, which stands below the answer at
+  // the card's foot that next's up and left lead to: within 45 degrees of right, the two would
+  // stand closer in height than the pictures are high.
+  static const char* const kTopToNext = "right from the card's top to next below its foot";
+  // Up from the answer over the middle of the row below it (its left and right lead to the
+  // row's two answers) leads to exit at the left edge: above it within 45 degrees, exit would
+  // stand higher than the screen.
+  static const char* const kMiddleUpToExit = "up from over the row's middle to exit at the edge";
+  // Exit stands above and left of e, two rows above a (c's up leads to d, d's to e, e's up and
+  // left to exit), and its right leads to a: within 45 degrees the rows would stand closer
+  // than the pictures are high.
+  static const char* const kExitOverRows = "exit's right to a, two rows under e below exit";
+  // Left and right from d, under b, lead to previous and next at the screen's edges, past a and
+  // c beside b, which stand nearer that way: out of the way, the rows would stand farther
+  // apart than the card is high.
+  static const char* const kUnderTheMiddle = "from under the row's middle past its ends to the edges";
+  // Right from e, under b, leads to next at the right edge below d (d's down leads to it), past
+  // d at the row's end, nearer that way.
+  static const char* const kPastTheRowEnd = "right from under the row past its end to next";
+  // Left from a leads to previous, which stands below c under a (c's down and left lead to
+  // it): within 45 degrees of left, the rows would stand closer than the pictures are high.
+  static const char* const kLeftToUnderFoot = "left from a to previous below c under it";
+  // Up and left from a lead to previous, which stands below c under a (a's down leads to c,
+  // c's down to previous): the graph puts previous both above a and below it.
+  static const char* const kAboveAndBelow = "previous both above a and below c under it";
+  // Down from the none answer leads to previous at the left edge past d, which stands under it
+  // (d's up leads to it), nearer than the edge.
+  static const char* const kDownPastD = "down from the none answer past d under it";
+  // Previous's right leads to g past f, which stands right of previous within 45 degrees (f's
+  // left leads to previous) and left of g (f's right and down lead to g).
+  static const char* const kPastF = "previous's right to g past f between them";
+  // Left from f leads to previous at the left edge past a and b, the staircase's first steps up
+  // and left of f, nearer that way than the edge.
+  static const char* const kPastTheSteps = "left from f past the staircase's top to the edge";
+  // Down from the none answer leads to previous past a, which stands under and right of it (a's
+  // up and left lead to it) at less aside than below: the card's left side leaves the badge no
+  // room farther left.
+  static const char* const kDownPastA = "down from the none answer past a under it";
+  // Left from a and b, in the right-hand column, leads to exit at the left edge past d, which
+  // stands left of c (c's left and down lead to it) nearer that way.
+  static const char* const kPastDToExit = "left from the right column past d to exit";
+  // Up and left from next lead to d, left of the right-hand column's foot (c's left leads to
+  // d), past a, b and c in that column between next and d.
+  static const char* const kPastTheColumn = "next's up and left to d past the right column";
   static const std::map<std::string, std::vector<Excuse>> e = {
+      {"TestLine1_2", {{3, 22, kTopToNext}}},
+      {"TestLine3_2", {{2, 20, kRowUpToExit}, {3, 20, kRowUpToExit}}},
+      {"TestLine4_1", {{20, 1, kExitOverRows}}},
+      {"TestLine4_2", {{2, 20, kRowUpToExit}, {3, 20, kRowUpToExit}}},
+      {"TestLine4_3", {{3, 22, kTopToNext}}},
+      {"TestLine5_1", {{2, 20, kRowUpToExit}, {3, 20, kRowUpToExit}}},
+      {"TestLine5_2", {{2, 20, kRowUpToExit}, {3, 20, kRowUpToExit}}},
+      {"TestFinger7_3", {{1, 20, kMiddleUpToExit}}},
+      {"TestFinger7_4", {{2, 20, kRowUpDown}, {2, 21, kRowUpDown}, {3, 22, kRowDownToNext}}},
+      {"TestFinger8_3", {{1, 20, kMiddleUpToExit}}},
+      {"TestFinger8_6", {{2, 20, kRowUpDown}, {2, 21, kRowUpDown}, {3, 22, kRowDownToNext}}},
+      {"TestFinger8_7", {{1, 21, kAboveAndBelow}}},
+      {"TestFinger8_8", {{1, 20, kMiddleUpToExit}}},
+      {"TestFinger9_3", {{2, 20, kRowUpDown}, {2, 21, kRowUpDown}, {3, 22, kRowDownToNext}}},
+      {"TestFinger10_3", {{2, 20, kRowUpDown}, {2, 21, kRowUpDown}, {3, 22, kRowDownToNext}}},
+      {"TestFinger12_1", {{4, 21, kUnderTheMiddle}, {4, 22, kUnderTheMiddle}}},
+      {"TestFinger12_4", {{2, 20, kRowUpDown}, {5, 22, kPastTheRowEnd}}},
+      {"TestFinger12_5", {{3, 20, kMiddleUpToExit}}},
+      {"TestExtra13_1", {{4, 21, kUnderTheMiddle}, {4, 22, kUnderTheMiddle}}},
       {"TestExtra13_2",
-       {{2, 7, kAboveTheRow}, {3, 7, kAboveTheRow}, {4, 7, kAboveTheRow}, {5, 6, kUnderTheEnds}, {6, 5, kUnderTheEnds}}},
-      {"TestExtra13_5", {{2, 6, kOverTheRow}}}};
+       {{2, 7, kAboveTheRow},
+        {3, 7, kAboveTheRow},
+        {4, 7, kAboveTheRow},
+        {5, 6, kUnderTheEnds},
+        {6, 5, kUnderTheEnds},
+        {4, 22, kTopToNext}}},
+      {"TestExtra13_3", {{1, 21, kLeftToUnderFoot}}},
+      {"TestExtra13_4", {{1, 21, kLeftToUnderFoot}}},
+      {"TestExtra13_5", {{2, 6, kOverTheRow}, {1, 22, kTopToNext}, {6, 21, kDownPastD}}},
+      {"TestExtra13_6", {{4, 22, kTopToNext}, {6, 21, kPastTheSteps}, {8, 21, kDownPastA}, {21, 7, kPastF}}},
+      {"TestExtra14_1", {{3, 22, kTopToNext}}},
+      {"TestExtra14_3", {{2, 20, kRowUpDown}, {2, 21, kRowUpDown}, {4, 22, kRowDownToNext}}},
+      {"TestExtra15_2", {{3, 22, kTopToNext}}},
+      {"TestExtra15_3", {{4, 21, kUnderTheMiddle}, {4, 22, kUnderTheMiddle}}},
+      {"TestExtra15_4",
+       {{1, 20, kPastDToExit}, {2, 20, kPastDToExit}, {1, 22, kTopToNext}, {22, 4, kPastTheColumn}}}};
   return e;
 }
 
@@ -44,16 +135,22 @@ std::string picture_name(const cards::Card& c, int answer) {
 TEST(QuestionCardLayout, EveryGraphMoveGoesThatWayOnScreen) {
   Scene s;
   s.boot(input_mode::kJoystick);
+  vellmira::app_2_testing* screen = s.screen();
+  ASSERT_NE(screen, nullptr);
   const char* const kButtons[] = {"exit_btn", "previous_btn", "next_btn"};
-  std::array<engine::Vec2, 3> button{};
+  std::array<engine::Object*, 3> button{};
   for (int i = 0; i < 3; ++i) {
-    engine::Object* b = s.h.find_any(kButtons[i]);
-    ASSERT_NE(b, nullptr) << kButtons[i];
-    button[i] = engine::ui::screen_center(*b);
+    button[i] = s.h.find_any(kButtons[i]);
+    ASSERT_NE(button[i], nullptr) << kButtons[i];
   }
   int checked = 0;
   for (const cards::Card& c : cards::card_table()) {
     const std::string card = cards::card_name(c);
+    // The card as the screen sets it up for its (first) question.
+    globals::test_selected = c.test;
+    screen->test_having = c.test == 15 ? 2 * c.card - 1 : c.card;
+    screen->SetCorrectQuestion();
+    ASSERT_EQ(screen->current_card(), &c - cards::card_table().data()) << card;
     const cards::Graph& g = cards::graphs()[c.graph];
     ASSERT_EQ(g.answers, c.answers) << card;
     std::vector<engine::Object*> pic(c.answers + 1, nullptr);
@@ -62,34 +159,30 @@ TEST(QuestionCardLayout, EveryGraphMoveGoesThatWayOnScreen) {
       ASSERT_NE(pic[a], nullptr) << card << " answer " << a;
       ASSERT_EQ(pic[a]->parent()->name(), card);
     }
-    auto at = [&](int item) {
-      if (item >= cards::kExit) return button[item - cards::kExit];
-      return engine::ui::screen_center(*pic[item]);
-    };
-    // Between answers, every move goes within 45 degrees of its key (or between two keys at
-    // right angles), and past no nearer answer that way. The three buttons stand in the screen's corners, in reach of the thumbs,
-    // whatever the card: a move to or from one goes that way, in its key's half of the screen.
-    std::map<int, engine::Vec2> answers;
-    for (int item = 1; item <= c.answers; ++item) answers[item] = at(item);
-    std::vector<screen_moves::Move> between, to_buttons;
-    for (const screen_moves::Move& m : screen_moves::moves_of(g.graph()))
-      (m.from < cards::kExit && m.to < cards::kExit ? between : to_buttons).push_back(m);
+    std::map<int, engine::Vec2> at;  // screen pixels, y down
+    for (int item = 1; item <= c.answers; ++item) at[item] = engine::ui::screen_center(*pic[item]);
+    for (int i = 0; i < 3; ++i) at[cards::kExit + i] = engine::ui::screen_center(*button[i]);
+    const std::vector<screen_moves::Move> moves = screen_moves::moves_of(g.graph());
     const auto it = excuses().find(card);
-    for (const std::string& f : screen_moves::faults(
-             between, answers, it != excuses().end() ? it->second : std::vector<Excuse>{}))
+    for (const std::string& f :
+         screen_moves::faults(moves, at, it != excuses().end() ? it->second : std::vector<Excuse>{}))
       ADD_FAILURE() << card << ": " << f;
-    for (const screen_moves::Move& m : to_buttons) {
-      // Up from answer 1 of this card leads to previous, which stands in the bottom corner
-      // of every card: the one move to a button that no layout of the card can show.
-      if (card == "TestFinger8_7" && m.from == 1 && m.to == cards::kPrevious) continue;
-      const engine::Vec2 v = at(m.to) - at(m.from);  // screen pixels, y down
-      for (int key : m.keys) {
-        const engine::Vec2 u = screen_moves::key_direction(key);
-        EXPECT_GT(v.x * u.x + v.y * u.y, 0) << card << ": " << m.from << " "
-                                            << "-UDLR"[key] << " -> " << m.to;
-      }
+    checked += static_cast<int>(moves.size());
+    // The buttons stay on the screen, beside the card, exit's part (circle and label) above
+    // previous's.
+    auto screen_box = [](const engine::Object& o) {  // {top left, bottom right}
+      const auto k = engine::ui::canvas_corners(o);
+      return std::array{engine::ui::canvas_to_screen(k[1]), engine::ui::canvas_to_screen(k[3])};
+    };
+    const auto plate = screen_box(*s.h.find_any("CardPlate"));
+    for (int i = 0; i < 3; ++i) {
+      const auto b = screen_box(*button[i]);
+      EXPECT_TRUE(b[0].y >= 0 && b[1].y <= engine::ui::canvas().screen_h &&
+                  (b[1].x <= plate[0].x || b[0].x >= plate[1].x))
+          << card << ": " << kButtons[i] << " off the screen or over the card";
     }
-    checked += static_cast<int>(between.size() + to_buttons.size());
+    EXPECT_LE(screen_box(*button[0]->parent())[1].y, screen_box(*button[1]->parent())[0].y)
+        << card << ": exit and previous overlap";
     // The pictures do not cover each other, and stay on the card.
     const auto card_box = engine::ui::canvas_corners(*pic[1]->parent());
     for (int a = 1; a <= c.answers; ++a) {
@@ -104,7 +197,7 @@ TEST(QuestionCardLayout, EveryGraphMoveGoesThatWayOnScreen) {
       }
     }
   }
-  EXPECT_GT(checked, 69 * 6);
+  EXPECT_GT(checked, 69 * 12);
 }
 
 }  // namespace
