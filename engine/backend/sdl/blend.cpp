@@ -282,6 +282,32 @@ void span_within(float t0, float dt, float lo, float hi, int n, int& first, int&
   if (end < first) end = first;
 }
 
+// The four texels r0[0], r0[1] (a row) and r1[0], r1[1] (the next) mixed as mix() mixes them:
+// across by wx, then down by wy (0..255).
+inline Uint32 bilinear(const Uint32* r0, const Uint32* r1, Uint32 wx, Uint32 wy) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)), zero);
+  const __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1)), zero);
+  // Weights 256 - w in the four lanes of the first texel, w in those of the second.
+  auto weights = [](Uint32 w) {
+    const __m128i pair = _mm_cvtsi32_si128(static_cast<int>((256 - w) | (w << 16)));
+    const __m128i two = _mm_shufflelo_epi16(pair, 0x50);  // 256 - w, 256 - w, w, w
+    return _mm_unpacklo_epi32(two, two);
+  };
+  // Each row's left texel times 256 - wx beside its right one times wx, the halves summed:
+  // no sum passes 255 * 256, so the 16-bit lanes hold it.
+  const __m128i across = weights(wx);
+  const __m128i t = _mm_mullo_epi16(top, across), u = _mm_mullo_epi16(bottom, across);
+  const __m128i rows = _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(t, u), _mm_unpackhi_epi64(t, u)), 8);
+  const __m128i v = _mm_mullo_epi16(rows, weights(wy));
+  const __m128i out = _mm_srli_epi16(_mm_add_epi16(v, _mm_unpackhi_epi64(v, v)), 8);
+  return static_cast<Uint32>(_mm_cvtsi128_si32(_mm_packus_epi16(out, zero)));
+#else
+  return mix(mix(r0[0], r0[1], wx), mix(r1[0], r1[1], wx), wy);
+#endif
+}
+
 // A row buffer kept from call to call.
 std::vector<Uint32>& row_buffer(size_t n) {
   thread_local std::vector<Uint32> line;
@@ -353,7 +379,7 @@ bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
       if (ix >= 0 && iy >= 0 && ix < last_x && iy < last_y) {
         const auto* r0 = reinterpret_cast<const Uint32*>(base + static_cast<long>(iy) * in.pitch) + ix;
         const auto* r1 = reinterpret_cast<const Uint32*>(reinterpret_cast<const Uint8*>(r0) + in.pitch);
-        s = mix(mix(r0[0], r0[1], wx), mix(r1[0], r1[1], wx), wy);
+        s = bilinear(r0, r1, wx, wy);
       } else {
         s = mix(mix(texel(ix, iy), texel(ix + 1, iy), wx),
                 mix(texel(ix, iy + 1), texel(ix + 1, iy + 1), wx), wy);

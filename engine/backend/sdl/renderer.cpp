@@ -99,10 +99,10 @@ bool same_rect(const SDL_Rect& a, const SDL_Rect& b) {
   return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
 }
 long area(const SDL_Rect& r) { return static_cast<long>(r.w) * r.h; }
-bool overlap(const SDL_Rect& a, const SDL_Rect& b) {
+inline bool overlap(const SDL_Rect& a, const SDL_Rect& b) {
   return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
-SDL_Rect join(const SDL_Rect& a, const SDL_Rect& b) {
+inline SDL_Rect join(const SDL_Rect& a, const SDL_Rect& b) {
   const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
   return {x0, y0, std::max(a.x + a.w, b.x + b.w) - x0, std::max(a.y + a.h, b.y + b.h) - y0};
 }
@@ -240,6 +240,8 @@ void Renderer::draw_tree(const Object& root) {
   // then nothing is drawn, and the frame on screen stays right.
   if (!retained_ && !stats_.drawn_regions.empty()) whole = true;
   if (whole) stats_.drawn_regions = {SDL_Rect{0, 0, w, h}};
+  bounds_.clear();
+  for (const Quad& q : quads_) bounds_.push_back(q.bounds);
   for (const SDL_Rect& region : stats_.drawn_regions) {
     execute(region, whole);
     add_region(stats_.regions, region);
@@ -952,7 +954,12 @@ std::vector<SDL_Rect> Renderer::changed_regions(int out_w, int out_h) const {
     }
     const size_t j = it->second;
     matched[j] = true;
-    if (!same(q, before[j]) || (any && j < last)) add(q.bounds), add(before[j].bounds);
+    if (!same(q, before[j]) || (any && j < last)) {
+      // Its old and new places, as one where they lie close (a mover's usually do).
+      const SDL_Rect u = join(q.bounds, before[j].bounds);
+      if (area(u) <= area(q.bounds) + area(before[j].bounds)) add(u);
+      else add(q.bounds), add(before[j].bounds);
+    }
     last = j, any = true;
   }
   for (size_t j = 0; j < before.size(); ++j)
@@ -975,7 +982,7 @@ void Renderer::execute(const SDL_Rect& region, bool whole) {
   // Drawing starts at the last opaque fill or copy over the whole region (nothing before it
   // shows); black first when there is none.
   size_t first = quads_.size();
-  while (first > 0 && !(overlap(quads_[first - 1].bounds, region) && covers(quads_[first - 1], region)))
+  while (first > 0 && !(overlap(bounds_[first - 1], region) && covers(quads_[first - 1], region)))
     --first;
   const bool covered = first > 0;
   if (covered) --first;
@@ -989,8 +996,8 @@ void Renderer::execute(const SDL_Rect& region, bool whole) {
   int current = -2;     // clip index set on the renderer (-1: the region only)
   bool hidden = false;  // the current clip and the region do not meet
   for (size_t i = first; i < quads_.size(); ++i) {
+    if (!whole && !overlap(bounds_[i], region)) continue;
     const Quad& q = quads_[i];
-    if (!whole && !overlap(q.bounds, region)) continue;
     if (q.clip != current) {
       current = q.clip;
       hidden = false;

@@ -222,6 +222,7 @@ class Renderer {
   std::vector<SDL_Rect> clips_;  // this frame's clip rects (already intersected)
   std::vector<int> clip_stack_;
   std::vector<Quad> quads_, last_quads_;
+  std::vector<SDL_Rect> bounds_;  // this frame's quads' bounds, side by side for the regions' walks
   std::vector<SDL_Rect> last_clips_;
   std::vector<const ScreenWipe*> wipes_;  // this frame's, drawn over everything
   SDL_Texture* dot_ = nullptr;            // the soft dot particles without a sprite show
