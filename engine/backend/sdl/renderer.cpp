@@ -494,6 +494,7 @@ void Renderer::add_image(const Object& o, const Image& img, float alpha) {
 
 void Renderer::prefetch_tree(const Object& root) {
   if (!sprites_.background()) return;
+  sprites_.new_prefetch();
   // Active objects first: they are the ones the next frames show.
   std::vector<std::pair<const Object*, bool>> stack;
   for (auto it = root.children().rbegin(); it != root.children().rend(); ++it)

@@ -637,6 +637,10 @@ void SpriteStore::prefetch(const std::string& name, float want_w, float want_h, 
     r->used = frame_;
     return;
   }
+  if (!keep) {
+    if (disk_prefetched_ + raster_size(w, h) > cache_.bound() / 4) return;
+    disk_prefetched_ += raster_size(w, h);
+  }
   ask(name, *e, w, h, {.keep = keep, .exact = true});
 }
 

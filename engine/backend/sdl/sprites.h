@@ -77,8 +77,12 @@ class SpriteStore {
   // Natural width / height of the art (1 when unknown).
   float aspect(const std::string& name);
   // Asks for the art at that drawn size ahead of its first frame: held in memory when `keep`,
-  // else only made into the disk cache. Does nothing without background rasterising.
+  // else only made into the disk cache. Does nothing without background rasterising. What one
+  // prefetch asks for the disk only (from new_prefetch() on) takes at most a quarter of the
+  // cache's bound; past it, art is made when it is first drawn. More would be evicted by the
+  // rest of the same prefetch, made again at every visit and never read back.
   void prefetch(const std::string& name, float want_w, float want_h, bool keep, Fit fit = Fit::exact);
+  void new_prefetch() { disk_prefetched_ = 0; }
   // Whether a file of that stem exists under the art folder.
   bool known(const std::string& name);
   // Names that were asked for and could not be drawn, in the order first asked.
@@ -195,6 +199,7 @@ class SpriteStore {
   RasterCache cache_;
   bool indexed_ = false;
   bool trim_ = true;
+  uint64_t disk_prefetched_ = 0;  // raster bytes this prefetch asked for the disk only
   long frame_ = 0;
   std::unordered_map<std::string, std::string> index_;  // stem -> path
   std::unordered_map<std::string, Entry> entries_;

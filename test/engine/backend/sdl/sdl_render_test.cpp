@@ -1198,6 +1198,30 @@ TEST_F(SdlRenderTest, BackgroundRastersArriveInALaterFrameAndPrefetchFillsTheDis
   EXPECT_EQ(r.sprites().svg_rasterisations(), 4);
 }
 
+// The art of screens not on show is made for the disk cache up to a quarter of its bound per
+// prefetch: a scene with more of it than the cache keeps makes only that share, and a second
+// prefetch of the same scene finds it kept and makes nothing again.
+TEST_F(SdlRenderTest, PrefetchForTheDiskStaysWithinAShareOfTheCacheBound) {
+  std::ofstream(art / "track.svg") << kTrack;
+  sdl::Renderer r(sdl, art, art / "cache");
+  r.sprites().set_background(true);
+  r.sprites().set_cache_bound(8u << 20);  // 2 MB for the screens not on show
+  for (int i = 0; i < 12; ++i) {
+    // 200 units each: about 1 MB rasters at half the canvas, each its own size.
+    Object* later = box(&root, Color(1, 1, 1), {0, 0}, {1000.f + 20.f * static_cast<float>(i), 1000});
+    later->get<Image>()->sprite = "track";
+    later->set_active(false);
+  }
+  r.prefetch_tree(root);
+  r.sprites().finish();
+  const long made = r.sprites().svg_rasterisations();
+  EXPECT_GE(made, 1);
+  EXPECT_LE(made, 2);
+  r.prefetch_tree(root);
+  r.sprites().finish();
+  EXPECT_EQ(r.sprites().svg_rasterisations(), made);
+}
+
 // A particle's size step served by a raster kept on disk a pixel off keeps that raster: the
 // frames after it read nothing back again and make nothing.
 TEST_F(SdlRenderTest, AStepSizeServedByAKeptRasterAPixelOffKeepsIt) {
