@@ -218,14 +218,29 @@ void answer_ranks(const cards::Card& c, const cards::Graph& g, int n,
 AnswerLayout place_answers(const cards::Card& c, const cards::Graph& g, Vec2 area) {
   const int n = std::clamp(c.answers, 0, cards::kMaxAnswers);
   int col[cards::kMaxAnswers], row[cards::kMaxAnswers];
-  // Two answers that the graph leaves in one spot go side by side in answer order.
+  // Two answers that the graph leaves in one spot go side by side in answer order. A move by
+  // left or right to an answer on another row that stands in the column of one on the mover's
+  // row would pass that one, nearer: the target takes a column of its own between the two.
   std::vector<std::pair<int, int>> side_by_side;
+  auto add = [&](std::pair<int, int> p) {
+    if (std::find(side_by_side.begin(), side_by_side.end(), p) != side_by_side.end()) return false;
+    side_by_side.push_back(p);
+    return true;
+  };
   for (bool again = true; again;) {
     again = false;
     answer_ranks(c, g, n, side_by_side, col, row);
     for (int a = 0; a < n && !again; ++a)
       for (int b = a + 1; b < n && !again; ++b)
-        if (col[a] == col[b] && row[a] == row[b]) side_by_side.push_back({a, b}), again = true;
+        if (col[a] == col[b] && row[a] == row[b]) again = add({a, b});
+    for (int a = 0; a < n && !again; ++a)
+      for (int key : {nav::kLeft, nav::kRight}) {
+        const int b = g.graph().to(a + 1, key) - 1;
+        if (b < 0 || b >= n || row[b] == row[a]) continue;
+        for (int k = 0; k < n && !again; ++k)
+          if (k != a && k != b && row[k] == row[a] && col[k] == col[b])
+            again = key == nav::kLeft ? add({k, b}) | add({b, a}) : add({a, b}) | add({b, k});
+      }
   }
   int cols = 1, rows = 1;
   for (int a = 0; a < n; ++a) cols = std::max(cols, col[a] + 1), rows = std::max(rows, row[a] + 1);
@@ -294,6 +309,14 @@ AnswerLayout place_answers(const cards::Card& c, const cards::Graph& g, Vec2 are
   struct Middle {
     int at, lo, hi;
   };
+  // Whether an answer on another row leads to m by left or right: m then keeps the column the
+  // ranks give it, so that the move reaches it within 45 degrees.
+  auto led_to_across = [&](int m) {
+    for (int k = 0; k < n; ++k)
+      for (int key : {nav::kLeft, nav::kRight})
+        if (row[k] != row[m] && g.graph().to(k + 1, key) == m + 1) return true;
+    return false;
+  };
   std::vector<Middle> middles;
   for (int a = 0; a < n; ++a)
     for (int key : {nav::kLeft, nav::kRight}) {
@@ -301,7 +324,7 @@ AnswerLayout place_answers(const cards::Card& c, const cards::Graph& g, Vec2 are
       if (b < 0 || b >= n) continue;
       const int lo = std::min(col[a], col[b]), hi = std::max(col[a], col[b]);
       for (int m = 0; m < n; ++m)
-        if (m != b && row[m] != row[a] && lo < col[m] && col[m] < hi)
+        if (m != b && row[m] != row[a] && lo < col[m] && col[m] < hi && !led_to_across(m))
           middles.push_back({col[m], lo, hi});
     }
   bool centre_middles = false;  // while the answers in the way keep out of it

@@ -27,10 +27,6 @@ const std::map<std::string, std::vector<Excuse>>& excuses() {
   // clear of b and c between them, the rows would stand two columns apart, more than the card
   // holds.
   static const char* const kUnderTheEnds = "b and c stand in the row above, between e and f";
-  // b's left leads over d, beside it in its row, to the none answer, which stands above d (d's
-  // up leads to it) and beside a (a's up and left lead to it): nearer than d it would stand in
-  // a column of its own between d's and b's.
-  static const char* const kOverTheRow = "left leads over d to the none answer above it";
 
   // To and from the buttons. The answers of a row all lead up to exit, left of the first (its
   // right leads there): above the others within 45 degrees, it would stand farther above the
@@ -115,7 +111,7 @@ const std::map<std::string, std::vector<Excuse>>& excuses() {
         {4, 22, kTopToNext}}},
       {"TestExtra13_3", {{1, 21, kLeftToUnderFoot}}},
       {"TestExtra13_4", {{1, 21, kLeftToUnderFoot}}},
-      {"TestExtra13_5", {{2, 6, kOverTheRow}, {1, 22, kTopToNext}, {6, 21, kDownPastD}}},
+      {"TestExtra13_5", {{1, 22, kTopToNext}, {6, 21, kDownPastD}}},
       {"TestExtra13_6", {{4, 22, kTopToNext}, {6, 21, kPastTheSteps}, {8, 21, kDownPastA}, {21, 7, kPastF}}},
       {"TestExtra14_1", {{3, 22, kTopToNext}}},
       {"TestExtra14_3", {{2, 20, kRowUpDown}, {2, 21, kRowUpDown}, {4, 22, kRowDownToNext}}},
