@@ -6,8 +6,9 @@
 //
 //   BM_Start      start -> first frame presented with its art: first start (empty folders)
 //                 and second start (the same folders); the bare window's start -> first present
-//   BM_Walk       a walk through the main screens (menu, profiles, settings, test list, a
-//                 test, its reading, the e-mail screen): CPU of all the program's threads (% of
+//   BM_Walk       a walk through the main screens (menu, profiles, settings, a group of five
+//                 through a test to the group results, test list, a test, its reading, the
+//                 e-mail screen): CPU of all the program's threads (% of
 //                 one core) and presents a second untouched on the menu, the test list, a
 //                 question card and a reading; peak resident memory; the longest whole frame
 //                 (logic, drawing and present, scene changes included). The bare window: CPU
@@ -401,6 +402,15 @@ std::vector<Step> record_walk(std::string& error) {
     h.click(name);
     h.run(sec - 3.0 / 60);
   };
+  // Every question of the test on screen, the first answer each, `next` seconds for the card
+  // that follows.
+  auto answer_all = [&](double next) {
+    const int test = vellmira::globals::test_selected;
+    for (int q = 1; q <= vellmira::cards::questions_of(test) && error.empty(); ++q) {
+      click(s.picture(1), 0.6);
+      click("next_btn", next);
+    }
+  };
   auto idle = [&](const std::string& screen) {
     h.run(idle_seconds());
     steps.push_back({Step::idle, {}, idle_seconds(), screen});
@@ -411,14 +421,24 @@ std::vector<Step> record_walk(std::string& error) {
   click("KartelesOK", 2.5);
   click("SideMenu", 2.0);  // settings
   click("Settings_OK", 2.0);
+  // A group of five through a short test (three questions) to the group results, then back
+  // to the menu by their leave question.
+  click("MainButton1", 2.0);  // the player count
+  click("PlayerCount5", 4.0);
+  click("rowA5", 2.5);
+  for (int p = 0; p < 5 && error.empty(); ++p) {
+    click("multi_leave", 2.5);  // the hand-over card's go
+    answer_all(1.6);
+  }
+  pause(3.0);
+  click("multi_arrow", 1.0);  // the group results' button panel
+  click("multi_exit", 1.5);
+  click("button_yes", 4.0);
   click("MainButton2", 4.0);  // palm lines: the test list
   idle("test list");
   click("rowA1", 2.5);  // the first test
   idle("question card");
-  for (int q = 1; q <= vellmira::cards::questions_of(1) && error.empty(); ++q) {
-    click(s.picture(1), 0.6);
-    click("next_btn", 1.8);
-  }
+  answer_all(1.8);
   pause(2.0);
   idle("reading");
   click("outcome_email", 3.0);  // the e-mail screen (the privacy notice first)
