@@ -58,10 +58,16 @@ std::unique_ptr<MixerSound> MixerSound::open(std::filesystem::path sounds_dir) {
   auto m = std::unique_ptr<MixerSound>(
       new MixerSound(sounds_dir.empty() ? data_root() / "data" / "sounds" : sounds_dir));
   m->channel_voice_.assign(static_cast<size_t>(Mix_AllocateChannels(kStartChannels)), 0);
+  m->loader_ = std::thread([p = m.get()] { p->load_all(); });
   return m;
 }
 
 MixerSound::~MixerSound() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stopping_ = true;
+  }
+  if (loader_.joinable()) loader_.join();
   Mix_HaltChannel(-1);
   for (auto& [name, c] : chunks_)
     if (c) Mix_FreeChunk(c);
@@ -70,18 +76,52 @@ MixerSound::~MixerSound() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-Mix_Chunk* MixerSound::chunk(const std::string& clip) {
-  if (auto it = chunks_.find(clip); it != chunks_.end()) return it->second;
-  Mix_Chunk* c = nullptr;
+Mix_Chunk* MixerSound::load(const std::string& clip) const {
   std::error_code ec;
   for (const char* ext : {".wav", ".ogg"}) {
     auto p = dir_ / (clip + ext);
     if (!std::filesystem::is_regular_file(p, ec)) continue;
-    c = Mix_LoadWAV(p.string().c_str());
+    Mix_Chunk* c = Mix_LoadWAV(p.string().c_str());
     if (!c) log("sound: cannot load " + p.string() + ": " + Mix_GetError());
-    break;
+    return c;
   }
+  return nullptr;
+}
+
+void MixerSound::load_all() {
+  std::vector<std::pair<std::uintmax_t, std::string>> clips;  // (file size, clip)
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
+    const auto& p = it->path();
+    if ((p.extension() == ".wav" || p.extension() == ".ogg") && it->is_regular_file(ec))
+      clips.push_back({it->file_size(ec), p.stem().string()});
+  }
+  std::sort(clips.begin(), clips.end());
+  for (const auto& [size, clip] : clips) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (stopping_) return;
+      if (chunks_.count(clip)) continue;  // played already
+      loading_ = clip;
+    }
+    Mix_Chunk* c = load(clip);
+    std::lock_guard<std::mutex> lock(mu_);
+    chunks_.emplace(clip, c);
+    loading_.clear();
+    loaded_.notify_all();
+  }
+}
+
+Mix_Chunk* MixerSound::chunk(const std::string& clip) {
+  std::unique_lock<std::mutex> lock(mu_);
+  loaded_.wait(lock, [&] { return loading_ != clip; });
+  if (auto it = chunks_.find(clip); it != chunks_.end()) return it->second;
+  // Not loaded yet: read here, the loader skips it from now on.
+  chunks_.emplace(clip, nullptr);
+  lock.unlock();
+  Mix_Chunk* c = load(clip);
   if (!c) log("sound: no playable file for clip '" + clip + "'");
+  lock.lock();
   chunks_[clip] = c;  // a miss is remembered, so it is looked for and logged once
   return c;
 }

@@ -1,12 +1,18 @@
 #pragma once
-// Sound through SDL_mixer: one Mix_Chunk per clip (data/sounds/<name>.wav or .ogg, loaded on
-// first play and kept), one mixer channel per playing voice. Music is a looping clip.
+// Sound through SDL_mixer: one Mix_Chunk per clip (data/sounds/<name>.wav or .ogg), one mixer
+// channel per playing voice. Music is a looping clip. Every clip of the folder is loaded on a
+// thread of its own from the open on, shortest file first, so that a play (a scene's music in
+// the frame it starts) seldom waits for a file to be read and converted; a clip not loaded yet
+// when it is played is loaded then, or waited for when that thread is at it.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -29,11 +35,19 @@ class MixerSound : public audio::Backend {
  private:
   explicit MixerSound(std::filesystem::path dir) : dir_(std::move(dir)) {}
   Mix_Chunk* chunk(const std::string& clip);
+  // Reads the clip's file (either thread); null when there is none or it cannot be read.
+  Mix_Chunk* load(const std::string& clip) const;
+  void load_all();  // the loader thread
   int channel_of(int voice) const;
 
   std::filesystem::path dir_;
+  std::mutex mu_;
+  std::condition_variable loaded_;
   std::unordered_map<std::string, Mix_Chunk*> chunks_;  // null: could not be loaded
-  std::vector<int> channel_voice_;                      // voice on each channel, 0 = none
+  std::string loading_;                                 // the clip the loader is reading
+  bool stopping_ = false;
+  std::thread loader_;
+  std::vector<int> channel_voice_;  // voice on each channel, 0 = none
   int next_ = 1;
 };
 

@@ -1,5 +1,6 @@
-// Sound through SDL_mixer on SDL's dummy audio driver: clips load by name once, voices play,
-// loop, stop and report whether they are playing; a missing clip plays nothing.
+// Sound through SDL_mixer on SDL's dummy audio driver: clips load by name once (ahead, on the
+// loader thread, or at their first play), voices play, loop, stop and report whether they are
+// playing; a missing or unreadable clip plays nothing.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -77,6 +78,31 @@ TEST_F(SdlSoundTest, AMissingClipPlaysNothingAndIsLoggedOnce) {
   int lines = 0;
   for (auto& l : take_log_lines()) lines += l.find("no_such_sound") != std::string::npos;
   EXPECT_EQ(lines, 1);
+}
+
+// Plays race the loader: right after the open, while it reads the folder, and again once it
+// is done. Each clip plays every time; a file that is not a sound plays nothing, once logged.
+TEST_F(SdlSoundTest, ClipsPlayWhileTheLoaderReadsTheFolderAndAfter) {
+  sound.reset();
+  for (int i = 0; i < 12; ++i)
+    write_wav(dir / ("clip" + std::to_string(i) + ".wav"), 0.02f * static_cast<float>(i + 1));
+  std::ofstream(dir / "broken.wav") << "not a sound";
+  for (int round = 0; round < 3; ++round) {
+    take_log_lines();
+    sound = sdl::MixerSound::open(dir);
+    ASSERT_TRUE(sound);
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int i = 11; i >= 0; --i)
+        EXPECT_GT(sound->play("clip" + std::to_string(i), false, 1), 0) << round << " " << i;
+      EXPECT_EQ(sound->play("broken", false, 1), 0);
+      if (pass == 0) SDL_Delay(100);  // the loader has the rest by now
+    }
+    sound.reset();  // with the loader perhaps still at work
+    int broken = 0;
+    for (auto& l : take_log_lines()) broken += l.find("broken") != std::string::npos;
+    EXPECT_GE(broken, 1);
+    EXPECT_LE(broken, 2);  // "cannot load" and, when the play read it, "no playable file"
+  }
 }
 
 TEST_F(SdlSoundTest, ManyVoicesAtOnceNeverFail) {
