@@ -144,6 +144,16 @@ void SpriteStore::set_background(bool on) {
   // staying in the workers' heaps at their peak.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
+  // Every SVG is opened ahead (its size read, a small one looked at for one plain colour) when
+  // the workers have nothing else to do, so a scene's first frame finds its art's entries.
+  if (!indexed_) build_index();
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    opens_.clear();
+    for (const auto& [name, path] : index_)
+      if (!entries_.count(name) && lower(fs::path(path).extension().string()) == ".svg")
+        opens_.push_back(path);
+  }
   unsigned n = std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1;
   for (unsigned i = 0; i < n; ++i) {
     SDL_Thread* t = SDL_CreateThread(
@@ -161,6 +171,7 @@ void SpriteStore::stop_workers() {
     std::lock_guard<std::mutex> lock(mu_);
     stopping_ = true;
     jobs_.clear();
+    opens_.clear();
   }
   wake_.notify_all();
   for (SDL_Thread* t : workers_) SDL_WaitThread(t, nullptr);
@@ -177,12 +188,22 @@ void SpriteStore::work() {
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
     wake_.wait(lock, [this] {
-      return stopping_ ||
+      return stopping_ || (jobs_.empty() && !opens_.empty()) ||
              (!jobs_.empty() &&
               (in_flight_ == 0 ||
                in_flight_ + raster_size(jobs_.front().w, jobs_.front().h) <= kInFlightBytes));
     });
     if (stopping_) return;
+    if (jobs_.empty()) {
+      const std::string path = std::move(opens_.back());
+      opens_.pop_back();
+      lock.unlock();
+      std::pair<bool, Sprite> opened;
+      opened.first = open_svg(path, opened.second);
+      lock.lock();
+      opened_.emplace(path, opened);
+      continue;
+    }
     Job job = std::move(jobs_.front());
     jobs_.pop_front();
     ++busy_;
@@ -334,6 +355,26 @@ void SpriteStore::note_missing(const std::string& name, const std::string& why) 
   log("sprites: cannot draw '" + name + "': " + why);
 }
 
+bool SpriteStore::open_svg(const std::string& path, Sprite& base) {
+  // Its size is in the root tag at the head of the file; the whole file is read only when
+  // the tag runs past that, or to look at a small file for being one plain colour.
+  std::string text;
+  bool whole = false;
+  if (!read_svg(path, kHeadBytes, text, whole)) return false;
+  float w = 0, h = 0;
+  if (!svg_natural_size(text, w, h) &&
+      (whole || !read_svg(path, 0, text, whole) || !svg_natural_size(text, w, h)))
+    return false;
+  base.aspect = w / h;
+  if (whole && text.size() <= kFlatProbeBytes) {
+    SDL_Surface* probe = rasterise_svg(text, 16, 16);
+    if (!probe) return false;
+    base.flat = uniform(probe, base.color);
+    SDL_FreeSurface(probe);
+  }
+  return true;
+}
+
 bool SpriteStore::open_entry(Entry& e) {
   if (!e.svg) {
     SDL_Surface* surf = IMG_Load(e.path.c_str());
@@ -341,23 +382,18 @@ bool SpriteStore::open_entry(Entry& e) {
     e.base.aspect = surf->h > 0 ? static_cast<float>(surf->w) / static_cast<float>(surf->h) : 1.f;
     return adopt(e, surf) != nullptr;
   }
-  // Its size is in the root tag at the head of the file; the whole file is read only when
-  // the tag runs past that, or to look at a small file for being one plain colour.
-  std::string text;
-  bool whole = false;
-  if (!read_svg(e.path, kHeadBytes, text, whole)) return false;
-  float w = 0, h = 0;
-  if (!svg_natural_size(text, w, h) &&
-      (whole || !read_svg(e.path, 0, text, whole) || !svg_natural_size(text, w, h)))
-    return false;
-  e.base.aspect = w / h;
-  if (whole && text.size() <= kFlatProbeBytes) {
-    SDL_Surface* probe = rasterise_svg(text, 16, 16);
-    if (!probe) return false;
-    e.base.flat = uniform(probe, e.base.color);
-    SDL_FreeSurface(probe);
+  {
+    // Opened ahead by a worker, or taken from their queue to be opened here.
+    std::lock_guard<std::mutex> lock(mu_);
+    if (auto it = opened_.find(e.path); it != opened_.end()) {
+      const bool ok = it->second.first;
+      e.base = it->second.second;
+      opened_.erase(it);
+      return ok;
+    }
+    opens_.erase(std::remove(opens_.begin(), opens_.end(), e.path), opens_.end());
   }
-  return true;
+  return open_svg(e.path, e.base);
 }
 
 SpriteStore::Entry* SpriteStore::entry(const std::string& name) {

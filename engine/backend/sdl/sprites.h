@@ -9,7 +9,8 @@
 //
 // With background rasterising on, rasters are made on worker threads: a size not yet made is
 // drawn meanwhile from the nearest raster the art has, or not at all while it has none, and
-// prefetch() asks for art ahead of the frame that shows it. With a cache folder, rasters are
+// prefetch() asks for art ahead of the frame that shows it; the workers open every SVG's entry
+// (its aspect, whether it is one plain colour) while they have nothing else to do. With a cache folder, rasters are
 // kept on disk between runs (see raster_cache.h).
 //
 // On a software renderer a raster stays the surface it was made in, read in place by the
@@ -173,6 +174,8 @@ class SpriteStore {
   void build_index();
   Entry* entry(const std::string& name);
   bool open_entry(Entry& e);
+  // An SVG's aspect and, for plain art, its colour (any thread); false when it cannot be read.
+  static bool open_svg(const std::string& path, Sprite& base);
   void target_size(float want_w, float want_h, Fit fit, int& w, int& h) const;
   // A raster that serves w x h: within a pixel (one_to_one: the copy is 1:1), or within a few
   // percent (drawn scaled).
@@ -212,6 +215,9 @@ class SpriteStore {
   mutable std::mutex mu_;
   std::condition_variable wake_, idle_;
   std::deque<Job> jobs_;
+  // SVG files to open ahead (see set_background), and those opened: path -> (ok, base).
+  std::vector<std::string> opens_;
+  std::unordered_map<std::string, std::pair<bool, Sprite>> opened_;
   std::vector<Done> done_;
   int busy_ = 0;
   size_t in_flight_ = 0;  // bytes of the rasters made on the workers and not yet taken in

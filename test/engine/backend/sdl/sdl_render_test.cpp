@@ -1245,6 +1245,35 @@ TEST_F(SdlRenderTest, AStepSizeServedByAKeptRasterAPixelOffKeepsIt) {
   EXPECT_EQ(store.svg_rasterisations(), 1);
 }
 
+// With background rasterising the workers open every SVG's entry ahead; what the store then
+// says of each art (its shape, one plain colour or not, unreadable) is what it says opening
+// the file when first asked.
+TEST_F(SdlRenderTest, ArtEntriesOpenedAheadByTheWorkersMatchThoseOpenedWhenAsked) {
+  using Fit = sdl::SpriteStore::Fit;
+  std::ofstream(art / "track.svg") << kTrack;
+  std::ofstream(art / "plain.svg") << "<svg xmlns='http://www.w3.org/2000/svg' width='40' "
+                                      "height='10'><rect width='40' height='10' fill='#204080'/></svg>";
+  std::ofstream(art / "broken.svg") << "<svg width='oops'";
+  sdl::SpriteStore at_once(sdl, art);
+  sdl::SpriteStore ahead(sdl, art);
+  ahead.set_background(true);
+  SDL_Delay(200);  // the workers have nothing else to do: they open the entries meanwhile
+  for (const char* name : {"track", "plain", "broken"}) {
+    EXPECT_FLOAT_EQ(ahead.aspect(name), at_once.aspect(name)) << name;
+    const sdl::SpriteStore::Sprite* a = at_once.get(name, 40, 40, Fit::exact);
+    const sdl::SpriteStore::Sprite* b = ahead.get(name, 40, 40, Fit::exact);
+    ASSERT_EQ(a == nullptr, b == nullptr) << name;
+    if (!a) continue;
+    EXPECT_EQ(a->flat, b->flat) << name;
+    EXPECT_EQ(a->color.r, b->color.r) << name;
+    EXPECT_EQ(a->color.b, b->color.b) << name;
+  }
+  EXPECT_FLOAT_EQ(ahead.aspect("track"), 0.125f);
+  EXPECT_TRUE(ahead.get("plain", 40, 10, Fit::exact)->flat);
+  EXPECT_EQ(ahead.get("broken", 40, 10, Fit::exact), nullptr);
+  EXPECT_EQ(ahead.missing(), std::vector<std::string>{"broken"});
+}
+
 // Rasters held on the workers are capped in memory; waiting for all of them still ends with
 // every one made, however many are asked for at once.
 TEST_F(SdlRenderTest, ManyLargeBackgroundRastersAllArrive) {
