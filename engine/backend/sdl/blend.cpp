@@ -470,12 +470,32 @@ bool blend_shaded(SDL_Surface* target, const SDL_Rect& clip, const SDL_FRect& bo
       left[i] = tl[i] + (bl[i] - tl[i]) * v;
       step[i] = (tr[i] + (br[i] - tr[i]) * v - left[i]) / box.w;
     }
+    // Each channel steps along the row in 16.16 fixed point, rounded to the nearest; the
+    // centres of the pixels drawn lie inside the box, so no step leaves the corners' range.
     const float u0 = static_cast<float>(dst.x) + 0.5f - box.x;
-    for (int x = 0; x < dst.w; ++x) {
-      const float u = std::clamp(u0 + static_cast<float>(x), 0.f, box.w);
+    int32_t at[4], by[4];
+    for (int i = 0; i < 4; ++i) {
+      at[i] = static_cast<int32_t>(std::lround((left[i] + step[i] * u0) * 65536.f)) + 32768;
+      by[i] = static_cast<int32_t>(std::lround(step[i] * 65536.f));
+    }
+    int x = 0;
+#if defined(__SSE2__)
+    // The four channels in the four lanes; the packs saturate to 0..255.
+    __m128i acc = _mm_set_epi32(at[3], at[2], at[1], at[0]);
+    const __m128i inc = _mm_set_epi32(by[3], by[2], by[1], by[0]);
+    for (; x < dst.w; ++x) {
+      const __m128i c = _mm_srai_epi32(acc, 16);
+      const __m128i c16 = _mm_packs_epi32(c, c);
+      line[static_cast<size_t>(x)] = static_cast<Uint32>(_mm_cvtsi128_si32(_mm_packus_epi16(c16, c16)));
+      acc = _mm_add_epi32(acc, inc);
+    }
+#endif
+    for (; x < dst.w; ++x) {
       Uint32 p = 0;
-      for (int i = 0; i < 4; ++i)
-        p |= static_cast<Uint32>(std::lround(std::clamp(left[i] + step[i] * u, 0.f, 255.f))) << (8 * i);
+      for (int i = 0; i < 4; ++i) {
+        p |= static_cast<Uint32>(std::clamp(at[i] >> 16, 0, 255)) << (8 * i);
+        at[i] += by[i];
+      }
       line[static_cast<size_t>(x)] = p;
     }
     row(line.data(), pixel_row(target, dst.x, y), dst.w, white, true);
