@@ -119,7 +119,7 @@ void input_emails::start() {
       s->MyKeyboard("input_email");
     } else if (G::use_mykeyboard == 0) {
       s->inputting = 1;
-      s->movingnow = true;
+      s->address_ = s->busy_.sequence();
       const std::string text = s->input_email ? s->input_email->text : std::string();
       s->Touch_RememberEmail(text);
       // The prompt stands in the field until an edit begins: typing replaces it.
@@ -132,7 +132,8 @@ void input_emails::start() {
     s->inputting = 2;
     if (s->input_email) s->input_email->deactivate();
     s->ExportEmailWroteNewEmail(s->input_email ? s->input_email->text : std::string());
-    s->movingnow = false;
+    // The edit's end lets the check it started run with the flag free.
+    s->address_.release();
     s->WaitAndDo(0.5f, [s] { s->InputLater(); });
   };
   input_email->on_end_edit = [self](const std::string&) {
@@ -318,7 +319,7 @@ void input_emails::ExportEmailWroteNewEmail(std::string temail) {
   // Spaces around an address (a phone's completion adds one) are no part of it.
   temail = trimmed_address(temail);
   if (!joystick_mode()) tint(input_email_txt, kBlack);
-  movingnow = true;
+  address_ = busy_.sequence();
   G::dialogue_open = focus::kPanel;
   if (temail.empty() || !IsValidEmailAddress(temail)) {
     if (input_email) input_email->set_text(remember_email);
@@ -351,7 +352,7 @@ void input_emails::ExportEmailWroteNewEmail(std::string temail) {
 
 void input_emails::InputtedEmail() {
   SelectButton(2);
-  movingnow = false;
+  address_.release();
 }
 
 void input_emails::MyKeyboard(std::string_view whichone) {
@@ -379,7 +380,7 @@ void input_emails::edit_address() {
 // Sending and leaving
 
 void input_emails::ClickEmail(int which, bool playsound) {
-  movingnow = true;
+  address_ = busy_.sequence();
   // A stored address is checked again before it is sent: the history may hold one that an
   // older check let through.
   const std::string* address = history(which - 1);
@@ -411,7 +412,7 @@ void input_emails::ClickEmailFinish() {
   const std::string address = h >= 2 && h <= 6 ? *history(h - 2) : std::string("none");
   object()->set_active(false);
   G::dialogue_open = focus::kNone;
-  movingnow = false;
+  address_.release();
   input_emails_internet* driver = Cinput_emails_internet.get();
   if (!driver) {
     engine::destroy(object());
@@ -592,7 +593,7 @@ void input_emails::ShowMessage3() {
 
 void input_emails::ShowMessage4() {
   G::dialogue_open = focus::kPanel;
-  movingnow = false;
+  address_.release();
   show(rct_message, false);
 }
 

@@ -187,11 +187,15 @@ class input_emails : public engine::Behaviour {
  private:
   // The busy flag, held by coming in (until the address row or the privacy notice is ready),
   // the privacy notice's answers, the subscription box and leaving (until the leave
-  // animation's end). An edit with the system keyboard, the check of a new address and
-  // sending still set and clear it by hand: they share the message panel, whose end clears it.
+  // animation's end). An address in hand holds it through address_, which its edit with the
+  // system keyboard, its check and its sending each take anew: the edit until its end (which
+  // lets the check it starts run free), the check until the address stands in the history,
+  // sending until the send animation's end, and a check or a sending that fails until the
+  // message panel they share has gone.
   BusyHolds busy_{movingnow};
   BusyHold coming_;
   BusyHold leaving_;
+  BusyHold address_;
 
   engine::CanvasGroup* group_of(int h) const;
   void fade(engine::CanvasGroup* g, float to, float seconds, float delay = 0,
