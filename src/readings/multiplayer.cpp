@@ -56,7 +56,7 @@ void multiplayer::start() {
       return;
     }
     m->inputting = 1;
-    m->movingnow = true;
+    m->editing_ = m->busy_.sequence();
     m->Touch_RememberName(text);
     // The default name is selected, so typing replaces it.
     if (text == m->ReturnPlayer(m->player)) m->input_name->select_all();
@@ -71,7 +71,6 @@ void multiplayer::start() {
     m->inputting = 2;
     if (m->input_name) m->input_name->deactivate();
     m->InputNewName(text);
-    m->movingnow = false;
     m->WaitAndDo(0.5f, engine::call_while_alive(self, &multiplayer::InputLater));
   };
 }
@@ -229,7 +228,7 @@ void multiplayer::InputNewName(std::string newname) {
     Blink_InputShort();
   }
   G::dialogue_open = focus::kHandOver;
-  movingnow = false;
+  editing_.release();
 }
 
 // The end of the half second after an edit; an edit begun meanwhile is left as it is.

@@ -121,12 +121,13 @@ class multiplayer : public engine::Behaviour {
   void read_input();
 
  private:
-  // The busy flag, held by coming in and by leaving (each until its animation's end) and by
-  // the gender press; an edit still sets and clears it by hand, as the system keyboard and the
-  // on-screen keyboard end it on paths of their own.
+  // The busy flag, held by coming in and by leaving (each until its animation's end), by the
+  // gender press, and by an edit with the system keyboard (editing_, from the field's selection
+  // to the new name's check, InputNewName, which also ends an edit on the on-screen keyboard).
   BusyHolds busy_{movingnow};
   BusyHold coming_;
   BusyHold leaving_;
+  BusyHold editing_;
 
   std::string* group_name(int n) const;
   int* group_gender(int n) const;

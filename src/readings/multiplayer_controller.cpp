@@ -28,6 +28,7 @@ using G = globals;
 // Creation
 
 void multiplayer_controller::awake() {
+  arriving_ = busy_.sequence();
   if (!Cinput_emails_internet)
     Cinput_emails_internet = readings::scene_object(object(), "input_emails_internet");
   float box_w = 0, max_size = 0, spacing = 0, scale = 0, ex = 0, xx = 0;
@@ -60,7 +61,7 @@ engine::Routine multiplayer_controller::InitControllerCo() {
       view->set_horizontal_value(0);
   G::dialogue_open = focus::kGroupResults;
   G::joystickno = 1;
-  movingnow = false;
+  arriving_.release();
   co_await engine::next_frame();
 }
 
@@ -356,11 +357,9 @@ void multiplayer_controller::ClickExitFinishCancel() {
   if (joystick_mode()) SetButtons(3);
   else G::joystickno = 3;
   G::dialogue_open = focus::kGroupResults;
-  movingnow = false;
 }
 
 void multiplayer_controller::ClickExitFinishOk() {
-  movingnow = false;
   G::dialogue_open = focus::kNone;
   G::inittest = 0;
   G::players = 0;

@@ -105,7 +105,11 @@ class multiplayer_controller : public engine::Behaviour {
   void touch_scrolling();
 
  private:
-  BusyHolds busy_{movingnow};  // held by the e-mail and exit presses
+  // The busy flag, held from creation until the results are laid out (InitController), and
+  // by the e-mail and exit presses. The leave question opens once the exit press has let go,
+  // so its answers find the flag free.
+  BusyHolds busy_{movingnow};
+  BusyHold arriving_;
 
   bool panel_is(const char* tag) const;
   void panel_trigger(const char* name) const;
