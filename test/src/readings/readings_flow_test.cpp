@@ -176,6 +176,7 @@ struct Player {
 void hand_over(Scene& s, const Player& p) {
   ASSERT_TRUE(s.h.active("multiplayer"));
   EXPECT_EQ(globals::dialogue_open, focus::kHandOver);
+  EXPECT_TRUE(s.list()->movingnow);   // the group's test holds the list from turn to turn
   EXPECT_EQ(globals::joystickno, 1);  // no name yet: the name field
   if (!p.name.empty()) {
     s.press(nav::kConfirm);  // edit the name
@@ -246,6 +247,8 @@ void group_test(const std::vector<Player>& players) {
   s.press(nav::kConfirm);
   s.h.run(1.0);
   ASSERT_TRUE(s.h.shows("Save and Exit?"));
+  EXPECT_FALSE(s.list()->movingnow);  // the test is over once the question is asked
+  EXPECT_FALSE(mc->movingnow);
   s.press(nav::kConfirm);
   s.h.run(2.5);
   EXPECT_EQ(s.h.scene(), "start");

@@ -91,6 +91,33 @@ TEST(TestList, RedoQuestionForAFinishedTest) {
   EXPECT_TRUE(s.h.active("box1_1TL"));  // the stored answer shows on card 1
 }
 
+TEST(TestList, ATestKeepsTheListBusyUntilTheReadingBringsItBack) {
+  Scene s;
+  s.boot(input_mode::kJoystick, 0);
+  ASSERT_FALSE(s.list()->movingnow);
+  s.start_test(Way::keys, 1);
+  ASSERT_EQ(globals::test_selected, 1);
+  for (int q = 1; q <= cards::questions_of(1); ++q) {
+    EXPECT_TRUE(s.list()->movingnow) << q;
+    s.answer(Way::keys, 1);
+    s.next(Way::keys);
+  }
+  s.h.run(1.5);
+  ASSERT_TRUE(s.h.active("outcome"));
+  EXPECT_FALSE(s.h.get<vellmira::outcome>("outcome")->movingnow);
+  EXPECT_TRUE(s.list()->movingnow);  // under the reading
+  s.press(nav::kLeft);               // exit -> more tests
+  ASSERT_EQ(globals::joystickno, 2);
+  s.press(nav::kConfirm);
+  s.h.run(1.0);
+  EXPECT_TRUE(s.list()->movingnow);  // coming back in
+  s.h.run(1.5);
+  EXPECT_FALSE(s.list()->movingnow);
+  EXPECT_FALSE(s.h.active("outcome"));
+  EXPECT_EQ(globals::test_selected, 0);
+  EXPECT_EQ(globals::joystickno, 1);
+}
+
 TEST(TestList, HelpCardScrollsAndCloses) {
   Scene s;
   s.boot(input_mode::kJoystick, 1);

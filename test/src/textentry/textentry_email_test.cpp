@@ -180,11 +180,15 @@ TEST_F(Export, TypedAddressThroughTheSystemKeyboard) {
   ASSERT_NE(s, nullptr);
   press(engine::Key::Return);  // confirm on the input row opens the field
   EXPECT_EQ(s->inputting, 1);
+  EXPECT_TRUE(s->movingnow);  // busy while the field is edited
   EXPECT_EQ(s->remember_email, "Enter email");
   EXPECT_EQ(s->input_email->text, "");  // typing replaces the prompt
   h.type(" Zoe@example.org ");          // a phone's completion adds a space
   h.key(engine::Key::Return);
+  // The edit's end leaves the flag free while the new address slides into the history.
+  EXPECT_FALSE(s->movingnow);
   h.run(0.4);
+  EXPECT_FALSE(s->movingnow);
   EXPECT_EQ(globals::string_email0, "Zoe@example.org");  // stored as typed, the spaces trimmed
   EXPECT_EQ(globals::joystickno, 2);
   EXPECT_EQ(s->inputting, 0);  // the same Return cleared the edit state
