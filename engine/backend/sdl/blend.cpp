@@ -282,6 +282,21 @@ void span_within(float t0, float dt, float lo, float hi, int n, int& first, int&
   if (end < first) end = first;
 }
 
+#if defined(__SSE2__)
+// For each weight w of 0..255: 256 - w in the four 16-bit lanes of a first texel, w in those of
+// a second.
+struct WeightTable {
+  __m128i w[256];
+  WeightTable() {
+    for (int i = 0; i < 256; ++i) {
+      const auto a = static_cast<short>(256 - i), b = static_cast<short>(i);
+      w[i] = _mm_set_epi16(b, b, b, b, a, a, a, a);
+    }
+  }
+};
+const WeightTable kWeights;
+#endif
+
 // The four texels r0[0], r0[1] (a row) and r1[0], r1[1] (the next) mixed as mix() mixes them:
 // across by wx, then down by wy (0..255).
 inline Uint32 bilinear(const Uint32* r0, const Uint32* r1, Uint32 wx, Uint32 wy) {
@@ -289,12 +304,7 @@ inline Uint32 bilinear(const Uint32* r0, const Uint32* r1, Uint32 wx, Uint32 wy)
   const __m128i zero = _mm_setzero_si128();
   const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)), zero);
   const __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1)), zero);
-  // Weights 256 - w in the four lanes of the first texel, w in those of the second.
-  auto weights = [](Uint32 w) {
-    const __m128i pair = _mm_cvtsi32_si128(static_cast<int>((256 - w) | (w << 16)));
-    const __m128i two = _mm_shufflelo_epi16(pair, 0x50);  // 256 - w, 256 - w, w, w
-    return _mm_unpacklo_epi32(two, two);
-  };
+  auto weights = [](Uint32 w) { return kWeights.w[w & 0xFF]; };
   // Each row's left texel times 256 - wx beside its right one times wx, the halves summed:
   // no sum passes 255 * 256, so the 16-bit lanes hold it.
   const __m128i across = weights(wx);
@@ -344,11 +354,16 @@ bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
   // A pixel is covered while it lies less than half a pixel outside the edges, wholly while it
   // lies half a pixel inside them: in texels, ea of them.
   const float ea = 0.5f / per_a, eb = 0.5f / per_b;
-  // Texel coordinates in fixed point (16 bits of fraction) along the row; the texel at (x, y), the nearest
+  // Texel coordinates in fixed point (32 bits of fraction) along the row; the texel at (x, y), the nearest
   // edge one outside the source rectangle.
-  constexpr float kOne = 65536.f;
-  const auto fdax = static_cast<Sint64>(std::llround(dax * kOne)),
-             fdbx = static_cast<Sint64>(std::llround(dbx * kOne));
+  constexpr float kOne = 4294967296.f;
+  // How far inside the picture's texels a pixel sampled without clamping keeps: more than the
+  // fixed point's error over a row and the floats' over the span's ends.
+  constexpr float kInside = 0.0625f;
+  // A step of more than kFar texels leaves at most one pixel of a row inside the picture.
+  constexpr float kFar = 1e6f;
+  auto fixed = [&](float t) { return static_cast<Sint64>(std::clamp(t, -kFar, kFar) * kOne); };
+  const Sint64 fdax = fixed(dax), fdbx = fixed(dbx);
   const int last_x = src.w - 1, last_y = src.h - 1;
   auto texel = [&](int x, int y) -> Uint32 {
     x = std::clamp(x, 0, last_x), y = std::clamp(y, 0, last_y);
@@ -369,36 +384,44 @@ bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
     span_within(tb0, dbx, -0.5f + eb, hb - 0.5f - eb, dst.w, fb_first, fb_end);
     int full_first = std::max({fa_first, fb_first, first}), full_end = std::min({fa_end, fb_end, end});
     if (full_end < full_first) full_first = full_end = first;
-    Sint64 fa = static_cast<Sint64>(std::llround((ta0 + dax * static_cast<float>(first)) * kOne));
-    Sint64 fb = static_cast<Sint64>(std::llround((tb0 + dbx * static_cast<float>(first)) * kOne));
-    Uint32* out = line.data();
-    for (int x = first; x < end; ++x, fa += fdax, fb += fdbx) {
-      const auto ix = static_cast<int>(fa >> 16), iy = static_cast<int>(fb >> 16);
-      const auto wx = static_cast<Uint32>((fa >> 8) & 0xFF), wy = static_cast<Uint32>((fb >> 8) & 0xFF);
-      Uint32 s;
-      if (ix >= 0 && iy >= 0 && ix < last_x && iy < last_y) {
-        const auto* r0 = reinterpret_cast<const Uint32*>(base + static_cast<long>(iy) * in.pitch) + ix;
-        const auto* r1 = reinterpret_cast<const Uint32*>(reinterpret_cast<const Uint8*>(r0) + in.pitch);
-        s = bilinear(r0, r1, wx, wy);
-      } else {
-        s = mix(mix(texel(ix, iy), texel(ix + 1, iy), wx),
-                mix(texel(ix, iy + 1), texel(ix + 1, iy + 1), wx), wy);
-      }
+    // Of those, the pixels whose four texels all lie inside the picture: sampled without
+    // clamping and without coverage.
+    int in_first = 0, in_end = 0, ib_first = 0, ib_end = 0;
+    span_within(ta0, dax, kInside, static_cast<float>(last_x) - kInside, dst.w, in_first, in_end);
+    span_within(tb0, dbx, kInside, static_cast<float>(last_y) - kInside, dst.w, ib_first, ib_end);
+    const int fast_first = std::max({in_first, ib_first, full_first});
+    const int fast_end = std::max(std::min({in_end, ib_end, full_end}), fast_first);
+    Uint32* out = line.data() - first;
+    // An edge pixel, or one near the picture's edge: clamped, and faded by its coverage.
+    auto edge = [&](int x) {
+      const float ta = ta0 + dax * static_cast<float>(x), tb = tb0 + dbx * static_cast<float>(x);
+      const Sint64 fa = fixed(ta), fb = fixed(tb);
+      const auto ix = static_cast<int>(fa >> 32), iy = static_cast<int>(fb >> 32);
+      const auto wx = static_cast<Uint32>((fa >> 24) & 0xFF), wy = static_cast<Uint32>((fb >> 24) & 0xFF);
+      Uint32 s = mix(mix(texel(ix, iy), texel(ix + 1, iy), wx),
+                     mix(texel(ix, iy + 1), texel(ix + 1, iy + 1), wx), wy);
       if (x < full_first || x >= full_end) {
         // Distance inside the edges, in screen pixels, plus half a pixel: the pixel's coverage.
-        const float ta = ta0 + dax * static_cast<float>(x), tb = tb0 + dbx * static_cast<float>(x);
         const float cover_a = std::min(ta + 0.5f, wa - 0.5f - ta) * per_a + 0.5f;
         const float cover_b = std::min(tb + 0.5f, hb - 0.5f - tb) * per_b + 0.5f;
-        if (cover_a <= 0 || cover_b <= 0) {
-          s = 0;
-        } else {
-          const float cover = std::min(cover_a, 1.f) * std::min(cover_b, 1.f);
-          if (cover < 1)
-            s = (s & 0xFFFFFFu) | (static_cast<Uint32>(static_cast<float>(s >> 24) * cover) << 24);
-        }
+        if (cover_a <= 0 || cover_b <= 0) return Uint32{0};
+        const float cover = std::min(cover_a, 1.f) * std::min(cover_b, 1.f);
+        if (cover < 1)
+          s = (s & 0xFFFFFFu) | (static_cast<Uint32>(static_cast<float>(s >> 24) * cover) << 24);
       }
-      out[x - first] = s;
+      return s;
+    };
+    for (int x = first; x < fast_first; ++x) out[x] = edge(x);
+    Sint64 fa = fixed(ta0 + dax * static_cast<float>(fast_first));
+    Sint64 fb = fixed(tb0 + dbx * static_cast<float>(fast_first));
+    const long pitch = in.pitch;
+    for (int x = fast_first; x < fast_end; ++x, fa += fdax, fb += fdbx) {
+      const auto* r0 = reinterpret_cast<const Uint32*>(base + (fb >> 32) * pitch) + (fa >> 32);
+      const auto* r1 = reinterpret_cast<const Uint32*>(reinterpret_cast<const Uint8*>(r0) + pitch);
+      out[x] = bilinear(r0, r1, static_cast<Uint32>(fa >> 24) & 0xFF, static_cast<Uint32>(fb >> 24) & 0xFF);
     }
+    for (int x = fast_end; x < end; ++x) out[x] = edge(x);
+    out += first;
     row(out, pixel_row(target, dst.x + first, y), end - first, in.m, true);
   }
   return true;
