@@ -224,6 +224,7 @@ void Renderer::draw_tree(const Object& root) {
   collect(root);
   // Screen-wide overlays, over the whole tree.
   for (const ScreenWipe* w : wipes_) add_wipe(*w);
+  for (Quad& q : quads_) place(q);
 
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(r_, &w, &h) != 0 || w <= 0 || h <= 0) {
@@ -925,8 +926,11 @@ std::vector<SDL_Rect> Renderer::changed_regions(int out_w, int out_h) const {
     if (a.color.r != b.color.r || a.color.g != b.color.g || a.color.b != b.color.b ||
         a.color.a != b.color.a)
       return false;
+    // An upright quad is drawn on whole pixels: where they are the same, so is what it draws.
     for (int i = 0; i < 4; ++i)
-      if (a.p[i].x != b.p[i].x || a.p[i].y != b.p[i].y || a.uv[i] != b.uv[i]) return false;
+      if ((!a.upright && (a.p[i].x != b.p[i].x || a.p[i].y != b.p[i].y)) || a.uv[i] != b.uv[i])
+        return false;
+    if (a.upright && !same_rect(a.at, b.at)) return false;
     return same_rect(a.bounds, b.bounds) &&
            same_rect(clip_of(clips_, a.clip), clip_of(last_clips_, b.clip));
   };
@@ -970,12 +974,8 @@ std::vector<SDL_Rect> Renderer::changed_regions(int out_w, int out_h) const {
 
 bool Renderer::covers(const Quad& q, const SDL_Rect& region) {
   if (!q.upright || !q.opaque || q.clip >= 0) return false;
-  if (!q.from.textured())
-    return q.p[1].x <= static_cast<float>(region.x) && q.p[1].y <= static_cast<float>(region.y) &&
-           q.p[2].x >= static_cast<float>(region.x + region.w) &&
-           q.p[0].y >= static_cast<float>(region.y + region.h);
-  SDL_Rect src, at;
-  return copy_rects(q, src, at) && at.x <= region.x && at.y <= region.y &&
+  const SDL_Rect& at = q.at;
+  return at.w > 0 && at.h > 0 && at.x <= region.x && at.y <= region.y &&
          at.x + at.w >= region.x + region.w && at.y + at.h >= region.y + region.h;
 }
 
@@ -1107,24 +1107,39 @@ void Renderer::draw_label(const Quad& q) {
   if (argb.from.tex) draw(argb);
 }
 
+void Renderer::place(Quad& q) const {
+  q.at = {0, 0, 0, 0};
+  if (!q.upright) return;
+  if (q.from.textured() || q.label) {
+    SDL_Rect src;
+    if (!copy_rects(q, src, q.at)) q.at = {0, 0, 0, 0};
+  } else {
+    // Whole pixels as SDL's own fill takes them.
+    const float x = q.p[1].x, y = q.p[1].y, w = q.p[2].x - x, h = q.p[0].y - y;
+    q.at = {static_cast<int>(x), static_cast<int>(y), std::max(static_cast<int>(w), 1),
+            std::max(static_cast<int>(h), 1)};
+  }
+  SDL_Rect b = q.at;
+  if (q.clip >= 0 && !SDL_IntersectRect(&q.at, &clips_[static_cast<size_t>(q.clip)], &b))
+    b = {0, 0, 0, 0};
+  q.bounds = b;
+}
+
 void Renderer::draw(const Quad& q) {
   if (q.label) {
     draw_label(q);
     return;
   }
   if (q.upright) {
-    SDL_FRect dst{q.p[1].x, q.p[1].y, q.p[2].x - q.p[1].x, q.p[0].y - q.p[1].y};
     if (!q.from.textured()) {
-      // Whole pixels as SDL's own fill takes them.
-      const SDL_Rect r{static_cast<int>(dst.x), static_cast<int>(dst.y),
-                       std::max(static_cast<int>(dst.w), 1), std::max(static_cast<int>(dst.h), 1)};
+      const SDL_Rect& r = q.at;
       if (q.color.a < 255 && direct() && blend_fill(target_now_, clip_now_, r, q.color)) {
         ++stats_.direct;
         return;
       }
       SDL_SetRenderDrawBlendMode(r_, q.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
       SDL_SetRenderDrawColor(r_, q.color.r, q.color.g, q.color.b, q.color.a);
-      SDL_RenderFillRectF(r_, &dst);
+      SDL_RenderFillRect(r_, &r);
       return;
     }
     SDL_Rect src, at;

@@ -152,13 +152,19 @@ class Renderer {
     SDL_Color color;
     int clip;         // index into clips_, -1 = none
     SDL_Rect bounds;  // pixels it can touch, clip included
-    bool upright;     // axis-aligned, not mirrored: fill or copy
-    bool shaded;      // corner colours differ (corner[]), drawn as geometry
-    bool opaque;      // source and tint fully opaque: copied without blending
+    // An upright quad's pixels: the whole pixels it is filled or copied to (see place()), so
+    // a move of less than a pixel that lands it on the same ones changes nothing drawn.
+    SDL_Rect at;
+    bool upright;  // axis-aligned, not mirrored: fill or copy
+    bool shaded;   // corner colours differ (corner[]), drawn as geometry
+    bool opaque;   // source and tint fully opaque: copied without blending
     SDL_Color corner[4];
     LabelTexture* label;  // a label kept as coverage (from.tex is then null until it is needed)
   };
 
+  // Sets an upright quad's pixels (at) and its bounds to them (clip included); empty when it
+  // draws nothing.
+  void place(Quad& q) const;
   // A quad drawn from a trimmed raster cut to the part its texture holds (corners and uv);
   // false when none of that part shows.
   static bool to_visible_part(Quad& q);

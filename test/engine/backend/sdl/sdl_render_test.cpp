@@ -1028,6 +1028,47 @@ TEST_F(SdlRenderTest, PlainColourArtIsDrawnAsAFillWithoutARaster) {
   EXPECT_TRUE(near(at(1420, 540), {0, 255, 0, 255}));
 }
 
+// An upright fill or copy lands on whole pixels: a slow mover (a drifting particle, a card
+// easing to rest) dirties nothing until it lands on other pixels. A fill takes them as SDL's
+// fill does (cut to whole pixels), a copy to the nearest ones.
+TEST_F(SdlRenderTest, AMoveWithinAPixelRedrawsNothing) {
+  box(&root, Color(0.2f, 0.2f, 0.3f), {0, 0}, {1920, 1080});
+  Object* fill = box(&root, Color(1, 0, 0), {-400, 0}, {40, 40});  // left edge at 270.0 px
+  Object* copy = box(&root, Color(1, 1, 1), {400, 0}, {40, 40});   // left edge at 670.0 px
+  copy->get<Image>()->sprite = "red_dot";
+  renderer->set_retained(true);
+  draw();
+  struct Case {
+    float by;  // canvas units to the right (half a pixel each), from the last place
+    bool fill_redrawn, copy_redrawn;
+  } cases[] = {
+      {0.4f, false, false},  // 0.2 px
+      {0.8f, false, true},   // 0.6 px: the copy rounds to the next pixel, the fill is cut back
+      {1.0f, true, false},   // 1.1 px: the fill's next pixel, the copy's is where it was
+      {0.0f, false, false},
+  };
+  for (const Case& c : cases) {
+    for (Object* o : {fill, copy}) o->rect().anchored_position.x += c.by;
+    draw();
+    bool fill_redrawn = false, copy_redrawn = false;
+    for (const SDL_Rect& r : renderer->stats().regions) {
+      fill_redrawn = fill_redrawn || r.x < kW / 2;
+      copy_redrawn = copy_redrawn || r.x >= kW / 2;
+    }
+    EXPECT_EQ(fill_redrawn, c.fill_redrawn) << c.by;
+    EXPECT_EQ(copy_redrawn, c.copy_redrawn) << c.by;
+  }
+  // What is on screen is what a whole redraw draws.
+  std::vector<Rgba> kept;
+  for (int x = 250; x < 720; ++x) kept.push_back(pixel(surface, x, kH / 2));
+  renderer->invalidate();
+  draw();
+  for (int x = 250; x < 720; ++x) {
+    const Rgba want = pixel(surface, x, kH / 2), got = kept[static_cast<size_t>(x - 250)];
+    ASSERT_TRUE(near(got, want, 0)) << x;
+  }
+}
+
 TEST_F(SdlRenderTest, ChangesFarApartRedrawSmallRegionsAndOverlappingOnesJoin) {
   box(&root, Color(0.2f, 0.2f, 0.3f), {0, 0}, {1920, 1080});
   Object* a = box(&root, Color(1, 0, 0), {-900, 500}, {40, 40});
