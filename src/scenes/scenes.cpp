@@ -6,6 +6,7 @@
 #include "src/scenes/game_object.h"
 #include "src/scenes/popup_template.h"
 #include "src/scenes/start_scene.h"
+#include "src/scenes/tests_parts.h"
 #include "src/scenes/tests_scene.h"
 #include "src/scenes/textentry_templates.h"
 #include "src/scenes/wipe_object.h"
@@ -19,6 +20,7 @@ void register_all() {
   register_textentry_templates();
   engine::register_scene("start", build_start_scene);
   engine::register_scene("tests", build_tests_scene);
+  tests_scene::prepare_card_places();
 }
 
 }  // namespace vellmira::scenes

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <future>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -642,12 +644,37 @@ std::array<float, 3> button_heights(const cards::Graph& g, const std::vector<Vec
   return h;
 }
 
+// Where a card's answers and buttons stand follows from the card table alone: worked out once
+// a card, by the first thread that asks (prepare_card_places() asks for every card at start-up,
+// on a thread of its own), not again each time the scene is built.
+struct CardPlaces {
+  std::once_flag once;
+  AnswerLayout layout;
+  std::array<float, 3> heights{};
+};
+
+std::array<CardPlaces, cards::kCardCount>& card_places_table() {
+  static std::array<CardPlaces, cards::kCardCount> all;
+  return all;
+}
+
+const CardPlaces& card_places(int index) {
+  CardPlaces& p = card_places_table()[static_cast<size_t>(index)];
+  std::call_once(p.once, [&] {
+    const cards::Card& c = cards::card_table()[index];
+    const cards::Graph& graph = cards::graphs()[std::clamp(c.graph, 0, cards::kGraphCount - 1)];
+    p.layout = place_answers(c, graph, kCardArea);
+    p.heights = button_heights(graph, p.layout.centre);
+  });
+  return p;
+}
+
 void build_card(Object& test_obj, int index, app_2_testing& screen) {
   const cards::Card& c = cards::card_table()[index];
   Object* card = kit::node(test_obj, cards::card_name(c), {0, 0}, kCardArea);
-  const cards::Graph& graph = cards::graphs()[std::clamp(c.graph, 0, cards::kGraphCount - 1)];
-  const AnswerLayout layout = place_answers(c, graph, kCardArea);
-  const std::array<float, 3> heights = button_heights(graph, layout.centre);
+  const CardPlaces& places = card_places(index);
+  const AnswerLayout& layout = places.layout;
+  const std::array<float, 3>& heights = places.heights;
   screen.button_places.resize(cards::kCardCount);
   screen.button_places[index] = {Vec2{-kButtonX, heights[0] - kButtonRise},
                                  Vec2{-kButtonX, heights[1] - kButtonRise},
@@ -883,6 +910,17 @@ app_2_testing* build_question_screen(Object& canvas) {
   s->but_depressed = engine::Color{0.55f, 0.3f, 0.28f, 1};
   s->cursor_speed = -16;
   return s;
+}
+
+void prepare_card_places() {
+  static std::once_flag started;
+  std::call_once(started, [] {
+    card_places_table();  // made before the thread, so it outlives it at exit
+    // The future's end at exit waits for the thread.
+    static std::future<void> done = std::async(std::launch::async, [] {
+      for (int i = 0; i < cards::kCardCount; ++i) card_places(i);
+    });
+  });
 }
 
 }  // namespace vellmira::scenes::tests_scene
