@@ -534,8 +534,37 @@ bool blend_fill(SDL_Surface* target, const SDL_Rect& clip, const SDL_Rect& rect,
   if (!lock.ok) return false;
   Uint32 m[4];
   split(c, m);
-  for (int y = dst.y; y < dst.y + dst.h; ++y)
-    row(nullptr, pixel_row(target, dst.x, y), dst.w, m, true);
+  // One colour over every pixel: its premultiplied part is the same for all of them, only the
+  // destination's share is worked out per pixel (as over() would: the fill is opaque white
+  // modulated by c).
+  const Uint32 a = m[3], inv = 255 - a;
+  Uint32 pre[4];
+  for (int i = 0; i < 3; ++i) pre[i] = div255(m[i] * a);
+  pre[3] = a;
+  for (int y = dst.y; y < dst.y + dst.h; ++y) {
+    Uint32* d = pixel_row(target, dst.x, y);
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i add = _mm_set_epi16(static_cast<short>(pre[3]), static_cast<short>(pre[2]),
+                                      static_cast<short>(pre[1]), static_cast<short>(pre[0]),
+                                      static_cast<short>(pre[3]), static_cast<short>(pre[2]),
+                                      static_cast<short>(pre[1]), static_cast<short>(pre[0]));
+    const __m128i by = _mm_set1_epi16(static_cast<short>(inv));
+    for (; x + 4 <= dst.w; x += 4) {
+      const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+      const __m128i lo = _mm_add_epi16(div255x8(_mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), by)), add);
+      const __m128i hi = _mm_add_epi16(div255x8(_mm_mullo_epi16(_mm_unpackhi_epi8(px, zero), by)), add);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; x < dst.w; ++x) {
+      Uint32 out = 0;
+      for (int i = 0; i < 4; ++i)
+        out |= (pre[i] + div255(((d[x] >> (8 * i)) & 0xFF) * inv)) << (8 * i);
+      d[x] = out;
+    }
+  }
   return true;
 }
 
