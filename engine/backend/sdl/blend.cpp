@@ -113,6 +113,14 @@ struct SurfaceLock {
   bool ok;
 };
 
+// A row of n pixels to fill before blending it, kept from call to call (drawing allocates
+// nothing).
+std::vector<Uint32>& row_buffer(size_t n) {
+  thread_local std::vector<Uint32> line;
+  if (line.size() < n) line.resize(n);
+  return line;
+}
+
 Uint32* pixel_row(SDL_Surface* s, int x, int y) {
   return reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + static_cast<long>(y) * s->pitch) + x;
 }
@@ -246,7 +254,7 @@ bool blend_coverage(SDL_Surface* target, const SDL_Rect& clip, const Uint8* cove
   const Uint32 rgb = (static_cast<Uint32>(color.r) << 16) | (static_cast<Uint32>(color.g) << 8) |
                      color.b;
   // Each row is spread into the ARGB pixels it stands for, then blended as a copy of them.
-  std::vector<Uint32> line(static_cast<size_t>(dst.w));
+  std::vector<Uint32>& line = row_buffer(static_cast<size_t>(dst.w));
   for (int y = dst.y; y < dst.y + dst.h; ++y) {
     const Uint8* c = coverage + static_cast<long>(src.y + y - at.y) * pitch + (src.x + dst.x - at.x);
     for (int x = 0; x < dst.w; ++x)
@@ -318,12 +326,6 @@ inline Uint32 bilinear(const Uint32* r0, const Uint32* r1, Uint32 wx, Uint32 wy)
 #endif
 }
 
-// A row buffer kept from call to call.
-std::vector<Uint32>& row_buffer(size_t n) {
-  thread_local std::vector<Uint32> line;
-  if (line.size() < n) line.resize(n);
-  return line;
-}
 }  // namespace
 
 bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
@@ -446,9 +448,10 @@ bool blend_scaled(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
     const auto w = static_cast<Uint32>((t - static_cast<float>(i)) * 256.f);
     return Tap{std::clamp(i, 0, size - 1), std::clamp(i + 1, 0, size - 1), w};
   };
-  std::vector<Tap> cols(static_cast<size_t>(dst.w));
+  thread_local std::vector<Tap> cols;
+  cols.resize(static_cast<size_t>(dst.w));
   for (int x = 0; x < dst.w; ++x) cols[static_cast<size_t>(x)] = tap(dst.x - at.x + x, at.w, src.w);
-  std::vector<Uint32> line(static_cast<size_t>(dst.w));
+  std::vector<Uint32>& line = row_buffer(static_cast<size_t>(dst.w));
   const auto* base = static_cast<const Uint8*>(in.px) + static_cast<long>(src.y) * in.pitch + src.x * 4;
   for (int y = dst.y; y < dst.y + dst.h; ++y) {
     const Tap r = tap(y - at.y, at.h, src.h);
@@ -485,7 +488,7 @@ bool blend_shaded(SDL_Surface* target, const SDL_Rect& clip, const SDL_FRect& bo
   };
   float bl[4], tl[4], tr[4], br[4];
   channels(corner[0], bl), channels(corner[1], tl), channels(corner[2], tr), channels(corner[3], br);
-  std::vector<Uint32> line(static_cast<size_t>(dst.w));
+  std::vector<Uint32>& line = row_buffer(static_cast<size_t>(dst.w));
   for (int y = dst.y; y < dst.y + dst.h; ++y) {
     const float v = std::clamp((static_cast<float>(y) + 0.5f - box.y) / box.h, 0.f, 1.f);
     float left[4], step[4];

@@ -914,7 +914,7 @@ int Renderer::push_clip(const Object& o) {
 }
 
 
-std::vector<SDL_Rect> Renderer::changed_regions(int out_w, int out_h) const {
+std::vector<SDL_Rect> Renderer::changed_regions(int out_w, int out_h) {
   auto clip_of = [](const std::vector<SDL_Rect>& clips, int i) {
     return i < 0 ? SDL_Rect{0, 0, -1, -1} : clips[static_cast<size_t>(i)];
   };
@@ -945,10 +945,12 @@ std::vector<SDL_Rect> Renderer::changed_regions(int out_w, int out_h) const {
   // Quads are matched by what they stand for, so one that comes or goes (a particle, a
   // popup) leaves the others compared with themselves. A quad whose place in the order
   // changed counts as changed: what it overlaps may now lie above or below it.
-  std::unordered_map<QuadId, size_t, QuadIdHash> was;
+  auto& was = last_index_;
+  was.clear();
   was.reserve(before.size());
   for (size_t j = 0; j < before.size(); ++j) was.emplace(before[j].id, j);
-  std::vector<bool> matched(before.size(), false);
+  std::vector<bool>& matched = matched_;
+  matched.assign(before.size(), false);
   size_t last = 0;
   bool any = false;
   for (const Quad& q : now) {

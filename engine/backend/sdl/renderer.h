@@ -196,7 +196,7 @@ class Renderer {
   // preserve-aspect and cover images) and the pixel size and fit its raster is asked for at.
   void sprite_box(const Image& img, const ui::Affine& m, float& x0, float& y0, float& w, float& h,
                   float uv[4], float& px_w, float& px_h, SpriteStore::Fit& fit);
-  std::vector<SDL_Rect> changed_regions(int out_w, int out_h) const;
+  std::vector<SDL_Rect> changed_regions(int out_w, int out_h);
   // Whether the quad is an opaque fill or copy over the whole region.
   bool covers(const Quad& q, const SDL_Rect& region);
   void execute(const SDL_Rect& region, bool whole);
@@ -228,7 +228,11 @@ class Renderer {
   std::vector<SDL_Rect> clips_;  // this frame's clip rects (already intersected)
   std::vector<int> clip_stack_;
   std::vector<Quad> quads_, last_quads_;
-  std::vector<SDL_Rect> bounds_;  // this frame's quads' bounds, side by side for the regions' walks
+  std::vector<SDL_Rect> bounds_;
+  // changed_regions(): the last frame's quads by what they stand for, and which of them this
+  // frame matched (kept from frame to frame, so a frame allocates nothing for them).
+  std::unordered_map<QuadId, size_t, QuadIdHash> last_index_;
+  std::vector<bool> matched_;  // this frame's quads' bounds, side by side for the regions' walks
   std::vector<SDL_Rect> last_clips_;
   std::vector<const ScreenWipe*> wipes_;  // this frame's, drawn over everything
   SDL_Texture* dot_ = nullptr;            // the soft dot particles without a sprite show
