@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <future>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -217,7 +218,10 @@ void answer_ranks(const cards::Card& c, const cards::Graph& g, int n,
   x.ranks(col), y.ranks(row);
 }
 
-AnswerLayout place_answers(const cards::Card& c, const cards::Graph& g, Vec2 area) {
+// One layout for each of `looses`: how much farther apart than they need the ranks may stand
+// at most, room allowing; the pictures' size is the same in all.
+std::vector<AnswerLayout> place_answers(const cards::Card& c, const cards::Graph& g, Vec2 area,
+                                        std::initializer_list<float> looses) {
   const int n = std::clamp(c.answers, 0, cards::kMaxAnswers);
   int col[cards::kMaxAnswers], row[cards::kMaxAnswers];
   // Two answers that the graph leaves in one spot go side by side in answer order. A move by
@@ -358,10 +362,11 @@ AnswerLayout place_answers(const cards::Card& c, const cards::Graph& g, Vec2 are
     return at;
   };
   const float room[2] = {area.x - kGap, area.y - kGap};
-  // The ranks spread out over the room, at most half as far again as they need, so the
-  // pictures of a card stay together; the order and the distances only grow.
-  auto spread = [&](std::vector<float> at, float s, int axis) {
-    const float span = std::min(room[axis] - s, at.back() * 1.5f);
+  // The ranks spread out over the room, at most half as far again as they need (or `loose`
+  // times, where the answers are placed), so the pictures of a card stay together; the order
+  // and the distances only grow.
+  auto spread = [&](std::vector<float> at, float s, int axis, float most = 1.5f) {
+    const float span = std::min(room[axis] - s, at.back() * most);
     for (float& v : at) v = at.back() > 0 ? -span / 2 + v * span / at.back() : 0;
     return at;
   };
@@ -431,10 +436,14 @@ AnswerLayout place_answers(const cards::Card& c, const cards::Graph& g, Vec2 are
     else apart = by_x;
   }
   badge = std::min(out.size.x, out.size.y) * kBadge;
-  const std::vector<float> xs = spread(offsets(0, cols, out.size.x), out.size.x, 0);
-  const std::vector<float> ys = spread(rows_for(out.size), out.size.y, 1);
-  for (int a = 0; a < n; ++a) out.centre.push_back({xs[col[a]], -ys[row[a]]});
-  return out;
+  std::vector<AnswerLayout> all;
+  for (const float loose : looses) {
+    const std::vector<float> xs = spread(offsets(0, cols, out.size.x), out.size.x, 0, loose);
+    const std::vector<float> ys = spread(rows_for(out.size), out.size.y, 1, loose);
+    AnswerLayout& o = all.emplace_back(AnswerLayout{{}, out.size});
+    for (int a = 0; a < n; ++a) o.centre.push_back({xs[col[a]], -ys[row[a]]});
+  }
+  return all;
 }
 
 // ---------------------------------------------------------------- answer objects
@@ -589,26 +598,55 @@ struct Items {
   std::array<Vec2, cards::kNext + 1> at{};
 };
 
-// How many of the moves go astray.
-int astray(const std::vector<Way>& ways, const Items& items) {
-  int n = 0;
-  for (const Way& w : ways) {
-    const Vec2 v = items.at[w.to] - items.at[w.from];
-    bool wrong = !lies_that_way(v, w.keys);
-    for (int i : items.present) {
-      if (wrong) break;
-      if (i == w.from || i == w.to) continue;
-      const Vec2 u = items.at[i] - items.at[w.from];
-      wrong = lies_that_way(u, w.keys) && std::hypot(u.x, u.y) < std::hypot(v.x, v.y);
-    }
-    n += wrong;
+// Whether a move goes astray: its target is not that way, or an item of `among` (other than
+// its ends) lies that way nearer.
+bool astray(const Way& w, const Items& items, const std::vector<int>& among) {
+  const Vec2 v = items.at[w.to] - items.at[w.from];
+  if (!lies_that_way(v, w.keys)) return true;
+  const float reach = std::hypot(v.x, v.y);
+  for (int i : among) {
+    if (i == w.from || i == w.to) continue;
+    const Vec2 u = items.at[i] - items.at[w.from];
+    if (lies_that_way(u, w.keys) && std::hypot(u.x, u.y) < reach) return true;
   }
-  return n;
+  return false;
 }
 
+// How many of the moves go astray as `moving` items take one place after another; the moves
+// that do not touch them are checked against the others once and then against them alone.
+struct Astray {
+  const Items& items;
+  std::vector<int> moving, still;
+  std::vector<const Way*> touching, passing;  // moves from or to a moving item; the others
+  int fixed = 0;                              // the others that go astray whatever moves
+
+  Astray(const std::vector<Way>& ways, const Items& it, std::vector<int> m)
+      : items(it), moving(std::move(m)) {
+    auto is_moving = [&](int i) {
+      return std::find(moving.begin(), moving.end(), i) != moving.end();
+    };
+    for (int i : items.present)
+      if (!is_moving(i)) still.push_back(i);
+    for (const Way& w : ways)
+      if (is_moving(w.from) || is_moving(w.to)) touching.push_back(&w);
+      else if (astray(w, items, still)) ++fixed;
+      else passing.push_back(&w);
+  }
+  int count() const {
+    int n = fixed;
+    for (const Way* w : touching) n += astray(*w, items, items.present);
+    for (const Way* w : passing) n += astray(*w, items, moving);
+    return n;
+  }
+};
+
 // The heights of the circles of exit, previous and next beside a card whose answers stand at
-// `centre` (the card's space), searched in steps.
-std::array<float, 3> button_heights(const cards::Graph& g, const std::vector<Vec2>& centre) {
+// `centre` (the card's space), searched in steps, and how many moves still go astray.
+struct ButtonHeights {
+  std::array<float, 3> h;
+  int astray;
+};
+ButtonHeights button_heights(const cards::Graph& g, const std::vector<Vec2>& centre) {
   const std::vector<Way> ways = ways_of(g.graph());
   Items items;
   for (int a = 1; a <= static_cast<int>(centre.size()); ++a)
@@ -620,33 +658,41 @@ std::array<float, 3> button_heights(const cards::Graph& g, const std::vector<Vec
     items.at[cards::kPrevious] = {-kButtonX, h[1]};
     items.at[cards::kNext] = {kButtonX, h[2]};
   };
-  constexpr float kStep = 20;
   auto off_corner = [&](const std::array<float, 3>& c) {
     return (kExitTop - c[0]) + (c[1] - kButtonBottom) + (c[2] - kButtonBottom);
   };
-  for (int pass = 0; pass < 2; ++pass) {
-    std::array<float, 3> best = h;
-    int fewest = 1 << 30;
-    for (float exit = kExitTop; exit >= kButtonBottom + kButtonsApart; exit -= kStep)
-      for (float previous = kButtonBottom; previous <= exit - kButtonsApart; previous += kStep) {
-        h[0] = exit, h[1] = previous, place();
-        const int n = astray(ways, items);
-        if (n < fewest || (n == fewest && off_corner(h) < off_corner(best))) fewest = n, best = h;
-      }
-    h = best, fewest = 1 << 30;
-    for (float next = kButtonBottom; next <= kNextTop; next += kStep) {
-      h[2] = next, place();
-      const int n = astray(ways, items);
-      if (n < fewest || (n == fewest && off_corner(h) < off_corner(best))) fewest = n, best = h;
-    }
-    h = best;
+  // Steps of 60 over the whole range, then of 20 about the best; exit and previous together,
+  // then next.
+  std::array<float, 3> best = h;
+  int fewest = 1 << 30;
+  auto consider = [&](const Astray& moves) {
+    place();
+    const int n = moves.count();
+    if (n < fewest || (n == fewest && off_corner(h) < off_corner(best))) fewest = n, best = h;
+  };
+  place();
+  const Astray pair(ways, items, {cards::kExit, cards::kPrevious});
+  for (const float step : {60.f, 20.f}) {
+    const std::array<float, 3> about = best;
+    const float reach = step == 60.f ? 2000.f : 40.f;
+    for (float exit = kExitTop; exit >= kButtonBottom + kButtonsApart; exit -= step)
+      for (float previous = kButtonBottom; previous <= exit - kButtonsApart; previous += step)
+        if (std::fabs(exit - about[0]) <= reach && std::fabs(previous - about[1]) <= reach)
+          h[0] = exit, h[1] = previous, consider(pair);
   }
-  return h;
+  h = best, place(), fewest = 1 << 30;
+  const Astray next_one(ways, items, {cards::kNext});
+  for (float next = kButtonBottom; next <= kNextTop; next += 20) h[2] = next, consider(next_one);
+  h = best;
+  place();
+  return {h, Astray(ways, items, {}).count()};
 }
 
 // Where a card's answers and buttons stand follows from the card table alone: worked out once
 // a card, by the first thread that asks (prepare_card_places() asks for every card at start-up,
 // on a thread of its own), not again each time the scene is built.
+// The answers stand as far apart as their room allows, up to half as far again as they need,
+// or closer where fewer moves then go astray.
 struct CardPlaces {
   std::once_flag once;
   AnswerLayout layout;
@@ -663,8 +709,11 @@ const CardPlaces& card_places(int index) {
   std::call_once(p.once, [&] {
     const cards::Card& c = cards::card_table()[index];
     const cards::Graph& graph = cards::graphs()[std::clamp(c.graph, 0, cards::kGraphCount - 1)];
-    p.layout = place_answers(c, graph, kCardArea);
-    p.heights = button_heights(graph, p.layout.centre);
+    int fewest = 1 << 30;
+    for (AnswerLayout& tried : place_answers(c, graph, kCardArea, {1.5f, 1.25f, 1.f})) {
+      const ButtonHeights b = button_heights(graph, tried.centre);
+      if (b.astray < fewest) fewest = b.astray, p.layout = std::move(tried), p.heights = b.h;
+    }
   });
   return p;
 }

@@ -32,15 +32,16 @@ const std::map<std::string, std::vector<Excuse>>& excuses() {
   // right leads there): above the others within 45 degrees, it would stand farther above the
   // row than the screen is high.
   static const char* const kRowUpToExit = "up from inside the row to exit at the left edge";
-  // Up and down from the second answer of a row of four or five lead to exit and previous at
-  // the left edge, more than the screen's height away from it that way.
+  // Up or down from the second answer of a row of four or five leads to exit or previous at
+  // the left edge: within 45 degrees of its key, the button would stand farther above or
+  // below the row than the screen reaches.
   static const char* const kRowUpDown = "up or down from inside the row to the left edge";
   // Down from an answer inside a row leads to next at the right edge, beyond the row's end:
   // below it within 45 degrees, next would stand lower than the screen.
   static const char* const kRowDownToNext = "down from inside the row to next at the right edge";
   // Right from an answer near the card's top leads to next, which stands below the answer at
   // the card's foot that next's up and left lead to: within 45 degrees of right, the two would
-  // stand closer in height than the pictures are high.
+  // stand closer in height than the rows between them allow at the pictures' sizes.
   static const char* const kTopToNext = "right from the card's top to next below its foot";
   // Up from the answer over the middle of the row below it (its left and right lead to the
   // row's two answers) leads to exit at the left edge: above it within 45 degrees, exit would
@@ -57,9 +58,10 @@ const std::map<std::string, std::vector<Excuse>>& excuses() {
   // Right from e, under b, leads to next at the right edge below d (d's down leads to it), past
   // d at the row's end, nearer that way.
   static const char* const kPastTheRowEnd = "right from under the row past its end to next";
-  // Left from a leads to previous, which stands below c under a (c's down and left lead to
-  // it): within 45 degrees of left, the rows would stand closer than the pictures are high.
-  static const char* const kLeftToUnderFoot = "left from a to previous below c under it";
+  // Left from a leads to previous, which stands below c (c's down and left lead to it), two
+  // rows under a: b and the none answer stand in a row between (a's right leads down to the
+  // badge, whose right leads to b), so previous stands farther below a than aside of it.
+  static const char* const kLeftToUnderFoot = "left from a to previous below c, two rows down";
   // Up and left from a lead to previous, which stands below c under a (a's down leads to c,
   // c's down to previous): the graph puts previous both above a and below it.
   static const char* const kAboveAndBelow = "previous both above a and below c under it";
@@ -83,7 +85,6 @@ const std::map<std::string, std::vector<Excuse>>& excuses() {
   // d), past a, b and c in that column between next and d.
   static const char* const kPastTheColumn = "next's up and left to d past the right column";
   static const std::map<std::string, std::vector<Excuse>> e = {
-      {"TestLine1_2", {{3, 22, kTopToNext}}},
       {"TestLine3_2", {{2, 20, kRowUpToExit}, {3, 20, kRowUpToExit}}},
       {"TestLine4_1", {{20, 1, kExitOverRows}}},
       {"TestLine4_2", {{2, 20, kRowUpToExit}, {3, 20, kRowUpToExit}}},
@@ -113,9 +114,7 @@ const std::map<std::string, std::vector<Excuse>>& excuses() {
       {"TestExtra13_4", {{1, 21, kLeftToUnderFoot}}},
       {"TestExtra13_5", {{1, 22, kTopToNext}, {6, 21, kDownPastD}}},
       {"TestExtra13_6", {{4, 22, kTopToNext}, {6, 21, kPastTheSteps}, {8, 21, kDownPastA}, {21, 7, kPastF}}},
-      {"TestExtra14_1", {{3, 22, kTopToNext}}},
       {"TestExtra14_3", {{2, 20, kRowUpDown}, {2, 21, kRowUpDown}, {4, 22, kRowDownToNext}}},
-      {"TestExtra15_2", {{3, 22, kTopToNext}}},
       {"TestExtra15_3", {{4, 21, kUnderTheMiddle}, {4, 22, kUnderTheMiddle}}},
       {"TestExtra15_4",
        {{1, 20, kPastDToExit}, {2, 20, kPastDToExit}, {1, 22, kTopToNext}, {22, 4, kPastTheColumn}}}};
