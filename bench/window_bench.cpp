@@ -315,12 +315,17 @@ std::unique_ptr<Child> start_app(const Folders& f, bool software, const std::str
   return std::make_unique<Child>(args, window_env(f, software, extra));
 }
 
+// With the software renderer the bare window draws into its window surface as the program
+// does (SDL would otherwise show that surface through an OpenGL texture, and load OpenGL to
+// do it): the floor is the cheapest way SDL shows that window, not one inflated by a library
+// the program never loads.
 std::unique_ptr<Child> start_bare(const std::string& mode, bool software) {
   return std::make_unique<Child>(
       std::vector<std::string>{"/proc/self/exe", "--bare-window", mode},
       std::map<std::string, std::string>{{"DISPLAY", Display::get().name},
                                          {"SDL_VIDEODRIVER", ""},
-                                         {"SDL_RENDER_DRIVER", software ? "software" : ""}});
+                                         {"SDL_RENDER_DRIVER", software ? "software" : ""},
+                                         {"SDL_FRAMEBUFFER_ACCELERATION", software ? "0" : ""}});
 }
 
 // CPU (% of a core) and presents a second of a running process over `s` seconds.
