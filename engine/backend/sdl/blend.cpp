@@ -400,8 +400,9 @@ bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
       const Sint64 fa = fixed(ta), fb = fixed(tb);
       const auto ix = static_cast<int>(fa >> 32), iy = static_cast<int>(fb >> 32);
       const auto wx = static_cast<Uint32>((fa >> 24) & 0xFF), wy = static_cast<Uint32>((fb >> 24) & 0xFF);
-      Uint32 s = mix(mix(texel(ix, iy), texel(ix + 1, iy), wx),
-                     mix(texel(ix, iy + 1), texel(ix + 1, iy + 1), wx), wy);
+      const Uint32 top[2] = {texel(ix, iy), texel(ix + 1, iy)};
+      const Uint32 bottom[2] = {texel(ix, iy + 1), texel(ix + 1, iy + 1)};
+      Uint32 s = bilinear(top, bottom, wx, wy);
       if (x < full_first || x >= full_end) {
         // Distance inside the edges, in screen pixels, plus half a pixel: the pixel's coverage.
         const float cover_a = std::min(ta + 0.5f, wa - 0.5f - ta) * per_a + 0.5f;
