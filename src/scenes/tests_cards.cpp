@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "engine/platform/paths.h"
+#include "engine/platform/platform.h"
 #include "src/core/card_table.h"
+#include "src/core/input_codes.h"
 #include "src/scenes/kit.h"
 #include "src/scenes/tests_parts.h"
 #include "src/tests/app_2_testing.h"
@@ -723,7 +725,14 @@ void build_card(Object& test_obj, int index, app_2_testing& screen) {
   Object* card = kit::node(test_obj, cards::card_name(c), {0, 0}, kCardArea);
   const CardPlaces& places = card_places(index);
   const AnswerLayout& layout = places.layout;
-  const std::array<float, 3>& heights = places.heights;
+  // On a phone or tablet the buttons keep their corners on every card, under the thumbs, so a
+  // finger finds them where it found them on the card before; where keys move the highlight
+  // (desktop, television) they stand where the card's moves need them.
+  const auto platform = engine::platform().runtime_platform();
+  const bool by_finger = !tv_build() && (platform == engine::RuntimePlatform::Android ||
+                                         platform == engine::RuntimePlatform::IPhonePlayer);
+  static constexpr std::array<float, 3> kCorners = {kExitTop, kButtonBottom, kButtonBottom};
+  const std::array<float, 3>& heights = by_finger ? kCorners : places.heights;
   screen.button_places.resize(cards::kCardCount);
   screen.button_places[index] = {Vec2{-kButtonX, heights[0] - kButtonRise},
                                  Vec2{-kButtonX, heights[1] - kButtonRise},

@@ -3,6 +3,7 @@
 // previous and next buttons, goes within 45 degrees of its key and past no nearer item that
 // way, but for the moves the graph makes impossible, named with their reasons.
 #include <array>
+#include <set>
 #include <string>
 
 #include "engine/ui/layout.h"
@@ -193,6 +194,36 @@ TEST(QuestionCardLayout, EveryGraphMoveGoesThatWayOnScreen) {
     }
   }
   EXPECT_GT(checked, 69 * 12);
+}
+
+// On a phone or tablet, used by finger, exit, previous and next stand in the same corners on
+// every card, however its answers lie; on a television they follow the card's moves.
+TEST(QuestionCardLayout, ButtonsKeepTheirCornersUnderTheFingers) {
+  for (const bool tv : {false, true}) {
+    Scene s;
+    s.boot(input_mode::kTouch, 0, false);
+    s.h.platform().set_runtime_platform(engine::RuntimePlatform::Android);
+    globals::is_android_tv = tv ? 1 : 0;
+    ASSERT_TRUE(s.h.boot({.scene = "tests"}));
+    s.h.run(2.3);
+    vellmira::app_2_testing* screen = s.screen();
+    ASSERT_NE(screen, nullptr);
+    std::set<std::array<float, 6>> places;
+    for (const cards::Card& c : cards::card_table()) {
+      globals::test_selected = c.test;
+      screen->test_having = c.test == 15 ? 2 * c.card - 1 : c.card;
+      screen->SetCorrectQuestion();
+      std::array<float, 6> at{};
+      int i = 0;
+      for (const char* b : {"exit_btn", "previous_btn", "next_btn"}) {
+        const engine::Vec2 p = engine::ui::screen_center(*s.h.find_any(b));
+        at[i++] = p.x, at[i++] = p.y;
+      }
+      places.insert(at);
+    }
+    if (tv) EXPECT_GT(places.size(), 1u) << "on a television the buttons follow the cards' moves";
+    else EXPECT_EQ(places.size(), 1u) << "on a phone the buttons move from card to card";
+  }
 }
 
 }  // namespace
