@@ -114,7 +114,15 @@ SpriteStore::~SpriteStore() {
     for (auto& r : e.rasters) free_raster(*r);
 }
 
+size_t SpriteStore::held(const Raster& r) {
+  const Sprite& s = r.sprite;
+  // The surface holds the raster or its part; a texture made of it holds the part.
+  return (r.surface ? raster_size(r.surface->w, r.surface->h) : 0) +
+         (s.texture ? raster_size(s.part.w, s.part.h) : 0);
+}
+
 void SpriteStore::free_raster(Raster& r) {
+  held_bytes_ -= std::min(held_bytes_, held(r));
   if (r.sprite.texture) SDL_DestroyTexture(r.sprite.texture);
   Ready{r.surface, r.sprite.pixels}.release();
   r.sprite.texture = nullptr, r.sprite.pixels = nullptr, r.surface = nullptr;
@@ -128,6 +136,7 @@ SDL_Texture* SpriteStore::texture(const Sprite& sprite) {
   SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
   // Sprites are handed out const for drawing; the texture is a cache of their pixels.
   const_cast<Sprite&>(sprite).texture = tex;
+  held_bytes_ += raster_size(sprite.part.w, sprite.part.h);
   return tex;
 }
 
@@ -301,17 +310,7 @@ void SpriteStore::end_frame(bool release_all_unused) {
   ++frame_;
 }
 
-size_t SpriteStore::raster_bytes() const {
-  size_t n = 0;
-  for (auto& [name, e] : entries_)
-    for (auto& r : e.rasters) {
-      const Sprite& s = r->sprite;
-      // The surface holds the raster or its part; a texture made of it holds the part.
-      if (r->surface) n += raster_size(r->surface->w, r->surface->h);
-      if (s.texture) n += raster_size(s.part.w, s.part.h);
-    }
-  return n;
-}
+size_t SpriteStore::raster_bytes() const { return held_bytes_; }
 
 void SpriteStore::reload() {
   const bool bg = background();
@@ -590,6 +589,7 @@ SpriteStore::Raster* SpriteStore::adopt(Entry& e, Ready ready) {
   r->sprite.part = ready.part;
   r->sprite.aspect = e.base.aspect;
   r->used = frame_;
+  held_bytes_ += held(*r);
   e.rasters.push_back(std::move(r));
   return e.rasters.back().get();
 }

@@ -116,7 +116,9 @@ class SpriteStore {
     SDL_Surface* surface = nullptr;  // the memory sprite.pixels shows (software renderer)
     long used = 0;
   };
-  static void free_raster(Raster& r);
+  // The pixel memory a raster holds: its surface, and the texture made of it.
+  static size_t held(const Raster& r);
+  void free_raster(Raster& r);
   struct Entry {
     bool svg = false;
     bool failed = false;
@@ -202,6 +204,7 @@ class SpriteStore {
   RasterCache cache_;
   bool indexed_ = false;
   bool trim_ = true;
+  size_t held_bytes_ = 0;         // raster_bytes(), kept as rasters and textures come and go
   uint64_t disk_prefetched_ = 0;  // raster bytes this prefetch asked for the disk only
   long frame_ = 0;
   std::unordered_map<std::string, std::string> index_;  // stem -> path
