@@ -242,7 +242,12 @@ void Renderer::draw_tree(const Object& root) {
   if (!retained_ && !stats_.drawn_regions.empty()) whole = true;
   if (whole) stats_.drawn_regions = {SDL_Rect{0, 0, w, h}};
   bounds_.clear();
-  for (const Quad& q : quads_) bounds_.push_back(q.bounds);
+  cover_candidates_.clear();
+  for (size_t i = 0; i < quads_.size(); ++i) {
+    const Quad& q = quads_[i];
+    bounds_.push_back(q.bounds);
+    if (q.upright && q.opaque && q.clip < 0) cover_candidates_.push_back(i);
+  }
   for (const SDL_Rect& region : stats_.drawn_regions) {
     execute(region, whole);
     add_region(stats_.regions, region);
@@ -984,11 +989,12 @@ bool Renderer::covers(const Quad& q, const SDL_Rect& region) {
 void Renderer::execute(const SDL_Rect& region, bool whole) {
   // Drawing starts at the last opaque fill or copy over the whole region (nothing before it
   // shows); black first when there is none.
-  size_t first = quads_.size();
-  while (first > 0 && !(overlap(bounds_[first - 1], region) && covers(quads_[first - 1], region)))
-    --first;
-  const bool covered = first > 0;
-  if (covered) --first;
+  size_t first = 0;
+  bool covered = false;
+  for (size_t k = cover_candidates_.size(); k-- > 0 && !covered;) {
+    const size_t i = cover_candidates_[k];
+    if (overlap(bounds_[i], region) && covers(quads_[i], region)) first = i, covered = true;
+  }
   SDL_RenderSetClipRect(r_, whole ? nullptr : &region);
   clip_now_ = region;
   if (!covered) {

@@ -228,11 +228,12 @@ class Renderer {
   std::vector<SDL_Rect> clips_;  // this frame's clip rects (already intersected)
   std::vector<int> clip_stack_;
   std::vector<Quad> quads_, last_quads_;
-  std::vector<SDL_Rect> bounds_;
+  std::vector<SDL_Rect> bounds_;  // this frame's quads' bounds, side by side for the regions' walks
+  std::vector<size_t> cover_candidates_;  // those of its quads that may cover a region (covers())
   // changed_regions(): the last frame's quads by what they stand for, and which of them this
   // frame matched (kept from frame to frame, so a frame allocates nothing for them).
   std::unordered_map<QuadId, size_t, QuadIdHash> last_index_;
-  std::vector<bool> matched_;  // this frame's quads' bounds, side by side for the regions' walks
+  std::vector<bool> matched_;
   std::vector<SDL_Rect> last_clips_;
   std::vector<const ScreenWipe*> wipes_;  // this frame's, drawn over everything
   SDL_Texture* dot_ = nullptr;            // the soft dot particles without a sprite show
