@@ -107,70 +107,45 @@ inline SDL_Rect join(const SDL_Rect& a, const SDL_Rect& b) {
   return {x0, y0, std::max(a.x + a.w, b.x + b.w) - x0, std::max(a.y + a.h, b.y + b.h) - y0};
 }
 
-// Adds r to the set of rectangles presented: joined with every rectangle it overlaps (again,
-// as the joined one grows), and, when the set is full, with the one whose join adds the
-// fewest pixels. The set never overlaps itself.
-void add_region(std::vector<SDL_Rect>& set, SDL_Rect r) {
+// Adds r to a set of at most `most` rectangles: joined with one where joins(it, r) holds,
+// again as it grows, and, when the set is full, with the one whose join adds the fewest pixels.
+template <class Joins>
+void add_rect(std::vector<SDL_Rect>& set, SDL_Rect r, size_t most, Joins joins) {
   if (r.w <= 0 || r.h <= 0) return;
+  auto take = [&](size_t i) {
+    r = join(set[i], r);
+    set[i] = set.back();
+    set.pop_back();
+  };
   for (bool joined = true; joined;) {
     joined = false;
-    for (size_t i = 0; i < set.size(); ++i)
-      if (overlap(set[i], r)) {
-        r = join(set[i], r);
-        set.erase(set.begin() + static_cast<long>(i));
-        joined = true;
-        break;
-      }
+    for (size_t i = 0; i < set.size() && !joined; ++i)
+      if (joins(set[i], r)) take(i), joined = true;
   }
-  if (set.size() < kMaxRegions) {
+  if (set.size() < most) {
     set.push_back(r);
     return;
   }
   size_t best = 0;
   long best_cost = -1;
   for (size_t i = 0; i < set.size(); ++i) {
-    long cost = area(join(set[i], r)) - area(set[i]);
+    const long cost = area(join(set[i], r)) - area(set[i]);
     if (best_cost < 0 || cost < best_cost) best = i, best_cost = cost;
   }
-  r = join(set[best], r);
-  set.erase(set.begin() + static_cast<long>(best));
-  add_region(set, r);  // the join may now overlap others
+  take(best);
+  add_rect(set, r, most, joins);  // the join may now meet others
 }
 
-// Adds r to the set of rectangles drawn again: joined with one where drawing the join costs
-// no more than drawing both (their overlap counts twice, a region costs kRegionCost), again as
-// it grows, and when the set is full with the one whose join adds the fewest pixels. Drawn
-// rectangles may overlap: each is drawn whole from the frame's quads, so the pixels they
-// share come out the same from either.
+// The rectangles presented: joined with every one r overlaps, so the set never overlaps itself.
+void add_region(std::vector<SDL_Rect>& set, SDL_Rect r) { add_rect(set, r, kMaxRegions, overlap); }
+
+// The rectangles drawn again: joined where drawing the join costs no more than drawing both
+// (their overlap counts twice, a region costs kRegionCost). Drawn rectangles may overlap: each
+// is drawn whole from the frame's quads, so the pixels they share come out the same from either.
 void add_drawn(std::vector<SDL_Rect>& set, SDL_Rect r) {
-  if (r.w <= 0 || r.h <= 0) return;
-  for (bool joined = true; joined;) {
-    joined = false;
-    for (size_t i = 0; i < set.size(); ++i) {
-      const SDL_Rect u = join(set[i], r);
-      if (area(u) <= area(set[i]) + area(r) + kRegionCost) {
-        r = u;
-        set[i] = set.back();
-        set.pop_back();
-        joined = true;
-        break;
-      }
-    }
-  }
-  if (set.size() < kMaxDrawRegions) {
-    set.push_back(r);
-    return;
-  }
-  size_t best = 0;
-  long best_cost = -1;
-  for (size_t i = 0; i < set.size(); ++i) {
-    long cost = area(join(set[i], r)) - area(set[i]);
-    if (best_cost < 0 || cost < best_cost) best = i, best_cost = cost;
-  }
-  r = join(set[best], r);
-  set[best] = set.back();
-  set.pop_back();
-  add_drawn(set, r);
+  add_rect(set, r, kMaxDrawRegions, [](const SDL_Rect& a, const SDL_Rect& b) {
+    return area(join(a, b)) <= area(a) + area(b) + kRegionCost;
+  });
 }
 }  // namespace
 
