@@ -246,8 +246,12 @@ std::vector<AnswerLayout> place_answers(const cards::Card& c, const cards::Graph
         const int b = g.graph().to(a + 1, key) - 1;
         if (b < 0 || b >= n || row[b] == row[a]) continue;
         for (int k = 0; k < n && !again; ++k)
-          if (k != a && k != b && row[k] == row[a] && col[k] == col[b])
-            again = key == nav::kLeft ? add({k, b}) | add({b, a}) : add({a, b}) | add({b, k});
+          if (k != a && k != b && row[k] == row[a] && col[k] == col[b]) {
+            // Both orders are added, whether or not the first was new.
+            const bool first = key == nav::kLeft ? add({k, b}) : add({a, b});
+            const bool second = key == nav::kLeft ? add({b, a}) : add({b, k});
+            again = first || second;
+          }
       }
   }
   int cols = 1, rows = 1;

@@ -81,7 +81,11 @@ Mix_Chunk* MixerSound::load(const std::string& clip) const {
   for (const char* ext : {".wav", ".ogg"}) {
     auto p = dir_ / (clip + ext);
     if (!std::filesystem::is_regular_file(p, ec)) continue;
-    Mix_Chunk* c = Mix_LoadWAV(p.string().c_str());
+    // The file is opened and closed here: the mixer does not always close a file it was
+    // handed when it cannot read it.
+    SDL_RWops* file = SDL_RWFromFile(p.string().c_str(), "rb");
+    Mix_Chunk* c = file ? Mix_LoadWAV_RW(file, 0) : nullptr;
+    if (file) SDL_RWclose(file);
     if (!c) log("sound: cannot load " + p.string() + ": " + Mix_GetError());
     return c;
   }
@@ -89,6 +93,11 @@ Mix_Chunk* MixerSound::load(const std::string& clip) const {
 }
 
 void MixerSound::load_all() {
+  // SDL keeps per-thread data (its error text) for a thread it did not start; it is freed
+  // here, as the thread ends.
+  struct ThreadData {
+    ~ThreadData() { SDL_TLSCleanup(); }
+  } thread_data;
   std::vector<std::pair<std::uintmax_t, std::string>> clips;  // (file size, clip)
   std::error_code ec;
   for (std::filesystem::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
