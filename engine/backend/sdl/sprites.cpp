@@ -211,6 +211,7 @@ void SpriteStore::work() {
       opened.first = open_svg(path, opened.second);
       lock.lock();
       opened_.emplace(path, opened);
+      ++opened_ahead_;
       continue;
     }
     Job job = std::move(jobs_.front());
@@ -311,6 +312,11 @@ void SpriteStore::end_frame(bool release_all_unused) {
 }
 
 size_t SpriteStore::raster_bytes() const { return held_bytes_; }
+
+size_t SpriteStore::opened_ahead() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return opened_ahead_;
+}
 
 void SpriteStore::reload() {
   const bool bg = background();

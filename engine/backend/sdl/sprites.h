@@ -107,6 +107,8 @@ class SpriteStore {
   void set_trim(bool on) { trim_ = on; }
   // Pixel memory of the rasters held (their surfaces and textures), in bytes.
   size_t raster_bytes() const;
+  // How many art files the workers have opened ahead so far (set_background(true)).
+  size_t opened_ahead() const;
   // SVG rasterisations done (not read back from the cache), on any thread.
   long svg_rasterisations() const;
 
@@ -221,6 +223,7 @@ class SpriteStore {
   // SVG files to open ahead (see set_background), and those opened: path -> (ok, base).
   std::vector<std::string> opens_;
   std::unordered_map<std::string, std::pair<bool, Sprite>> opened_;
+  size_t opened_ahead_ = 0;  // under mu_
   std::vector<Done> done_;
   int busy_ = 0;
   size_t in_flight_ = 0;  // bytes of the rasters made on the workers and not yet taken in

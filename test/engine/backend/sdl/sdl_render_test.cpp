@@ -1298,7 +1298,11 @@ TEST_F(SdlRenderTest, ArtEntriesOpenedAheadByTheWorkersMatchThoseOpenedWhenAsked
   sdl::SpriteStore at_once(sdl, art);
   sdl::SpriteStore ahead(sdl, art);
   ahead.set_background(true);
-  SDL_Delay(200);  // the workers have nothing else to do: they open the entries meanwhile
+  // The workers have nothing else to do: they open every SVG of the folder ahead of any ask.
+  size_t svgs = 0;
+  for (const auto& f : fs::directory_iterator(art)) svgs += f.path().extension() == ".svg";
+  for (int i = 0; i < 1000 && ahead.opened_ahead() < svgs; ++i) SDL_Delay(10);
+  ASSERT_EQ(ahead.opened_ahead(), svgs);
   for (const char* name : {"track", "plain", "broken"}) {
     EXPECT_FLOAT_EQ(ahead.aspect(name), at_once.aspect(name)) << name;
     const sdl::SpriteStore::Sprite* a = at_once.get(name, 40, 40, Fit::exact);
