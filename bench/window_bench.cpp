@@ -353,13 +353,20 @@ Idle measure_idle(Child& c, double s) {
   return out;
 }
 
-double longest_frame_ms(const Child& c) {
+// The longest whole frame the program reported; `long_frames` gets its "long frame" lines
+// (each frame over 33 ms: where the time went, what it drew), with the run's time before each.
+double longest_frame_ms(const Child& c, std::string* long_frames = nullptr) {
   double worst = 0;
   for (const auto& [ms, l] : c.lines()) {
     int f = 0, p = 0;
     double longest = 0;
     if (std::sscanf(l.c_str(), "frames %d presented %d longest %lf", &f, &p, &longest) == 3)
       worst = std::max(worst, longest);
+    if (long_frames && l.rfind("long frame ", 0) == 0) {
+      char at[32];
+      std::snprintf(at, sizeof at, "%8.2f s  ", ms / 1000.0);
+      *long_frames += at + l + "\n";
+    }
   }
   return worst;
 }
@@ -463,6 +470,7 @@ const std::vector<Step>& walk(std::string& error) {
 struct WalkResult {
   std::map<std::string, Idle> idle;
   double peak_mb = 0, longest_ms = 0;
+  std::string long_frames;  // the program's lines for frames over 33 ms
   std::string error;
 };
 
@@ -495,7 +503,7 @@ WalkResult play_walk(bool software) {
     std::this_thread::sleep_until(at);
   }
   out.peak_mb = peak_rss_mb(app->pid());
-  out.longest_ms = longest_frame_ms(*app);
+  out.longest_ms = longest_frame_ms(*app, &out.long_frames);
   app->stop();
   return out;
 }
@@ -563,6 +571,7 @@ void BM_Walk(benchmark::State& state) {
       }
     }
     state.SetIterationTime(w.longest_ms / 1000.0);
+    std::fprintf(stderr, "%s", w.long_frames.c_str());
   }
   state.SetLabel(renderer_name(software));
 }

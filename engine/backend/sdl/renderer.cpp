@@ -94,6 +94,9 @@ constexpr size_t kMaxDrawRegions = 1024;  // nor the set drawn again
 // What drawing one region more costs beside its pixels (its walk over the frame's quads), in
 // pixels: two rectangles are drawn as one when their join adds no more than that.
 constexpr long kRegionCost = 256;
+// A redraw is split into bands on several threads from this many pixels a band.
+constexpr long kBandPixels = 1 << 16;
+constexpr long kBandsAThread = 3;
 
 bool same_rect(const SDL_Rect& a, const SDL_Rect& b) {
   return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
@@ -223,8 +226,8 @@ void Renderer::draw_tree(const Object& root) {
     bounds_.push_back(q.bounds);
     if (q.upright && q.opaque && q.clip < 0) cover_candidates_.push_back(i);
   }
+  draw_regions(w, whole);
   for (const SDL_Rect& region : stats_.drawn_regions) {
-    execute(region, whole);
     add_region(stats_.regions, region);
     if (stats_.redrawn.w <= 0) stats_.redrawn = region;
     else SDL_UnionRect(&stats_.redrawn, &region, &stats_.redrawn);
@@ -236,6 +239,78 @@ void Renderer::draw_tree(const Object& root) {
   std::swap(last_clips_, clips_);
   sprites_.end_frame(std::exchange(new_scene_, false));
   if (frame_ % 60 == 0) drop_stale_labels();
+}
+
+void Renderer::set_band_helpers(int helpers) {
+  team_.reset();
+  band_helpers_ = std::max(helpers, 0);
+}
+
+namespace {
+// The rows [cut[i], cut[i + 1]) of band i of n, so that each holds about as many of the
+// rectangles' pixels as the others.
+std::vector<int> band_cuts(const std::vector<SDL_Rect>& set, int out_h, int n) {
+  std::vector<long> per_row(static_cast<size_t>(out_h) + 1, 0);
+  long total = 0;
+  for (const SDL_Rect& r : set) {
+    const int y0 = std::clamp(r.y, 0, out_h), y1 = std::clamp(r.y + r.h, 0, out_h);
+    if (y1 <= y0 || r.w <= 0) continue;
+    per_row[static_cast<size_t>(y0)] += r.w, per_row[static_cast<size_t>(y1)] -= r.w;
+    total += static_cast<long>(r.w) * (y1 - y0);
+  }
+  std::vector<int> cut{0};
+  long width = 0, sum = 0;
+  for (int y = 0; y < out_h && static_cast<int>(cut.size()) < n; ++y) {
+    width += per_row[static_cast<size_t>(y)], sum += width;
+    if (sum * n >= total * static_cast<long>(cut.size())) cut.push_back(y + 1);
+  }
+  cut.push_back(out_h);
+  return cut;
+}
+}  // namespace
+
+void Renderer::draw_regions(int out_w, bool whole) {
+  long pixels = 0;
+  for (const SDL_Rect& r : stats_.drawn_regions) pixels += area(r);
+  // Bands of a large redraw are drawn at once on several threads, each the parts of every
+  // region inside its rows, in the regions' order; a band that meets a quad it cannot draw
+  // straight into the target is drawn again on this thread alone. A few bands a thread even
+  // out bands that cost more than others (the same pixels under more quads).
+  const long most = target_now_ && retained_ && band_helpers_ > 0 ? kBandsAThread * (band_helpers_ + 1)
+                                                                  : 1;
+  const int bands = static_cast<int>(std::min(most, pixels / kBandPixels));
+  Pass serial;
+  if (bands <= 1) {
+    for (const SDL_Rect& region : stats_.drawn_regions) execute(region, whole, serial);
+  } else {
+    if (!team_) team_ = std::make_unique<WorkTeam>(band_helpers_);
+    SDL_RenderFlush(r_);  // what SDL still holds is drawn before the bands
+    const std::vector<int> cut = band_cuts(stats_.drawn_regions, target_now_->h, bands);
+    const int n = static_cast<int>(cut.size()) - 1;
+    std::vector<Pass> passes(static_cast<size_t>(n));
+    auto band = [&](int b, Pass& pass) {
+      const SDL_Rect rows{0, cut[static_cast<size_t>(b)], out_w,
+                          cut[static_cast<size_t>(b) + 1] - cut[static_cast<size_t>(b)]};
+      SDL_Rect part;
+      for (const SDL_Rect& region : stats_.drawn_regions)
+        if (!pass.failed && SDL_IntersectRect(&region, &rows, &part)) execute(part, false, pass);
+    };
+    team_->run(n, [&](int b) {
+      passes[static_cast<size_t>(b)].beside = true;
+      band(b, passes[static_cast<size_t>(b)]);
+    });
+    for (int b = 0; b < n; ++b) {
+      const Pass& pass = passes[static_cast<size_t>(b)];
+      if (pass.failed) {
+        band(b, serial);
+        ++stats_.bands_again;
+      } else {
+        serial.drawn += pass.drawn, serial.direct += pass.direct;
+      }
+    }
+    stats_.bands = n;
+  }
+  stats_.drawn += serial.drawn, stats_.direct += serial.direct;
 }
 
 void Renderer::collect(const Object& root) {
@@ -961,7 +1036,7 @@ bool Renderer::covers(const Quad& q, const SDL_Rect& region) {
          at.x + at.w >= region.x + region.w && at.y + at.h >= region.y + region.h;
 }
 
-void Renderer::execute(const SDL_Rect& region, bool whole) {
+void Renderer::execute(const SDL_Rect& region, bool whole, Pass& pass) {
   // Drawing starts at the last opaque fill or copy over the whole region (nothing before it
   // shows); black first when there is none.
   size_t first = 0;
@@ -970,35 +1045,54 @@ void Renderer::execute(const SDL_Rect& region, bool whole) {
     const size_t i = cover_candidates_[k];
     if (overlap(bounds_[i], region) && covers(quads_[i], region)) first = i, covered = true;
   }
-  SDL_RenderSetClipRect(r_, whole ? nullptr : &region);
-  clip_now_ = region;
-  if (!covered) {
-    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-    SDL_RenderFillRect(r_, &region);
-  }
+  // A band drawn beside others sets no clip on the renderer: only its own drawing keeps to it.
+  auto clip_to = [&](const SDL_Rect* c) {
+    if (!pass.beside) SDL_RenderSetClipRect(r_, c);
+    pass.clip = c ? *c : region;
+  };
+  clip_to(whole ? nullptr : &region);
+  if (!covered) fill_opaque(region, SDL_Color{0, 0, 0, 255}, pass);
   int current = -2;     // clip index set on the renderer (-1: the region only)
   bool hidden = false;  // the current clip and the region do not meet
-  for (size_t i = first; i < quads_.size(); ++i) {
+  for (size_t i = first; i < quads_.size() && !pass.failed; ++i) {
     if (!whole && !overlap(bounds_[i], region)) continue;
     const Quad& q = quads_[i];
     if (q.clip != current) {
       current = q.clip;
       hidden = false;
       if (q.clip < 0) {
-        SDL_RenderSetClipRect(r_, whole ? nullptr : &region);
-        clip_now_ = region;
+        clip_to(whole ? nullptr : &region);
       } else {
         SDL_Rect c = clips_[static_cast<size_t>(q.clip)];
         if (!whole && !SDL_IntersectRect(&c, &region, &c)) hidden = true;
-        else SDL_RenderSetClipRect(r_, &c), clip_now_ = c;
+        else clip_to(&c);
       }
     }
     if (hidden) continue;
-    draw(q);
-    ++stats_.drawn;
+    draw(q, pass);
+    ++pass.drawn;
   }
-  SDL_RenderSetClipRect(r_, nullptr);
+  if (!pass.beside) SDL_RenderSetClipRect(r_, nullptr);
+}
+
+bool Renderer::through_sdl(Pass& pass) {
+  if (pass.beside) pass.failed = true;
+  return !pass.beside;
+}
+
+void Renderer::fill_opaque(const SDL_Rect& r, SDL_Color c, Pass& pass) {
+  if (pass.beside) {
+    // The value SDL's own fill would write (the target's format, alpha included).
+    SDL_Rect d;
+    if (!SDL_IntersectRect(&r, &pass.clip, &d)) return;
+    const Uint32 value = SDL_MapRGBA(target_now_->format, c.r, c.g, c.b, c.a);
+    fill(static_cast<Uint32*>(target_now_->pixels), target_now_->w, target_now_->h,
+         static_cast<size_t>(target_now_->pitch) / 4, d, value);
+    return;
+  }
+  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
+  SDL_RenderFillRect(r_, &r);
 }
 
 // A textured parallelogram is blended straight into the target (turned, mirrored or sheared),
@@ -1006,7 +1100,7 @@ void Renderer::execute(const SDL_Rect& region, bool whole) {
 // turned (no skew, no mirror) is drawn as a turned copy: SDL's software path takes a
 // four-corner mesh that lines up with the axes for a plain copy and loses a quarter turn of
 // the texture.
-bool Renderer::draw_turned(const Quad& q) {
+bool Renderer::draw_turned(const Quad& q, Pass& pass) {
   const SDL_FPoint* p = q.p;  // bottom-left, top-left, top-right, bottom-right on screen
   const float ux = p[2].x - p[1].x, uy = p[2].y - p[1].y;  // along the top edge
   const float vx = p[0].x - p[1].x, vy = p[0].y - p[1].y;  // down the left edge
@@ -1016,10 +1110,11 @@ bool Renderer::draw_turned(const Quad& q) {
     return false;
   SDL_Rect src;
   if (!source_rect(q, src)) return false;
-  if (direct() && blend_turned(target_now_, clip_now_, pixels(q), src, p[1], p[2], p[0], q.color)) {
-    ++stats_.direct;
+  if (direct(pass) && blend_turned(target_now_, pass.clip, pixels(q), src, p[1], p[2], p[0], q.color)) {
+    ++pass.direct;
     return true;
   }
+  if (!through_sdl(pass)) return true;  // failed: the band is drawn again alone
   const float cross = ux * vy - uy * vx, dot = ux * vx + uy * vy;
   if (cross <= 0 || std::fabs(dot) > 1e-3f * w * h) return false;
   SDL_Texture* tex = texture(q);
@@ -1053,9 +1148,9 @@ bool Renderer::source_rect(const Quad& q, SDL_Rect& src) {
   return src.w > 0 && src.h > 0;
 }
 
-bool Renderer::direct() {
+bool Renderer::direct(const Pass& pass) {
   if (!target_now_) return false;
-  SDL_RenderFlush(r_);  // what SDL still holds goes first
+  if (!pass.beside) SDL_RenderFlush(r_);  // what SDL still holds goes first (bands: done before)
   return true;
 }
 
@@ -1072,22 +1167,23 @@ bool Renderer::copy_rects(const Quad& q, SDL_Rect& src, SDL_Rect& at) {
 
 // A label kept as coverage: an upright 1:1 copy is blended from it straight into the target;
 // anything else draws its ARGB texture, made for it now, as any other label's.
-void Renderer::draw_label(const Quad& q) {
+void Renderer::draw_label(const Quad& q, Pass& pass) {
   LabelTexture& l = *q.label;
   if (q.upright) {
     SDL_Rect src, at;
     if (!copy_rects(q, src, at)) return;
-    if (at.w == src.w && at.h == src.h && direct() &&
-        blend_coverage(target_now_, clip_now_, l.coverage.data(), l.tex_w, l.tex_h, l.tex_w, src,
+    if (at.w == src.w && at.h == src.h && direct(pass) &&
+        blend_coverage(target_now_, pass.clip, l.coverage.data(), l.tex_w, l.tex_h, l.tex_w, src,
                        {at.x, at.y}, l.color, q.color)) {
-      ++stats_.direct;
+      ++pass.direct;
       return;
     }
   }
+  if (!through_sdl(pass)) return;  // its texture is made on the drawing thread alone
   Quad argb = q;
   argb.label = nullptr;
   argb.from.tex = label_texture(l);
-  if (argb.from.tex) draw(argb);
+  if (argb.from.tex) draw(argb, pass);
 }
 
 void Renderer::place(Quad& q) const {
@@ -1108,19 +1204,25 @@ void Renderer::place(Quad& q) const {
   q.bounds = b;
 }
 
-void Renderer::draw(const Quad& q) {
+void Renderer::draw(const Quad& q, Pass& pass) {
   if (q.label) {
-    draw_label(q);
+    draw_label(q, pass);
     return;
   }
   if (q.upright) {
     if (!q.from.textured()) {
       const SDL_Rect& r = q.at;
-      if (q.color.a < 255 && direct() && blend_fill(target_now_, clip_now_, r, q.color)) {
-        ++stats_.direct;
+      if (q.color.a < 255 && direct(pass) && blend_fill(target_now_, pass.clip, r, q.color)) {
+        ++pass.direct;
         return;
       }
-      SDL_SetRenderDrawBlendMode(r_, q.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+      if (q.color.a == 255) {
+        fill_opaque(r, q.color, pass);
+        pass.direct += pass.beside;
+        return;
+      }
+      if (!through_sdl(pass)) return;
+      SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
       SDL_SetRenderDrawColor(r_, q.color.r, q.color.g, q.color.b, q.color.a);
       SDL_RenderFillRect(r_, &r);
       return;
@@ -1128,16 +1230,17 @@ void Renderer::draw(const Quad& q) {
     SDL_Rect src, at;
     if (!copy_rects(q, src, at)) return;
     const bool one_to_one = at.w == src.w && at.h == src.h;
-    if (direct()) {
+    if (direct(pass)) {
       const Pixels px = pixels(q);
       // Scaled (a raster standing in while the one of this size is made): filtered straight
       // into the target, where SDL would first scale it into a buffer of the drawn size.
-      if (one_to_one ? blend_copy(target_now_, clip_now_, px, src, {at.x, at.y}, q.color, !q.opaque)
-                     : blend_scaled(target_now_, clip_now_, px, src, at, q.color)) {
-        ++stats_.direct;
+      if (one_to_one ? blend_copy(target_now_, pass.clip, px, src, {at.x, at.y}, q.color, !q.opaque)
+                     : blend_scaled(target_now_, pass.clip, px, src, at, q.color)) {
+        ++pass.direct;
         return;
       }
     }
+    if (!through_sdl(pass)) return;
     SDL_Texture* tex = texture(q);
     if (!tex) return;
     SDL_SetTextureBlendMode(tex, q.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -1146,14 +1249,15 @@ void Renderer::draw(const Quad& q) {
     SDL_RenderCopy(r_, tex, &src, &at);
     return;
   }
-  if (q.from.textured() && draw_turned(q)) return;
+  if (q.from.textured() && draw_turned(q, pass)) return;
   const SDL_FPoint* p = q.p;
   if (!q.from.textured() && q.shaded && p[0].x == p[1].x && p[2].x == p[3].x && p[1].y == p[2].y &&
-      p[0].y == p[3].y && p[1].x < p[2].x && p[1].y < p[0].y && direct() &&
-      blend_shaded(target_now_, clip_now_, {p[1].x, p[1].y, p[2].x - p[1].x, p[0].y - p[1].y}, q.corner)) {
-    ++stats_.direct;  // a shaded rectangle (the cells of a wipe's edge)
+      p[0].y == p[3].y && p[1].x < p[2].x && p[1].y < p[0].y && direct(pass) &&
+      blend_shaded(target_now_, pass.clip, {p[1].x, p[1].y, p[2].x - p[1].x, p[0].y - p[1].y}, q.corner)) {
+    ++pass.direct;  // a shaded rectangle (the cells of a wipe's edge)
     return;
   }
+  if (!through_sdl(pass)) return;
   SDL_Texture* tex = texture(q);
   if (q.from.textured() && !tex) return;
   SDL_Vertex v[4];

@@ -19,7 +19,8 @@
 // any other target a frame is drawn whole, or not at all when nothing changed (stats().regions
 // is then empty: there is nothing new to present).
 // Upright sprite copies land on whole pixels, so a raster made at the drawn size is copied
-// 1:1.
+// 1:1. A large redraw into a target whose pixels it writes itself is drawn in horizontal bands
+// on several threads at once, with the pixels one thread would draw.
 #include <SDL2/SDL.h>
 
 #include <array>
@@ -32,6 +33,7 @@
 
 #include "engine/backend/sdl/blend.h"
 #include "engine/backend/sdl/sprites.h"
+#include "engine/backend/sdl/work_team.h"
 #include "engine/core/types.h"
 #include "engine/object/object.h"
 #include "engine/ui/layout.h"
@@ -76,6 +78,9 @@ class Renderer {
   // window's is found without it). Translucent fills and 1:1 copies with a tint or alpha are
   // then drawn straight into its pixels (see blend.h), much faster than SDL blends them.
   void set_target(SDL_Surface* surface) { target_ = surface; }
+  // How many threads beside the drawing one draw the bands of a large redraw (none unless set:
+  // every quad is then drawn on the drawing thread).
+  void set_band_helpers(int helpers);
 
   struct Stats {
     int images = 0;         // quads listed for images (placeholders included)
@@ -87,6 +92,8 @@ class Renderer {
     int quads = 0;          // quads in the frame's list
     int drawn = 0;          // quads actually drawn (fewer when only a region changed)
     int direct = 0;         // of those, drawn straight into the target's pixels
+    int bands = 0;          // bands drawn at once on several threads (0: drawn on one)
+    int bands_again = 0;    // of those, drawn again alone (a quad only SDL could draw)
     SDL_Rect redrawn{};     // bounds of the pixels drawn again (empty: nothing changed)
     std::vector<SDL_Rect> drawn_regions;  // the rectangles drawn again (they may overlap)
     std::vector<SDL_Rect> regions;        // those joined into a few that do not overlap, to present
@@ -162,6 +169,16 @@ class Renderer {
     LabelTexture* label;  // a label kept as coverage (from.tex is then null until it is needed)
   };
 
+  // One walk of drawing: the clip it draws inside, what it drew, and whether it runs beside
+  // others (a band on a helper thread). Beside others it draws only straight into the target's
+  // pixels and touches nothing of SDL's: a quad it cannot draw so fails the pass, and the band is
+  // drawn again on the drawing thread.
+  struct Pass {
+    SDL_Rect clip{};
+    int drawn = 0, direct = 0;
+    bool beside = false, failed = false;
+  };
+
   // Sets an upright quad's pixels (at) and its bounds to them (clip included); empty when it
   // draws nothing.
   void place(Quad& q) const;
@@ -182,7 +199,7 @@ class Renderer {
   bool compose_label(const LabelInk& ink, int w, int h, LabelTexture& out);
   // The label's ARGB texture, made from its coverage if it has none yet (null on failure).
   SDL_Texture* label_texture(LabelTexture& l);
-  void draw_label(const Quad& q);
+  void draw_label(const Quad& q, Pass& pass);
   SDL_Texture* soft_dot();
   void drop_stale_labels();
   int push_clip(const Object& o);
@@ -199,8 +216,14 @@ class Renderer {
   std::vector<SDL_Rect> changed_regions(int out_w, int out_h);
   // Whether the quad is an opaque fill or copy over the whole region.
   bool covers(const Quad& q, const SDL_Rect& region);
-  void execute(const SDL_Rect& region, bool whole);
-  void draw(const Quad& q);
+  // The frame's drawn regions (stats_.drawn_regions) on one thread or in bands on several.
+  void draw_regions(int out_w, bool whole);
+  void execute(const SDL_Rect& region, bool whole, Pass& pass);
+  void draw(const Quad& q, Pass& pass);
+  // Whether the pass may draw through SDL (false, and the pass failed, beside others).
+  static bool through_sdl(Pass& pass);
+  // The rectangle set to an opaque colour as SDL's own fill sets it.
+  void fill_opaque(const SDL_Rect& r, SDL_Color c, Pass& pass);
   // Source and destination pixels of an upright copy (of the quad's texture or coverage
   // label); false when either is empty.
   static bool copy_rects(const Quad& q, SDL_Rect& src, SDL_Rect& at);
@@ -211,8 +234,8 @@ class Renderer {
   static Pixels pixels(const Quad& q);
   SDL_Texture* texture(const Quad& q);
   // Whether this frame draws straight into the target's pixels (SDL's queue flushed first).
-  bool direct();
-  bool draw_turned(const Quad& q);
+  bool direct(const Pass& pass);
+  bool draw_turned(const Quad& q, Pass& pass);
 
   SDL_Renderer* r_;
   SpriteStore sprites_;
@@ -241,7 +264,8 @@ class Renderer {
   bool software_ = false;
   SDL_Surface* target_ = nullptr;      // set_target()
   SDL_Surface* target_now_ = nullptr;  // this frame's, when it can be drawn into
-  SDL_Rect clip_now_{};                // the clip set on the renderer
+  int band_helpers_ = 0;
+  std::unique_ptr<WorkTeam> team_;  // made at the first frame drawn in bands
 };
 
 }  // namespace engine::sdl

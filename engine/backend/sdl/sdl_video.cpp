@@ -61,6 +61,8 @@ class SdlVideo : public VideoBackend {
     // Art is rasterised on worker threads, ahead of the frames that show it where it can be:
     // a scene that loads in steps has its art asked for while it loads.
     renderer_->sprites().set_background(true);
+    // A large redraw (an entrance, a wipe) is drawn in bands on a few more cores.
+    renderer_->set_band_helpers(std::clamp(SDL_GetCPUCount() - 1, 0, 3));
     set_asset_stepper([this](Object& staging, int step) {
       if (step == 0 && renderer_) renderer_->prefetch_tree(staging);
       return 0;
@@ -106,6 +108,7 @@ class SdlVideo : public VideoBackend {
 
   void render() override {
     take_sound();
+    const double began = seconds();
     renderer_->draw_frame();
     const double drawn = seconds();
     pace();
@@ -115,7 +118,10 @@ class SdlVideo : public VideoBackend {
     if (changed) present();
     const double end = seconds();
     // The whole frame: the steps since the last one, drawing and present, the wait left out.
-    if (report_.on) report_.frame((drawn - last_present_) + (end - paced), changed, end);
+    if (report_.on) {
+      report_.frame((drawn - last_present_) + (end - paced), changed, end);
+      report_.long_frame(began - last_present_, drawn - began, end - paced, renderer_->stats());
+    }
     last_present_ = end;
     if (changed && !presented_) first_present();
     const auto& st = renderer_->stats();
@@ -277,7 +283,8 @@ class SdlVideo : public VideoBackend {
 
   // Lines for the window bench (bench/window_bench.cpp) on standard output, with
   // <APP>_FRAME_REPORT=1 (or either QUIT_AT variable): "first present", "first art", and once
-  // a second "frames N presented P longest MS" (whole frames, see render()).
+  // a second "frames N presented P longest MS" (whole frames, see render()), and a "long
+  // frame" line for each whole frame over 33 ms with where its time went and what it drew.
   struct Report {
     bool on = env_on("FRAME_REPORT") || env_on("QUIT_AT_FIRST_PRESENT") || env_on("QUIT_AT_FIRST_ART");
     int frames = 0, presented = 0;
@@ -294,6 +301,17 @@ class SdlVideo : public VideoBackend {
       std::printf("frames %d presented %d longest %.1f ms\n", frames, presented, longest * 1000.0);
       std::fflush(stdout);
       frames = presented = 0, longest = 0, since = now;
+    }
+    void long_frame(double steps, double draw, double present, const Renderer::Stats& st) const {
+      const double total = steps + draw + present;
+      if (total < 0.033) return;
+      const SDL_Rect& r = st.redrawn;
+      std::printf(
+          "long frame %.1f ms in %s: steps %.1f draw %.1f present %.1f; redrawn %dx%d, "
+          "%zu regions, %d of %d quads, %d labels made\n",
+          total * 1000.0, active_scene().c_str(), steps * 1000.0, draw * 1000.0, present * 1000.0,
+          r.w, r.h, st.drawn_regions.size(), st.drawn, st.quads, st.label_renders);
+      std::fflush(stdout);
     }
   };
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -611,6 +612,99 @@ TEST_F(SdlRenderTest, RedrawingOnlyTheChangedRegionMatchesAWholeRedraw) {
   }
   SDL_DestroyRenderer(whole_sdl);
   SDL_FreeSurface(whole_surface);
+}
+
+// A large redraw drawn in bands on several threads shows exactly the pixels one thread draws,
+// whatever the frame holds: turned, translucent and clipped quads across the bands' edges, a
+// soft wipe edge, labels, and quads only SDL can draw (a turned plain fill), for which a band is
+// drawn again alone.
+TEST_F(SdlRenderTest, ABandedRedrawMatchesOneDrawnOnOneThread) {
+  SDL_Surface* one_surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* one_sdl = SDL_CreateSoftwareRenderer(one_surface);
+  ASSERT_NE(one_sdl, nullptr);
+  {
+    sdl::Renderer one(one_sdl, art);
+    one.set_target(one_surface);
+    renderer->set_band_helpers(3);
+
+    box(&root, Color(0.2f, 0.25f, 0.3f), {0, 0}, {0, 0})->rect().stretch();
+    std::vector<Object*> items;
+    Object* view = box(&root, Color(0, 0, 0, 0.4f), {150, -50}, {700, 500});
+    view->add<ScrollView>();
+    for (int i = 0; i < 30; ++i) {
+      Object* parent = i % 4 == 0 ? view : &root;
+      Object* o = box(parent,
+                      Color(0.1f * static_cast<float>(i % 10), 0.6f,
+                            1.f - 0.03f * static_cast<float>(i), i % 3 ? 0.55f : 1.f),
+                      {-850.f + 57.f * static_cast<float>(i), -450.f + 31.f * static_cast<float>(i % 29)},
+                      {260, 240});
+      // Flat art (the leaf) is drawn as a fill: only the dots turn.
+      if (i % 3 != 0) o->get<Image>()->sprite = i % 3 == 1 ? "red_dot" : "green_leaf";
+      if (i % 3 == 1 && i % 5 == 2) o->rect().rotation = 17.f + static_cast<float>(i);
+      items.push_back(o);
+    }
+    Object* turned_fill = box(&root, Color(1, 1, 1, 0.7f), {-200, 200}, {300, 80});
+    turned_fill->rect().rotation = 30;  // geometry: SDL's to draw
+    if (!font_path(false).empty()) {
+      for (int i = 0; i < 3; ++i) {
+        Object* lo = root.add_child("label");
+        lo->rect().anchored_position = {-300.f + 300.f * static_cast<float>(i),
+                                        150.f * static_cast<float>(i - 1)};
+        lo->rect().set_size(900, 200);
+        auto* t = lo->add<Text>();
+        t->set_font_size(70);
+        t->set_color(Color(1, 1, 0.8f, i == 2 ? 0.6f : 1.f));
+        t->set_text(i == 1 ? "<color=#ff4040>Heart</color> line" : "Life line");
+      }
+    }
+    auto* wipe = root.add_child("wipe")->add<ScreenWipe>();
+    wipe->color = Color(0.1f, 0, 0.3f);
+
+    std::mt19937 rng(11);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    int banded = 0, again = 0;
+    for (int step = 0; step < 30; ++step) {
+      for (int k = 0; k < 4; ++k) {
+        Object* o = items[static_cast<size_t>(pick(static_cast<int>(items.size())))];
+        switch (pick(4)) {
+          case 0:
+            o->rect().anchored_position = o->rect().anchored_position +
+                                          Vec2(static_cast<float>(pick(300) - 150),
+                                               static_cast<float>(pick(300) - 150));
+            break;
+          case 1: o->get<Image>()->color.a = static_cast<float>(1 + pick(10)) / 10.f; break;
+          case 2:
+            if (o->get<Image>()->sprite == "red_dot") o->rect().rotation += 11;
+            break;
+          case 3:
+            o->rect().set_size(static_cast<float>(100 + pick(500)), static_cast<float>(100 + pick(400)));
+            break;
+        }
+      }
+      turned_fill->set_active(step % 3 != 0);
+      // Now and then the whole frame, or a wipe's soft edge across it.
+      if (step % 7 == 3) wipe->start_in(), wipe->advance(wipe->in_duration * 0.4f);
+      if (step % 7 == 4) wipe->prepare_out();
+      if (step % 5 == 0) renderer->invalidate(), one.invalidate();
+      renderer->draw_tree(root);
+      one.draw_tree(root);
+      const auto& st = renderer->stats();
+      banded += st.bands > 1, again += st.bands_again > 0;
+      EXPECT_EQ(one.stats().bands, 0);
+      long differ = 0;
+      for (int y = 0; y < kH; ++y)
+        differ += std::memcmp(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch,
+                              static_cast<const Uint8*>(one_surface->pixels) + y * one_surface->pitch,
+                              static_cast<size_t>(kW) * 4) != 0;
+      ASSERT_EQ(differ, 0) << "rows apart at step " << step << " (" << st.bands << " bands, "
+                           << st.bands_again << " drawn again)";
+    }
+    EXPECT_GE(banded, 10);  // the bands were drawn, with and without a band drawn again
+    EXPECT_GE(again, 3);
+    EXPECT_LT(again, banded);
+  }
+  SDL_DestroyRenderer(one_sdl);
+  SDL_FreeSurface(one_surface);
 }
 
 // Tinted and faded copies, turned copies and translucent fills are drawn straight into the
