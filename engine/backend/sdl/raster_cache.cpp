@@ -116,24 +116,10 @@ bool svg_natural_size(const std::string& svg, float& w, float& h) {
          h > 0 && std::isfinite(w) && std::isfinite(h);
 }
 
-SDL_Surface* rasterise_svg(const std::string& svg, int w, int h) {
-  if (w <= 0 || h <= 0) return nullptr;
-  size_t b = 0, e = 0;
-  float nw = 0, nh = 0;
-  if (!root_tag(svg, b, e) || !svg_natural_size(svg, nw, nh)) return nullptr;
-  // The root's own size becomes the wanted pixel size, and its picture stretches to it.
-  std::string tag = svg.substr(b, e - b);
-  const bool has_view_box = !attribute(tag, "viewBox").empty();
-  for (const char* a : {"width", "height", "preserveAspectRatio"}) drop_attribute(tag, a);
-  char extra[160];
-  std::snprintf(extra, sizeof extra, " width=\"%d\" height=\"%d\" preserveAspectRatio=\"none\"", w, h);
-  tag += extra;
-  if (!has_view_box) {
-    std::snprintf(extra, sizeof extra, " viewBox=\"0 0 %g %g\"", static_cast<double>(nw),
-                  static_cast<double>(nh));
-    tag += extra;
-  }
-  std::string text = svg.substr(0, b) + tag + svg.substr(e);
+namespace {
+
+// The SVG text drawn by SDL_image into a new raster_format() surface of w x h.
+SDL_Surface* rasterise_text(const std::string& text, int w, int h) {
   SDL_RWops* rw = SDL_RWFromConstMem(text.data(), static_cast<int>(text.size()));
   if (!rw) return nullptr;
   SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, w, h);
@@ -145,6 +131,91 @@ SDL_Surface* rasterise_svg(const std::string& svg, int w, int h) {
     s = c;
   }
   return s;
+}
+
+// A raster of at least this many pixels is drawn in bands of rows on several threads.
+constexpr long kBandPixels = 256 * 1024;
+constexpr int kMaxBands = 8;
+
+int auto_bands(int w, int h) {
+  const long by_size = static_cast<long>(w) * h / kBandPixels;
+  const long cores = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<int>(std::clamp(std::min(by_size, cores), 1L, static_cast<long>(kMaxBands)));
+}
+
+}  // namespace
+
+SDL_Surface* rasterise_svg(const std::string& svg, int w, int h, int bands) {
+  if (w <= 0 || h <= 0) return nullptr;
+  size_t b = 0, e = 0;
+  float nw = 0, nh = 0;
+  if (!root_tag(svg, b, e) || !svg_natural_size(svg, nw, nh)) return nullptr;
+  // The root's own size becomes the wanted pixel size, and its picture stretches to it.
+  std::string tag = svg.substr(b, e - b);
+  const std::string view_box = attribute(tag, "viewBox");
+  float vx = 0, vy = 0, vw = nw, vh = nh;
+  const bool box_read = view_box.empty() || (std::sscanf(view_box.c_str(), "%f%*[ ,]%f%*[ ,]%f%*[ ,]%f",
+                                                         &vx, &vy, &vw, &vh) == 4 &&
+                                             std::isfinite(vx) && std::isfinite(vy) && vw > 0 &&
+                                             vh > 0 && std::isfinite(vw) && std::isfinite(vh));
+  for (const char* a : {"width", "height", "preserveAspectRatio"}) drop_attribute(tag, a);
+  // A view box it cannot read is left to the rasteriser, and the picture drawn whole.
+  if (box_read) drop_attribute(tag, "viewBox");
+  if (bands <= 0) bands = auto_bands(w, h);
+  if (!box_read) bands = 1;
+  bands = std::clamp(bands, 1, h);
+  // Band i draws rows [y0, y1) of the w x h raster: the view box's slice of those rows, at the
+  // same scale, so the bands meet as the whole picture would.
+  auto band_text = [&](int y0, int y1) {
+    char extra[256];
+    int n = std::snprintf(extra, sizeof extra,
+                          " width=\"%d\" height=\"%d\" preserveAspectRatio=\"none\"", w, y1 - y0);
+    if (box_read) {
+      const double row = static_cast<double>(vh) / h;
+      std::snprintf(extra + n, sizeof extra - static_cast<size_t>(n), " viewBox=\"%.9g %.9g %.9g %.9g\"",
+                    static_cast<double>(vx), vy + row * y0, static_cast<double>(vw), row * (y1 - y0));
+    }
+    return svg.substr(0, b) + tag + extra + svg.substr(e);
+  };
+  if (bands == 1) return rasterise_text(band_text(0, h), w, h);
+  std::vector<int> edge(static_cast<size_t>(bands) + 1);
+  for (int i = 0; i <= bands; ++i)
+    edge[static_cast<size_t>(i)] = static_cast<int>(static_cast<long>(h) * i / bands);
+  std::vector<SDL_Surface*> part(static_cast<size_t>(bands), nullptr);
+  auto draw = [&](int i) {
+    const int y0 = edge[static_cast<size_t>(i)], y1 = edge[static_cast<size_t>(i) + 1];
+    part[static_cast<size_t>(i)] = rasterise_text(band_text(y0, y1), w, y1 - y0);
+  };
+  std::vector<std::thread> helpers;
+  for (int i = 1; i < bands; ++i) {
+    try {
+      helpers.emplace_back(draw, i);
+    } catch (const std::system_error&) {
+      draw(i);  // no thread to be had: this one draws it
+    }
+  }
+  draw(0);
+  for (auto& t : helpers) t.join();
+  SDL_Surface* out = nullptr;
+  bool all = true;
+  for (int i = 0; i < bands; ++i) {
+    const SDL_Surface* p = part[static_cast<size_t>(i)];
+    all = all && p && p->w == w &&
+          p->h == edge[static_cast<size_t>(i) + 1] - edge[static_cast<size_t>(i)] &&
+          p->format->format == part[0]->format->format;
+  }
+  if (all) out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, part[0]->format->format);
+  for (int i = 0; i < bands; ++i) {
+    SDL_Surface* p = part[static_cast<size_t>(i)];
+    if (out && p)
+      for (int y = 0; y < p->h; ++y)
+        std::memcpy(static_cast<Uint8*>(out->pixels) +
+                        static_cast<ptrdiff_t>(edge[static_cast<size_t>(i)] + y) * out->pitch,
+                    static_cast<const Uint8*>(p->pixels) + static_cast<ptrdiff_t>(y) * p->pitch,
+                    static_cast<size_t>(w) * 4);
+    SDL_FreeSurface(p);
+  }
+  return out;
 }
 
 fs::path default_raster_cache_dir() {

@@ -1,11 +1,14 @@
 // The raster cache folder: near sizes of one art share a file, and past its bound the rasters
-// used least recently go, at once and when the folder is next opened.
+// used least recently go, at once and when the folder is next opened. A raster drawn in bands
+// on several threads is the raster drawn whole.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -16,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using engine::sdl::RasterCache;
+using engine::sdl::rasterise_svg;
 
 constexpr uint64_t kHeader = 40;  // the file's header ahead of the pixels
 
@@ -115,6 +119,66 @@ TEST_F(RasterCacheTest, AFolderOverItsBoundIsTrimmedWhenOpened) {
   RasterCache again(dir, 2 * bytes(32, 32));
   EXPECT_EQ(again.kept_bytes(), 2 * bytes(32, 32));
   EXPECT_TRUE(fs::exists(dir / "notes.txt"));
+}
+
+// The largest difference of any channel between two rasters of one size and format.
+int largest_difference(SDL_Surface* a, SDL_Surface* b) {
+  int worst = 0;
+  for (int y = 0; y < a->h; ++y)
+    for (int x = 0; x < a->w * 4; ++x)
+      worst = std::max(worst, std::abs(static_cast<const Uint8*>(a->pixels)[y * a->pitch + x] -
+                                       static_cast<const Uint8*>(b->pixels)[y * b->pitch + x]));
+  return worst;
+}
+
+TEST(RasteriseSvg, BandsMeetAsThePictureDrawnWhole) {
+  // Gradients that run over the whole height, shapes crossing the bands' edges, a thin line
+  // on one, a view box that does not start at 0, one with no view box, and odd sizes that the
+  // bands do not divide evenly. (A long slanted edge is left out: the rasteriser steps along
+  // it in fixed point from its top, so a band that starts it afresh places it a fraction of a
+  // pixel apart.)
+  const std::string shapes =
+      R"svg(<defs><linearGradient id="g" x1="0%" y1="0%" x2="0%" y2="100%"><stop offset="0" stop-color="#0e1a3d"/>)svg"
+      R"svg(<stop offset="1" stop-color="#f0a020"/></linearGradient><radialGradient id="r" cx="50%" cy="50%" r="50%">)svg"
+      R"svg(<stop offset="0" stop-color="#2a3f86" stop-opacity="0.55"/><stop offset="1" stop-color="#0b1430" stop-opacity="0"/>)svg"
+      R"svg(</radialGradient></defs><rect x="0" y="0" width="200" height="100" fill="url(#g)"/>)svg"
+      R"svg(<ellipse cx="100" cy="45" rx="110" ry="70" fill="url(#r)"/><circle cx="37.3" cy="61.7" r="1.8" fill="#c8d4f4"/>)svg"
+      R"svg(<rect x="20" y="24.9" width="160" height="0.3" fill="#ffffff"/><circle cx="120" cy="50" r="40" fill="#ff0000" fill-opacity="0.5"/>)svg";
+  const struct {
+    const char* name;
+    std::string svg;
+    int w, h, bands;
+  } cases[] = {
+      {"view box",
+       R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100" viewBox="0 0 200 100">)" +
+           shapes + "</svg>",
+       640, 480, 4},
+      {"offset view box",
+       R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="10,20 180 70">)" + shapes + "</svg>",
+       333, 217, 5},
+      {"no view box", R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100">)" + shapes + "</svg>",
+       401, 199, 3},
+      {"more bands than rows",
+       R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100">)" + shapes + "</svg>",
+       50, 3, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SDL_Surface* whole = rasterise_svg(c.svg, c.w, c.h, 1);
+    SDL_Surface* banded = rasterise_svg(c.svg, c.w, c.h, c.bands);
+    ASSERT_NE(whole, nullptr);
+    ASSERT_NE(banded, nullptr);
+    EXPECT_EQ(banded->w, c.w);
+    EXPECT_EQ(banded->h, c.h);
+    EXPECT_EQ(banded->format->format, whole->format->format);
+    // A few levels at most where an edge's steps start afresh; a row out of place would put a
+    // shape's edge a whole pixel off.
+    EXPECT_LE(largest_difference(whole, banded), 6);
+    SDL_FreeSurface(whole);
+    SDL_FreeSurface(banded);
+  }
+  // Not a picture: nothing, in bands as whole.
+  EXPECT_EQ(rasterise_svg("<svg width=\"10\"", 640, 480, 4), nullptr);
 }
 
 }  // namespace
