@@ -39,6 +39,12 @@ class SdlVideo : public VideoBackend {
       return false;
     }
     sdl_up_ = true;
+    // SDL works out what the CPU offers the first time it is asked, without a lock; two threads
+    // asking at once (rasterisers making their first surfaces, the sound thread converting its
+    // first clip) can leave it believing there is no SSE2, and then it has no audio converters
+    // at all ("No conversion from source format to float available" for every clip). Asked here,
+    // before any thread of ours starts.
+    SDL_HasSSE2();
     // Controllers are optional: a machine without joystick support still gets a window.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
       log(std::string("video: no game controller support: ") + SDL_GetError());
