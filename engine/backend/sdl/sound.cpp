@@ -2,10 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
 #include <system_error>
 
 #if defined(__linux__)
 #include <dlfcn.h>
+#endif
+#ifdef __GLIBC__
+#include <malloc.h>
 #endif
 
 #include "engine/log/log.h"
@@ -36,6 +42,57 @@ void quiet_alsa() {}
 #endif
 constexpr int kMaxChannels = 64;
 
+// The mixer's rate when the folder's clips do not tell theirs.
+constexpr int kDefaultRate = 44100;
+constexpr int kMinRate = 8000, kMaxRate = 48000;
+
+// The sample rate a WAV file's format chunk gives, or 0 when it is not a WAV file that says.
+int wav_rate(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  char head[12];
+  if (!f.read(head, sizeof head) || std::memcmp(head, "RIFF", 4) != 0 ||
+      std::memcmp(head + 8, "WAVE", 4) != 0)
+    return 0;
+  // Chunks follow one another, each an id and a little-endian size; "fmt " holds the rate.
+  for (int i = 0; i < 16; ++i) {
+    unsigned char c[8];
+    if (!f.read(reinterpret_cast<char*>(c), sizeof c)) return 0;
+    const uint32_t size = c[4] | c[5] << 8 | c[6] << 16 | static_cast<uint32_t>(c[7]) << 24;
+    if (std::memcmp(c, "fmt ", 4) == 0) {
+      unsigned char fmt[8];
+      if (size < sizeof fmt || !f.read(reinterpret_cast<char*>(fmt), sizeof fmt)) return 0;
+      return static_cast<int>(fmt[4] | fmt[5] << 8 | fmt[6] << 16 | static_cast<uint32_t>(fmt[7]) << 24);
+    }
+    if (!f.seekg(size + (size & 1), std::ios::cur)) return 0;
+  }
+  return 0;
+}
+
+// The rate the mixer runs at: the highest of the folder's clips (a clip is held converted to
+// the mixer's format, so a mixer faster than every clip only doubles what each one holds),
+// the default when any clip does not say.
+int mixer_rate(const std::filesystem::path& dir) {
+  int rate = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const auto& p = it->path();
+    if (p.extension() != ".wav" && p.extension() != ".ogg") continue;
+    const int r = p.extension() == ".wav" ? wav_rate(p) : 0;
+    if (r < kMinRate || r > kMaxRate) return kDefaultRate;
+    rate = std::max(rate, r);
+  }
+  return rate > 0 ? rate : kDefaultRate;
+}
+
+// The memory a clip's samples take.
+size_t chunk_bytes(const Mix_Chunk* c) {
+#ifdef __GLIBC__
+  return malloc_usable_size(c->abuf);
+#else
+  return c->alen;
+#endif
+}
+
 int mix_volume(float v) {
   if (!std::isfinite(v)) v = 1;
   return static_cast<int>(std::lround(std::clamp(v, 0.f, 1.f) * MIX_MAX_VOLUME));
@@ -49,14 +106,14 @@ std::unique_ptr<MixerSound> MixerSound::open(std::filesystem::path sounds_dir) {
     return nullptr;
   }
   Mix_Init(MIX_INIT_OGG);
-  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+  const std::filesystem::path dir = sounds_dir.empty() ? data_root() / "data" / "sounds" : sounds_dir;
+  if (Mix_OpenAudio(mixer_rate(dir), MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
     log(std::string("sound: no audio device, sound is off: ") + Mix_GetError());
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
-  auto m = std::unique_ptr<MixerSound>(
-      new MixerSound(sounds_dir.empty() ? data_root() / "data" / "sounds" : sounds_dir));
+  auto m = std::unique_ptr<MixerSound>(new MixerSound(dir));
   m->channel_voice_.assign(static_cast<size_t>(Mix_AllocateChannels(kStartChannels)), 0);
   m->loader_ = std::thread([p = m.get()] { p->load_all(); });
   return m;
@@ -87,6 +144,11 @@ Mix_Chunk* MixerSound::load(const std::string& clip) const {
     Mix_Chunk* c = file ? Mix_LoadWAV_RW(file, 0) : nullptr;
     if (file) SDL_RWclose(file);
     if (!c) log("sound: cannot load " + p.string() + ": " + Mix_GetError());
+    // The mixer keeps the buffer it converted the clip in, sized for every step of the
+    // conversion (16 times the file's samples from mono 16-bit to stereo at twice the rate);
+    // the clip keeps only its own samples.
+    if (c && c->allocated && c->alen > 0)
+      if (auto* tight = static_cast<Uint8*>(SDL_realloc(c->abuf, c->alen))) c->abuf = tight;
     return c;
   }
   return nullptr;
@@ -133,6 +195,14 @@ Mix_Chunk* MixerSound::chunk(const std::string& clip) {
   lock.lock();
   chunks_[clip] = c;  // a miss is remembered, so it is looked for and logged once
   return c;
+}
+
+size_t MixerSound::held_bytes() {
+  std::lock_guard<std::mutex> lock(mu_);
+  size_t n = 0;
+  for (const auto& [name, c] : chunks_)
+    if (c) n += chunk_bytes(c);
+  return n;
 }
 
 int MixerSound::play(const std::string& clip, bool loop, float volume) {

@@ -3,7 +3,8 @@
 // channel per playing voice. Music is a looping clip. Every clip of the folder is loaded on a
 // thread of its own from the open on, shortest file first, so that a play (a scene's music in
 // the frame it starts) seldom waits for a file to be read and converted; a clip not loaded yet
-// when it is played is loaded then, or waited for when that thread is at it.
+// when it is played is loaded then, or waited for when that thread is at it. The mixer runs at
+// the highest rate of the folder's clips, and each clip holds its samples converted to it.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 
@@ -31,6 +32,8 @@ class MixerSound : public audio::Backend {
   void stop(int voice) override;
   bool is_playing(int voice) const override;
   void set_volume(int voice, float volume) override;
+  // The memory the clips loaded so far hold.
+  size_t held_bytes();
 
  private:
   explicit MixerSound(std::filesystem::path dir) : dir_(std::move(dir)) {}

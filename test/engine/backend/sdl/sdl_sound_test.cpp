@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // A mono 16-bit WAV of silence, `seconds` long.
-void write_wav(const fs::path& p, float seconds) {
-  const uint32_t rate = 22050, n = static_cast<uint32_t>(seconds * rate), bytes = n * 2;
+void write_wav(const fs::path& p, float seconds, uint32_t rate = 22050) {
+  const uint32_t n = static_cast<uint32_t>(seconds * rate), bytes = n * 2;
   std::ofstream f(p, std::ios::binary);
   auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
   auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
@@ -112,6 +112,36 @@ TEST_F(SdlSoundTest, ManyVoicesAtOnceNeverFail) {
   for (int i = 0; i < 100; ++i) ok += sound->play("music_start", true, 1) > 0;
   EXPECT_GE(ok, 32);
   EXPECT_LE(ok, 64);
+}
+
+// Clips are held in the mixer's format at the highest rate of the folder's clips: a second of
+// mono 16-bit at 22050 Hz holds 88200 bytes in stereo, not twice that at a faster rate nor the
+// mixer's conversion buffer of four times that; a folder with a faster clip runs at its rate.
+TEST_F(SdlSoundTest, ClipsHoldTheirSamplesAtTheFoldersRate) {
+  const struct {
+    uint32_t slow, fast;  // the rates of the folder's two clips
+    int mixer;            // the mixer's rate then
+  } cases[] = {{22050, 22050, 22050}, {22050, 44100, 44100}, {8000, 16000, 16000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fast);
+    sound.reset();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    write_wav(dir / "slow.wav", 1.0f, c.slow);
+    write_wav(dir / "fast.wav", 1.0f, c.fast);
+    sound = sdl::MixerSound::open(dir);
+    ASSERT_TRUE(sound);
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    ASSERT_NE(Mix_QuerySpec(&rate, &format, &channels), 0);
+    EXPECT_EQ(rate, c.mixer);
+    ASSERT_GT(sound->play("slow", false, 1), 0);
+    ASSERT_GT(sound->play("fast", false, 1), 0);
+    const size_t second = static_cast<size_t>(rate) * static_cast<size_t>(channels) *
+                          SDL_AUDIO_BITSIZE(format) / 8;
+    EXPECT_GE(sound->held_bytes(), 2 * second);
+    EXPECT_LE(sound->held_bytes(), 2 * second + 2 * 4096);
+  }
 }
 
 }  // namespace
