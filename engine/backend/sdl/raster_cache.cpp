@@ -3,6 +3,7 @@
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -133,14 +134,15 @@ SDL_Surface* rasterise_text(const std::string& text, int w, int h) {
   return s;
 }
 
-// A raster of at least this many pixels is drawn in bands of rows on several threads.
-constexpr long kBandPixels = 256 * 1024;
-constexpr int kMaxBands = 8;
+// A large raster is drawn in bands of about this many pixels, by up to kMaxThreads threads
+// at once, each band copied into the raster as it is done: the threads hold a band each, not
+// a second copy of the whole raster.
+constexpr long kBandPixels = 64 * 1024;
+constexpr int kMaxThreads = 8;
 
 int auto_bands(int w, int h) {
-  const long by_size = static_cast<long>(w) * h / kBandPixels;
-  const long cores = std::max(1u, std::thread::hardware_concurrency());
-  return static_cast<int>(std::clamp(std::min(by_size, cores), 1L, static_cast<long>(kMaxBands)));
+  const long pixels = static_cast<long>(w) * h;
+  return static_cast<int>(std::clamp((pixels + kBandPixels - 1) / kBandPixels, 1L, static_cast<long>(h)));
 }
 
 }  // namespace
@@ -178,42 +180,47 @@ SDL_Surface* rasterise_svg(const std::string& svg, int w, int h, int bands) {
     return svg.substr(0, b) + tag + extra + svg.substr(e);
   };
   if (bands == 1) return rasterise_text(band_text(0, h), w, h);
-  std::vector<int> edge(static_cast<size_t>(bands) + 1);
-  for (int i = 0; i <= bands; ++i)
-    edge[static_cast<size_t>(i)] = static_cast<int>(static_cast<long>(h) * i / bands);
-  std::vector<SDL_Surface*> part(static_cast<size_t>(bands), nullptr);
-  auto draw = [&](int i) {
-    const int y0 = edge[static_cast<size_t>(i)], y1 = edge[static_cast<size_t>(i) + 1];
-    part[static_cast<size_t>(i)] = rasterise_text(band_text(y0, y1), w, y1 - y0);
+  auto edge = [&](int i) { return static_cast<int>(static_cast<long>(h) * i / bands); };
+  // The first band on this thread gives the raster its format; the rest are shared out.
+  SDL_Surface* first = rasterise_text(band_text(0, edge(1)), w, edge(1));
+  SDL_Surface* out = first && first->w == w
+                         ? SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, first->format->format)
+                         : nullptr;
+  auto place = [&](SDL_Surface* band, int y0) {
+    for (int y = 0; y < band->h; ++y)
+      std::memcpy(static_cast<Uint8*>(out->pixels) + static_cast<ptrdiff_t>(y0 + y) * out->pitch,
+                  static_cast<const Uint8*>(band->pixels) + static_cast<ptrdiff_t>(y) * band->pitch,
+                  static_cast<size_t>(w) * 4);
   };
+  if (out) place(first, 0);
+  SDL_FreeSurface(first);
+  if (!out) return nullptr;
+  std::atomic<int> next{1};
+  std::atomic<bool> failed{false};
+  auto draw = [&] {
+    for (int i; (i = next++) < bands && !failed;) {
+      const int y0 = edge(i), y1 = edge(i + 1);
+      SDL_Surface* band = rasterise_text(band_text(y0, y1), w, y1 - y0);
+      if (band && band->w == w && band->h == y1 - y0 && band->format->format == out->format->format)
+        place(band, y0);
+      else failed = true;
+      SDL_FreeSurface(band);
+    }
+  };
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   std::vector<std::thread> helpers;
-  for (int i = 1; i < bands; ++i) {
+  for (int t = 1; t < std::min({bands - 1, cores, kMaxThreads}); ++t) {
     try {
-      helpers.emplace_back(draw, i);
+      helpers.emplace_back(draw);
     } catch (const std::system_error&) {
-      draw(i);  // no thread to be had: this one draws it
+      break;  // no more threads to be had: those there are draw the rest
     }
   }
-  draw(0);
+  draw();
   for (auto& t : helpers) t.join();
-  SDL_Surface* out = nullptr;
-  bool all = true;
-  for (int i = 0; i < bands; ++i) {
-    const SDL_Surface* p = part[static_cast<size_t>(i)];
-    all = all && p && p->w == w &&
-          p->h == edge[static_cast<size_t>(i) + 1] - edge[static_cast<size_t>(i)] &&
-          p->format->format == part[0]->format->format;
-  }
-  if (all) out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, part[0]->format->format);
-  for (int i = 0; i < bands; ++i) {
-    SDL_Surface* p = part[static_cast<size_t>(i)];
-    if (out && p)
-      for (int y = 0; y < p->h; ++y)
-        std::memcpy(static_cast<Uint8*>(out->pixels) +
-                        static_cast<ptrdiff_t>(edge[static_cast<size_t>(i)] + y) * out->pitch,
-                    static_cast<const Uint8*>(p->pixels) + static_cast<ptrdiff_t>(y) * p->pitch,
-                    static_cast<size_t>(w) * 4);
-    SDL_FreeSurface(p);
+  if (failed) {
+    SDL_FreeSurface(out);
+    return nullptr;
   }
   return out;
 }

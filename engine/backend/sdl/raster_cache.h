@@ -38,8 +38,8 @@ bool raster_format(Uint32 format);
 
 // The SVG drawn into a new w x h raster_format() surface, its picture stretched to fill it;
 // null when it cannot be parsed. Safe to call from any thread. A large raster is drawn in
-// `bands` of rows at once, each on a thread of its own (0: as many as its size and the
-// machine's cores make worth it), which meet as the whole picture drawn at once would.
+// `bands` of rows (0: as many as its size makes worth it) on several threads at once, which
+// meet as the whole picture drawn at once would.
 SDL_Surface* rasterise_svg(const std::string& svg, int w, int h, int bands = 0);
 
 // $XDG_CACHE_HOME/<app>, else $HOME/.cache/<app> (app_name()); empty when neither is set.
