@@ -41,6 +41,15 @@ const std::string& active_scene() { return scenes().active; }
 Object& scene_root() { return world().root(); }
 void set_asset_stepper(AssetStepper s) { scenes().asset_stepper = std::move(s); }
 
+namespace {
+// A scene loaded at once has its assets asked for as soon as its tree is built, before its
+// objects wake (a first run's start-up work, a save): they are made meanwhile, as a scene
+// loaded in steps has them made while it loads.
+void ask_for_assets(Object& staging) {
+  if (scenes().asset_stepper) scenes().asset_stepper(staging, 0);
+}
+}  // namespace
+
 void load_scene(std::string_view name) {
   if (!has_scene(name)) {
     log("load_scene: no scene '" + std::string(name) + "'");
@@ -57,6 +66,7 @@ void load_scene_now(std::string_view name) {
   }
   auto staging = std::make_unique<Object>("<staging>");
   it->second(*staging);
+  ask_for_assets(*staging);
   replace_scene_with(std::move(staging), std::string(name));
 }
 
@@ -84,6 +94,7 @@ void run_scene_loads() {
     if (it == s.builders.end() || !it->second) return;
     auto staging = std::make_unique<Object>("<staging>");
     it->second(*staging);
+    ask_for_assets(*staging);
     replace_scene_with(std::move(staging), name);
     s.async_op.reset();
     return;

@@ -51,7 +51,8 @@ WaitAwaitable wait_for(std::shared_ptr<AsyncOperation> op);
 const std::string& active_scene();
 
 // Frame hooks that the asset layer uses while a scene loads: called once per asset step with
-// the staging root; returns how many further steps it needs (0 when done).
+// the staging root; returns how many further steps it needs (0 when done). A scene loaded at
+// once gets step 0 alone, as soon as its tree is built and before its objects wake.
 using AssetStepper = std::function<int(Object& staging_root, int step)>;
 void set_asset_stepper(AssetStepper stepper);
 
