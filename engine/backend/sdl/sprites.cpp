@@ -44,6 +44,10 @@ constexpr size_t kHeadBytes = 4096;
 // worker starts a raster past it only when none is held. About one and a half full screens.
 constexpr size_t kInFlightBytes = 12u << 20;
 
+// A raster asked for of at least this many pixels, of art with no raster to draw meanwhile, is
+// preceded by a stand-in at half its size (a full-screen backdrop made for the first time).
+constexpr long kPreviewPixels = 1024 * 1024;
+
 // Pixel memory of the finished rasters one frame takes in.
 constexpr size_t kTakeInBytes = 4u << 20;
 
@@ -220,7 +224,7 @@ void SpriteStore::work() {
     const size_t bytes = raster_size(job.w, job.h);
     in_flight_ += bytes;
     lock.unlock();
-    Made made = make_raster(job.path, job.w, job.h, job.making);
+    Made made = make_raster(job.path, job.w, job.h, job.making, job.name);
     lock.lock();
     --busy_;
     if (!made.raster.owner) {
@@ -269,7 +273,23 @@ bool SpriteStore::begin_frame() {
       continue;
     }
     e.hash = d.made.hash, e.hashed = true;
+    if (d.made.preview) {
+      // A stand-in serves only art with nothing else to draw.
+      if (d.made.raster.owner && e.rasters.empty()) {
+        if (Raster* r = adopt(e, d.made.raster)) {
+          r->preview = true;
+          any = true;
+          continue;
+        }
+      }
+      d.made.raster.release();
+      continue;
+    }
     if (d.made.raster.owner && !fitting(e, d.made.raster.w, d.made.raster.h, Fit::exact, true)) {
+      // The raster asked for replaces its stand-in at once.
+      for (auto& r : e.rasters)
+        if (r->preview) free_raster(*r), r.reset();
+      e.rasters.erase(std::remove(e.rasters.begin(), e.rasters.end(), nullptr), e.rasters.end());
       any = adopt(e, d.made.raster) != nullptr || any;
       continue;
     }
@@ -608,6 +628,8 @@ bool SpriteStore::asked_near(const Entry& e, int w, int h) const {
 void SpriteStore::ask(const std::string& name, Entry& e, int w, int h, Making making) {
   making.trim = trim_;
   const bool keep = making.keep;
+  const bool preview = keep && e.rasters.empty() && static_cast<long>(w) * h >= kPreviewPixels;
+  making.preview = preview;
   std::lock_guard<std::mutex> lock(mu_);
   // A size within a few percent of one already queued is served by that one.
   if (asked_near(e, w, h)) {
@@ -619,6 +641,7 @@ void SpriteStore::ask(const std::string& name, Entry& e, int w, int h, Making ma
         jobs_.erase(it);
         j.making.keep = true;
         j.making.exact = j.making.exact || making.exact;
+        j.making.preview = j.making.preview || preview;
         jobs_.push_front(std::move(j));
         break;
       }
@@ -645,8 +668,9 @@ SDL_Surface* SpriteStore::load_kept(uint64_t hash, int w, int h, bool exact) con
   return kept_size(hash, w, h, exact) ? cache_.load(hash, w, h) : nullptr;
 }
 
-SpriteStore::Made SpriteStore::make_raster(const std::string& path, int w, int h, Making making) {
-  const auto [keep, trim, exact] = making;
+SpriteStore::Made SpriteStore::make_raster(const std::string& path, int w, int h, Making making,
+                                           const std::string& name) {
+  const auto [keep, trim, exact, preview] = making;
   Made m;
   std::string text;
   bool whole = false;
@@ -659,6 +683,7 @@ SpriteStore::Made SpriteStore::make_raster(const std::string& path, int w, int h
   int kw = w, kh = h;
   if (!keep && kept_size(m.hash, kw, kh, exact) && cache_.has(m.hash, kw, kh)) return m;
   if (!s) {
+    if (keep && preview && !workers_.empty()) hand_preview(name, text, m.hash, w, h, trim);
     s = rasterise_svg(text, w, h);
     ++rasterisations_;
     m.ok = s != nullptr;
@@ -667,6 +692,23 @@ SpriteStore::Made SpriteStore::make_raster(const std::string& path, int w, int h
   if (!keep) SDL_FreeSurface(s);
   else m.raster = prepare(s, trim);
   return m;
+}
+
+void SpriteStore::hand_preview(const std::string& name, const std::string& text, uint64_t hash,
+                               int w, int h, bool trim) {
+  const int pw = std::max(1, w / 2), ph = std::max(1, h / 2);
+  SDL_Surface* s = rasterise_svg(text, pw, ph);
+  ++rasterisations_;
+  if (!s) return;
+  Done d{name, {}, pw, ph};
+  d.made.raster = prepare(s, trim);
+  d.made.hash = hash;
+  d.made.preview = true;
+  if (!d.made.raster.owner) return;
+  std::lock_guard<std::mutex> lock(mu_);
+  in_flight_ += raster_size(pw, ph);  // taken off again as a frame takes it in
+  done_.push_back(std::move(d));
+  idle_.notify_all();
 }
 
 void SpriteStore::prefetch(const std::string& name, float want_w, float want_h, bool keep, Fit fit) {

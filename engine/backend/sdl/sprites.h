@@ -117,6 +117,7 @@ class SpriteStore {
     Sprite sprite;
     SDL_Surface* surface = nullptr;  // the memory sprite.pixels shows (software renderer)
     long used = 0;
+    bool preview = false;  // a stand-in at half the size, until the raster asked for comes
   };
   // The pixel memory a raster holds: its surface, and the texture made of it.
   static size_t held(const Raster& r);
@@ -142,8 +143,10 @@ class SpriteStore {
   // How a raster is asked for and made. `keep`: taken in to draw (else only made for the
   // disk cache); `trim`: its empty border cut off; `exact`: a kept raster serves only within a
   // pixel of the size, not a few percent off.
+  // `preview`: a large raster of art with nothing to draw meanwhile, not kept on disk, has a
+  // raster of half its size made and taken in first (it takes a quarter of the time).
   struct Making {
-    bool keep = true, trim = true, exact = false;
+    bool keep = true, trim = true, exact = false, preview = false;
   };
   struct Job {
     std::string name, path;
@@ -167,7 +170,8 @@ class SpriteStore {
   struct Made {
     Ready raster;  // none when not kept or on failure
     uint64_t hash = 0;
-    bool ok = true;  // false: the file could not be read or rasterised
+    bool ok = true;        // false: the file could not be read or rasterised
+    bool preview = false;  // the stand-in of a raster still being made
   };
   struct Done {
     std::string name;
@@ -193,7 +197,10 @@ class SpriteStore {
   // exact: a raster kept on disk serves only within a pixel (else within a few percent).
   // Queues a raster for the workers (the store's own trim setting applies).
   void ask(const std::string& name, Entry& e, int w, int h, Making making);
-  Made make_raster(const std::string& path, int w, int h, Making making);
+  Made make_raster(const std::string& path, int w, int h, Making making, const std::string& name = {});
+  // Makes the stand-in of a raster (Making::preview) and hands it to the frames (a worker).
+  void hand_preview(const std::string& name, const std::string& text, uint64_t hash, int w, int h,
+                    bool trim);
   bool kept_size(uint64_t hash, int& w, int& h, bool exact) const;
   SDL_Surface* load_kept(uint64_t hash, int w, int h, bool exact) const;
   void work();

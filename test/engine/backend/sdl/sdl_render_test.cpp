@@ -1333,6 +1333,51 @@ TEST_F(SdlRenderTest, BackgroundRastersArriveInALaterFrameAndPrefetchFillsTheDis
   EXPECT_EQ(r.sprites().svg_rasterisations(), 4);
 }
 
+// Large art with nothing to draw meanwhile and not kept on disk (a first run's backdrop) has a
+// stand-in of half its size made first: it is never kept on disk, goes as the raster asked for
+// arrives, and is not made when the disk already holds that raster.
+TEST_F(SdlRenderTest, LargeArtMadeForTheFirstTimeHasAStandInUntilItsRasterComes) {
+  using Fit = sdl::SpriteStore::Fit;
+  std::ofstream(art / "track.svg") << kTrack;
+  const fs::path cache = art / "cache";
+  const size_t full = 1200u * 1000u * 4u;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    sdl::SpriteStore store(sdl, art, cache);
+    store.set_background(true);
+    store.set_trim(false);  // whole rasters: the sizes held are what is checked
+    EXPECT_TRUE(store.get("track", 1200, 1000, Fit::exact)->pending());
+    // Whatever the frames see while it is made is the stand-in or the raster itself.
+    const sdl::SpriteStore::Sprite* s = nullptr;
+    for (int frame = 0; frame < 2000 && (!s || s->w != 1200); ++frame) {
+      store.begin_frame();
+      s = store.get("track", 1200, 1000, Fit::exact);
+      ASSERT_NE(s, nullptr);
+      if (!s->pending())
+        EXPECT_TRUE((s->w == 600 && s->h == 500) || (s->w == 1200 && s->h == 1000)) << s->w;
+      store.end_frame();
+      SDL_Delay(1);
+    }
+    store.finish();
+    store.begin_frame();
+    s = store.get("track", 1200, 1000, Fit::exact);
+    EXPECT_EQ(s->w, 1200);
+    store.end_frame();
+    EXPECT_EQ(store.raster_bytes(), full);
+    EXPECT_EQ(store.svg_rasterisations(), run == 0 ? 2 : 0);
+    ASSERT_EQ(std::distance(fs::directory_iterator(cache), fs::directory_iterator()), 1);
+    EXPECT_NE(fs::directory_iterator(cache)->path().filename().string().find("-1200x1000."),
+              std::string::npos);
+  }
+  // Smaller art, or art prefetched onto disk only, has no stand-in.
+  sdl::SpriteStore small(sdl, art, art / "cache2");
+  small.set_background(true);
+  EXPECT_TRUE(small.get("track", 800, 600, Fit::exact)->pending());
+  small.prefetch("track", 1300, 1100, false);
+  small.finish();
+  EXPECT_EQ(small.svg_rasterisations(), 2);
+}
+
 // The art of screens not on show is made for the disk cache up to a quarter of its bound per
 // prefetch: a scene with more of it than the cache keeps makes only that share, and a second
 // prefetch of the same scene finds it kept and makes nothing again.
