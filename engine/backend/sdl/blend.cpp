@@ -125,6 +125,25 @@ Uint32* pixel_row(SDL_Surface* s, int x, int y) {
   return reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + static_cast<long>(y) * s->pitch) + x;
 }
 
+// Asks for the memory of `rows` rows of `bytes` each, `pitch` apart, before they are read: the
+// rows of a small rectangle (a particle's) are a line or two each, which a row-by-row walk
+// would otherwise wait for one after another. A large one streams well without it.
+void prefetch(const void* first_row, long pitch, int bytes, int rows) {
+#if defined(__SSE2__)
+  constexpr long kMostLines = 512;
+  if (rows <= 0 || bytes <= 0 || static_cast<long>(rows) * (bytes / 64 + 2) > kMostLines) return;
+  const auto* p = static_cast<const char*>(first_row);
+  for (int y = 0; y < rows; ++y, p += pitch)
+    for (int b = 0; b < bytes + 63; b += 64) _mm_prefetch(p + std::min(b, bytes - 1), _MM_HINT_T0);
+#else
+  (void)first_row, (void)pitch, (void)bytes, (void)rows;
+#endif
+}
+// The same for the rectangle r of the surface.
+void prefetch(SDL_Surface* s, const SDL_Rect& r) {
+  prefetch(pixel_row(s, r.x, r.y), s->pitch, r.w * 4, r.h);
+}
+
 }  // namespace
 
 SDL_Texture* make_texture(SDL_Renderer* renderer, SDL_Surface* surface) {
@@ -228,6 +247,10 @@ bool blend_copy(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from, c
     return true;  // nothing shows
   Locked in(target, from, mod);
   if (!in.ok) return false;
+  prefetch(static_cast<const Uint8*>(in.px) + static_cast<long>(src.y + dst.y - at.y) * in.pitch +
+               (src.x + dst.x - at.x) * 4,
+           in.pitch, dst.w * 4, dst.h);
+  prefetch(target, dst);
   const bool plain = !blend && in.m[0] == 255 && in.m[1] == 255 && in.m[2] == 255 && in.m[3] == 255;
   for (int y = dst.y; y < dst.y + dst.h; ++y) {
     const auto* s = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(in.px) +
@@ -253,6 +276,9 @@ bool blend_coverage(SDL_Surface* target, const SDL_Rect& clip, const Uint8* cove
   split(mod, m);
   const Uint32 rgb = (static_cast<Uint32>(color.r) << 16) | (static_cast<Uint32>(color.g) << 8) |
                      color.b;
+  prefetch(coverage + static_cast<long>(src.y + dst.y - at.y) * pitch + (src.x + dst.x - at.x),
+           pitch, dst.w, dst.h);
+  prefetch(target, dst);
   // Each row is spread into the ARGB pixels it stands for, then blended as a copy of them.
   std::vector<Uint32>& line = row_buffer(static_cast<size_t>(dst.w));
   for (int y = dst.y; y < dst.y + dst.h; ++y) {
@@ -345,6 +371,7 @@ bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
   if (!visible_part(target, clip, box, dst)) return true;
   Locked in(target, from, mod);
   if (!in.ok) return false;
+  prefetch(target, dst);
   const auto* base = static_cast<const Uint8*>(in.px) + static_cast<long>(src.y) * in.pitch + src.x * 4;
   // Texel coordinates (centres at whole numbers) of a screen point, and their steps along x.
   const float kx = static_cast<float>(src.w) / det, ky = static_cast<float>(src.h) / det;
@@ -454,6 +481,13 @@ bool blend_scaled(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
   for (int x = 0; x < dst.w; ++x) cols[static_cast<size_t>(x)] = tap(dst.x - at.x + x, at.w, src.w);
   std::vector<Uint32>& line = row_buffer(static_cast<size_t>(dst.w));
   const auto* base = static_cast<const Uint8*>(in.px) + static_cast<long>(src.y) * in.pitch + src.x * 4;
+  {
+    const Tap top = tap(dst.y - at.y, at.h, src.h), bottom = tap(dst.y + dst.h - 1 - at.y, at.h, src.h);
+    const int left = cols.front().i0, right = cols.back().i1;
+    prefetch(base + static_cast<long>(top.i0) * in.pitch + left * 4, in.pitch,
+             (right - left + 1) * 4, bottom.i1 - top.i0 + 1);
+  }
+  prefetch(target, dst);
   for (int y = dst.y; y < dst.y + dst.h; ++y) {
     const Tap r = tap(y - at.y, at.h, src.h);
     const auto* r0 = reinterpret_cast<const Uint32*>(base + static_cast<long>(r.i0) * in.pitch);
@@ -489,6 +523,7 @@ bool blend_shaded(SDL_Surface* target, const SDL_Rect& clip, const SDL_FRect& bo
   };
   float bl[4], tl[4], tr[4], br[4];
   channels(corner[0], bl), channels(corner[1], tl), channels(corner[2], tr), channels(corner[3], br);
+  prefetch(target, dst);
   std::vector<Uint32>& line = row_buffer(static_cast<size_t>(dst.w));
   for (int y = dst.y; y < dst.y + dst.h; ++y) {
     const float v = std::clamp((static_cast<float>(y) + 0.5f - box.y) / box.h, 0.f, 1.f);
@@ -530,6 +565,57 @@ bool blend_shaded(SDL_Surface* target, const SDL_Rect& clip, const SDL_FRect& bo
   return true;
 }
 
+bool blend_premultiplied(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
+                         const SDL_Rect& src, SDL_Point at) {
+  if (!blendable_target(target) || !readable(from, src)) return false;
+  SDL_Rect dst;
+  if (!visible_part(target, clip, SDL_Rect{at.x, at.y, src.w, src.h}, dst))
+    return true;  // nothing shows
+  SurfaceLock lock(target);
+  if (!lock.ok) return false;
+  prefetch(static_cast<const Uint8*>(from.px) +
+               static_cast<long>(src.y + dst.y - at.y) * from.pitch + (src.x + dst.x - at.x) * 4,
+           from.pitch, dst.w * 4, dst.h);
+  prefetch(target, dst);
+  for (int y = dst.y; y < dst.y + dst.h; ++y) {
+    const auto* s = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(from.px) +
+                                                    static_cast<long>(src.y + y - at.y) * from.pitch) +
+                    (src.x + dst.x - at.x);
+    Uint32* d = pixel_row(target, dst.x, y);
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    for (; x + 4 <= dst.w; x += 4) {
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+      const __m128i alpha = _mm_srli_epi32(p, 24);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(p, zero)) == 0xFFFF) continue;  // all four clear
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(255))) == 0xFFFF) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), p);  // all four opaque: they replace it
+        continue;
+      }
+      const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+      auto half = [&](__m128i ps, __m128i ts) {
+        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(ps, 0xFF), 0xFF);
+        return _mm_add_epi16(ps, div255x8(_mm_mullo_epi16(ts, _mm_sub_epi16(full, a))));
+      };
+      const __m128i lo = half(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(t, zero));
+      const __m128i hi = half(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(t, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; x < dst.w; ++x) {
+      const Uint32 p = s[x], inv = 255 - (p >> 24);
+      Uint32 out = 0;
+      for (int i = 0; i < 4; ++i)
+        out |= std::min<Uint32>(255, ((p >> (8 * i)) & 0xFF) + div255(((d[x] >> (8 * i)) & 0xFF) * inv))
+               << (8 * i);
+      d[x] = out;
+    }
+  }
+  return true;
+}
+
 bool blend_fill(SDL_Surface* target, const SDL_Rect& clip, const SDL_Rect& rect, SDL_Color c) {
   if (!blendable_target(target)) return false;
   SDL_Rect dst;
@@ -545,6 +631,7 @@ bool blend_fill(SDL_Surface* target, const SDL_Rect& clip, const SDL_Rect& rect,
   Uint32 pre[4];
   for (int i = 0; i < 3; ++i) pre[i] = div255(m[i] * a);
   pre[3] = a;
+  prefetch(target, dst);
   for (int y = dst.y; y < dst.y + dst.h; ++y) {
     Uint32* d = pixel_row(target, dst.x, y);
     int x = 0;

@@ -66,6 +66,15 @@ bool blend_scaled(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
 bool blend_shaded(SDL_Surface* target, const SDL_Rect& clip, const SDL_FRect& box,
                   const SDL_Color corner[4]);
 
+// The src rectangle of premultiplied pixels laid over the target at `at` 1:1, inside clip:
+// each channel becomes the pixel's plus the target's times (255 - its alpha) / 255. Layers
+// blended one after another over clear pixels (blend_copy and the others into an ARGB8888
+// surface of zeros) come out premultiplied this way, so laying them over a target at once
+// gives what blending them over it one by one gives, each channel within a few steps of the
+// rounding. False as blend_copy.
+bool blend_premultiplied(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
+                         const SDL_Rect& src, SDL_Point at);
+
 // The rectangle (inside clip) blended over with colour c at its alpha.
 bool blend_fill(SDL_Surface* target, const SDL_Rect& clip, const SDL_Rect& rect, SDL_Color c);
 

@@ -97,6 +97,12 @@ constexpr long kRegionCost = 256;
 // A redraw is split into bands on several threads from this many pixels a band.
 constexpr long kBandPixels = 1 << 16;
 constexpr long kBandsAThread = 3;
+// Still layers: a quad counts as still once it has been drawn the same this many frames; their
+// pixels are composed in tiles of this size, at most this many tiles a frame (a region whose
+// tiles are not all there yet is drawn as usual).
+constexpr int kStillFrames = 16;
+constexpr int kStillTile = 32;
+constexpr int kStillTilesPerFrame = 128;
 
 bool same_rect(const SDL_Rect& a, const SDL_Rect& b) {
   return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
@@ -160,6 +166,7 @@ Renderer::Renderer(SDL_Renderer* renderer, std::filesystem::path art_dir, std::f
 }
 
 Renderer::~Renderer() {
+  drop_still();
   for (auto& [t, l] : labels_)
     if (l.texture) SDL_DestroyTexture(l.texture);
   if (dot_) SDL_DestroyTexture(dot_);
@@ -173,6 +180,7 @@ void Renderer::drop_textures() {
   if (dot_) SDL_DestroyTexture(dot_);
   dot_ = nullptr;
   full_ = true;
+  drop_still();
 }
 
 void Renderer::draw_frame() {
@@ -226,6 +234,9 @@ void Renderer::draw_tree(const Object& root) {
     bounds_.push_back(q.bounds);
     if (q.upright && q.opaque && q.clip < 0) cover_candidates_.push_back(i);
   }
+  run_.on = false;
+  if (whole) drop_still();
+  else if (retained_ && target_now_) choose_still_run(w, h);
   draw_regions(w, whole);
   for (const SDL_Rect& region : stats_.drawn_regions) {
     add_region(stats_.regions, region);
@@ -305,12 +316,12 @@ void Renderer::draw_regions(int out_w, bool whole) {
         band(b, serial);
         ++stats_.bands_again;
       } else {
-        serial.drawn += pass.drawn, serial.direct += pass.direct;
+        serial.drawn += pass.drawn, serial.direct += pass.direct, serial.cached += pass.cached;
       }
     }
     stats_.bands = n;
   }
-  stats_.drawn += serial.drawn, stats_.direct += serial.direct;
+  stats_.drawn += serial.drawn, stats_.direct += serial.direct, stats_.cached += serial.cached;
 }
 
 void Renderer::collect(const Object& root) {
@@ -995,7 +1006,6 @@ std::vector<SDL_Rect> Renderer::changed_regions(int out_w, int out_h) {
     SDL_Rect on;
     if (SDL_IntersectRect(&r, &screen, &on)) add_drawn(set, on);
   };
-  const std::vector<Quad>& now = quads_;
   const std::vector<Quad>& before = last_quads_;
   // Quads are matched by what they stand for, so one that comes or goes (a particle, a
   // popup) leaves the others compared with themselves. A quad whose place in the order
@@ -1008,7 +1018,7 @@ std::vector<SDL_Rect> Renderer::changed_regions(int out_w, int out_h) {
   matched.assign(before.size(), false);
   size_t last = 0;
   bool any = false;
-  for (const Quad& q : now) {
+  for (Quad& q : quads_) {
     auto it = was.find(q.id);
     if (it == was.end() || matched[it->second]) {
       add(q.bounds);
@@ -1016,7 +1026,9 @@ std::vector<SDL_Rect> Renderer::changed_regions(int out_w, int out_h) {
     }
     const size_t j = it->second;
     matched[j] = true;
-    if (!same(q, before[j]) || (any && j < last)) {
+    const bool changed = !same(q, before[j]) || (any && j < last);
+    q.still = changed ? 0 : std::min(before[j].still + 1, kStillFrames);
+    if (changed) {
       // Its old and new places, as one where they lie close (a mover's usually do).
       const SDL_Rect u = join(q.bounds, before[j].bounds);
       if (area(u) <= area(q.bounds) + area(before[j].bounds)) add(u);
@@ -1045,6 +1057,11 @@ void Renderer::execute(const SDL_Rect& region, bool whole, Pass& pass) {
     const size_t i = cover_candidates_[k];
     if (overlap(bounds_[i], region) && covers(quads_[i], region)) first = i, covered = true;
   }
+  // The still layers are laid over in one step where they reach into the region (a cover among
+  // them is in their pixels, so they start there).
+  const bool still = run_.on && first < run_.end && overlap(run_.bounds, region) &&
+                     still_ready(region, pass);
+  if (still && first > run_.first) first = run_.first;
   // A band drawn beside others sets no clip on the renderer: only its own drawing keeps to it.
   auto clip_to = [&](const SDL_Rect* c) {
     if (!pass.beside) SDL_RenderSetClipRect(r_, c);
@@ -1055,6 +1072,14 @@ void Renderer::execute(const SDL_Rect& region, bool whole, Pass& pass) {
   int current = -2;     // clip index set on the renderer (-1: the region only)
   bool hidden = false;  // the current clip and the region do not meet
   for (size_t i = first; i < quads_.size() && !pass.failed; ++i) {
+    if (still && i == run_.first) {
+      SDL_Rect part;
+      if (SDL_IntersectRect(&region, &run_.bounds, &part) && direct(pass) &&
+          blend_premultiplied(target_now_, part, pixels_of(still_), part, {part.x, part.y}))
+        ++pass.drawn, ++pass.cached;
+      i = run_.end - 1;
+      continue;
+    }
     if (!whole && !overlap(bounds_[i], region)) continue;
     const Quad& q = quads_[i];
     if (q.clip != current) {
@@ -1073,6 +1098,99 @@ void Renderer::execute(const SDL_Rect& region, bool whole, Pass& pass) {
     ++pass.drawn;
   }
   if (!pass.beside) SDL_RenderSetClipRect(r_, nullptr);
+}
+
+void Renderer::drop_still() {
+  if (still_) SDL_FreeSurface(still_);
+  still_ = nullptr;
+  still_tiles_.clear();
+  run_.ids.clear();
+  run_.broken = false;
+}
+
+void Renderer::choose_still_run(int out_w, int out_h) {
+  // The longest run of still quads above the first that is not: below it nothing moves, so the
+  // quads there are drawn as they are; a run of one saves nothing.
+  size_t first = 0, end = 0, at = 0;
+  while (at < quads_.size() && quads_[at].still >= kStillFrames) ++at;
+  while (at < quads_.size()) {
+    while (at < quads_.size() && quads_[at].still < kStillFrames) ++at;
+    const size_t from = at;
+    while (at < quads_.size() && quads_[at].still >= kStillFrames) ++at;
+    if (at - from > end - first) first = from, end = at;
+  }
+  if (end - first < 2) return;
+  bool same = run_.ids.size() == end - first;
+  for (size_t i = first; same && i < end; ++i) same = quads_[i].id == run_.ids[i - first];
+  if (!same || !still_ || still_->w != out_w || still_->h != out_h) {
+    drop_still();
+    for (size_t i = first; i < end; ++i) run_.ids.push_back(quads_[i].id);
+  }
+  if (run_.broken) return;
+  if (!still_) {
+    still_ = SDL_CreateRGBSurfaceWithFormat(0, out_w, out_h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!still_) return;
+    tiles_x_ = (out_w + kStillTile - 1) / kStillTile;
+    still_tiles_.assign(
+        static_cast<size_t>(tiles_x_) * static_cast<size_t>((out_h + kStillTile - 1) / kStillTile), 0);
+  }
+  run_.first = first, run_.end = end, run_.on = true;
+  run_.bounds = {0, 0, 0, 0};
+  for (size_t i = first; i < end; ++i)
+    if (bounds_[i].w > 0 && bounds_[i].h > 0)
+      run_.bounds = run_.bounds.w > 0 ? join(run_.bounds, bounds_[i]) : bounds_[i];
+  const SDL_Rect screen{0, 0, out_w, out_h};
+  if (!SDL_IntersectRect(&run_.bounds, &screen, &run_.bounds)) run_.on = false;
+  run_.tiles_left = kStillTilesPerFrame;
+}
+
+bool Renderer::still_ready(const SDL_Rect& region, const Pass& pass) {
+  SDL_Rect part;
+  if (!SDL_IntersectRect(&region, &run_.bounds, &part)) return true;
+  const int tx0 = part.x / kStillTile, tx1 = (part.x + part.w - 1) / kStillTile;
+  const int ty0 = part.y / kStillTile, ty1 = (part.y + part.h - 1) / kStillTile;
+  int missing = 0;
+  for (int ty = ty0; ty <= ty1; ++ty)
+    for (int tx = tx0; tx <= tx1; ++tx)
+      missing += !still_tiles_[static_cast<size_t>(ty * tiles_x_ + tx)];
+  // Bands beside others only read the tiles: they are composed on the drawing thread alone.
+  if (missing == 0) return true;
+  if (pass.beside || missing > run_.tiles_left) return false;
+  for (int ty = ty0; ty <= ty1 && run_.on; ++ty)
+    for (int tx = tx0; tx <= tx1 && run_.on; ++tx) {
+      unsigned char& done = still_tiles_[static_cast<size_t>(ty * tiles_x_ + tx)];
+      if (done) continue;
+      --run_.tiles_left;
+      if (compose_still({tx * kStillTile, ty * kStillTile, kStillTile, kStillTile})) done = 1;
+      else run_.on = false, run_.broken = true;  // drawn as usual until the run changes
+    }
+  return run_.on;
+}
+
+bool Renderer::compose_still(const SDL_Rect& tile_rect) {
+  const SDL_Rect all{0, 0, still_->w, still_->h};
+  SDL_Rect tile;
+  if (!SDL_IntersectRect(&tile_rect, &all, &tile)) return true;
+  for (int y = tile.y; y < tile.y + tile.h; ++y) {
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(still_->pixels) +
+                                          static_cast<long>(y) * still_->pitch);
+    std::fill(row + tile.x, row + tile.x + tile.w, Uint32{0});
+  }
+  // The run's quads blended over clear pixels by the drawing straight into pixels that bands
+  // beside others use (a quad that would need SDL's renderer fails the pass, and the run).
+  SDL_Surface* target = std::exchange(target_now_, still_);
+  Pass pass;
+  pass.beside = true;
+  for (size_t i = run_.first; i < run_.end && !pass.failed; ++i) {
+    if (!overlap(bounds_[i], tile)) continue;
+    const Quad& q = quads_[i];
+    pass.clip = tile;
+    if (q.clip >= 0 && !SDL_IntersectRect(&clips_[static_cast<size_t>(q.clip)], &tile, &pass.clip))
+      continue;
+    draw(q, pass);
+  }
+  target_now_ = target;
+  return !pass.failed;
 }
 
 bool Renderer::through_sdl(Pass& pass) {

@@ -21,6 +21,12 @@
 // Upright sprite copies land on whole pixels, so a raster made at the drawn size is copied
 // 1:1. A large redraw into a target whose pixels it writes itself is drawn in horizontal bands
 // on several threads at once, with the pixels one thread would draw.
+// Still layers: on a target drawn straight into, the longest run of quads that have stayed
+// the same for a while above the lowest moving ones (a dim, a panel and its pictures over
+// drifting particles) is kept composed in a surface of its own, made tile by tile as regions
+// need it; a region beneath a mover then lays that run over in one step instead of drawing
+// each of its quads. Any change to the run (a quad of it changing, coming, going or moving in
+// the order) lets the kept pixels go.
 #include <SDL2/SDL.h>
 
 #include <array>
@@ -97,6 +103,7 @@ class Renderer {
     SDL_Rect redrawn{};     // bounds of the pixels drawn again (empty: nothing changed)
     std::vector<SDL_Rect> drawn_regions;  // the rectangles drawn again (they may overlap)
     std::vector<SDL_Rect> regions;        // those joined into a few that do not overlap, to present
+    int cached = 0;  // regions that laid the kept still layers over instead of drawing them
   };
   const Stats& stats() const { return stats_; }  // of the last frame
   SpriteStore& sprites() { return sprites_; }
@@ -167,6 +174,7 @@ class Renderer {
     bool opaque;   // source and tint fully opaque: copied without blending
     SDL_Color corner[4];
     LabelTexture* label;  // a label kept as coverage (from.tex is then null until it is needed)
+    int still;            // frames in a row it has been drawn the same, this one included
   };
 
   // One walk of drawing: the clip it draws inside, what it drew, and whether it runs beside
@@ -175,7 +183,7 @@ class Renderer {
   // drawn again on the drawing thread.
   struct Pass {
     SDL_Rect clip{};
-    int drawn = 0, direct = 0;
+    int drawn = 0, direct = 0, cached = 0;
     bool beside = false, failed = false;
   };
 
@@ -219,6 +227,14 @@ class Renderer {
   // The frame's drawn regions (stats_.drawn_regions) on one thread or in bands on several.
   void draw_regions(int out_w, bool whole);
   void execute(const SDL_Rect& region, bool whole, Pass& pass);
+  // This frame's run of still layers (see the top of this file); its kept pixels go when it
+  // is not the one they were composed for.
+  void choose_still_run(int out_w, int out_h);
+  // Whether the still layers' pixels are there for the whole region; a pass on the drawing
+  // thread composes the tiles it lacks while this frame's share lasts.
+  bool still_ready(const SDL_Rect& region, const Pass& pass);
+  bool compose_still(const SDL_Rect& tile);
+  void drop_still();
   void draw(const Quad& q, Pass& pass);
   // Whether the pass may draw through SDL (false, and the pass failed, beside others).
   static bool through_sdl(Pass& pass);
@@ -266,6 +282,19 @@ class Renderer {
   SDL_Surface* target_now_ = nullptr;  // this frame's, when it can be drawn into
   int band_helpers_ = 0;
   std::unique_ptr<WorkTeam> team_;  // made at the first frame drawn in bands
+  // The still layers: quads [first, end) of this frame, known by ids; their pixels composed
+  // over clear in still_ (premultiplied), valid in the tiles marked so.
+  struct StillRun {
+    size_t first = 0, end = 0;
+    bool on = false;      // a run is drawn from its kept pixels this frame
+    bool broken = false;  // a quad of this run cannot be composed: drawn as usual
+    SDL_Rect bounds{};    // the pixels its quads can touch
+    std::vector<QuadId> ids;
+    int tiles_left = 0;  // tiles this frame may still compose
+  } run_;
+  SDL_Surface* still_ = nullptr;
+  std::vector<unsigned char> still_tiles_;  // 1: the tile's pixels hold the run
+  int tiles_x_ = 0;
 };
 
 }  // namespace engine::sdl

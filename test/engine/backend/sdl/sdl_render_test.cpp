@@ -1476,6 +1476,120 @@ TEST_F(SdlRenderTest, ManyLargeBackgroundRastersAllArrive) {
 
 // Drawing a region starts at the last opaque quad that covers it: what lies under it is not
 // drawn.
+// Still layers over movers (a dim and a panel with its pictures and label over drifting
+// particles, a cursor trail on top) are laid over from their kept pixels once they have stayed
+// the same a while; whatever changes in them, or comes or goes among them, shows in the next
+// frame as a whole redraw draws it, beneath the movers too.
+TEST_F(SdlRenderTest, StillLayersOverMoversFollowEveryChangeToThem) {
+  std::ofstream(art / "soft.svg")
+      << "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'><defs><radialGradient id='g'>"
+         "<stop offset='0' stop-color='#f0c080'/><stop offset='1' stop-color='#3060f0' stop-opacity='0'/>"
+         "</radialGradient></defs><rect width='64' height='64' fill='url(#g)'/></svg>";
+  SDL_Surface* whole_surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* whole_sdl = SDL_CreateSoftwareRenderer(whole_surface);
+  ASSERT_NE(whole_sdl, nullptr);
+  {
+    sdl::Renderer whole(whole_sdl, art);
+    whole.set_target(whole_surface);
+    whole.set_retained(false);
+    box(&root, Color(0.25f, 0.3f, 0.5f), {0, 0}, {0, 0})->rect().stretch();
+    std::vector<Object*> low, high;  // movers beneath the still layers, and above them
+    for (int i = 0; i < 40; ++i) {
+      Object* o = box(&root, Color(1, 0.9f, 0.3f, i % 2 ? 0.7f : 1.f),
+                      {-850.f + 43.f * static_cast<float>(i), -400.f + 20.f * static_cast<float>(i % 40)},
+                      {14, 14});
+      if (i % 3 == 0) o->get<Image>()->sprite = "soft";
+      low.push_back(o);
+    }
+    Object* dim = box(&root, Color(0, 0, 0, 0.45f), {0, 0}, {0, 0});
+    dim->rect().stretch();
+    Object* panel = box(&root, Color(0.8f, 0.8f, 0.9f, 0.6f), {0, 0}, {1400, 800});
+    Object* picture = box(panel, Color(1, 1, 1, 0.8f), {-300, 0}, {500, 500});
+    picture->get<Image>()->sprite = "soft";
+    Object* plate = box(panel, Color(0.1f, 0.6f, 0.2f), {350, 150}, {300, 200});  // opaque
+    Object* view = box(panel, Color(0, 0, 0, 0.3f), {350, -200}, {400, 200});
+    view->add<ScrollView>();
+    Object* scrolled = box(view, Color(0.9f, 0.2f, 0.2f, 0.8f), {0, 0}, {300, 300});
+    Text* label = nullptr;
+    if (!font_path(false).empty()) {
+      Object* lo = panel->add_child("label");
+      lo->rect().anchored_position = {0, 320};
+      lo->rect().set_size(900, 100);
+      label = lo->add<Text>();
+      label->set_font_size(60);
+      label->set_color(Color(1, 1, 1));
+      label->set_text("Heart line");
+    }
+    for (int i = 0; i < 8; ++i)
+      high.push_back(box(&root, Color(1, 1, 1, 0.8f), {300.f + 20.f * static_cast<float>(i), 100}, {8, 8}));
+
+    // What changes in the still layers, and at which frame (each after they have settled).
+    struct Change {
+      int frame;
+      const char* what;
+      std::function<void()> apply;
+    };
+    Object* added = nullptr;
+    const std::vector<Change> changes = {
+        {40, "panel colour", [&] { panel->get<Image>()->color = Color(0.9f, 0.5f, 0.4f, 0.6f); }},
+        {70, "picture moves", [&] { picture->rect().anchored_position.x += 37; }},
+        {100, "dim goes", [&] { dim->set_active(false); }},
+        {130, "dim comes back", [&] { dim->set_active(true); }},
+        {160, "a box comes among them",
+         [&] {
+           added = box(panel, Color(0.2f, 0.2f, 1, 0.5f), {-500, -250}, {300, 200});
+         }},
+        {190, "the box goes", [&] { added->set_active(false); }},
+        {220, "label text",
+         [&] {
+           if (label) label->set_text("<b>Life</b> line");
+         }},
+        {250, "scrolled content", [&] { scrolled->rect().anchored_position.y += 60; }},
+        {280, "opaque plate colour", [&] { plate->get<Image>()->color = Color(0.7f, 0.1f, 0.6f); }},
+    };
+    std::mt19937 rng(11);
+    auto step = [&](int n) {
+      return static_cast<float>(static_cast<int>(rng() % static_cast<unsigned>(2 * n + 1)) - n);
+    };
+    int cached_frames = 0, cached_after_change = 0;
+    size_t next = 0;
+    for (int frame = 0; frame < 310; ++frame) {
+      const char* what = "movers";
+      if (next < changes.size() && changes[next].frame == frame)
+        changes[next].apply(), what = changes[next++].what;
+      for (Object* m : low)
+        m->rect().anchored_position = m->rect().anchored_position + Vec2(step(3), step(3));
+      for (Object* m : high)
+        m->rect().anchored_position = m->rect().anchored_position + Vec2(step(4), step(2));
+      renderer->draw_tree(root);
+      whole.draw_tree(root);
+      const int cached = renderer->stats().cached;
+      cached_frames += cached > 0;
+      if (next > 0 && frame > changes[next - 1].frame + 20) cached_after_change += cached > 0;
+      // The kept layers are composed as one: each channel within a few steps of the layers
+      // blended one by one.
+      int worst = 0, far = 0;
+      for (int y = 0; y < kH; ++y) {
+        const auto* a = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) +
+                                                        y * surface->pitch);
+        const auto* b = reinterpret_cast<const Uint32*>(
+            static_cast<const Uint8*>(whole_surface->pixels) + y * whole_surface->pitch);
+        for (int x = 0; x < kW; ++x)
+          for (int c = 0; c < 24 && a[x] != b[x]; c += 8) {
+            const int e = std::abs(static_cast<int>((a[x] >> c) & 0xFF) -
+                                   static_cast<int>((b[x] >> c) & 0xFF));
+            worst = std::max(worst, e), far += e > 4;
+          }
+      }
+      ASSERT_LE(worst, 4) << "frame " << frame << " (" << what << "), " << far << " channels apart";
+    }
+    EXPECT_GT(cached_frames, 200);
+    EXPECT_GT(cached_after_change, 50);
+  }
+  SDL_DestroyRenderer(whole_sdl);
+  SDL_FreeSurface(whole_surface);
+}
+
 TEST_F(SdlRenderTest, WhatAnOpaqueCoverHidesIsNotDrawn) {
   box(&root, Color(1, 0, 0), {0, 0}, {0, 0})->rect().stretch();
   box(&root, Color(0, 1, 0), {100, 0}, {300, 300});
