@@ -210,7 +210,13 @@ void Renderer::draw_tree(const Object& root) {
   collect(root);
   // Screen-wide overlays, over the whole tree.
   for (const ScreenWipe* w : wipes_) add_wipe(*w);
-  for (Quad& q : quads_) place(q);
+  for (Quad& q : quads_) {
+    place(q);
+    // A label drawn other than upright and 1:1 draws from its ARGB texture, made now on this
+    // thread, before any band needs it.
+    if (q.label && !(q.upright && q.at.w == q.label->tex_w && q.at.h == q.label->tex_h))
+      label_texture(*q.label);
+  }
 
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(r_, &w, &h) != 0 || w <= 0 || h <= 0) {
@@ -1218,14 +1224,20 @@ void Renderer::fill_opaque(const SDL_Rect& r, SDL_Color c, Pass& pass) {
 // turned (no skew, no mirror) is drawn as a turned copy: SDL's software path takes a
 // four-corner mesh that lines up with the axes for a plain copy and loses a quarter turn of
 // the texture.
+bool Renderer::parallelogram(const Quad& q) {
+  const SDL_FPoint* p = q.p;
+  const float ux = p[2].x - p[1].x, uy = p[2].y - p[1].y;
+  const float vx = p[0].x - p[1].x, vy = p[0].y - p[1].y;
+  if (!(ux * ux + uy * uy > 0) || !(vx * vx + vy * vy > 0)) return false;
+  return std::fabs(p[3].x - (p[2].x + vx)) <= 0.01f && std::fabs(p[3].y - (p[2].y + vy)) <= 0.01f;
+}
+
 bool Renderer::draw_turned(const Quad& q, Pass& pass) {
   const SDL_FPoint* p = q.p;  // bottom-left, top-left, top-right, bottom-right on screen
   const float ux = p[2].x - p[1].x, uy = p[2].y - p[1].y;  // along the top edge
   const float vx = p[0].x - p[1].x, vy = p[0].y - p[1].y;  // down the left edge
   const float w = std::sqrt(ux * ux + uy * uy), h = std::sqrt(vx * vx + vy * vy);
-  if (!(w > 0) || !(h > 0)) return false;
-  if (std::fabs(p[3].x - (p[2].x + vx)) > 0.01f || std::fabs(p[3].y - (p[2].y + vy)) > 0.01f)
-    return false;
+  if (!parallelogram(q)) return false;
   SDL_Rect src;
   if (!source_rect(q, src)) return false;
   if (direct(pass) && blend_turned(target_now_, pass.clip, pixels(q), src, p[1], p[2], p[0], q.color)) {
@@ -1297,7 +1309,7 @@ void Renderer::draw_label(const Quad& q, Pass& pass) {
       return;
     }
   }
-  if (!through_sdl(pass)) return;  // its texture is made on the drawing thread alone
+  if (!l.texture && !through_sdl(pass)) return;  // made on the drawing thread alone
   Quad argb = q;
   argb.label = nullptr;
   argb.from.tex = label_texture(l);
@@ -1373,6 +1385,17 @@ void Renderer::draw(const Quad& q, Pass& pass) {
       p[0].y == p[3].y && p[1].x < p[2].x && p[1].y < p[0].y && direct(pass) &&
       blend_shaded(target_now_, pass.clip, {p[1].x, p[1].y, p[2].x - p[1].x, p[0].y - p[1].y}, q.corner)) {
     ++pass.direct;  // a shaded rectangle (the cells of a wipe's edge)
+    return;
+  }
+  // A plain parallelogram (a turned bar, a swinging string): white pixels drawn turned with
+  // its tint, its edges soft.
+  static const Uint32 kWhite[4 * 4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                                       0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                                       0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                                       0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+  if (!q.from.textured() && !q.shaded && parallelogram(q) && direct(pass) &&
+      blend_turned(target_now_, pass.clip, {kWhite, 16, 4, 4}, {0, 0, 4, 4}, p[1], p[2], p[0], q.color)) {
+    ++pass.direct;
     return;
   }
   if (!through_sdl(pass)) return;

@@ -252,6 +252,8 @@ class Renderer {
   // Whether this frame draws straight into the target's pixels (SDL's queue flushed first).
   bool direct(const Pass& pass);
   bool draw_turned(const Quad& q, Pass& pass);
+  // Whether the quad's corners make a parallelogram of some size.
+  static bool parallelogram(const Quad& q);
 
   SDL_Renderer* r_;
   SpriteStore sprites_;

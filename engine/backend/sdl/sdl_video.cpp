@@ -314,9 +314,10 @@ class SdlVideo : public VideoBackend {
       const SDL_Rect& r = st.redrawn;
       std::printf(
           "long frame %.1f ms in %s: steps %.1f draw %.1f present %.1f; redrawn %dx%d, "
-          "%zu regions, %d of %d quads, %d labels made\n",
+          "%zu regions in %d bands (%d again), %d of %d quads, %d labels made\n",
           total * 1000.0, active_scene().c_str(), steps * 1000.0, draw * 1000.0, present * 1000.0,
-          r.w, r.h, st.drawn_regions.size(), st.drawn, st.quads, st.label_renders);
+          r.w, r.h, st.drawn_regions.size(), std::max(st.bands, 1), st.bands_again, st.drawn,
+          st.quads, st.label_renders);
       std::fflush(stdout);
     }
   };

@@ -537,6 +537,7 @@ TEST_F(SdlRenderTest, RedrawingOnlyTheChangedRegionMatchesAWholeRedraw) {
   ASSERT_NE(whole_sdl, nullptr);
   {
     sdl::Renderer whole(whole_sdl, art);
+    whole.set_target(whole_surface);  // drawn with the same copies and fills
     whole.set_retained(false);
     ASSERT_TRUE(renderer->retained());
 
@@ -616,8 +617,7 @@ TEST_F(SdlRenderTest, RedrawingOnlyTheChangedRegionMatchesAWholeRedraw) {
 
 // A large redraw drawn in bands on several threads shows exactly the pixels one thread draws,
 // whatever the frame holds: turned, translucent and clipped quads across the bands' edges, a
-// soft wipe edge, labels, and quads only SDL can draw (a turned plain fill), for which a band is
-// drawn again alone.
+// soft wipe edge, labels, and a turned plain fill.
 TEST_F(SdlRenderTest, ABandedRedrawMatchesOneDrawnOnOneThread) {
   SDL_Surface* one_surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
   SDL_Renderer* one_sdl = SDL_CreateSoftwareRenderer(one_surface);
@@ -644,7 +644,7 @@ TEST_F(SdlRenderTest, ABandedRedrawMatchesOneDrawnOnOneThread) {
       items.push_back(o);
     }
     Object* turned_fill = box(&root, Color(1, 1, 1, 0.7f), {-200, 200}, {300, 80});
-    turned_fill->rect().rotation = 30;  // geometry: SDL's to draw
+    turned_fill->rect().rotation = 30;
     if (!font_path(false).empty()) {
       for (int i = 0; i < 3; ++i) {
         Object* lo = root.add_child("label");
@@ -699,9 +699,8 @@ TEST_F(SdlRenderTest, ABandedRedrawMatchesOneDrawnOnOneThread) {
       ASSERT_EQ(differ, 0) << "rows apart at step " << step << " (" << st.bands << " bands, "
                            << st.bands_again << " drawn again)";
     }
-    EXPECT_GE(banded, 10);  // the bands were drawn, with and without a band drawn again
-    EXPECT_GE(again, 3);
-    EXPECT_LT(again, banded);
+    EXPECT_GE(banded, 10);
+    EXPECT_EQ(again, 0);  // every quad here is drawn straight into the target
   }
   SDL_DestroyRenderer(one_sdl);
   SDL_FreeSurface(one_surface);
