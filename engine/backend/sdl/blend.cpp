@@ -457,6 +457,40 @@ bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
   return true;
 }
 
+namespace {
+// Where drawn pixel d of n falls in a source of `size` texels: the two texels either side
+// (clamped to the source) and the weight of the second.
+struct Tap {
+  int i0, i1;
+  Uint32 w;
+};
+Tap tap(int d, int n, int size) {
+  const float t = (static_cast<float>(d) + 0.5f) * static_cast<float>(size) / static_cast<float>(n) - 0.5f;
+  const int i = static_cast<int>(std::floor(t));
+  const auto w = static_cast<Uint32>((t - static_cast<float>(i)) * 256.f);
+  return Tap{std::clamp(i, 0, size - 1), std::clamp(i + 1, 0, size - 1), w};
+}
+}  // namespace
+
+bool scale_pixels(const Pixels& from, const SDL_Rect& src, int w, int h, Uint32* out) {
+  if (!readable(from, src) || w <= 0 || h <= 0 || !out) return false;
+  thread_local std::vector<Tap> cols;
+  cols.resize(static_cast<size_t>(w));
+  for (int x = 0; x < w; ++x) cols[static_cast<size_t>(x)] = tap(x, w, src.w);
+  const auto* base = static_cast<const Uint8*>(from.px) + static_cast<long>(src.y) * from.pitch +
+                     src.x * 4;
+  for (int y = 0; y < h; ++y, out += w) {
+    const Tap r = tap(y, h, src.h);
+    const auto* r0 = reinterpret_cast<const Uint32*>(base + static_cast<long>(r.i0) * from.pitch);
+    const auto* r1 = reinterpret_cast<const Uint32*>(base + static_cast<long>(r.i1) * from.pitch);
+    for (size_t x = 0; x < cols.size(); ++x) {
+      const Tap& c = cols[x];
+      out[x] = mix(mix(r0[c.i0], r0[c.i1], c.w), mix(r1[c.i0], r1[c.i1], c.w), r.w);
+    }
+  }
+  return true;
+}
+
 bool blend_scaled(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
                   const SDL_Rect& src, const SDL_Rect& at, SDL_Color mod) {
   if (!blendable_target(target) || !readable(from, src) || at.w <= 0 || at.h <= 0) return false;
@@ -464,18 +498,7 @@ bool blend_scaled(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
   if (!visible_part(target, clip, at, dst)) return true;  // nothing shows
   Locked in(target, from, mod);
   if (!in.ok) return false;
-  // Where each drawn pixel's centre falls in the source: the two texels either side (clamped
-  // to the rectangle) and the weight of the second, per column once and per row as it comes.
-  struct Tap {
-    int i0, i1;
-    Uint32 w;
-  };
-  auto tap = [](int d, int n, int size) {
-    const float t = (static_cast<float>(d) + 0.5f) * static_cast<float>(size) / static_cast<float>(n) - 0.5f;
-    const int i = static_cast<int>(std::floor(t));
-    const auto w = static_cast<Uint32>((t - static_cast<float>(i)) * 256.f);
-    return Tap{std::clamp(i, 0, size - 1), std::clamp(i + 1, 0, size - 1), w};
-  };
+  // The taps per column once and per row as it comes.
   thread_local std::vector<Tap> cols;
   cols.resize(static_cast<size_t>(dst.w));
   for (int x = 0; x < dst.w; ++x) cols[static_cast<size_t>(x)] = tap(dst.x - at.x + x, at.w, src.w);

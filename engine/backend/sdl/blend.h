@@ -60,6 +60,11 @@ bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
 bool blend_scaled(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
                   const SDL_Rect& src, const SDL_Rect& at, SDL_Color mod);
 
+// The src rectangle of the pixels filtered to w x h as blend_scaled filters it onto a
+// rectangle of that size, into `out` (w x h pixels, rows packed): blend_copy of those, blended,
+// draws what blend_scaled draws. False when src is not inside the pixels or the size is empty.
+bool scale_pixels(const Pixels& from, const SDL_Rect& src, int w, int h, Uint32* out);
+
 // The box (its pixels with their centres inside) blended over with colours shaded between its
 // corners (bottom-left, top-left, top-right, bottom-right); false when the target is not
 // blendable or the box is empty.

@@ -103,6 +103,11 @@ constexpr long kBandsAThread = 3;
 constexpr int kStillFrames = 16;
 constexpr int kStillTile = 32;
 constexpr int kStillTilesPerFrame = 128;
+// Scaled copies of at most this many pixels are kept at their drawn size, this many at most,
+// each until it has gone unused for kScaledKeepFrames.
+constexpr int kScaledPixels = 64 * 64;
+constexpr size_t kScaledMost = 1024;
+constexpr long kScaledKeepFrames = 120;
 
 bool same_rect(const SDL_Rect& a, const SDL_Rect& b) {
   return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
@@ -255,7 +260,7 @@ void Renderer::draw_tree(const Object& root) {
   std::swap(last_quads_, quads_);
   std::swap(last_clips_, clips_);
   sprites_.end_frame(std::exchange(new_scene_, false));
-  if (frame_ % 60 == 0) drop_stale_labels();
+  if (frame_ % 60 == 0) drop_stale_labels(), drop_stale_scaled();
 }
 
 void Renderer::set_band_helpers(int helpers) {
@@ -1199,6 +1204,32 @@ bool Renderer::compose_still(const SDL_Rect& tile_rect) {
   return !pass.failed;
 }
 
+bool Renderer::draw_scaled(const Quad& q, const Pixels& px, const SDL_Rect& src, const SDL_Rect& at,
+                           Pass& pass) {
+  if (static_cast<long>(at.w) * at.h > kScaledPixels || !px.px)
+    return blend_scaled(target_now_, pass.clip, px, src, at, q.color);
+  const ScaledKey key{px.px, q.from.serial, src, at.w, at.h};
+  auto it = scaled_.find(key);
+  // Bands beside others only read the kept ones: they are made on the drawing thread alone.
+  if (it == scaled_.end() && !pass.beside && scaled_.size() < kScaledMost) {
+    Scaled made;
+    made.px.resize(static_cast<size_t>(at.w) * static_cast<size_t>(at.h));
+    if (scale_pixels(px, src, at.w, at.h, made.px.data()))
+      it = scaled_.emplace(key, std::move(made)).first;
+  }
+  if (it == scaled_.end()) return blend_scaled(target_now_, pass.clip, px, src, at, q.color);
+  if (!pass.beside) it->second.used = frame_;
+  const Pixels kept{it->second.px.data(), at.w * 4, at.w, at.h};
+  return blend_copy(target_now_, pass.clip, kept, {0, 0, at.w, at.h}, {at.x, at.y}, q.color, true);
+}
+
+void Renderer::drop_stale_scaled() {
+  for (auto it = scaled_.begin(); it != scaled_.end();) {
+    if (frame_ - it->second.used > kScaledKeepFrames) it = scaled_.erase(it);
+    else ++it;
+  }
+}
+
 bool Renderer::through_sdl(Pass& pass) {
   if (pass.beside) pass.failed = true;
   return !pass.beside;
@@ -1365,7 +1396,7 @@ void Renderer::draw(const Quad& q, Pass& pass) {
       // Scaled (a raster standing in while the one of this size is made): filtered straight
       // into the target, where SDL would first scale it into a buffer of the drawn size.
       if (one_to_one ? blend_copy(target_now_, pass.clip, px, src, {at.x, at.y}, q.color, !q.opaque)
-                     : blend_scaled(target_now_, pass.clip, px, src, at, q.color)) {
+                     : draw_scaled(q, px, src, at, pass)) {
         ++pass.direct;
         return;
       }

@@ -254,6 +254,11 @@ class Renderer {
   bool draw_turned(const Quad& q, Pass& pass);
   // Whether the quad's corners make a parallelogram of some size.
   static bool parallelogram(const Quad& q);
+  // An upright copy drawn at another size than its pixels': a small one (a particle) from
+  // those pixels filtered to that size once and kept while it is drawn so, with the same
+  // pixels as filtering it each time.
+  bool draw_scaled(const Quad& q, const Pixels& px, const SDL_Rect& src, const SDL_Rect& at, Pass& pass);
+  void drop_stale_scaled();
 
   SDL_Renderer* r_;
   SpriteStore sprites_;
@@ -294,6 +299,29 @@ class Renderer {
     std::vector<QuadId> ids;
     int tiles_left = 0;  // tiles this frame may still compose
   } run_;
+  struct ScaledKey {
+    const void* px;
+    unsigned serial;
+    SDL_Rect src;
+    int w, h;
+    bool operator==(const ScaledKey& o) const {
+      return px == o.px && serial == o.serial && src.x == o.src.x && src.y == o.src.y &&
+             src.w == o.src.w && src.h == o.src.h && w == o.w && h == o.h;
+    }
+  };
+  struct ScaledKeyHash {
+    size_t operator()(const ScaledKey& k) const {
+      size_t h = std::hash<const void*>()(k.px) ^ (k.serial * 0x9E3779B97F4A7C15ull);
+      for (int v : {k.src.x, k.src.y, k.src.w, k.src.h, k.w, k.h})
+        h = h * 31 + static_cast<size_t>(v);
+      return h;
+    }
+  };
+  struct Scaled {
+    std::vector<Uint32> px;
+    long used = 0;
+  };
+  std::unordered_map<ScaledKey, Scaled, ScaledKeyHash> scaled_;
   SDL_Surface* still_ = nullptr;
   std::vector<unsigned char> still_tiles_;  // 1: the tile's pixels hold the run
   int tiles_x_ = 0;

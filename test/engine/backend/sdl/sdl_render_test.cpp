@@ -706,6 +706,57 @@ TEST_F(SdlRenderTest, ABandedRedrawMatchesOneDrawnOnOneThread) {
   SDL_FreeSurface(one_surface);
 }
 
+// A small copy drawn at another size than its raster (a particle) is drawn from the raster
+// filtered to that size once; blended 1:1 from those pixels it is what filtering it into the
+// target each time draws, to the bit, inside any clip.
+TEST_F(SdlRenderTest, PixelsFilteredToTheirDrawnSizeBlendAsAScaledCopyDoes) {
+  SDL_Surface* from = SDL_CreateRGBSurfaceWithFormat(0, 23, 17, 32, SDL_PIXELFORMAT_ARGB8888);
+  std::mt19937 rng(5);
+  for (int y = 0; y < from->h; ++y)
+    for (int x = 0; x < from->w; ++x) {
+      const Uint32 a = y % 4 == 0 ? 255 : x % 5 == 0 ? 0 : rng() & 0xFF;
+      reinterpret_cast<Uint32*>(static_cast<Uint8*>(from->pixels) +
+                                y * from->pitch)[x] = (a << 24) | (rng() & 0xFFFFFF);
+    }
+  SDL_Surface* scaled_into = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* copied_into = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+  struct Case {
+    SDL_Rect src, at, clip;
+    SDL_Color mod;
+  } cases[] = {
+      {{0, 0, 23, 17}, {5, 7, 9, 6}, {0, 0, 64, 64}, {255, 255, 255, 255}},    // smaller
+      {{0, 0, 23, 17}, {3, 2, 41, 37}, {0, 0, 64, 64}, {200, 120, 255, 180}},  // larger, tinted
+      {{4, 3, 11, 9}, {10, 12, 13, 13}, {14, 15, 7, 5}, {255, 255, 255, 90}},  // part, clipped
+      {{0, 0, 23, 17}, {-5, 50, 30, 21}, {0, 0, 64, 64}, {90, 255, 40, 255}},  // off the edges
+      {{2, 2, 1, 1}, {20, 20, 4, 3}, {0, 0, 64, 64}, {255, 255, 255, 255}},    // one texel
+  };
+  const sdl::Pixels px = sdl::pixels_of(from);
+  for (const Case& c : cases) {
+    for (SDL_Surface* s : {scaled_into, copied_into})
+      for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+          reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x] =
+              0xFF000000u | static_cast<Uint32>(x * 4) << 16 | static_cast<Uint32>(y * 4) << 8 | 0x40u;
+    ASSERT_TRUE(sdl::blend_scaled(scaled_into, c.clip, px, c.src, c.at, c.mod));
+    std::vector<Uint32> made(static_cast<size_t>(c.at.w) * static_cast<size_t>(c.at.h));
+    ASSERT_TRUE(sdl::scale_pixels(px, c.src, c.at.w, c.at.h, made.data()));
+    const sdl::Pixels kept{made.data(), c.at.w * 4, c.at.w, c.at.h};
+    ASSERT_TRUE(sdl::blend_copy(copied_into, c.clip, kept, {0, 0, c.at.w, c.at.h}, {c.at.x, c.at.y},
+                                c.mod, true));
+    for (int y = 0; y < 64; ++y)
+      ASSERT_EQ(std::memcmp(static_cast<const Uint8*>(scaled_into->pixels) + y * scaled_into->pitch,
+                            static_cast<const Uint8*>(copied_into->pixels) + y * copied_into->pitch,
+                            64 * 4),
+                0)
+          << "row " << y << " of the case drawn at " << c.at.x << "," << c.at.y << " " << c.at.w
+          << "x" << c.at.h;
+  }
+  EXPECT_FALSE(sdl::scale_pixels(px, {20, 0, 10, 10}, 4, 4, std::vector<Uint32>(16).data()));  // outside
+  SDL_FreeSurface(from);
+  SDL_FreeSurface(scaled_into);
+  SDL_FreeSurface(copied_into);
+}
+
 // Tinted and faded copies, turned copies and translucent fills are drawn straight into the
 // target's pixels; they come out as SDL's own blending draws them.
 TEST_F(SdlRenderTest, CopiesAndFillsDrawnIntoTheTargetMatchSdlsBlending) {
