@@ -246,7 +246,7 @@ void Renderer::draw_tree(const Object& root) {
     if (q.upright && q.opaque && q.clip < 0) cover_candidates_.push_back(i);
   }
   run_.on = false;
-  if (whole) drop_still();
+  if (whole) forget_still();
   else if (retained_ && target_now_) choose_still_run(w, h);
   draw_regions(w, whole);
   for (const SDL_Rect& region : stats_.drawn_regions) {
@@ -1112,29 +1112,52 @@ void Renderer::execute(const SDL_Rect& region, bool whole, Pass& pass) {
 }
 
 void Renderer::drop_still() {
+  forget_still();
   if (still_) SDL_FreeSurface(still_);
   still_ = nullptr;
   still_tiles_.clear();
+}
+
+void Renderer::forget_still() {
+  std::fill(still_tiles_.begin(), still_tiles_.end(), 0);
   run_.ids.clear();
   run_.broken = false;
 }
 
+bool Renderer::still_run_at(size_t first) const {
+  if (run_.ids.empty() || first + run_.ids.size() > quads_.size()) return false;
+  for (size_t i = 0; i < run_.ids.size(); ++i)
+    if (!(quads_[first + i].id == run_.ids[i]) || quads_[first + i].still < kStillFrames)
+      return false;
+  return true;
+}
+
 void Renderer::choose_still_run(int out_w, int out_h) {
-  // The longest run of still quads above the first that is not: below it nothing moves, so the
-  // quads there are drawn as they are; a run of one saves nothing.
+  // The run kept from the frames before while its quads are all there, in order and still (a
+  // longer one that has formed meanwhile does not replace it: a quad that changes now and then
+  // beside it would have its pixels composed again each time). Else the longest run of still
+  // quads above the first that is not: below it nothing moves, so the quads there are drawn as
+  // they are; a run of one saves nothing.
   size_t first = 0, end = 0, at = 0;
-  while (at < quads_.size() && quads_[at].still >= kStillFrames) ++at;
-  while (at < quads_.size()) {
-    while (at < quads_.size() && quads_[at].still < kStillFrames) ++at;
-    const size_t from = at;
+  size_t kept = 0;
+  while (kept < quads_.size() && !run_.ids.empty() && !(quads_[kept].id == run_.ids.front()))
+    ++kept;
+  const bool same = still_run_at(kept);
+  if (same) {
+    first = kept, end = kept + run_.ids.size();
+  } else {
     while (at < quads_.size() && quads_[at].still >= kStillFrames) ++at;
-    if (at - from > end - first) first = from, end = at;
+    while (at < quads_.size()) {
+      while (at < quads_.size() && quads_[at].still < kStillFrames) ++at;
+      const size_t from = at;
+      while (at < quads_.size() && quads_[at].still >= kStillFrames) ++at;
+      if (at - from > end - first) first = from, end = at;
+    }
+    if (end - first < 2) return;
   }
-  if (end - first < 2) return;
-  bool same = run_.ids.size() == end - first;
-  for (size_t i = first; same && i < end; ++i) same = quads_[i].id == run_.ids[i - first];
-  if (!same || !still_ || still_->w != out_w || still_->h != out_h) {
-    drop_still();
+  if (still_ && (still_->w != out_w || still_->h != out_h)) drop_still();
+  if (!same) {
+    forget_still();
     for (size_t i = first; i < end; ++i) run_.ids.push_back(quads_[i].id);
   }
   if (run_.broken) return;

@@ -234,7 +234,11 @@ class Renderer {
   // thread composes the tiles it lacks while this frame's share lasts.
   bool still_ready(const SDL_Rect& region, const Pass& pass);
   bool compose_still(const SDL_Rect& tile);
+  // The kept pixels go (forget: the surface stays for the next run; drop: it goes too).
+  void forget_still();
   void drop_still();
+  // Whether the kept run's quads stand, all still, from quads_[first] on.
+  bool still_run_at(size_t first) const;
   void draw(const Quad& q, Pass& pass);
   // Whether the pass may draw through SDL (false, and the pass failed, beside others).
   static bool through_sdl(Pass& pass);
