@@ -42,46 +42,53 @@ void quiet_alsa() {}
 #endif
 constexpr int kMaxChannels = 64;
 
-// The mixer's rate when the folder's clips do not tell theirs.
-constexpr int kDefaultRate = 44100;
+// The mixer's format when the folder's clips do not tell theirs.
+constexpr int kDefaultRate = 44100, kDefaultChannels = 2;
 constexpr int kMinRate = 8000, kMaxRate = 48000;
 
-// The sample rate a WAV file's format chunk gives, or 0 when it is not a WAV file that says.
-int wav_rate(const std::filesystem::path& p) {
+struct ClipFormat {
+  int rate = 0, channels = 0;  // 0: not known
+};
+
+// What a WAV file's format chunk gives, or nothing when it is not a WAV file that says.
+ClipFormat wav_format(const std::filesystem::path& p) {
   std::ifstream f(p, std::ios::binary);
   char head[12];
   if (!f.read(head, sizeof head) || std::memcmp(head, "RIFF", 4) != 0 ||
       std::memcmp(head + 8, "WAVE", 4) != 0)
-    return 0;
-  // Chunks follow one another, each an id and a little-endian size; "fmt " holds the rate.
+    return {};
+  // Chunks follow one another, each an id and a little-endian size; "fmt " holds the format.
   for (int i = 0; i < 16; ++i) {
     unsigned char c[8];
-    if (!f.read(reinterpret_cast<char*>(c), sizeof c)) return 0;
+    if (!f.read(reinterpret_cast<char*>(c), sizeof c)) return {};
     const uint32_t size = c[4] | c[5] << 8 | c[6] << 16 | static_cast<uint32_t>(c[7]) << 24;
     if (std::memcmp(c, "fmt ", 4) == 0) {
       unsigned char fmt[8];
-      if (size < sizeof fmt || !f.read(reinterpret_cast<char*>(fmt), sizeof fmt)) return 0;
-      return static_cast<int>(fmt[4] | fmt[5] << 8 | fmt[6] << 16 | static_cast<uint32_t>(fmt[7]) << 24);
+      if (size < sizeof fmt || !f.read(reinterpret_cast<char*>(fmt), sizeof fmt)) return {};
+      return {static_cast<int>(fmt[4] | fmt[5] << 8 | fmt[6] << 16 | static_cast<uint32_t>(fmt[7]) << 24),
+              fmt[2] | fmt[3] << 8};
     }
-    if (!f.seekg(size + (size & 1), std::ios::cur)) return 0;
+    if (!f.seekg(size + (size & 1), std::ios::cur)) return {};
   }
-  return 0;
+  return {};
 }
 
-// The rate the mixer runs at: the highest of the folder's clips (a clip is held converted to
-// the mixer's format, so a mixer faster than every clip only doubles what each one holds),
-// the default when any clip does not say.
-int mixer_rate(const std::filesystem::path& dir) {
-  int rate = 0;
+// The format the mixer runs in: the highest rate and the most channels of the folder's clips
+// (a clip is held converted to the mixer's format, so a faster mixer only doubles what each
+// one holds, and stereo doubles a mono clip; nothing is panned), the default when any clip
+// does not say.
+ClipFormat mixer_format(const std::filesystem::path& dir) {
+  ClipFormat out;
   std::error_code ec;
   for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const auto& p = it->path();
     if (p.extension() != ".wav" && p.extension() != ".ogg") continue;
-    const int r = p.extension() == ".wav" ? wav_rate(p) : 0;
-    if (r < kMinRate || r > kMaxRate) return kDefaultRate;
-    rate = std::max(rate, r);
+    const ClipFormat f = p.extension() == ".wav" ? wav_format(p) : ClipFormat{};
+    if (f.rate < kMinRate || f.rate > kMaxRate || f.channels < 1 || f.channels > 2)
+      return {kDefaultRate, kDefaultChannels};
+    out.rate = std::max(out.rate, f.rate), out.channels = std::max(out.channels, f.channels);
   }
-  return rate > 0 ? rate : kDefaultRate;
+  return out.rate > 0 ? out : ClipFormat{kDefaultRate, kDefaultChannels};
 }
 
 // The memory a clip's samples take.
@@ -107,7 +114,8 @@ std::unique_ptr<MixerSound> MixerSound::open(std::filesystem::path sounds_dir) {
   }
   Mix_Init(MIX_INIT_OGG);
   const std::filesystem::path dir = sounds_dir.empty() ? data_root() / "data" / "sounds" : sounds_dir;
-  if (Mix_OpenAudio(mixer_rate(dir), MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+  const ClipFormat mix = mixer_format(dir);
+  if (Mix_OpenAudio(mix.rate, MIX_DEFAULT_FORMAT, mix.channels, 1024) != 0) {
     log(std::string("sound: no audio device, sound is off: ") + Mix_GetError());
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -4,7 +4,8 @@
 // thread of its own from the open on, shortest file first, so that a play (a scene's music in
 // the frame it starts) seldom waits for a file to be read and converted; a clip not loaded yet
 // when it is played is loaded then, or waited for when that thread is at it. The mixer runs at
-// the highest rate of the folder's clips, and each clip holds its samples converted to it.
+// the highest rate and with the most channels of the folder's clips, and each clip holds its
+// samples converted to that.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 

@@ -17,14 +17,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A mono 16-bit WAV of silence, `seconds` long.
-void write_wav(const fs::path& p, float seconds, uint32_t rate = 22050) {
-  const uint32_t n = static_cast<uint32_t>(seconds * rate), bytes = n * 2;
+// A 16-bit WAV of silence, `seconds` long.
+void write_wav(const fs::path& p, float seconds, uint32_t rate = 22050, uint16_t channels = 1) {
+  const uint32_t n = static_cast<uint32_t>(seconds * rate), bytes = n * 2 * channels;
   std::ofstream f(p, std::ios::binary);
   auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
   auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
   f.write("RIFF", 4), u32(36 + bytes), f.write("WAVE", 4);
-  f.write("fmt ", 4), u32(16), u16(1), u16(1), u32(rate), u32(rate * 2), u16(2), u16(16);
+  f.write("fmt ", 4), u32(16), u16(1), u16(channels), u32(rate), u32(rate * 2 * channels),
+      u16(static_cast<uint16_t>(2 * channels)), u16(16);
   f.write("data", 4), u32(bytes);
   std::string zeros(bytes, '\0');
   f.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
@@ -114,27 +115,30 @@ TEST_F(SdlSoundTest, ManyVoicesAtOnceNeverFail) {
   EXPECT_LE(ok, 64);
 }
 
-// Clips are held in the mixer's format at the highest rate of the folder's clips: a second of
-// mono 16-bit at 22050 Hz holds 88200 bytes in stereo, not twice that at a faster rate nor the
-// mixer's conversion buffer of four times that; a folder with a faster clip runs at its rate.
-TEST_F(SdlSoundTest, ClipsHoldTheirSamplesAtTheFoldersRate) {
+// Clips are held in the mixer's format, the highest rate and the most channels of the
+// folder's clips: a second of mono 16-bit at 22050 Hz holds 44100 bytes, not twice that in
+// stereo or at a faster rate, nor the mixer's conversion buffer of many times that; a folder
+// with a faster or a stereo clip runs at its rate and in stereo.
+TEST_F(SdlSoundTest, ClipsHoldTheirSamplesInTheFoldersFormat) {
   const struct {
     uint32_t slow, fast;  // the rates of the folder's two clips
-    int mixer;            // the mixer's rate then
-  } cases[] = {{22050, 22050, 22050}, {22050, 44100, 44100}, {8000, 16000, 16000}};
+    uint16_t channels;    // of the faster one
+    int mixer, mixer_channels;
+  } cases[] = {{22050, 22050, 1, 22050, 1}, {22050, 44100, 1, 44100, 1}, {8000, 16000, 2, 16000, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fast);
     sound.reset();
     fs::remove_all(dir);
     fs::create_directories(dir);
     write_wav(dir / "slow.wav", 1.0f, c.slow);
-    write_wav(dir / "fast.wav", 1.0f, c.fast);
+    write_wav(dir / "fast.wav", 1.0f, c.fast, c.channels);
     sound = sdl::MixerSound::open(dir);
     ASSERT_TRUE(sound);
     int rate = 0, channels = 0;
     Uint16 format = 0;
     ASSERT_NE(Mix_QuerySpec(&rate, &format, &channels), 0);
     EXPECT_EQ(rate, c.mixer);
+    EXPECT_EQ(channels, c.mixer_channels);
     ASSERT_GT(sound->play("slow", false, 1), 0);
     ASSERT_GT(sound->play("fast", false, 1), 0);
     const size_t second = static_cast<size_t>(rate) * static_cast<size_t>(channels) *
