@@ -2,6 +2,9 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -45,6 +48,11 @@ class SdlVideo : public VideoBackend {
     // at all ("No conversion from source format to float available" for every clip). Asked here,
     // before any thread of ours starts.
     SDL_HasSSE2();
+#ifdef __GLIBC__
+    // The threads that draw and rasterise share two heaps rather than one each: what a heap
+    // freed stays with it, and a dozen of them would each keep their peak.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     // Controllers are optional: a machine without joystick support still gets a window.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
       log(std::string("video: no game controller support: ") + SDL_GetError());
