@@ -41,8 +41,10 @@ constexpr size_t kFlatProbeBytes = 1024;
 // An SVG's head read for its size when it is first drawn or asked for.
 constexpr size_t kHeadBytes = 4096;
 // Pixel memory of the rasters the workers hold (being made, or made and not yet taken in); a
-// worker starts a raster past it only when none is held. About one and a half full screens.
-constexpr size_t kInFlightBytes = 12u << 20;
+// worker starts a raster past it only when none is held. Half a full screen: a large raster
+// is made alone, small ones side by side, and what a scene change asks for all at once does
+// not pile up beside the rasters still shown.
+constexpr size_t kInFlightBytes = 4u << 20;
 
 // A raster asked for of at least this many pixels, of art with no raster to draw meanwhile, is
 // preceded by a stand-in at half its size (a full-screen backdrop made for the first time).
