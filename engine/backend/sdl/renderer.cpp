@@ -1021,21 +1021,34 @@ std::vector<SDL_Rect> Renderer::changed_regions(int out_w, int out_h) {
   // Quads are matched by what they stand for, so one that comes or goes (a particle, a
   // popup) leaves the others compared with themselves. A quad whose place in the order
   // changed counts as changed: what it overlaps may now lie above or below it.
+  // Most stand where they stood, one after the last matched: looked up by what they stand for
+  // only when not (in the last frame's quads sorted by it).
   auto& was = last_index_;
   was.clear();
-  was.reserve(before.size());
-  for (size_t j = 0; j < before.size(); ++j) was.emplace(before[j].id, j);
+  auto order = [](const std::pair<QuadId, size_t>& a, const std::pair<QuadId, size_t>& b) {
+    if (a.first.of != b.first.of) return std::less<const void*>()(a.first.of, b.first.of);
+    if (a.first.part != b.first.part) return a.first.part < b.first.part;
+    return a.second < b.second;
+  };
+  auto find = [&](const QuadId& id) -> size_t {
+    if (was.empty() && !before.empty()) {
+      for (size_t j = 0; j < before.size(); ++j) was.emplace_back(before[j].id, j);
+      std::sort(was.begin(), was.end(), order);
+    }
+    auto it = std::lower_bound(was.begin(), was.end(), std::make_pair(id, size_t{0}), order);
+    return it != was.end() && it->first == id ? it->second : before.size();
+  };
   std::vector<bool>& matched = matched_;
   matched.assign(before.size(), false);
   size_t last = 0;
   bool any = false;
   for (Quad& q : quads_) {
-    auto it = was.find(q.id);
-    if (it == was.end() || matched[it->second]) {
+    const size_t next = any ? last + 1 : 0;
+    const size_t j = next < before.size() && before[next].id == q.id ? next : find(q.id);
+    if (j >= before.size() || matched[j]) {
       add(q.bounds);
       continue;
     }
-    const size_t j = it->second;
     matched[j] = true;
     const bool changed = !same(q, before[j]) || (any && j < last);
     q.still = changed ? 0 : std::min(before[j].still + 1, kStillFrames);
@@ -1083,6 +1096,10 @@ void Renderer::execute(const SDL_Rect& region, bool whole, Pass& pass) {
   int current = -2;     // clip index set on the renderer (-1: the region only)
   bool hidden = false;  // the current clip and the region do not meet
   for (size_t i = first; i < quads_.size() && !pass.failed; ++i) {
+    if (i == run_.first && run_.on && !whole && !overlap(run_.bounds, region)) {
+      i = run_.end - 1;  // none of the still layers reaches into the region
+      continue;
+    }
     if (still && i == run_.first) {
       SDL_Rect part;
       if (SDL_IntersectRect(&region, &run_.bounds, &part) && direct(pass) &&

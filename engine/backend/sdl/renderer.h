@@ -282,7 +282,7 @@ class Renderer {
   std::vector<size_t> cover_candidates_;  // those of its quads that may cover a region (covers())
   // changed_regions(): the last frame's quads by what they stand for, and which of them this
   // frame matched (kept from frame to frame, so a frame allocates nothing for them).
-  std::unordered_map<QuadId, size_t, QuadIdHash> last_index_;
+  std::vector<std::pair<QuadId, size_t>> last_index_;
   std::vector<bool> matched_;
   std::vector<SDL_Rect> last_clips_;
   std::vector<const ScreenWipe*> wipes_;  // this frame's, drawn over everything
