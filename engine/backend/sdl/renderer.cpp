@@ -95,7 +95,7 @@ constexpr size_t kMaxDrawRegions = 1024;  // nor the set drawn again
 // pixels: two rectangles are drawn as one when their join adds no more than that.
 constexpr long kRegionCost = 256;
 // A redraw is split into bands on several threads from this many pixels a band.
-constexpr long kBandPixels = 1 << 16;
+constexpr long kBandPixels = 1 << 14;
 constexpr long kBandsAThread = 3;
 // Still layers: a quad counts as still once it has been drawn the same this many frames; their
 // pixels are composed in tiles of this size, at most this many tiles a frame (a region whose
@@ -215,8 +215,9 @@ void Renderer::draw_tree(const Object& root) {
   collect(root);
   // Screen-wide overlays, over the whole tree.
   for (const ScreenWipe* w : wipes_) add_wipe(*w);
+  for (Quad& q : quads_) place(q);
+  make_labels();
   for (Quad& q : quads_) {
-    place(q);
     // A label drawn other than upright and 1:1 draws from its ARGB texture, made now on this
     // thread, before any band needs it.
     if (q.label && !(q.upright && q.at.w == q.label->tex_w && q.at.h == q.label->tex_h))
@@ -340,6 +341,7 @@ void Renderer::collect(const Object& root) {
   clips_.clear();
   clip_stack_.clear();
   wipes_.clear();
+  pending_labels_.clear();
   for (auto& c : root.children())
     if (c->active_self()) add_object(*c, 1.f);
 }
@@ -781,29 +783,39 @@ void Renderer::add_text(const Object& o, const Text& text, float alpha) {
   const LifeWatch life = text.life();
   const bool same_owner = !lt.owner.expired() && !lt.owner.owner_before(life) &&
                           !life.owner_before(lt.owner);
-  if (!same_owner || lt.version != version || lt.pixel_scale != ps) {
-    lt.owner = life;
-    lt.version = version;
-    lt.pixel_scale = ps;
-    ++stats_.label_renders;
-    if (!render_label(text, ps, lt)) lt.version = 0;  // try again next frame
-    lt.serial = new_texture_serial();
-  }
   lt.used = frame_;
   ++stats_.labels;
   // Rect space (top-left origin, y down) to local space (pivot origin, y up).
   const float left = lr[0], top = lr[1] + lr[3];
   auto local = [&](float x, float y) { return m.apply({left + x, top - y}); };
-  if (lt.texture || !lt.coverage.empty()) {
-    float x0 = lt.x0, y0 = lt.y0, x1 = lt.x0 + lt.w, y1 = lt.y0 + lt.h;
-    const size_t before = quads_.size();
-    add_quad({&text}, {local(x0, y1), local(x0, y0), local(x1, y0), local(x1, y1)},
-             {lt.texture, nullptr, lt.serial}, Color(1, 1, 1, alpha));
-    if (!lt.coverage.empty() && quads_.size() > before) {
-      // Its texture may be made later, in draw_label(): the quad is known by the label.
-      Quad& q = quads_.back();
-      q.label = &lt, q.from.tex = nullptr, q.from.serial = lt.serial, q.opaque = false;
+  PendingLabel label{&text, &lt,           m,
+                     left,  top,           ps,
+                     alpha, quads_.size(), clip_stack_.empty() ? -1 : clip_stack_.back(),
+                     {}};
+  if (!same_owner || lt.version != version || lt.pixel_scale != ps) {
+    // Its ink is made once the whole frame is listed (make_labels()). It lies within two ems of
+    // each run's laid-out place.
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (const LaidRun& run : text.layout().runs) {
+      const float em = run.font_size;
+      if (run.sprite >= 0 || run.text.empty() || !(em > 0)) continue;
+      for (const Vec2 c : {Vec2(run.x - 2 * em, run.baseline - 2 * em),
+                           Vec2(run.x + run.width + 2 * em, run.baseline - 2 * em),
+                           Vec2(run.x - 2 * em, run.baseline + 2 * em),
+                           Vec2(run.x + run.width + 2 * em, run.baseline + 2 * em)}) {
+        const Vec2 p = ui::canvas_to_screen(local(c.x, c.y));
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+      }
     }
+    if (x0 <= x1 && std::fabs(x0) < 1e7f && std::fabs(x1) < 1e7f && std::fabs(y0) < 1e7f &&
+        std::fabs(y1) < 1e7f) {
+      label.box = {static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)), 0, 0};
+      label.box.w = static_cast<int>(std::ceil(x1)) - label.box.x;
+      label.box.h = static_cast<int>(std::ceil(y1)) - label.box.y;
+    }
+    pending_labels_.push_back(label);
+  } else {
+    add_label_quad(label);
   }
   // Inline sprites: one em square ending at the baseline.
   const float label_alpha = text.color().a * alpha;
@@ -822,6 +834,97 @@ void Renderer::add_text(const Object& o, const Text& text, float alpha) {
                     upright ? SpriteStore::Fit::exact : SpriteStore::Fit::step, tint, from))
       add_quad({&text, 1 + static_cast<size_t>(&run - text.layout().runs.data())}, cc, from, tint);
   }
+}
+
+void Renderer::add_label_quad(const PendingLabel& label) {
+  const LabelTexture& lt = *label.lt;
+  if (!lt.texture && lt.coverage.empty()) return;
+  auto local = [&](float x, float y) { return label.m.apply({label.left + x, label.top - y}); };
+  float x0 = lt.x0, y0 = lt.y0, x1 = lt.x0 + lt.w, y1 = lt.y0 + lt.h;
+  const size_t before = quads_.size();
+  add_quad({label.text}, {local(x0, y1), local(x0, y0), local(x1, y0), local(x1, y1)},
+           {lt.texture, nullptr, lt.serial}, Color(1, 1, 1, label.alpha));
+  if (!lt.coverage.empty() && quads_.size() > before) {
+    // Its texture may be made later, in draw_label(): the quad is known by the label.
+    Quad& q = quads_.back();
+    q.label = label.lt, q.from.tex = nullptr, q.from.serial = lt.serial, q.opaque = false;
+  }
+}
+
+namespace {
+// Whether the rectangles together cover every pixel of box (an empty box is covered).
+bool covered(const SDL_Rect& box, const std::vector<SDL_Rect>& rects) {
+  if (box.w <= 0 || box.h <= 0) return true;
+  std::vector<int> ys{box.y, box.y + box.h};
+  for (const SDL_Rect& r : rects)
+    for (int y : {r.y, r.y + r.h})
+      if (y > box.y && y < box.y + box.h) ys.push_back(y);
+  std::sort(ys.begin(), ys.end());
+  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+  std::vector<std::pair<int, int>> xs;
+  for (size_t k = 0; k + 1 < ys.size(); ++k) {
+    xs.clear();
+    for (const SDL_Rect& r : rects)
+      if (r.y <= ys[k] && r.y + r.h >= ys[k + 1]) xs.push_back({r.x, r.x + r.w});
+    std::sort(xs.begin(), xs.end());
+    int reach = box.x;
+    for (const auto& [a, b] : xs) {
+      if (a > reach) break;
+      reach = std::max(reach, b);
+    }
+    if (reach < box.x + box.w) return false;
+  }
+  return true;
+}
+}  // namespace
+
+void Renderer::make_labels() {
+  if (pending_labels_.empty()) return;
+  const Uint64 start = SDL_GetPerformanceCounter();
+  const double per_tick = 1.0 / static_cast<double>(SDL_GetPerformanceFrequency());
+  std::vector<Quad> listed;
+  listed.swap(quads_);
+  quads_.reserve(listed.size() + pending_labels_.size());
+  std::vector<SDL_Rect> covers;
+  size_t next = 0;
+  for (const PendingLabel& label : pending_labels_) {
+    for (; next < label.at; ++next) quads_.push_back(listed[next]);
+    // Past the budget, a label that the opaque quads drawn after it hide wholly waits for a
+    // later frame; one that shows anywhere is made now, so none is ever seen missing or stale.
+    if (label_budget_ >= 0 &&
+        static_cast<double>(SDL_GetPerformanceCounter() - start) * per_tick >= label_budget_) {
+      // Only its pixels on screen and inside its clip can show.
+      const auto& cv = ui::canvas();
+      const SDL_Rect screen{0, 0, static_cast<int>(cv.screen_w), static_cast<int>(cv.screen_h)};
+      SDL_Rect box = label.box;
+      if (!SDL_IntersectRect(&label.box, &screen, &box)) box = {0, 0, 0, 0};
+      if (label.clip >= 0 && !SDL_IntersectRect(&box, &clips_[static_cast<size_t>(label.clip)], &box))
+        box = {0, 0, 0, 0};
+      covers.clear();
+      for (size_t i = label.at; i < listed.size(); ++i) {
+        const Quad& q = listed[i];
+        if (q.upright && q.opaque && q.clip < 0 && overlap(q.at, box)) covers.push_back(q.at);
+      }
+      if (covered(box, covers)) {
+        ++stats_.labels_later;
+        continue;
+      }
+    }
+    LabelTexture& lt = *label.lt;
+    lt.owner = label.text->life();
+    lt.version = label.text->version();
+    lt.pixel_scale = label.ps;
+    ++stats_.label_renders;
+    if (!render_label(*label.text, label.ps, lt)) lt.version = 0;  // try again next frame
+    lt.serial = new_texture_serial();
+    if (label.clip >= 0) clip_stack_.assign(1, label.clip);
+    const size_t before = quads_.size();
+    add_label_quad(label);
+    clip_stack_.clear();
+    if (quads_.size() > before) place(quads_.back());
+  }
+  for (; next < listed.size(); ++next) quads_.push_back(listed[next]);
+  pending_labels_.clear();
 }
 
 SDL_Texture* Renderer::soft_dot() {

@@ -84,6 +84,10 @@ class Renderer {
   // window's is found without it). Translucent fills and 1:1 copies with a tint or alpha are
   // then drawn straight into its pixels (see blend.h), much faster than SDL blends them.
   void set_target(SDL_Surface* surface) { target_ = surface; }
+  // How long a frame spends making labels before it leaves those wholly hidden under opaque
+  // covers (a closed wipe, a panel on top) for later frames, in seconds; below zero every
+  // label is made in the frame it changed in. A label that shows is always made at once.
+  void set_hidden_label_budget(double seconds) { label_budget_ = seconds; }
   // How many threads beside the drawing one draw the bands of a large redraw (none unless set:
   // every quad is then drawn on the drawing thread).
   void set_band_helpers(int helpers);
@@ -92,6 +96,7 @@ class Renderer {
     int images = 0;         // quads listed for images (placeholders included)
     int labels = 0;         // labels listed
     int label_renders = 0;  // labels whose texture had to be made this frame
+    int labels_later = 0;   // labels left for a later frame while covers hide them
     int runs_shrunk = 0;    // text runs of those drawn a size smaller than laid out
     int placeholders = 0;   // images listed as the missing-sprite box
     int pending = 0;        // sprites left out while their raster is being made
@@ -203,6 +208,20 @@ class Renderer {
   // widths, underlines, their box), then composed into the kind the target draws.
   struct LabelInk;
   bool render_label(const Text& text, float pixel_scale, LabelTexture& out);
+  // A label of the frame's list: where it is drawn and where in the list, and the pixels its
+  // ink can reach (clip not applied) while its ink is not made yet.
+  struct PendingLabel {
+    const Text* text;
+    LabelTexture* lt;
+    ui::Affine m;
+    float left, top, ps, alpha;
+    size_t at;
+    int clip;
+    SDL_Rect box;
+  };
+  void add_label_quad(const PendingLabel& label);
+  // Makes the ink of the frame's changed labels and lists their quads where they stand.
+  void make_labels();
   void label_ink(const Text& text, float pixel_scale, LabelInk& ink);
   bool compose_label(const LabelInk& ink, int w, int h, LabelTexture& out);
   // The label's ARGB texture, made from its coverage if it has none yet (null on failure).
@@ -275,6 +294,8 @@ class Renderer {
   bool full_ = true;
   int last_w_ = 0, last_h_ = 0;
   std::unordered_map<const Text*, LabelTexture> labels_;
+  std::vector<PendingLabel> pending_labels_;  // this frame's labels whose ink is to be made
+  double label_budget_ = 0.004;
   std::vector<SDL_Rect> clips_;  // this frame's clip rects (already intersected)
   std::vector<int> clip_stack_;
   std::vector<Quad> quads_, last_quads_;
