@@ -40,10 +40,10 @@ constexpr long kReadNowPixels = 512 * 512;
 constexpr size_t kFlatProbeBytes = 1024;
 // An SVG's head read for its size when it is first drawn or asked for.
 constexpr size_t kHeadBytes = 4096;
-// Pixel memory of the rasters the workers hold (being made, or made and not yet taken in); a
-// worker starts a raster past it only when none is held. Half a full screen: a large raster
-// is made alone, small ones side by side, and what a scene change asks for all at once does
-// not pile up beside the rasters still shown.
+// Pixel memory of the rasters the workers hold (being made, or made and not yet taken in): the
+// small ones together at most this, and one larger at a time beside them (a full screen), so
+// what a scene change asks for all at once does not pile up beside the rasters still shown,
+// and small art never waits for a backdrop.
 constexpr size_t kInFlightBytes = 4u << 20;
 
 // A raster asked for of at least this many pixels, of art with no raster to draw meanwhile, is
@@ -195,18 +195,29 @@ void SpriteStore::stop_workers() {
   for (auto& d : done_) d.made.raster.release();
   done_.clear();
   busy_ = 0;
-  in_flight_ = 0;
+  busy_kept_ = 0;
+  in_flight_ = in_flight_large_ = 0;
   for (auto& [name, e] : entries_) e.asked.clear();
+}
+
+size_t& SpriteStore::flight(size_t bytes) {
+  return bytes >= kInFlightBytes ? in_flight_large_ : in_flight_;
+}
+
+bool SpriteStore::room(size_t bytes) const {
+  if (bytes >= kInFlightBytes) return in_flight_large_ == 0;
+  return in_flight_ == 0 || in_flight_ + bytes <= kInFlightBytes;
 }
 
 void SpriteStore::work() {
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
+    // What a frame is to show goes first: a raster for the disk alone waits while one to be
+    // drawn is being made, rather than take the cores from it.
     wake_.wait(lock, [this] {
       return stopping_ || (jobs_.empty() && !opens_.empty()) ||
-             (!jobs_.empty() &&
-              (in_flight_ == 0 ||
-               in_flight_ + raster_size(jobs_.front().w, jobs_.front().h) <= kInFlightBytes));
+             (!jobs_.empty() && (jobs_.front().making.keep || busy_kept_ == 0) &&
+              room(raster_size(jobs_.front().w, jobs_.front().h)));
     });
     if (stopping_) return;
     if (jobs_.empty()) {
@@ -223,14 +234,18 @@ void SpriteStore::work() {
     Job job = std::move(jobs_.front());
     jobs_.pop_front();
     ++busy_;
+    const bool kept = job.making.keep;
+    busy_kept_ += kept;
     const size_t bytes = raster_size(job.w, job.h);
-    in_flight_ += bytes;
+    flight(bytes) += bytes;
     lock.unlock();
     Made made = make_raster(job.path, job.w, job.h, job.making, job.name);
     lock.lock();
     --busy_;
+    busy_kept_ -= kept;
+    if (kept) wake_.notify_all();
     if (!made.raster.owner) {
-      in_flight_ -= bytes;
+      flight(bytes) -= bytes;
       wake_.notify_one();
     }
     done_.push_back({std::move(job.name), made, job.w, job.h});
@@ -251,11 +266,11 @@ bool SpriteStore::begin_frame() {
       const size_t b = done_[n].made.raster.owner ? raster_size(done_[n].w, done_[n].h) : 0;
       if (bytes > 0 && bytes + b > kTakeInBytes) break;
       bytes += b;
+      flight(b) -= b;
     }
     done.assign(std::make_move_iterator(done_.begin()),
                 std::make_move_iterator(done_.begin() + static_cast<long>(n)));
     done_.erase(done_.begin(), done_.begin() + static_cast<long>(n));
-    in_flight_ -= bytes;
   }
   if (!done.empty()) wake_.notify_all();  // rasters held back by the memory cap may start
   bool any = false;
@@ -686,7 +701,8 @@ SpriteStore::Made SpriteStore::make_raster(const std::string& path, int w, int h
   if (!keep && kept_size(m.hash, kw, kh, exact) && cache_.has(m.hash, kw, kh)) return m;
   if (!s) {
     if (keep && preview && !workers_.empty()) hand_preview(name, text, m.hash, w, h, trim);
-    s = rasterise_svg(text, w, h);
+    // One to be drawn is made on several threads at once; one for the disk alone on this one.
+    s = rasterise_svg(text, w, h, keep ? 0 : 1);
     ++rasterisations_;
     m.ok = s != nullptr;
     cache_.store(m.hash, s);
@@ -708,7 +724,7 @@ void SpriteStore::hand_preview(const std::string& name, const std::string& text,
   d.made.preview = true;
   if (!d.made.raster.owner) return;
   std::lock_guard<std::mutex> lock(mu_);
-  in_flight_ += raster_size(pw, ph);  // taken off again as a frame takes it in
+  flight(raster_size(pw, ph)) += raster_size(pw, ph);  // taken off again as a frame takes it in
   done_.push_back(std::move(d));
   idle_.notify_all();
 }

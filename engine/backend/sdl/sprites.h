@@ -233,7 +233,13 @@ class SpriteStore {
   size_t opened_ahead_ = 0;  // under mu_
   std::vector<Done> done_;
   int busy_ = 0;
-  size_t in_flight_ = 0;  // bytes of the rasters made on the workers and not yet taken in
+  int busy_kept_ = 0;  // of busy_, the rasters to be drawn (Making::keep)
+  // Bytes of the rasters made on the workers and not yet taken in: the small ones, and the
+  // large ones (kInFlightBytes and more); flight() is the count a raster of that size is in,
+  // room() whether one may start (under mu_).
+  size_t in_flight_ = 0, in_flight_large_ = 0;
+  size_t& flight(size_t bytes);
+  bool room(size_t bytes) const;
   bool stopping_ = false;
   std::atomic<long> rasterisations_{0};
 };
