@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -380,7 +383,12 @@ bool MemoryStore::backup() {
 
 FileStore::FileStore(fs::path folder) : folder_(std::move(folder)) { load(); }
 
+namespace {
+void wait_for_states_in_flight();
+}  // namespace
+
 void FileStore::load() {
+  wait_for_states_in_flight();  // what this process handed on to be saved is read back
   values_.clear();
   persisted_.clear();
   unusable_keys_.clear();
@@ -460,15 +468,9 @@ void FileStore::set_aside(const std::string& why) {
   prune_kept(folder_, std::string(kFileName) + ".broken-", kKeptFiles);
 }
 
-bool FileStore::save() {
+bool FileStore::bytes_to_save(std::string& bytes) {
   if (!may_write_) {
     log("store: not saving over " + file().string() + ", which could not be read or moved aside");
-    return false;
-  }
-  std::error_code ec;
-  fs::create_directories(folder_, ec);
-  if (ec) {
-    log("store: cannot create " + folder_.string() + ": " + ec.message());
     return false;
   }
   json doc = json::object();
@@ -476,14 +478,127 @@ bool FileStore::save() {
     if (const int* i = std::get_if<int>(&v)) doc[key] = *i;
     else doc[key] = std::get<std::string>(v);
   }
-  const std::string bytes = doc.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+  bytes = doc.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
   if (bytes.size() > kMaxFileSize) {
     log("store: not saving " + file().string() + ": " + std::to_string(bytes.size()) +
         " bytes is more than the " + std::to_string(kMaxFileSize) + " a load accepts");
     return false;
   }
-  if (!write_atomically(file(), bytes)) return false;
+  return true;
+}
+
+namespace {
+// The folder, made when missing, then the bytes written through a temporary file.
+bool write_store_file(const fs::path& folder, const fs::path& file, const std::string& bytes) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) {
+    log("store: cannot create " + folder.string() + ": " + ec.message());
+    return false;
+  }
+  return write_atomically(file, bytes);
+}
+}  // namespace
+
+namespace {
+// The states handed on in this process and not yet written: a store opened meanwhile waits for
+// them, so it reads what was saved before it.
+struct InFlight {
+  std::mutex mutex;
+  std::condition_variable none;
+  int states = 0;
+  void add(int n) {
+    std::lock_guard<std::mutex> lock(mutex);
+    states += n;
+    if (states == 0) none.notify_all();
+  }
+  void wait() {
+    std::unique_lock<std::mutex> lock(mutex);
+    none.wait(lock, [&] { return states == 0; });
+  }
+};
+InFlight& in_flight() {
+  static InFlight* f = new InFlight;  // never destroyed: writers may end after static objects
+  return *f;
+}
+void wait_for_states_in_flight() { in_flight().wait(); }
+}  // namespace
+
+// One thread that writes the states handed to it, one at a time, in order: a state handed on
+// while another is being written waits, and a newer one takes its place.
+struct FileStore::Writer {
+  std::mutex mutex;
+  std::condition_variable wake, idle;
+  std::optional<std::pair<std::string, Map>> next;  // bytes and the values they hold
+  bool writing = false, stop = false;
+  bool failed = false;  // since the last wait_saved()
+  Map written;          // the values of the last state written whole
+  std::thread thread;
+
+  Writer(fs::path folder, fs::path file, Map on_disk) : written(std::move(on_disk)) {
+    thread = std::thread([this, folder = std::move(folder), file = std::move(file)] {
+      std::unique_lock<std::mutex> lock(mutex);
+      for (;;) {
+        wake.wait(lock, [&] { return stop || next; });
+        if (!next) return;  // stopped with nothing left to write
+        auto [bytes, values] = std::move(*next);
+        next.reset();
+        writing = true;
+        lock.unlock();
+        const bool ok = write_store_file(folder, file, bytes);
+        lock.lock();
+        writing = false;
+        if (ok) written = std::move(values);
+        else failed = true;
+        in_flight().add(-1);
+        idle.notify_all();
+      }
+    });
+  }
+  ~Writer() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stop = true;
+    }
+    wake.notify_all();
+    thread.join();  // what was handed on is written first
+  }
+};
+
+FileStore::~FileStore() { writer_.reset(); }
+
+void FileStore::save_soon() {
+  std::string bytes;
+  if (!bytes_to_save(bytes)) return;
+  if (!writer_) writer_ = std::make_unique<Writer>(folder_, file(), persisted_);
+  {
+    std::lock_guard<std::mutex> lock(writer_->mutex);
+    if (!writer_->next) in_flight().add(1);  // else it takes the place of one not yet written
+    writer_->next.emplace(std::move(bytes), values_);
+  }
+  writer_->wake.notify_one();
   persisted_ = values_;
+}
+
+bool FileStore::wait_saved() {
+  if (!writer_) return true;
+  std::unique_lock<std::mutex> lock(writer_->mutex);
+  writer_->idle.wait(lock, [&] { return !writer_->next && !writer_->writing; });
+  if (!writer_->failed) return true;
+  writer_->failed = false;
+  persisted_ = writer_->written;  // what the file holds: the values since count as unsaved
+  return false;
+}
+
+bool FileStore::save() {
+  wait_saved();
+  std::string bytes;
+  if (!bytes_to_save(bytes) || !write_store_file(folder_, file(), bytes)) return false;
+  persisted_ = values_;
+  if (writer_) {
+    std::lock_guard<std::mutex> lock(writer_->mutex);
+    writer_->written = values_;
+  }
   return true;
 }
 
@@ -500,6 +615,7 @@ fs::path FileStore::keep_copy(std::string_view bytes, const std::string& prefix)
 }
 
 bool FileStore::backup() {
+  wait_saved();  // the copy is of the last state saved
   std::string bytes;
   if (!read_file(file(), bytes)) return false;
   const fs::path target = keep_copy(bytes, file().string() + ".bak-");

@@ -35,6 +35,13 @@ class PreferenceStore {
 
   // Makes the current values durable. Returns false (and logs) when that failed.
   virtual bool save() = 0;
+  // Makes the current values durable without waiting for the medium where the store can: they
+  // are taken now, in the order of the calls (a later save is never overtaken by an earlier
+  // one), and written in the background. Stores without a background writer save at once.
+  virtual void save_soon() { save(); }
+  // Waits until every background write has ended; false when one failed since the last wait,
+  // and the values it held then count as unsaved again (changed_since_save()).
+  virtual bool wait_saved() { return true; }
   // Keeps a copy of what was last saved (FileStore: a new preferences.json.bak-<stamp>).
   // Returns false when there is nothing to copy or the copy failed.
   virtual bool backup() = 0;
@@ -78,7 +85,9 @@ class MemoryStore final : public PreferenceStore {
 // in a folder, read once at construction.
 //  - save(): writes preferences.json.tmp-<pid>-<n> (a name no other writer uses), flushes and
 //    fsyncs it, renames it over preferences.json and fsyncs the folder; a crash leaves the
-//    old or the new file whole. Temporary files of processes that are gone are removed at
+//    old or the new file whole. save_soon() hands the same write to a thread of the store's
+//    (of states handed on while one is written, only the newest is written next); save(),
+//    backup() and the store's end wait for it first. Temporary files of processes that are gone are removed at
 //    load. A state whose file would be larger than kMaxFileSize is not written (load would
 //    refuse it), so every file the store writes can be read back.
 //  - A file that cannot be read or parsed, or is not an object, is moved to
@@ -98,8 +107,11 @@ class FileStore final : public PreferenceStore {
   static constexpr int kKeptFiles = 10;
 
   explicit FileStore(std::filesystem::path folder = data_dir());
+  ~FileStore() override;
 
   bool save() override;
+  void save_soon() override;
+  bool wait_saved() override;
   bool backup() override;  // copies preferences.json to a new preferences.json.bak-<stamp>-<n>
 
   const std::filesystem::path& folder() const { return folder_; }
@@ -112,6 +124,8 @@ class FileStore final : public PreferenceStore {
  private:
   void load();
   void set_aside(const std::string& why);
+  // The file's bytes for the current values; false (logged) when they must not be written.
+  bool bytes_to_save(std::string& bytes);
   // Writes `bytes` to a new kept file <prefix><stamp>-<n>; its name, or empty (errno set).
   std::filesystem::path keep_copy(std::string_view bytes, const std::string& prefix) const;
 
@@ -119,6 +133,8 @@ class FileStore final : public PreferenceStore {
   std::filesystem::path moved_aside_;
   std::filesystem::path last_backup_;
   bool may_write_ = true;
+  struct Writer;
+  std::unique_ptr<Writer> writer_;  // made at the first save_soon()
 };
 
 // One instance per preferences folder: an exclusive lock on <folder>/preferences.lock held

@@ -307,12 +307,14 @@ void globals::store_globals() {
 
 void globals::save_globals() {
   store_globals();
-  prefs().save();
+  prefs().save_soon();  // written beside the frames; the way out waits for it
 }
 
 void globals::save_at_exit() {
   store_globals();
-  // A save point just before the way out already wrote this state: nothing to add.
+  // The saves handed on end first; a save point just before the way out already wrote this
+  // state (unless its write failed): nothing to add.
+  prefs().wait_saved();
   if (prefs().changed_since_save()) prefs().save();
 }
 

@@ -268,17 +268,21 @@ TEST_F(StoreTest, BackupOfNothingSavedFails) {
 // its own to check, however slowly the writers start.
 TEST_F(StoreTest, TwoWritersKilledMidSaveNeverLeaveATornFile) {
   std::srand(12345);
+  // Saves at once, or handed to the store's writer thread.
+  bool soon = false;
   auto writer = [&](int who) {
     FileStore s(dir);
     for (int n = 0;; ++n) {
       s.set_int("writer", who);
       s.set_string("payload", std::string(2000 + 37 * who, static_cast<char>('a' + who)));
       s.set_int("n", n);
-      s.save();
+      if (soon) s.save_soon();
+      else s.save();
     }
   };
-  for (int round = 0; round < 200; ++round) {
+  for (int round = 0; round < 400; ++round) {
     SCOPED_TRACE(round);
+    soon = round >= 200;
     fs::remove(file());
     pid_t kids[2];
     for (int who = 0; who < 2; ++who) {
@@ -306,6 +310,65 @@ TEST_F(StoreTest, TwoWritersKilledMidSaveNeverLeaveATornFile) {
   FileStore last(dir);
   for (auto& e : fs::directory_iterator(dir))
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+// Saves handed to the store's writer thread are written in the order they were handed on: a
+// reader of the file never sees an earlier state after a later one, a wait returns once the last
+// one is on disk, and the store's end waits for what is still to write.
+TEST_F(StoreTest, SavesHandedOnAreWrittenInOrderAndTheEndWaitsForThem) {
+  int last_seen = -1;
+  auto look = [&] {
+    if (!fs::exists(file())) return;
+    const int n = FileStore(dir).get_int("n");
+    EXPECT_GE(n, last_seen) << "an earlier save overtook a later one";
+    last_seen = n;
+  };
+  {
+    FileStore s(dir);
+    for (int n = 0; n < 300; ++n) {
+      s.set_int("n", n);
+      s.set_string("payload",
+                   std::string(static_cast<size_t>(1000 + n * 50), static_cast<char>('a' + n % 26)));
+      s.save_soon();
+      EXPECT_FALSE(s.changed_since_save());
+      look();
+      if (n % 60 == 59) {
+        ASSERT_TRUE(s.wait_saved());
+        EXPECT_EQ(FileStore(dir).get_int("n"), n);
+      }
+    }
+    s.set_int("n", 300);
+    s.save_soon();
+    s.set_int("n", 301);
+    ASSERT_TRUE(s.save());  // after the background write, never before it
+    EXPECT_EQ(FileStore(dir).get_int("n"), 301);
+    s.set_int("n", 302);
+    s.save_soon();
+  }
+  EXPECT_EQ(FileStore(dir).get_int("n"), 302);
+  EXPECT_EQ(FileStore(dir).get_string("payload").size(), 1000u + 299u * 50u);
+  for (auto& e : fs::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+// A background write that fails is reported by the wait, logged, and leaves the values unsaved,
+// so the way out saves them again; a store that may not write hands nothing on.
+TEST_F(StoreTest, AFailedBackgroundWriteLeavesTheValuesUnsaved) {
+  spit(dir / "plainfile", "x");
+  FileStore impossible(dir / "plainfile");  // the folder is a file
+  impossible.set_int("k", 1);
+  impossible.save_soon();
+  EXPECT_FALSE(impossible.wait_saved());
+  EXPECT_TRUE(impossible.changed_since_save());
+  EXPECT_FALSE(engine::take_log_lines().empty());
+  EXPECT_TRUE(impossible.wait_saved());  // reported once
+
+  FileStore fine(dir);
+  fine.set_int("k", 2);
+  fine.save_soon();
+  EXPECT_TRUE(fine.wait_saved());
+  EXPECT_FALSE(fine.changed_since_save());
+  EXPECT_EQ(FileStore(dir).get_int("k"), 2);
 }
 
 TEST_F(StoreTest, OneInstancePerFolder) {

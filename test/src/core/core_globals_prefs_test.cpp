@@ -264,6 +264,29 @@ TEST_F(StoredFile, EachBadValueCostsOnlyItsKey) {
   }
 }
 
+// A save point hands its write to the store's thread; the way out waits for it, so the file
+// holds the last state even when nothing changed after that save point.
+TEST(CorePrefs, TheWayOutWaitsForASaveHandedOn) {
+  vmtest::Harness h;
+  auto dir = std::filesystem::temp_directory_path() / ("vm_core_quit_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  engine::set_prefs(std::make_unique<engine::FileStore>(dir));
+  globals::load_globals();
+  for (int round = 0; round < 20; ++round) {
+    globals::string_email4 = "quit" + std::to_string(round) + "@y.example";
+    globals::save_globals();
+    globals::save_at_exit();
+    std::ifstream in(dir / engine::FileStore::kFileName);
+    const auto j = nlohmann::json::parse(std::string(std::istreambuf_iterator<char>(in), {}),
+                                         nullptr, false);
+    ASSERT_FALSE(j.is_discarded());
+    EXPECT_EQ(j.value("string_email4", ""), "quit" + std::to_string(round) + "@y.example");
+  }
+  engine::set_prefs(nullptr);
+  std::filesystem::remove_all(dir);
+}
+
 // Both ends of every integer key's range load as stored; one beyond either end is repaired.
 TEST(CorePrefs, RangeEndsAreKeptAndOneBeyondIsRepaired) {
   struct Range {
