@@ -8,8 +8,11 @@ CMAKE_FLAGS ?=
 bootstrap:
 	@bash scripts/bootstrap
 
+# Ninja when present (bootstrap installs it): it compiles every target's files as soon as a
+# core is free instead of one target after another.
 $(BUILD)/CMakeCache.txt: | bootstrap
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) $$(command -v ninja >/dev/null && echo -G Ninja) \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
 # The program and the test programs (the benchmarks only with `make bench`).
 build: bootstrap $(BUILD)/CMakeCache.txt
