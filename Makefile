@@ -46,4 +46,4 @@ fuzz: bootstrap
 	JOBS=$(JOBS) bash scripts/fuzz $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz build-monkey
+	rm -rf $(BUILD) build-asan build-fuzz build-monkey build-ci
