@@ -38,7 +38,7 @@ bench: bootstrap $(BUILD)/CMakeCache.txt
 MONKEY_FRAMES ?= 80000
 MONKEY_SEED ?= 1
 monkey:
-	bash scripts/monkey $(MONKEY_FRAMES) $(MONKEY_SEED) build-asan/vellmira
+	JOBS=$(JOBS) bash scripts/monkey $(MONKEY_FRAMES) $(MONKEY_SEED) build-asan/vellmira
 
 # libFuzzer targets built with clang, each run for FUZZ_SECONDS.
 FUZZ_SECONDS ?= 30
