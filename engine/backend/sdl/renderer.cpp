@@ -98,11 +98,12 @@ constexpr long kRegionCost = 256;
 constexpr long kBandPixels = 1 << 14;
 constexpr long kBandsAThread = 3;
 // Still layers: a quad counts as still once it has been drawn the same this many frames; their
-// pixels are composed in tiles of this size, at most this many tiles a frame (a region whose
-// tiles are not all there yet is drawn as usual).
+// pixels are composed in tiles of this size, a frame drawing at most this many of their quads
+// into tiles (a few milliseconds; a region whose tiles are not all there yet is drawn as usual,
+// so a run that forms over a busy screen is composed over several frames, none of them long).
 constexpr int kStillFrames = 16;
 constexpr int kStillTile = 32;
-constexpr int kStillTilesPerFrame = 128;
+constexpr int kStillWorkPerFrame = 512;
 // Scaled copies of at most this many pixels are kept at their drawn size, this many at most,
 // each until it has gone unused for kScaledKeepFrames.
 constexpr int kScaledPixels = 64 * 64;
@@ -1295,7 +1296,7 @@ void Renderer::choose_still_run(int out_w, int out_h) {
       run_.bounds = run_.bounds.w > 0 ? join(run_.bounds, bounds_[i]) : bounds_[i];
   const SDL_Rect screen{0, 0, out_w, out_h};
   if (!SDL_IntersectRect(&run_.bounds, &screen, &run_.bounds)) run_.on = false;
-  run_.tiles_left = kStillTilesPerFrame;
+  run_.work_left = kStillWorkPerFrame;
 }
 
 bool Renderer::still_ready(const SDL_Rect& region, const Pass& pass) {
@@ -1309,19 +1310,23 @@ bool Renderer::still_ready(const SDL_Rect& region, const Pass& pass) {
       missing += !still_tiles_[static_cast<size_t>(ty * tiles_x_ + tx)];
   // Bands beside others only read the tiles: they are composed on the drawing thread alone.
   if (missing == 0) return true;
-  if (pass.beside || missing > run_.tiles_left) return false;
+  if (pass.beside) return false;
   for (int ty = ty0; ty <= ty1 && run_.on; ++ty)
     for (int tx = tx0; tx <= tx1 && run_.on; ++tx) {
       unsigned char& done = still_tiles_[static_cast<size_t>(ty * tiles_x_ + tx)];
       if (done) continue;
-      --run_.tiles_left;
-      if (compose_still({tx * kStillTile, ty * kStillTile, kStillTile, kStillTile})) done = 1;
+      if (run_.work_left <= 0) return false;  // the rest in later frames
+      int quads = 0;
+      if (compose_still({tx * kStillTile, ty * kStillTile, kStillTile, kStillTile}, quads))
+        done = 1;
       else run_.on = false, run_.broken = true;  // drawn as usual until the run changes
+      run_.work_left -= std::max(quads, 1);
+      --missing;
     }
-  return run_.on;
+  return run_.on && missing == 0;
 }
 
-bool Renderer::compose_still(const SDL_Rect& tile_rect) {
+bool Renderer::compose_still(const SDL_Rect& tile_rect, int& quads) {
   const SDL_Rect all{0, 0, still_->w, still_->h};
   SDL_Rect tile;
   if (!SDL_IntersectRect(&tile_rect, &all, &tile)) return true;
@@ -1342,6 +1347,7 @@ bool Renderer::compose_still(const SDL_Rect& tile_rect) {
     if (q.clip >= 0 && !SDL_IntersectRect(&clips_[static_cast<size_t>(q.clip)], &tile, &pass.clip))
       continue;
     draw(q, pass);
+    ++quads;
   }
   target_now_ = target;
   return !pass.failed;

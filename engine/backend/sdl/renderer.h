@@ -252,7 +252,9 @@ class Renderer {
   // Whether the still layers' pixels are there for the whole region; a pass on the drawing
   // thread composes the tiles it lacks while this frame's share lasts.
   bool still_ready(const SDL_Rect& region, const Pass& pass);
-  bool compose_still(const SDL_Rect& tile);
+  // The tile's pixels of the run, and how many of its quads that drew; false when one cannot
+  // be drawn there.
+  bool compose_still(const SDL_Rect& tile, int& quads);
   // The kept pixels go (forget: the surface stays for the next run; drop: it goes too).
   void forget_still();
   void drop_still();
@@ -322,7 +324,7 @@ class Renderer {
     bool broken = false;  // a quad of this run cannot be composed: drawn as usual
     SDL_Rect bounds{};    // the pixels its quads can touch
     std::vector<QuadId> ids;
-    int tiles_left = 0;  // tiles this frame may still compose
+    int work_left = 0;  // quads this frame may still draw into tiles
   } run_;
   struct ScaledKey {
     const void* px;
