@@ -155,7 +155,8 @@ TEST(StartScript, FirstTestByKeysFromAnEmptyDataFolder) {
   EXPECT_EQ(state(4, "joystickno"), 2);
   EXPECT_EQ(state(4, "players"), 1);
   EXPECT_EQ(state(4, "test_selected"), 0);
-  // The finished test was saved into the data folder.
+  // The finished test was saved into the data folder (the store writes on its own thread).
+  ASSERT_TRUE(engine::prefs().wait_saved());
   std::ifstream saved(folder / engine::FileStore::kFileName);
   ASSERT_TRUE(saved.good());
   const auto prefs = nlohmann::json::parse(
