@@ -180,7 +180,7 @@ void MixerSound::load_all() {
     {
       std::lock_guard<std::mutex> lock(mu_);
       if (stopping_) return;
-      if (chunks_.count(clip)) continue;  // played already
+      if (chunks_.count(clip) || released_.count(clip)) continue;  // played already
       loading_ = clip;
     }
     Mix_Chunk* c = load(clip);
@@ -213,9 +213,34 @@ size_t MixerSound::held_bytes() {
   return n;
 }
 
+void MixerSound::release_idle_loops(const std::string& clip) {
+  std::vector<Mix_Chunk*> freed;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!clip.empty()) loops_.insert(clip);
+    for (const std::string& other : loops_) {
+      auto it = chunks_.find(other);
+      if (other == clip || it == chunks_.end() || !it->second) continue;
+      bool playing = false;
+      for (size_t ch = 0; ch < channel_voice_.size() && !playing; ++ch)
+        playing = Mix_Playing(static_cast<int>(ch)) && Mix_GetChunk(static_cast<int>(ch)) == it->second;
+      if (playing) continue;
+      freed.push_back(it->second);
+      chunks_.erase(it);  // read again at its next play
+      released_.insert(other);
+    }
+  }
+  for (Mix_Chunk* c : freed) Mix_FreeChunk(c);
+#ifdef __GLIBC__
+  // A clip's samples lie among smaller blocks; the heap gives their pages back only when asked.
+  if (!freed.empty()) malloc_trim(0);
+#endif
+}
+
 int MixerSound::play(const std::string& clip, bool loop, float volume) {
   Mix_Chunk* c = chunk(clip);
   if (!c) return 0;
+  if (loop) release_idle_loops(clip);
   int ch = Mix_PlayChannel(-1, c, loop ? -1 : 0);
   if (ch < 0 && static_cast<int>(channel_voice_.size()) < kMaxChannels) {
     int n = Mix_AllocateChannels(std::min(kMaxChannels, static_cast<int>(channel_voice_.size()) * 2));
@@ -242,6 +267,7 @@ void MixerSound::stop(int voice) {
   if (ch < 0) return;
   Mix_HaltChannel(ch);
   channel_voice_[static_cast<size_t>(ch)] = 0;
+  release_idle_loops({});
 }
 
 bool MixerSound::is_playing(int voice) const {

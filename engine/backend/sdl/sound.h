@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/audio/audio.h"
@@ -43,12 +44,17 @@ class MixerSound : public audio::Backend {
   Mix_Chunk* load(const std::string& clip) const;
   void load_all();  // the loader thread
   int channel_of(int voice) const;
+  // Frees the clips played as loops, other than `clip` (which counts as one from now on),
+  // that no channel plays.
+  void release_idle_loops(const std::string& clip);
 
   std::filesystem::path dir_;
   std::mutex mu_;
   std::condition_variable loaded_;
   std::unordered_map<std::string, Mix_Chunk*> chunks_;  // null: could not be loaded
   std::string loading_;                                 // the clip the loader is reading
+  std::unordered_set<std::string> loops_;               // clips played as loops
+  std::unordered_set<std::string> released_;            // loops freed: the loader leaves them
   bool stopping_ = false;
   std::thread loader_;
   std::vector<int> channel_voice_;  // voice on each channel, 0 = none

@@ -115,6 +115,46 @@ TEST_F(SdlSoundTest, ManyVoicesAtOnceNeverFail) {
   EXPECT_LE(ok, 64);
 }
 
+// Music is held decoded only while it plays: a loop that no channel plays any more (stopped,
+// or left while another starts) gives its samples back, and plays again at once when asked,
+// read again then; a loop still playing beside another is kept, and so is a short clip.
+TEST_F(SdlSoundTest, MusicIsHeldOnlyWhileItPlays) {
+  sound.reset();
+  for (const char* clip : {"tune_a", "tune_b", "tune_c"})
+    write_wav(dir / (std::string(clip) + ".wav"), 1.0f);
+  sound = sdl::MixerSound::open(dir);
+  ASSERT_TRUE(sound);
+  for (const char* clip : {"click", "music_start", "tune_a", "tune_b", "tune_c"})
+    sound->stop(sound->play(clip, false, 0));  // each read once, none as music yet
+  const size_t tune = 22050 * 2, all = sound->held_bytes();
+  ASSERT_GE(all, 3 * tune);
+  auto held_tunes = [&] { return (sound->held_bytes() + tune / 2 - (all - 3 * tune)) / tune; };
+
+  int a = sound->play("tune_a", true, 1);
+  EXPECT_EQ(held_tunes(), 3u) << "music not played before is kept for its first play";
+  int b = sound->play("tune_b", true, 1);
+  EXPECT_EQ(held_tunes(), 3u) << "a loop still playing is kept";
+  sound->stop(a);
+  EXPECT_EQ(held_tunes(), 2u) << "a stopped loop is released";
+  int c = sound->play("tune_c", true, 1);
+  EXPECT_EQ(held_tunes(), 2u);
+  sound->stop(b);
+  EXPECT_EQ(held_tunes(), 1u);
+  a = sound->play("tune_a", true, 1);
+  ASSERT_GT(a, 0);
+  EXPECT_TRUE(sound->is_playing(a)) << "released music plays again at once";
+  EXPECT_TRUE(sound->is_playing(c));
+  EXPECT_EQ(held_tunes(), 2u);
+  sound->stop(c);
+  sound->stop(a);
+  EXPECT_EQ(held_tunes(), 0u);
+  EXPECT_GT(sound->play("click", false, 1), 0) << "short clips are never released";
+  EXPECT_EQ(held_tunes(), 0u);
+  int lines = 0;
+  for (auto& l : take_log_lines()) lines += l.find("tune_") != std::string::npos;
+  EXPECT_EQ(lines, 0);
+}
+
 // Clips are held in the mixer's format, the highest rate and the most channels of the
 // folder's clips: a second of mono 16-bit at 22050 Hz holds 44100 bytes, not twice that in
 // stereo or at a faster rate, nor the mixer's conversion buffer of many times that; a folder
