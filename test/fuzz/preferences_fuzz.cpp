@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const nlohmann::json first = start_from_file();
   globals::save_globals();
+  engine::prefs().wait_saved();  // the store writes on its own thread
   {
     std::ifstream f(dir / engine::FileStore::kFileName, std::ios::binary);
     VM_FUZZ_CHECK(f && nlohmann::json::accept(f));  // what was saved always parses
