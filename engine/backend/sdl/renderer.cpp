@@ -7,6 +7,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__unix__)
+#include <sys/mman.h>
+#endif
+
 #include "engine/backend/sdl/blend.h"
 #include "engine/fx/fx.h"
 #include "engine/object/world.h"
@@ -1232,14 +1236,51 @@ void Renderer::execute(const SDL_Rect& region, bool whole, Pass& pass) {
   if (!pass.beside) SDL_RenderSetClipRect(r_, nullptr);
 }
 
+namespace {
+// The still layers' pixels are mapped by the system page by page as tiles are composed into
+// them, and handed back when the run changes: only the rows where moving things meet the run
+// take memory, not a whole screen.
+SDL_Surface* make_still_surface(int w, int h) {
+#if defined(__unix__)
+  const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(p, w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) munmap(p, bytes);
+  return s;
+#else
+  return SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+#endif
+}
+
+size_t still_bytes(const SDL_Surface* s) {
+  return static_cast<size_t>(s->pitch) * static_cast<size_t>(s->h);
+}
+
+void free_still_surface(SDL_Surface* s) {
+#if defined(__unix__)
+  void* p = s->pixels;
+  const size_t bytes = still_bytes(s);
+  SDL_FreeSurface(s);
+  munmap(p, bytes);
+#else
+  SDL_FreeSurface(s);
+#endif
+}
+}  // namespace
+
 void Renderer::drop_still() {
   forget_still();
-  if (still_) SDL_FreeSurface(still_);
+  if (still_) free_still_surface(still_);
   still_ = nullptr;
   still_tiles_.clear();
 }
 
 void Renderer::forget_still() {
+#if defined(__unix__)
+  if (still_ && std::find(still_tiles_.begin(), still_tiles_.end(), 1) != still_tiles_.end())
+    madvise(still_->pixels, still_bytes(still_), MADV_DONTNEED);
+#endif
   std::fill(still_tiles_.begin(), still_tiles_.end(), 0);
   run_.ids.clear();
   run_.broken = false;
@@ -1283,7 +1324,7 @@ void Renderer::choose_still_run(int out_w, int out_h) {
   }
   if (run_.broken) return;
   if (!still_) {
-    still_ = SDL_CreateRGBSurfaceWithFormat(0, out_w, out_h, 32, SDL_PIXELFORMAT_ARGB8888);
+    still_ = make_still_surface(out_w, out_h);
     if (!still_) return;
     tiles_x_ = (out_w + kStillTile - 1) / kStillTile;
     still_tiles_.assign(
