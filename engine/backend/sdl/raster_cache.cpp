@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "engine/backend/sdl/work_team.h"
 #include "engine/platform/app_name.h"
 
 namespace engine::sdl {
@@ -195,29 +195,20 @@ SDL_Surface* rasterise_svg(const std::string& svg, int w, int h, int bands) {
   if (out) place(first, 0);
   SDL_FreeSurface(first);
   if (!out) return nullptr;
-  std::atomic<int> next{1};
   std::atomic<bool> failed{false};
-  auto draw = [&] {
-    for (int i; (i = next++) < bands && !failed;) {
-      const int y0 = edge(i), y1 = edge(i + 1);
-      SDL_Surface* band = rasterise_text(band_text(y0, y1), w, y1 - y0);
-      if (band && band->w == w && band->h == y1 - y0 && band->format->format == out->format->format)
-        place(band, y0);
-      else failed = true;
-      SDL_FreeSurface(band);
-    }
+  auto draw = [&](int task) {
+    const int i = task + 1;
+    if (failed) return;
+    const int y0 = edge(i), y1 = edge(i + 1);
+    SDL_Surface* band = rasterise_text(band_text(y0, y1), w, y1 - y0);
+    if (band && band->w == w && band->h == y1 - y0 && band->format->format == out->format->format)
+      place(band, y0);
+    else failed = true;
+    SDL_FreeSurface(band);
   };
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  std::vector<std::thread> helpers;
-  for (int t = 1; t < std::min({bands - 1, cores, kMaxThreads}); ++t) {
-    try {
-      helpers.emplace_back(draw);
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: those there are draw the rest
-    }
-  }
-  draw();
-  for (auto& t : helpers) t.join();
+  const int helpers = std::max(std::min({bands - 1, cores, kMaxThreads}) - 1, 0);
+  WorkTeam(helpers).run(bands - 1, draw);
   if (failed) {
     SDL_FreeSurface(out);
     return nullptr;

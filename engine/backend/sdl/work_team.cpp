@@ -1,9 +1,17 @@
 #include "engine/backend/sdl/work_team.h"
 
+#include <system_error>
+
 namespace engine::sdl {
 
 WorkTeam::WorkTeam(int helpers) {
-  for (int i = 0; i < helpers; ++i) threads_.emplace_back([this] { help(); });
+  for (int i = 0; i < helpers; ++i) {
+    try {
+      threads_.emplace_back([this] { help(); });
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: those there and the caller share the tasks
+    }
+  }
 }
 
 WorkTeam::~WorkTeam() {

@@ -1,6 +1,6 @@
 #pragma once
 // A few helper threads that share the tasks of one job with the thread that hands it to them
-// (the renderer's bands of a large redraw). Helpers sleep between jobs.
+// (the bands of a large redraw or of a large raster). Helpers sleep between jobs.
 #include <condition_variable>
 #include <functional>
 #include <mutex>
