@@ -13,6 +13,8 @@
 //                 question card and a reading; peak resident memory; the longest whole frame
 //                 (logic, drawing and present, scene changes included). The bare window: CPU
 //                 presenting nothing and presenting every frame, peak memory.
+//   BM_Screens    the walk at 1280 x 720, 640 x 360 and 2400 x 1350 (default renderer),
+//                 CPU and presents a second untouched on every screen it passes
 //   BM_Cache      the raster cache folder after 20 starts at 5 window sizes, and its bound
 //
 // The walk is played headless first (the harness at the same window size) to find where each
@@ -38,6 +40,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "engine/ui/layout.h"
@@ -386,15 +389,27 @@ struct Step {
   std::string name;    // the object clicked, or the screen measured
 };
 
+// Where a walk is played and which screens it measures: the main four (menu, test list,
+// question card, reading), or every screen it passes (also the profile card, settings, the
+// privacy notice and the e-mail screen).
+struct WalkPlan {
+  int w = kW, h = kH;
+  bool every_screen = false;
+  bool operator<(const WalkPlan& o) const {
+    return std::tie(w, h, every_screen) < std::tie(o.w, o.h, o.every_screen);
+  }
+  std::string size() const { return std::to_string(w) + "x" + std::to_string(h); }
+};
+
 // Plays the walk headless at the window's size and notes each click's place; empty (and
 // `error` set) when a button it needs is not there.
-std::vector<Step> record_walk(std::string& error) {
+std::vector<Step> record_walk(const WalkPlan& plan, std::string& error) {
   using tests_scenario::Scene;
   std::vector<Step> steps;
   Scene s;
   vmtest::Harness& h = s.h;
   engine::ui::install_event_system();
-  engine::ui::set_screen_size(kW, kH);
+  engine::ui::set_screen_size(plan.w, plan.h);
   h.boot();
   auto pause = [&](double sec) {
     h.run(sec);
@@ -424,14 +439,21 @@ std::vector<Step> record_walk(std::string& error) {
     }
   };
   auto idle = [&](const std::string& screen) {
+    if (!error.empty()) return;
     h.run(idle_seconds());
     steps.push_back({Step::idle, {}, idle_seconds(), screen});
+  };
+  // A screen measured only when the plan asks for every screen.
+  auto idle_also = [&](const std::string& screen) {
+    if (plan.every_screen) idle(screen);
   };
   pause(9.0);  // the makers' logos, then the menu's entrance
   idle("menu");
   click("Carta", 2.5);  // the profile cards
+  idle_also("profile card");
   click("KartelesOK", 2.5);
   click("SideMenu", 2.0);  // settings
+  idle_also("settings");
   click("Settings_OK", 2.0);
   // A group of five through a short test (three questions) to the group results, then back
   // to the menu by their leave question.
@@ -454,17 +476,27 @@ std::vector<Step> record_walk(std::string& error) {
   pause(2.0);
   idle("reading");
   click("outcome_email", 3.0);  // the e-mail screen (the privacy notice first)
-  if (h.find("button_ok")) click("button_ok", 3.0);
+  if (h.find("button_ok")) {
+    idle_also("privacy notice");
+    click("button_ok", 3.0);
+  }
+  idle_also("e-mail screen");
   click("exit", 2.5);
   if (error.empty() && h.scene() != "tests") error = "the walk ended in scene '" + h.scene() + "'";
   return steps;
 }
 
-const std::vector<Step>& walk(std::string& error) {
-  static std::string err;
-  static const std::vector<Step> steps = record_walk(err);
-  error = err;
-  return steps;
+// Each plan's walk, recorded once per run.
+const std::vector<Step>& walk(const WalkPlan& plan, std::string& error) {
+  static std::map<WalkPlan, std::pair<std::vector<Step>, std::string>> recorded;
+  auto it = recorded.find(plan);
+  if (it == recorded.end()) {
+    std::string err;
+    std::vector<Step> steps = record_walk(plan, err);
+    it = recorded.emplace(plan, std::make_pair(std::move(steps), err)).first;
+  }
+  error = it->second.second;
+  return it->second.first;
 }
 
 struct WalkResult {
@@ -475,12 +507,12 @@ struct WalkResult {
 };
 
 // The walk in a window: clicks by xdotool into the program's window.
-WalkResult play_walk(bool software) {
+WalkResult play_walk(bool software, const WalkPlan& plan = {}) {
   WalkResult out;
-  const auto& steps = walk(out.error);
+  const auto& steps = walk(plan, out.error);
   if (!out.error.empty()) return out;
   Folders f;
-  auto app = start_app(f, software);
+  auto app = start_app(f, software, {}, {}, plan.size());
   if (app->wait_for("first present") < 0) {
     out.error = "the program showed no window";
     return out;
@@ -576,6 +608,30 @@ void BM_Walk(benchmark::State& state) {
   state.SetLabel(renderer_name(software));
 }
 
+// The same walk at another window size with the default renderer, measuring every screen it
+// passes untouched: how the cost of a still screen follows the window's size.
+void BM_Screens(benchmark::State& state) {
+  if (!have_display(state)) return;
+  const WalkPlan plan{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), true};
+  for (auto _ : state) {
+    WalkResult w = play_walk(false, plan);
+    if (!w.error.empty()) {
+      state.SkipWithError(w.error.c_str());
+      return;
+    }
+    for (const auto& [screen, idle] : w.idle) {
+      std::string key = screen;
+      std::replace(key.begin(), key.end(), ' ', '_');
+      std::replace(key.begin(), key.end(), '-', '_');
+      state.counters[key + "_cpu_pct"] = idle.cpu_pct;
+      state.counters[key + "_presents_per_s"] = idle.presents_per_s;
+    }
+    state.counters["longest_frame_ms"] = w.longest_ms;
+    state.SetIterationTime(w.longest_ms / 1000.0);
+  }
+  state.SetLabel(plan.size());
+}
+
 void BM_Cache(benchmark::State& state) {
   if (!have_display(state)) return;
   const std::pair<int, int> sizes[] = {{1280, 720}, {1600, 900}, {1920, 1080}, {1024, 768}, {1366, 768}};
@@ -599,6 +655,13 @@ void BM_Cache(benchmark::State& state) {
 
 BENCHMARK(BM_Start)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Walk)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Screens)
+    ->Args({1280, 720})
+    ->Args({640, 360})
+    ->Args({2400, 1350})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cache)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
