@@ -15,7 +15,8 @@
 //                 presenting nothing and presenting every frame, peak memory.
 //   BM_Screens    the walk at 1280 x 720, 640 x 360 and 2400 x 1350 (default renderer),
 //                 CPU and presents a second untouched on every screen it passes
-//   BM_Cache      the raster cache folder after 20 starts at 5 window sizes, and its bound
+//   BM_Cache      the raster cache folder after 20 starts at 5 window sizes, then after a
+//                 window dragged through 30 sizes, and its bound
 //
 // The walk is played headless first (the harness at the same window size) to find where each
 // button is; the window then gets the same clicks from xdotool at the same times.
@@ -648,6 +649,21 @@ void BM_Cache(benchmark::State& state) {
       app->stop();
     }
     state.counters["cache_MB"] = static_cast<double>(f.cache_bytes()) / (1 << 20);
+    // Then a window dragged through 30 sizes in 3 s, as a user resizing it by its corner.
+    {
+      auto app = start_app(f, false, {}, {"--start-scene", "start"}, "1280x720");
+      app->wait_for("first art");
+      const std::string win = run({Display::get().xdotool, "search", "--sync", "--onlyvisible",
+                                   "--pid", std::to_string(app->pid())});
+      for (int i = 1; i <= 30 && !win.empty(); ++i) {
+        run({Display::get().xdotool, "windowsize", win, std::to_string(1280 + i * 16),
+             std::to_string(720 + i * 9)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      app->stop();
+    }
+    state.counters["after_resize_MB"] = static_cast<double>(f.cache_bytes()) / (1 << 20);
     state.counters["bound_MB"] = 64;
     state.SetIterationTime(1);
   }
