@@ -108,6 +108,8 @@ constexpr long kBandsAThread = 3;
 constexpr int kStillFrames = 16;
 constexpr int kStillTile = 32;
 constexpr int kStillWorkPerFrame = 512;
+// A tile's pixels of the run: not composed yet, composed and all clear, composed with ink.
+constexpr unsigned char kTileMissing = 0, kTileClear = 1, kTileInked = 2;
 // Scaled copies of at most this many pixels are kept at their drawn size, this many at most,
 // each until it has gone unused for kScaledKeepFrames.
 constexpr int kScaledPixels = 64 * 64;
@@ -1191,8 +1193,9 @@ void Renderer::execute(const SDL_Rect& region, bool whole, Pass& pass) {
   }
   // The still layers are laid over in one step where they reach into the region (a cover among
   // them is in their pixels, so they start there).
+  bool clear = false;  // the still layers' pixels in the region are all clear
   const bool still = run_.on && first < run_.end && overlap(run_.bounds, region) &&
-                     still_ready(region, pass);
+                     still_ready(region, pass, clear);
   if (still && first > run_.first) first = run_.first;
   // A band drawn beside others sets no clip on the renderer: only its own drawing keeps to it.
   auto clip_to = [&](const SDL_Rect* c) {
@@ -1210,8 +1213,10 @@ void Renderer::execute(const SDL_Rect& region, bool whole, Pass& pass) {
     }
     if (still && i == run_.first) {
       SDL_Rect part;
-      if (SDL_IntersectRect(&region, &run_.bounds, &part) && direct(pass) &&
-          blend_premultiplied(target_now_, part, pixels_of(still_), part, {part.x, part.y}))
+      if (clear) {
+        ++pass.cached;  // nothing of them shows there
+      } else if (SDL_IntersectRect(&region, &run_.bounds, &part) && direct(pass) &&
+                 blend_premultiplied(target_now_, part, pixels_of(still_), part, {part.x, part.y}))
         ++pass.drawn, ++pass.cached;
       i = run_.end - 1;
       continue;
@@ -1278,7 +1283,8 @@ void Renderer::drop_still() {
 
 void Renderer::forget_still() {
 #if defined(__unix__)
-  if (still_ && std::find(still_tiles_.begin(), still_tiles_.end(), 1) != still_tiles_.end())
+  if (still_ &&
+      std::any_of(still_tiles_.begin(), still_tiles_.end(), [](unsigned char t) { return t; }))
     madvise(still_->pixels, still_bytes(still_), MADV_DONTNEED);
 #endif
   std::fill(still_tiles_.begin(), still_tiles_.end(), 0);
@@ -1340,26 +1346,31 @@ void Renderer::choose_still_run(int out_w, int out_h) {
   run_.work_left = kStillWorkPerFrame;
 }
 
-bool Renderer::still_ready(const SDL_Rect& region, const Pass& pass) {
+bool Renderer::still_ready(const SDL_Rect& region, const Pass& pass, bool& clear) {
   SDL_Rect part;
+  clear = true;
   if (!SDL_IntersectRect(&region, &run_.bounds, &part)) return true;
   const int tx0 = part.x / kStillTile, tx1 = (part.x + part.w - 1) / kStillTile;
   const int ty0 = part.y / kStillTile, ty1 = (part.y + part.h - 1) / kStillTile;
   int missing = 0;
   for (int ty = ty0; ty <= ty1; ++ty)
-    for (int tx = tx0; tx <= tx1; ++tx)
-      missing += !still_tiles_[static_cast<size_t>(ty * tiles_x_ + tx)];
+    for (int tx = tx0; tx <= tx1; ++tx) {
+      const unsigned char t = still_tiles_[static_cast<size_t>(ty * tiles_x_ + tx)];
+      missing += t == kTileMissing;
+      clear = clear && t == kTileClear;
+    }
   // Bands beside others only read the tiles: they are composed on the drawing thread alone.
   if (missing == 0) return true;
   if (pass.beside) return false;
   for (int ty = ty0; ty <= ty1 && run_.on; ++ty)
     for (int tx = tx0; tx <= tx1 && run_.on; ++tx) {
       unsigned char& done = still_tiles_[static_cast<size_t>(ty * tiles_x_ + tx)];
-      if (done) continue;
+      if (done != kTileMissing) continue;
       if (run_.work_left <= 0) return false;  // the rest in later frames
       int quads = 0;
-      if (compose_still({tx * kStillTile, ty * kStillTile, kStillTile, kStillTile}, quads))
-        done = 1;
+      bool inked = false;
+      if (compose_still({tx * kStillTile, ty * kStillTile, kStillTile, kStillTile}, quads, inked))
+        done = inked ? kTileInked : kTileClear, clear = clear && !inked;
       else run_.on = false, run_.broken = true;  // drawn as usual until the run changes
       run_.work_left -= std::max(quads, 1);
       --missing;
@@ -1367,9 +1378,10 @@ bool Renderer::still_ready(const SDL_Rect& region, const Pass& pass) {
   return run_.on && missing == 0;
 }
 
-bool Renderer::compose_still(const SDL_Rect& tile_rect, int& quads) {
+bool Renderer::compose_still(const SDL_Rect& tile_rect, int& quads, bool& inked) {
   const SDL_Rect all{0, 0, still_->w, still_->h};
   SDL_Rect tile;
+  inked = false;
   if (!SDL_IntersectRect(&tile_rect, &all, &tile)) return true;
   for (int y = tile.y; y < tile.y + tile.h; ++y) {
     auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(still_->pixels) +
@@ -1391,6 +1403,12 @@ bool Renderer::compose_still(const SDL_Rect& tile_rect, int& quads) {
     ++quads;
   }
   target_now_ = target;
+  // Whether any of the tile's pixels holds some of them (a clear tile is not laid over).
+  for (int y = tile.y; y < tile.y + tile.h && quads > 0 && !inked; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(still_->pixels) +
+                                                      static_cast<long>(y) * still_->pitch);
+    inked = std::any_of(row + tile.x, row + tile.x + tile.w, [](Uint32 px) { return px != 0; });
+  }
   return !pass.failed;
 }
 

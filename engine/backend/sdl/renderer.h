@@ -251,10 +251,11 @@ class Renderer {
   void choose_still_run(int out_w, int out_h);
   // Whether the still layers' pixels are there for the whole region; a pass on the drawing
   // thread composes the tiles it lacks while this frame's share lasts.
-  bool still_ready(const SDL_Rect& region, const Pass& pass);
-  // The tile's pixels of the run, and how many of its quads that drew; false when one cannot
-  // be drawn there.
-  bool compose_still(const SDL_Rect& tile, int& quads);
+  // clear: every tile of the run in the region holds only clear pixels (nothing to lay over).
+  bool still_ready(const SDL_Rect& region, const Pass& pass, bool& clear);
+  // The tile's pixels of the run, how many of its quads that drew and whether any pixel holds
+  // some of them; false when one cannot be drawn there.
+  bool compose_still(const SDL_Rect& tile, int& quads, bool& inked);
   // The kept pixels go (forget: the surface stays for the next run; drop: it goes too).
   void forget_still();
   void drop_still();
@@ -350,7 +351,7 @@ class Renderer {
   };
   std::unordered_map<ScaledKey, Scaled, ScaledKeyHash> scaled_;
   SDL_Surface* still_ = nullptr;
-  std::vector<unsigned char> still_tiles_;  // 1: the tile's pixels hold the run
+  std::vector<unsigned char> still_tiles_;  // each tile's state (kTileMissing, ...)
   int tiles_x_ = 0;
 };
 

@@ -331,8 +331,8 @@ void SpriteStore::finish() {
 void SpriteStore::end_frame(bool release_all_unused) {
   // Past the budget, what this frame did not draw goes at once.
   const long keep = release_all_unused || raster_bytes() > kKeepBudget ? 0 : kKeepFrames;
-  for (auto& [name, e] : entries_) {
-    if (!e.svg) continue;
+  for (size_t i = 0; i < holding_.size();) {
+    Entry& e = *holding_[i];
     auto& rs = e.rasters;
     // A raster the art was not drawn from this frame, while it was drawn from another, was
     // replaced (by one of the new size): it goes now, not after the wait.
@@ -344,6 +344,13 @@ void SpriteStore::end_frame(bool release_all_unused) {
         r.reset();
       }
     rs.erase(std::remove(rs.begin(), rs.end(), nullptr), rs.end());
+    if (!rs.empty()) {
+      ++i;
+      continue;
+    }
+    e.holding = false;
+    holding_[i] = holding_.back();
+    holding_.pop_back();
   }
   ++frame_;
 }
@@ -361,6 +368,8 @@ void SpriteStore::reload() {
   for (auto& [name, e] : entries_)
     for (auto& r : e.rasters) free_raster(*r);
   entries_.clear();
+  holding_.clear();
+  last_name_.clear(), last_entry_ = nullptr;
   index_.clear();
   indexed_ = false;
   set_background(bg);
@@ -440,8 +449,12 @@ bool SpriteStore::open_entry(Entry& e) {
 
 SpriteStore::Entry* SpriteStore::entry(const std::string& name) {
   if (name.empty()) return nullptr;
+  if (last_entry_ && name == last_name_) return last_entry_;
   auto it = entries_.find(name);
-  if (it != entries_.end()) return &it->second;
+  if (it != entries_.end()) {
+    last_name_ = name, last_entry_ = &it->second;
+    return last_entry_;
+  }
   if (!indexed_) build_index();
   Entry e;
   auto f = index_.find(name);
@@ -457,7 +470,9 @@ SpriteStore::Entry* SpriteStore::entry(const std::string& name) {
                              (e.svg ? "" : std::string(": ") + IMG_GetError()));
     }
   }
-  return &entries_.emplace(name, std::move(e)).first->second;
+  Entry* in = &entries_.emplace(name, std::move(e)).first->second;
+  if (in->holding) std::replace(holding_.begin(), holding_.end(), &e, in);  // listed while opened
+  return in;
 }
 
 float SpriteStore::aspect(const std::string& name) {
@@ -634,6 +649,7 @@ SpriteStore::Raster* SpriteStore::adopt(Entry& e, Ready ready) {
   r->used = frame_;
   held_bytes_ += held(*r);
   e.rasters.push_back(std::move(r));
+  if (e.svg && !e.holding) e.holding = true, holding_.push_back(&e);
   return e.rasters.back().get();
 }
 

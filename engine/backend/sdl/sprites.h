@@ -132,6 +132,7 @@ class SpriteStore {
     bool hashed = false;
     Sprite base;  // aspect; flat colour for plain art
     std::vector<std::unique_ptr<Raster>> rasters;
+    bool holding = false;  // listed in holding_ (an SVG's rasters may be released)
     std::vector<std::pair<int, int>> asked;  // sizes queued for the workers
     // Sizes drawn from a raster a few percent off: since when, and the last frame drawn.
     struct Want {
@@ -218,6 +219,11 @@ class SpriteStore {
   long frame_ = 0;
   std::unordered_map<std::string, std::string> index_;  // stem -> path
   std::unordered_map<std::string, Entry> entries_;
+  // The SVG entries that hold rasters, which end_frame() looks at (not every entry known).
+  std::vector<Entry*> holding_;
+  // The entry last looked up by name (a frame asks for the same art many times running).
+  std::string last_name_;
+  Entry* last_entry_ = nullptr;
   std::unordered_set<std::string> logged_;
   std::vector<std::string> missing_order_;
   Sprite pending_;

@@ -1597,7 +1597,9 @@ TEST_F(SdlRenderTest, ManyLargeBackgroundRastersAllArrive) {
 // Still layers over movers (a dim and a panel with its pictures and label over drifting
 // particles, a cursor trail on top) are laid over from their kept pixels once they have stayed
 // the same a while; whatever changes in them, or comes or goes among them, shows in the next
-// frame as a whole redraw draws it, beneath the movers too.
+// frame as a whole redraw draws it, beneath the movers too. Without the dim and with a clear
+// panel, the movers also pass where the kept pixels are all clear, and a change makes them
+// hold something there.
 TEST_F(SdlRenderTest, StillLayersOverMoversFollowEveryChangeToThem) {
   std::ofstream(art / "soft.svg")
       << "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'><defs><radialGradient id='g'>"
@@ -1606,22 +1608,29 @@ TEST_F(SdlRenderTest, StillLayersOverMoversFollowEveryChangeToThem) {
   SDL_Surface* whole_surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
   SDL_Renderer* whole_sdl = SDL_CreateSoftwareRenderer(whole_surface);
   ASSERT_NE(whole_sdl, nullptr);
-  {
+  Object* last_case = nullptr;
+  for (const bool dimmed : {true, false}) {
+    SCOPED_TRACE(dimmed ? "dim and panel" : "no dim, clear panel");
+    if (last_case) last_case->set_active(false);
+    Object* scene = last_case = root.add_child(dimmed ? "dimmed" : "clear");
+    renderer = std::make_unique<sdl::Renderer>(sdl, art);
+    renderer->set_target(surface);
     sdl::Renderer whole(whole_sdl, art);
     whole.set_target(whole_surface);
     whole.set_retained(false);
-    box(&root, Color(0.25f, 0.3f, 0.5f), {0, 0}, {0, 0})->rect().stretch();
+    box(scene, Color(0.25f, 0.3f, 0.5f), {0, 0}, {0, 0})->rect().stretch();
     std::vector<Object*> low, high;  // movers beneath the still layers, and above them
     for (int i = 0; i < 40; ++i) {
-      Object* o = box(&root, Color(1, 0.9f, 0.3f, i % 2 ? 0.7f : 1.f),
+      Object* o = box(scene, Color(1, 0.9f, 0.3f, i % 2 ? 0.7f : 1.f),
                       {-850.f + 43.f * static_cast<float>(i), -400.f + 20.f * static_cast<float>(i % 40)},
                       {14, 14});
       if (i % 3 == 0) o->get<Image>()->sprite = "soft";
       low.push_back(o);
     }
-    Object* dim = box(&root, Color(0, 0, 0, 0.45f), {0, 0}, {0, 0});
+    Object* dim = box(scene, Color(0, 0, 0, 0.45f), {0, 0}, {0, 0});
     dim->rect().stretch();
-    Object* panel = box(&root, Color(0.8f, 0.8f, 0.9f, 0.6f), {0, 0}, {1400, 800});
+    dim->set_active(dimmed);
+    Object* panel = box(scene, Color(0.8f, 0.8f, 0.9f, dimmed ? 0.6f : 0.f), {0, 0}, {1400, 800});
     Object* picture = box(panel, Color(1, 1, 1, 0.8f), {-300, 0}, {500, 500});
     picture->get<Image>()->sprite = "soft";
     Object* plate = box(panel, Color(0.1f, 0.6f, 0.2f), {350, 150}, {300, 200});  // opaque
@@ -1639,7 +1648,7 @@ TEST_F(SdlRenderTest, StillLayersOverMoversFollowEveryChangeToThem) {
       label->set_text("Heart line");
     }
     for (int i = 0; i < 8; ++i)
-      high.push_back(box(&root, Color(1, 1, 1, 0.8f), {300.f + 20.f * static_cast<float>(i), 100}, {8, 8}));
+      high.push_back(box(scene, Color(1, 1, 1, 0.8f), {300.f + 20.f * static_cast<float>(i), 100}, {8, 8}));
 
     // What changes in the still layers, and at which frame (each after they have settled).
     struct Change {
@@ -1651,8 +1660,8 @@ TEST_F(SdlRenderTest, StillLayersOverMoversFollowEveryChangeToThem) {
     const std::vector<Change> changes = {
         {40, "panel colour", [&] { panel->get<Image>()->color = Color(0.9f, 0.5f, 0.4f, 0.6f); }},
         {70, "picture moves", [&] { picture->rect().anchored_position.x += 37; }},
-        {100, "dim goes", [&] { dim->set_active(false); }},
-        {130, "dim comes back", [&] { dim->set_active(true); }},
+        {100, "dim goes or comes", [&] { dim->set_active(!dimmed); }},
+        {130, "dim back as it was", [&] { dim->set_active(dimmed); }},
         {160, "a box comes among them",
          [&] {
            added = box(panel, Color(0.2f, 0.2f, 1, 0.5f), {-500, -250}, {300, 200});
@@ -1704,6 +1713,7 @@ TEST_F(SdlRenderTest, StillLayersOverMoversFollowEveryChangeToThem) {
     EXPECT_GT(cached_frames, 200);
     EXPECT_GT(cached_after_change, 50);
   }
+  renderer.reset();
   SDL_DestroyRenderer(whole_sdl);
   SDL_FreeSurface(whole_surface);
 }
