@@ -316,18 +316,35 @@ class SdlVideo : public VideoBackend {
       std::fflush(stdout);
       frames = presented = 0, longest = 0, since = now;
     }
-    void long_frame(double steps, double draw, double present, const Renderer::Stats& st) const {
+    void long_frame(double steps, double draw, double present, const Renderer::Stats& st) {
+      // What the main thread did meanwhile: ran, or waited for a core while it could run (a
+      // busy machine); the rest of the frame it slept or waited for another thread.
+      const auto [ran, ready] = thread_times();
+      const double ran_ms = (ran - ran_before) / 1e6, ready_ms = (ready - ready_before) / 1e6;
+      ran_before = ran, ready_before = ready;
       const double total = steps + draw + present;
       if (total < 0.033) return;
       const SDL_Rect& r = st.redrawn;
       std::printf(
           "long frame %.1f ms in %s: steps %.1f draw %.1f present %.1f; redrawn %dx%d, "
-          "%zu regions in %d bands (%d again), %d of %d quads, %d labels made\n",
+          "%zu regions in %d bands (%d again), %d of %d quads, %d labels made; main thread ran "
+          "%.1f, waited for a core %.1f\n",
           total * 1000.0, active_scene().c_str(), steps * 1000.0, draw * 1000.0, present * 1000.0,
           r.w, r.h, st.drawn_regions.size(), std::max(st.bands, 1), st.bands_again, st.drawn,
-          st.quads, st.label_renders);
+          st.quads, st.label_renders, ran_ms, ready_ms);
       std::fflush(stdout);
     }
+    // The calling thread's time on a core and time ready to run but waiting for one, in ns
+    // (zeros where the system does not say).
+    static std::pair<double, double> thread_times() {
+      double ran = 0, ready = 0;
+      if (FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
+        if (std::fscanf(f, "%lf %lf", &ran, &ready) != 2) ran = ready = 0;
+        std::fclose(f);
+      }
+      return {ran, ready};
+    }
+    double ran_before = 0, ready_before = 0;
   };
 
   // The display the window is on, as the platform layer reports it (command-line values win).
