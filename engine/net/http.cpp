@@ -10,9 +10,8 @@
 #include <mutex>
 #include <thread>
 
-#include <curl/curl.h>
-
 #include "engine/log/log.h"
+#include "engine/net/curl_api.h"
 #include "engine/settings/settings.h"
 
 namespace engine::net {
@@ -48,12 +47,13 @@ struct State {
   bool hold = false;
   unsigned generation = 0;
   std::size_t pending = 0;
-  CURLM* multi = nullptr;  // the worker's; lives as long as the worker
+  const CurlApi* curl = nullptr;  // the worker's library, loaded when it started
+  CURLM* multi = nullptr;         // the worker's; lives as long as the worker
   std::thread worker;
 
   void wake_worker() {
     wake.notify_all();
-    if (multi != nullptr) curl_multi_wakeup(multi);
+    if (multi != nullptr) curl->multi_wakeup(multi);
   }
 
   ~State() {
@@ -63,18 +63,13 @@ struct State {
       wake_worker();
     }
     if (worker.joinable()) worker.join();
-    if (multi != nullptr) curl_multi_cleanup(multi);
+    if (multi != nullptr) curl->multi_cleanup(multi);
   }
 };
 
 State& state() {
   static State s;
   return s;
-}
-
-void curl_init_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 struct Body {
@@ -101,6 +96,7 @@ int on_progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 // One POST on an easy handle: what the handle points to lives here, so a Transfer never
 // moves once set up.
 struct Transfer {
+  const CurlApi* curl = nullptr;
   CURL* h = nullptr;
   curl_slist* headers = nullptr;
   Body reply;
@@ -110,8 +106,8 @@ struct Transfer {
 
   Transfer(const std::string& url, const FormFields& fields, const CurlOptions& options);
   ~Transfer() {
-    if (headers != nullptr) curl_slist_free_all(headers);
-    if (h != nullptr) curl_easy_cleanup(h);
+    if (headers != nullptr) curl->slist_free_all(headers);
+    if (h != nullptr) curl->easy_cleanup(h);
   }
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
@@ -120,39 +116,44 @@ struct Transfer {
 
 Transfer::Transfer(const std::string& url, const FormFields& fields, const CurlOptions& options)
     : max_reply_bytes(options.max_reply_bytes) {
-  curl_init_once();
+  std::string why;
+  curl = curl_api(&why);
+  if (curl == nullptr) {
+    refused = "not reachable: " + why;
+    return;
+  }
   const UrlCheck target = check_url(url);
   if (!target.refused.empty()) {
     refused = target.refused;
     return;
   }
-  h = curl_easy_init();
+  h = curl->easy_init();
   if (h == nullptr) {
     refused = "cannot create an HTTP request";
     return;
   }
   const std::string body = encode_form(fields);
   reply.cap = options.max_reply_bytes;
-  headers = curl_slist_append(nullptr, "Expect:");  // no 100-continue round trip
+  headers = curl->slist_append(nullptr, "Expect:");  // no 100-continue round trip
 
-  curl_easy_setopt(h, CURLOPT_URL, target.url.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_POST, 1L);
-  curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body.c_str());
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!options.ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, options.ca_file.c_str());
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, options.connect_timeout_ms);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, options.total_timeout_ms);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_write);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply);
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+  curl->easy_setopt(h, CURLOPT_URL, target.url.c_str());
+  curl->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl->easy_setopt(h, CURLOPT_POST, 1L);
+  curl->easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  curl->easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body.c_str());
+  curl->easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+  curl->easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl->easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!options.ca_file.empty()) curl->easy_setopt(h, CURLOPT_CAINFO, options.ca_file.c_str());
+  curl->easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl->easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl->easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, options.connect_timeout_ms);
+  curl->easy_setopt(h, CURLOPT_TIMEOUT_MS, options.total_timeout_ms);
+  curl->easy_setopt(h, CURLOPT_WRITEFUNCTION, on_write);
+  curl->easy_setopt(h, CURLOPT_WRITEDATA, &reply);
+  curl->easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl->easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
+  curl->easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
 }
 
 HttpResult Transfer::result(CURLcode rc) const {
@@ -164,10 +165,10 @@ HttpResult Transfer::result(CURLcode rc) const {
     r.network_error = true;
     if (reply.too_large)
       r.error = "reply larger than " + std::to_string(max_reply_bytes) + " bytes";
-    else r.error = errbuf[0] != '\0' ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
+    else r.error = errbuf[0] != '\0' ? std::string(errbuf) : std::string(curl->easy_strerror(rc));
   } else {
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    curl->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     r.status = status;
     r.text = reply.text;
     if (status >= 400) {
@@ -188,9 +189,11 @@ void worker_loop() {
   };
   std::vector<Running> running;
   CURLM* multi = nullptr;
+  const CurlApi* curl = nullptr;
   {
     std::lock_guard lock(s.mutex);
     multi = s.multi;
+    curl = s.curl;
   }
   for (;;) {
     {
@@ -210,7 +213,7 @@ void worker_loop() {
           if (job.generation == s.generation) s.done.push_back(std::move(job));
           continue;
         }
-        curl_multi_add_handle(multi, transfer->h);
+        curl->multi_add_handle(multi, transfer->h);
         running.push_back({std::move(job), std::move(transfer)});
       }
       s.worker_running = running.size();
@@ -221,24 +224,24 @@ void worker_loop() {
       }
     }
     int still_running = 0;
-    curl_multi_perform(multi, &still_running);
+    curl->multi_perform(multi, &still_running);
     int left = 0;
-    while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* m = curl->multi_info_read(multi, &left)) {
       if (m->msg != CURLMSG_DONE) continue;
       auto it = std::find_if(running.begin(), running.end(),
                              [&](const Running& r) { return r.transfer->h == m->easy_handle; });
       if (it == running.end()) continue;
       const CURLcode rc = m->data.result;
-      curl_multi_remove_handle(multi, it->transfer->h);
+      curl->multi_remove_handle(multi, it->transfer->h);
       Job job = std::move(it->job);
       job.result = it->transfer->result(rc);
       running.erase(it);
       std::lock_guard lock(s.mutex);
       if (job.generation == s.generation) s.done.push_back(std::move(job));
     }
-    curl_multi_poll(multi, nullptr, 0, 200, nullptr);
+    curl->multi_poll(multi, nullptr, 0, 200, nullptr);
   }
-  for (Running& r : running) curl_multi_remove_handle(multi, r.transfer->h);
+  for (Running& r : running) curl->multi_remove_handle(multi, r.transfer->h);
 }
 
 bool is_loopback_host(std::string host) {
@@ -249,57 +252,69 @@ bool is_loopback_host(std::string host) {
   return inet_pton(AF_INET, host.c_str(), &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
 }
 
-std::string url_part(CURLU* u, CURLUPart part) {
+std::string url_part(const CurlApi& curl, CURLU* u, CURLUPart part) {
   char* v = nullptr;
   std::string out;
-  if (curl_url_get(u, part, &v, 0) == CURLUE_OK && v != nullptr) out = v;
-  curl_free(v);
+  if (curl.url_get(u, part, &v, 0) == CURLUE_OK && v != nullptr) out = v;
+  curl.free(v);
   return out;
+}
+
+// What a form value becomes in the body: letters, digits and -._~ as they are, every other
+// byte as %XX.
+void append_escaped(std::string& out, const std::string& v) {
+  static const char kHex[] = "0123456789ABCDEF";
+  for (const char ch : v) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (std::isalnum(c) != 0 && c < 0x80) out += ch;
+    else if (c == '-' || c == '.' || c == '_' || c == '~') out += ch;
+    else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
 }
 
 }  // namespace
 
 UrlCheck check_url(const std::string& url) {
   UrlCheck r;
-  CURLU* u = curl_url();
-  if (u == nullptr || curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_DEFAULT_SCHEME) != CURLUE_OK) {
+  std::string why;
+  const CurlApi* curl = curl_api(&why);
+  if (curl == nullptr) {
+    r.refused = "not reachable: " + why;
+    return r;
+  }
+  CURLU* u = curl->url();
+  if (u == nullptr || curl->url_set(u, CURLUPART_URL, url.c_str(), CURLU_DEFAULT_SCHEME) != CURLUE_OK) {
     r.refused = "not a valid url";
   } else {
-    const std::string scheme = url_part(u, CURLUPART_SCHEME);
-    if (scheme == "https" || (scheme == "http" && is_loopback_host(url_part(u, CURLUPART_HOST))))
-      r.url = url_part(u, CURLUPART_URL);
+    const std::string scheme = url_part(*curl, u, CURLUPART_SCHEME);
+    if (scheme == "https" || (scheme == "http" && is_loopback_host(url_part(*curl, u, CURLUPART_HOST))))
+      r.url = url_part(*curl, u, CURLUPART_URL);
     else if (scheme == "http") r.refused = "plain http goes only to loopback hosts";
     else r.refused = "only https is used";
   }
-  if (u != nullptr) curl_url_cleanup(u);
+  if (u != nullptr) curl->url_cleanup(u);
   if (r.url.empty() && r.refused.empty()) r.refused = "not a valid url";
   return r;
 }
 
 std::string encode_form(const FormFields& fields) {
-  CURL* h = curl_easy_init();
   std::string out;
-  auto escape = [&](const std::string& v) {
-    if (v.empty()) return;
-    char* e = curl_easy_escape(h, v.data(), static_cast<int>(v.size()));
-    if (e != nullptr) {
-      out += e;
-      curl_free(e);
-    }
-  };
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) out += '&';
-    escape(fields[i].first);
+    append_escaped(out, fields[i].first);
     out += '=';
-    escape(fields[i].second);
+    append_escaped(out, fields[i].second);
   }
-  if (h != nullptr) curl_easy_cleanup(h);
   return out;
 }
 
 HttpResult curl_post(const std::string& url, const FormFields& fields, const CurlOptions& options) {
   Transfer t(url, fields, options);
-  return t.result(t.h != nullptr ? curl_easy_perform(t.h) : CURLE_OK);
+  return t.result(t.h != nullptr ? t.curl->easy_perform(t.h) : CURLE_OK);
 }
 
 HttpResult stub_post(const std::string&, const FormFields&) {
@@ -324,6 +339,11 @@ void post_form(std::string url, FormFields fields, Callback callback, OwnerToken
   const std::string ca_file = settings::get_string("ca_file");
   State& s = state();
   std::unique_lock lock(s.mutex);
+  // A url check_url() allowed had the library loaded; the worker keeps the one it started with.
+  if (s.mode == Mode::Curl && s.curl == nullptr && target.refused.empty()) {
+    s.curl = curl_api();
+    if (s.curl == nullptr) target.refused = "not reachable: the network library cannot be loaded";
+  }
   Job job{s.generation,        std::move(target.url), std::move(fields),
           std::move(callback), std::move(owner),      {}};
   ++s.pending;
@@ -342,8 +362,7 @@ void post_form(std::string url, FormFields fields, Callback callback, OwnerToken
     job.options = s.curl_options;
     if (job.options.ca_file.empty()) job.options.ca_file = ca_file;
     if (!s.worker.joinable()) {
-      curl_init_once();
-      s.multi = curl_multi_init();
+      s.multi = s.curl->multi_init();
       s.worker = std::thread(worker_loop);
     }
     s.worker_jobs.push_back(std::move(job));

@@ -5,9 +5,8 @@
 #include <mutex>
 #include <thread>
 
-#include <curl/curl.h>
-
 #include "engine/log/log.h"
+#include "engine/net/curl_api.h"
 #include "engine/settings/settings.h"
 
 namespace engine::net {
@@ -27,26 +26,26 @@ int on_probe_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t
 std::size_t discard(char*, std::size_t size, std::size_t n, void*) { return size * n; }
 
 bool probe(const std::string& url, std::chrono::milliseconds timeout, const std::atomic<bool>* cancel) {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  CURL* h = curl_easy_init();
+  const CurlApi* curl = curl_api();
+  if (curl == nullptr) return false;  // without the network library nothing is reachable
+  CURL* h = curl->easy_init();
   if (h == nullptr) return false;
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout.count()));
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_probe_progress);
-  curl_easy_setopt(h, CURLOPT_XFERINFODATA, cancel);
-  const CURLcode rc = curl_easy_perform(h);
+  curl->easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl->easy_setopt(h, CURLOPT_NOBODY, 1L);
+  curl->easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl->easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl->easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl->easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout.count()));
+  curl->easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+  curl->easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
+  curl->easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl->easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_probe_progress);
+  curl->easy_setopt(h, CURLOPT_XFERINFODATA, cancel);
+  const CURLcode rc = curl->easy_perform(h);
   long status = 0;
-  if (rc == CURLE_OK) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  curl_easy_cleanup(h);
+  if (rc == CURLE_OK) curl->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  curl->easy_cleanup(h);
   // A server error means the service behind the host is not usable.
   return rc == CURLE_OK && status > 0 && status < 500;
 }

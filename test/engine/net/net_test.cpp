@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/log/log.h"
+#include "engine/net/curl_api.h"
 #include "engine/net/reachability.h"
 #include "engine/net/regex.h"
 #include "engine/settings/settings.h"
@@ -29,6 +30,7 @@ class NetTest : public ::testing::Test {
     engine::set_log_to_stderr(false);
   }
   void TearDown() override {
+    net::set_curl_library({});
     net::reset();
     engine::settings::clear_overrides();
     net::Reachability::reset();
@@ -325,6 +327,51 @@ TEST_F(NetTest, ReachabilityProbeReportsWhatTheHostDoes) {
                                  "http://127.0.0.1:" + std::to_string(closed_port()) + "/");
   net::Reachability::reset();
   EXPECT_EQ(wait_settled(net::Reachability::instance()), net::ReachabilityStatus::NotVerified);
+}
+
+// The network library is loaded when first needed; where it cannot be, every way out fails
+// as an unreachable network would, nothing is sent, and loading it later works again.
+TEST_F(NetTest, WithoutTheNetworkLibraryNothingGoesOutAndEveryWayFails) {
+  LoopbackServer server(200, "|sent|");
+  net::set_curl_library("libvellmira-no-such-network-library.so");
+  std::string why;
+  EXPECT_EQ(net::curl_api(&why), nullptr);
+  EXPECT_NE(why.find("cannot be loaded"), std::string::npos) << why;
+  EXPECT_NE(net::check_url(server.url()).refused.find("not reachable"), std::string::npos);
+  EXPECT_EQ(net::encode_form({{"a b", "c&d"}}), "a%20b=c%26d");  // needs no library
+
+  engine::settings::set_override("http_stub_status", "200");
+  for (const bool real : {true, false}) {
+    if (real) net::use_curl_transport();
+    else net::use_stub_transport();
+    std::vector<net::HttpResult> got;
+    net::post_form(server.url(), {{"k", "v"}}, [&](const net::HttpResult& r) { got.push_back(r); });
+    ASSERT_TRUE(net::wait_worker_idle(10s));
+    net::pump_main_thread();
+    ASSERT_EQ(got.size(), 1u) << real;
+    EXPECT_TRUE(got[0].network_error) << real;
+    EXPECT_NE(got[0].error.find("not reachable"), std::string::npos) << got[0].error;
+    EXPECT_TRUE(net::take_sent_requests().empty()) << real;
+    EXPECT_EQ(net::pending_requests(), 0u) << real;
+  }
+  const net::HttpResult direct = net::curl_post(server.url(), {{"k", "v"}});
+  EXPECT_TRUE(direct.network_error);
+  EXPECT_NE(direct.error.find("not reachable"), std::string::npos) << direct.error;
+  EXPECT_FALSE(net::probe_host(server.url("/"), 500ms));
+  engine::settings::set_override("reachability", "probe");
+  engine::settings::set_override("reachability_host", server.url("/"));
+  net::Reachability::reset();
+  auto* reach = net::Reachability::instance();
+  for (int i = 0; i < 500 && reach->status() == net::ReachabilityStatus::Pending; ++i)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(reach->status(), net::ReachabilityStatus::NotVerified);
+  net::Reachability::reset();
+  EXPECT_EQ(server.requests(), 0);
+
+  net::set_curl_library({});
+  ASSERT_NE(net::curl_api(), nullptr);
+  EXPECT_EQ(net::curl_post(server.url(), {{"k", "v"}}).text, "|sent|");
+  EXPECT_EQ(server.requests(), 1);
 }
 
 TEST(Regex, SearchOrWholeTextWithCaseOptionsAndACap) {
