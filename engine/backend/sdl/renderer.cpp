@@ -108,6 +108,10 @@ constexpr long kBandsAThread = 3;
 constexpr int kStillFrames = 16;
 constexpr int kStillTile = 32;
 constexpr int kStillWorkPerFrame = 512;
+// The grid a frame's quads are listed by for the regions drawn again: cells of this many pixels
+// a side; a region over more cells than this walks every quad.
+constexpr int kCell = 128;
+constexpr int kMostCells = 16;
 // A tile's pixels of the run: not composed yet, composed and all clear, composed with ink.
 constexpr unsigned char kTileMissing = 0, kTileClear = 1, kTileInked = 2;
 // Scaled copies of at most this many pixels are kept at their drawn size, this many at most,
@@ -253,6 +257,8 @@ void Renderer::draw_tree(const Object& root) {
     bounds_.push_back(q.bounds);
     if (q.upright && q.opaque && q.clip < 0) cover_candidates_.push_back(i);
   }
+  cells_x_ = cells_y_ = 0;
+  if (!whole && stats_.drawn_regions.size() > 1) index_cells(w, h);
   run_.on = false;
   if (whole) forget_still();
   else if (retained_ && target_now_) choose_still_run(w, h);
@@ -269,6 +275,60 @@ void Renderer::draw_tree(const Object& root) {
   std::swap(last_clips_, clips_);
   sprites_.end_frame(std::exchange(new_scene_, false));
   if (frame_ % 60 == 0) drop_stale_labels(), drop_stale_scaled();
+}
+
+void Renderer::index_cells(int out_w, int out_h) {
+  cells_x_ = (out_w + kCell - 1) / kCell, cells_y_ = (out_h + kCell - 1) / kCell;
+  const size_t cells = static_cast<size_t>(cells_x_) * static_cast<size_t>(cells_y_);
+  cell_first_.assign(cells + 1, 0);
+  // The cells a quad's bounds meet (none when they lie off the target).
+  auto span = [&](const SDL_Rect& b, int& x0, int& y0, int& x1, int& y1) {
+    if (b.w <= 0 || b.h <= 0 || b.x >= out_w || b.y >= out_h || b.x + b.w <= 0 || b.y + b.h <= 0)
+      return false;
+    x0 = std::max(b.x, 0) / kCell, y0 = std::max(b.y, 0) / kCell;
+    x1 = (std::min(b.x + b.w, out_w) - 1) / kCell, y1 = (std::min(b.y + b.h, out_h) - 1) / kCell;
+    return true;
+  };
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  for (const SDL_Rect& b : bounds_)
+    if (span(b, x0, y0, x1, y1))
+      for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) ++cell_first_[static_cast<size_t>(y * cells_x_ + x) + 1];
+  for (size_t c = 0; c < cells; ++c) cell_first_[c + 1] += cell_first_[c];
+  cell_quads_.resize(cell_first_[cells]);
+  std::vector<unsigned>& at = cell_fill_;
+  at.assign(cell_first_.begin(), cell_first_.end() - 1);
+  for (size_t i = 0; i < bounds_.size(); ++i)
+    if (span(bounds_[i], x0, y0, x1, y1))
+      for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+          cell_quads_[at[static_cast<size_t>(y * cells_x_ + x)]++] = static_cast<unsigned>(i);
+}
+
+Renderer::Meeting Renderer::quads_meeting(const SDL_Rect& region, Pass& pass) const {
+  Meeting m;
+  if (cells_x_ <= 0 || region.w <= 0 || region.h <= 0) return m;
+  const int x0 = std::clamp(region.x / kCell, 0, cells_x_ - 1);
+  const int y0 = std::clamp(region.y / kCell, 0, cells_y_ - 1);
+  const int x1 = std::clamp((region.x + region.w - 1) / kCell, 0, cells_x_ - 1);
+  const int y1 = std::clamp((region.y + region.h - 1) / kCell, 0, cells_y_ - 1);
+  if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMostCells) return m;
+  m.all = false;
+  auto cell = [&](int x, int y) { return static_cast<size_t>(y * cells_x_ + x); };
+  if (x0 == x1 && y0 == y1) {
+    m.begin = cell_quads_.data() + cell_first_[cell(x0, y0)];
+    m.end = cell_quads_.data() + cell_first_[cell(x0, y0) + 1];
+    return m;
+  }
+  pass.picks.clear();
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x)
+      pass.picks.insert(pass.picks.end(), cell_quads_.begin() + cell_first_[cell(x, y)],
+                        cell_quads_.begin() + cell_first_[cell(x, y) + 1]);
+  std::sort(pass.picks.begin(), pass.picks.end());
+  pass.picks.erase(std::unique(pass.picks.begin(), pass.picks.end()), pass.picks.end());
+  m.begin = pass.picks.data(), m.end = pass.picks.data() + pass.picks.size();
+  return m;
 }
 
 void Renderer::set_band_helpers(int helpers) {
@@ -1206,12 +1266,26 @@ void Renderer::execute(const SDL_Rect& region, bool whole, Pass& pass) {
   if (!covered) fill_opaque(region, SDL_Color{0, 0, 0, 255}, pass);
   int current = -2;     // clip index set on the renderer (-1: the region only)
   bool hidden = false;  // the current clip and the region do not meet
-  for (size_t i = first; i < quads_.size() && !pass.failed; ++i) {
-    if (i == run_.first && run_.on && !whole && !overlap(run_.bounds, region)) {
+  // The quads to walk: those of the region's cells where the frame has them listed so (their
+  // bounds meet the region's cells; none of the others reaches into it).
+  const Meeting meeting = whole ? Meeting{} : quads_meeting(region, pass);
+  const unsigned* pick = meeting.begin;
+  if (!meeting.all)
+    pick = std::lower_bound(meeting.begin, meeting.end, static_cast<unsigned>(first));
+  for (size_t i = meeting.all ? first : 0; !pass.failed; ++i) {
+    if (!meeting.all) {
+      if (pick == meeting.end) break;
+      i = *pick++;
+    } else if (i >= quads_.size()) {
+      break;
+    }
+    if (i >= run_.first && i < run_.end && run_.on && !whole && !overlap(run_.bounds, region)) {
       i = run_.end - 1;  // none of the still layers reaches into the region
+      if (!meeting.all) pick = std::lower_bound(pick, meeting.end, static_cast<unsigned>(run_.end));
       continue;
     }
-    if (still && i == run_.first) {
+    if (still && i >= run_.first && i < run_.end) {
+      // Where none of the run's quads meets the region's cells, its pixels there are clear.
       SDL_Rect part;
       if (clear) {
         ++pass.cached;  // nothing of them shows there
@@ -1219,6 +1293,7 @@ void Renderer::execute(const SDL_Rect& region, bool whole, Pass& pass) {
                  blend_premultiplied(target_now_, part, pixels_of(still_), part, {part.x, part.y}))
         ++pass.drawn, ++pass.cached;
       i = run_.end - 1;
+      if (!meeting.all) pick = std::lower_bound(pick, meeting.end, static_cast<unsigned>(run_.end));
       continue;
     }
     if (!whole && !overlap(bounds_[i], region)) continue;

@@ -190,6 +190,7 @@ class Renderer {
     SDL_Rect clip{};
     int drawn = 0, direct = 0, cached = 0;
     bool beside = false, failed = false;
+    std::vector<unsigned> picks;  // the quads a region meets in several cells (see cells_)
   };
 
   // Sets an upright quad's pixels (at) and its bounds to them (clip included); empty when it
@@ -304,6 +305,21 @@ class Renderer {
   std::vector<Quad> quads_, last_quads_;
   std::vector<SDL_Rect> bounds_;  // this frame's quads' bounds, side by side for the regions' walks
   std::vector<size_t> cover_candidates_;  // those of its quads that may cover a region (covers())
+  // This frame's quads by the cells of a grid over the target their bounds meet, each cell's
+  // in order (cell c's are cell_quads_[cell_first_[c] .. cell_first_[c + 1])): a region drawn
+  // again walks the quads of its cells, not all of them. Empty when a frame is drawn whole.
+  int cells_x_ = 0, cells_y_ = 0;
+  std::vector<unsigned> cell_first_, cell_quads_, cell_fill_;
+  // Lists the quads by cell.
+  void index_cells(int out_w, int out_h);
+  // The quads whose bounds may meet the region, in order ([begin, end), into the cells' lists
+  // or the pass's picks); all: every quad may.
+  struct Meeting {
+    const unsigned* begin = nullptr;
+    const unsigned* end = nullptr;
+    bool all = true;
+  };
+  Meeting quads_meeting(const SDL_Rect& region, Pass& pass) const;
   // changed_regions(): the last frame's quads by what they stand for, and which of them this
   // frame matched (kept from frame to frame, so a frame allocates nothing for them).
   std::vector<std::pair<QuadId, size_t>> last_index_;
