@@ -799,9 +799,15 @@ def crossings(a, b):
     def side(p, q, r):
         c = (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0])
         return 0 if abs(c) < 1e-6 * (1.0 + dist(p, q) * dist(p, r)) else (1 if c > 0 else -1)
+    # Two segments cross only where their bounding boxes meet: the others are passed over
+    # before the exact test (the check runs over every pair of lines of every picture).
+    segs = [(r, t, min(r[0], t[0]), max(r[0], t[0]), min(r[1], t[1]), max(r[1], t[1])) for r, t in zip(b, b[1:])]
     out = []
     for i, (p, q) in enumerate(zip(a, a[1:])):
-        for r, t in zip(b, b[1:]):
+        x0, x1, y0, y1 = min(p[0], q[0]), max(p[0], q[0]), min(p[1], q[1]), max(p[1], q[1])
+        for r, t, rx0, rx1, ry0, ry1 in segs:
+            if rx1 < x0 or rx0 > x1 or ry1 < y0 or ry0 > y1:
+                continue
             if side(p, q, r) * side(p, q, t) < 0 and side(r, t, p) * side(r, t, q) < 0:
                 d1, d2 = sub(q, p), sub(t, r)
                 den = d1[0] * d2[1] - d1[1] * d2[0]
