@@ -3,15 +3,16 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 CMAKE_FLAGS ?=
 
-.PHONY: run test build bootstrap sanitize bench clean monkey fuzz
+.PHONY: run test build bootstrap sanitize sanitize-build bench clean monkey fuzz
 
 bootstrap:
 	@bash scripts/bootstrap
 
 # Ninja when present (bootstrap installs it): it compiles every target's files as soon as a
 # core is free instead of one target after another.
+# CMAKE_ENV: the compiler for a new build folder (CC=clang CXX=clang++).
 $(BUILD)/CMakeCache.txt: | bootstrap
-	cmake -S . -B $(BUILD) $$(command -v ninja >/dev/null && echo -G Ninja) \
+	$(CMAKE_ENV) cmake -S . -B $(BUILD) $$(command -v ninja >/dev/null && echo -G Ninja) \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
 # The program and the test programs (the benchmarks only with `make bench`).
@@ -26,8 +27,17 @@ run: bootstrap $(BUILD)/CMakeCache.txt
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
-sanitize:
-	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DVM_SANITIZE=ON -DVM_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug"
+# The suite under address and undefined-behaviour sanitizers in build-asan. Built with clang
+# where there is one, and then the same build holds the fuzz targets (one compile for both);
+# with GCC alone it has no fuzz targets.
+SANITIZE_FLAGS = -DVM_SANITIZE=ON -DVM_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+sanitize-build: bootstrap
+	@if command -v clang++ >/dev/null; then env="CC=clang CXX=clang++"; fuzz=-DVM_FUZZ=ON; fi; \
+	$(MAKE) --no-print-directory build BUILD=build-asan CMAKE_ENV="$$env" \
+	  CMAKE_FLAGS="$(SANITIZE_FLAGS) $$fuzz $(CMAKE_FLAGS)"
+
+sanitize: sanitize-build
+	cd build-asan && ctest --output-on-failure -j$(JOBS)
 
 bench: bootstrap $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j$(JOBS) --target benches
@@ -40,10 +50,10 @@ MONKEY_SEED ?= 1
 monkey:
 	JOBS=$(JOBS) bash scripts/monkey $(MONKEY_FRAMES) $(MONKEY_SEED) build-asan/vellmira
 
-# libFuzzer targets built with clang, each run for FUZZ_SECONDS.
+# The libFuzzer targets of the sanitizer build (clang), each run for FUZZ_SECONDS.
 FUZZ_SECONDS ?= 30
 fuzz: bootstrap
-	JOBS=$(JOBS) bash scripts/fuzz $(FUZZ_SECONDS)
+	bash scripts/fuzz $(FUZZ_SECONDS) $(JOBS)
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz build-monkey build-ci
