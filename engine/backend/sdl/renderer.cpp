@@ -250,6 +250,7 @@ void Renderer::draw_tree(const Object& root) {
   // then nothing is drawn, and the frame on screen stays right.
   if (!retained_ && !stats_.drawn_regions.empty()) whole = true;
   if (whole) stats_.drawn_regions = {SDL_Rect{0, 0, w, h}};
+  else drop_unchanged_fills(stats_.drawn_regions);
   bounds_.clear();
   cover_candidates_.clear();
   for (size_t i = 0; i < quads_.size(); ++i) {
@@ -1233,6 +1234,37 @@ std::vector<SDL_Rect> Renderer::changed_regions(int out_w, int out_h) {
   for (size_t j = 0; j < before.size(); ++j)
     if (!matched[j]) add(before[j].bounds);
   return set;
+}
+
+namespace {
+// Whether the region shows one colour, and which: the topmost quad reaching into it is an
+// opaque plain fill over all of it. Only fills with a few quads above them are looked at.
+template <class Q>
+bool one_fill(const std::vector<Q>& quads, const SDL_Rect& region, SDL_Color& color) {
+  constexpr size_t kMostAbove = 64;
+  for (size_t k = quads.size(), above = 0; k-- > 0 && above <= kMostAbove; ++above) {
+    const Q& q = quads[k];
+    if (!overlap(q.bounds, region)) continue;
+    const SDL_Rect& at = q.at;
+    if (!q.upright || q.from.textured() || q.label || q.shaded || q.color.a != 255 || q.clip >= 0 ||
+        at.x > region.x || at.y > region.y || at.x + at.w < region.x + region.w ||
+        at.y + at.h < region.y + region.h)
+      return false;
+    color = q.color;
+    return true;
+  }
+  return false;
+}
+}  // namespace
+
+void Renderer::drop_unchanged_fills(std::vector<SDL_Rect>& regions) const {
+  SDL_Color now{}, before{};
+  regions.erase(std::remove_if(regions.begin(), regions.end(),
+                               [&](const SDL_Rect& r) {
+                                 return one_fill(quads_, r, now) && one_fill(last_quads_, r, before) &&
+                                        std::memcmp(&now, &before, sizeof now) == 0;
+                               }),
+                regions.end());
 }
 
 bool Renderer::covers(const Quad& q, const SDL_Rect& region) {

@@ -242,6 +242,10 @@ class Renderer {
   void sprite_box(const Image& img, const ui::Affine& m, float& x0, float& y0, float& w, float& h,
                   float uv[4], float& px_w, float& px_h, SpriteStore::Fit& fit);
   std::vector<SDL_Rect> changed_regions(int out_w, int out_h);
+  // Leaves out the changed regions that showed one opaque fill of a colour in the last frame
+  // and show the same one now, over all of them with nothing above it (a closed wipe while the
+  // scene under it changes): their pixels are the same.
+  void drop_unchanged_fills(std::vector<SDL_Rect>& regions) const;
   // Whether the quad is an opaque fill or copy over the whole region.
   bool covers(const Quad& q, const SDL_Rect& region);
   // The frame's drawn regions (stats_.drawn_regions) on one thread or in bands on several.

@@ -1718,6 +1718,75 @@ TEST_F(SdlRenderTest, StillLayersOverMoversFollowEveryChangeToThem) {
   SDL_FreeSurface(whole_surface);
 }
 
+// Under a closed wipe the scene changes (a scene change puts a new wipe of the same colour
+// over a new scene): the screen shows the same fill before and after, so nothing is drawn or
+// presented; where the fill changes, or something drawn above it goes, the screen is drawn
+// again, and once the cover goes the screen is what a whole redraw shows.
+TEST_F(SdlRenderTest, ChangesUnderAnUnchangedOpaqueFillDrawNothing) {
+  SDL_Surface* whole_surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* whole_sdl = SDL_CreateSoftwareRenderer(whole_surface);
+  ASSERT_NE(whole_sdl, nullptr);
+  {
+    sdl::Renderer whole(whole_sdl, art);
+    whole.set_target(whole_surface);
+    whole.set_retained(false);
+    box(&root, Color(1, 0, 0), {0, 0}, {0, 0})->rect().stretch();
+    Object* mover = box(&root, Color(0, 1, 0), {100, 0}, {300, 300});
+    auto wipe_over = [&](Color c) {
+      Object* holder = root.add_child("wipe");
+      auto* wipe = holder->add<ScreenWipe>();
+      wipe->color = c;
+      wipe->prepare_in();  // closed
+      return holder;
+    };
+    Object* wipe = wipe_over(Color(0, 0, 1));
+    draw();
+    EXPECT_TRUE(near(at(960 + 100, 540), {0, 0, 255, 255}));
+
+    // The scene under it changes and a new wipe of the same colour takes the old one's place.
+    mover->rect().anchored_position = {-400, 200};
+    mover->get<Image>()->color = Color(1, 1, 0);
+    box(&root, Color(0, 1, 1), {300, -200}, {200, 200});
+    wipe->set_active(false);
+    wipe = wipe_over(Color(0, 0, 1));
+    draw();
+    EXPECT_EQ(renderer->stats().drawn, 0);
+    EXPECT_TRUE(renderer->stats().regions.empty());
+    EXPECT_TRUE(near(at(960 - 400, 540 + 200), {0, 0, 255, 255}));
+
+    // A cover of another colour is drawn.
+    wipe->get<ScreenWipe>()->color = Color(0, 0.5f, 0);
+    draw();
+    EXPECT_FALSE(renderer->stats().regions.empty());
+    EXPECT_TRUE(near(at(960 - 400, 540 + 200), {0, 128, 0, 255}));
+
+    // Something above the fill that goes leaves its place drawn again, the fill's colour.
+    wipe->set_active(false);
+    Object* cover = box(&root, Color(0.5f, 0.5f, 0.5f), {0, 0}, {0, 0});
+    cover->rect().stretch();
+    Object* badge = box(&root, Color(1, 1, 1), {-600, -300}, {120, 120});
+    draw();
+    EXPECT_TRUE(near(at(960 - 600, 540 - 300), {255, 255, 255, 255}));
+    badge->set_active(false);
+    mover->rect().anchored_position = {-600, -300};
+    draw();
+    EXPECT_TRUE(near(at(960 - 600, 540 - 300), {128, 128, 128, 255}));
+
+    // Uncovered, the screen is what a whole redraw shows, to the byte.
+    cover->set_active(false);
+    draw();
+    whole.draw_tree(root);
+    long differ = 0;
+    for (int y = 0; y < kH; ++y)
+      differ += std::memcmp(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch,
+                            static_cast<const Uint8*>(whole_surface->pixels) + y * whole_surface->pitch,
+                            static_cast<size_t>(kW) * 4) != 0;
+    EXPECT_EQ(differ, 0);
+  }
+  SDL_DestroyRenderer(whole_sdl);
+  SDL_FreeSurface(whole_surface);
+}
+
 TEST_F(SdlRenderTest, WhatAnOpaqueCoverHidesIsNotDrawn) {
   box(&root, Color(1, 0, 0), {0, 0}, {0, 0})->rect().stretch();
   box(&root, Color(0, 1, 0), {100, 0}, {300, 300});
