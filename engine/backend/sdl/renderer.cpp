@@ -132,45 +132,62 @@ inline SDL_Rect join(const SDL_Rect& a, const SDL_Rect& b) {
   return {x0, y0, std::max(a.x + a.w, b.x + b.w) - x0, std::max(a.y + a.h, b.y + b.h) - y0};
 }
 
+// A set of rectangles kept in order of their left edges, and the widest one's width (never
+// less), so the ones that reach across x to within some distance of a rectangle are found
+// without looking at the rest.
+struct RectSet {
+  std::vector<SDL_Rect> rects;
+  int widest = 0;
+};
+
 // Adds r to a set of at most `most` rectangles: joined with one where joins(it, r) holds,
 // again as it grows, and, when the set is full, with the one whose join adds the fewest pixels.
+// joins() never holds for two rectangles further apart across x than `reach`.
 template <class Joins>
-void add_rect(std::vector<SDL_Rect>& set, SDL_Rect r, size_t most, Joins joins) {
+void add_rect(RectSet& set, SDL_Rect r, size_t most, int reach, Joins joins) {
   if (r.w <= 0 || r.h <= 0) return;
-  auto take = [&](size_t i) {
-    r = join(set[i], r);
-    set[i] = set.back();
-    set.pop_back();
-  };
+  auto& v = set.rects;
+  auto left_of = [](const SDL_Rect& a, int x) { return a.x < x; };
   for (bool joined = true; joined;) {
     joined = false;
-    for (size_t i = 0; i < set.size() && !joined; ++i)
-      if (joins(set[i], r)) take(i), joined = true;
+    for (auto it = std::lower_bound(v.begin(), v.end(), r.x - reach - set.widest, left_of);
+         it != v.end() && it->x <= r.x + r.w + reach; ++it) {
+      if (it->x + it->w + reach < r.x || !joins(*it, r)) continue;
+      r = join(*it, r);
+      v.erase(it);
+      joined = true;
+      break;
+    }
   }
-  if (set.size() < most) {
-    set.push_back(r);
+  if (v.size() >= most) {
+    auto best = v.begin();
+    long best_cost = -1;
+    for (auto it = v.begin(); it != v.end(); ++it) {
+      const long cost = area(join(*it, r)) - area(*it);
+      if (best_cost < 0 || cost < best_cost) best = it, best_cost = cost;
+    }
+    r = join(*best, r);
+    v.erase(best);
+    add_rect(set, r, most, reach, joins);  // the join may now meet others
     return;
   }
-  size_t best = 0;
-  long best_cost = -1;
-  for (size_t i = 0; i < set.size(); ++i) {
-    const long cost = area(join(set[i], r)) - area(set[i]);
-    if (best_cost < 0 || cost < best_cost) best = i, best_cost = cost;
-  }
-  take(best);
-  add_rect(set, r, most, joins);  // the join may now meet others
+  v.insert(std::lower_bound(v.begin(), v.end(), r.x, left_of), r);
+  set.widest = std::max(set.widest, r.w);
 }
 
 // The rectangles presented: joined with every one r overlaps, so the set never overlaps itself.
-void add_region(std::vector<SDL_Rect>& set, SDL_Rect r) { add_rect(set, r, kMaxRegions, overlap); }
+void add_region(RectSet& set, SDL_Rect r) { add_rect(set, r, kMaxRegions, 0, overlap); }
 
 // The rectangles drawn again: joined where drawing the join costs no more than drawing both
 // (their overlap counts twice, a region costs kRegionCost). Drawn rectangles may overlap: each
 // is drawn whole from the frame's quads, so the pixels they share come out the same from either.
-void add_drawn(std::vector<SDL_Rect>& set, SDL_Rect r) {
-  add_rect(set, r, kMaxDrawRegions, [](const SDL_Rect& a, const SDL_Rect& b) {
-    return area(join(a, b)) <= area(a) + area(b) + kRegionCost;
-  });
+// Two rectangles a gap apart join into one at least the gap's area larger than both: at most
+// kRegionCost apart.
+void add_drawn(RectSet& set, SDL_Rect r) {
+  add_rect(set, r, kMaxDrawRegions, static_cast<int>(kRegionCost),
+           [](const SDL_Rect& a, const SDL_Rect& b) {
+             return area(join(a, b)) <= area(a) + area(b) + kRegionCost;
+           });
 }
 }  // namespace
 
@@ -264,11 +281,14 @@ void Renderer::draw_tree(const Object& root) {
   if (whole) forget_still();
   else if (retained_ && target_now_) choose_still_run(w, h);
   draw_regions(w, whole);
+  RectSet presented;
+  presented.rects.swap(stats_.regions);
   for (const SDL_Rect& region : stats_.drawn_regions) {
-    add_region(stats_.regions, region);
+    add_region(presented, region);
     if (stats_.redrawn.w <= 0) stats_.redrawn = region;
     else SDL_UnionRect(&stats_.redrawn, &region, &stats_.redrawn);
   }
+  stats_.regions.swap(presented.rects);
   stats_.quads = static_cast<int>(quads_.size());
   full_ = false;
   last_w_ = w, last_h_ = h;
@@ -1183,7 +1203,7 @@ std::vector<SDL_Rect> Renderer::changed_regions(int out_w, int out_h) {
            same_rect(clip_of(clips_, a.clip), clip_of(last_clips_, b.clip));
   };
   const SDL_Rect screen{0, 0, out_w, out_h};
-  std::vector<SDL_Rect> set;
+  RectSet set;
   auto add = [&](const SDL_Rect& r) {
     SDL_Rect on;
     if (SDL_IntersectRect(&r, &screen, &on)) add_drawn(set, on);
@@ -1233,7 +1253,7 @@ std::vector<SDL_Rect> Renderer::changed_regions(int out_w, int out_h) {
   }
   for (size_t j = 0; j < before.size(); ++j)
     if (!matched[j]) add(before[j].bounds);
-  return set;
+  return std::move(set.rects);
 }
 
 namespace {

@@ -1369,6 +1369,47 @@ TEST_F(SdlRenderTest, ChangesFarApartRedrawSmallRegionsAndOverlappingOnesJoin) {
       ASSERT_TRUE(near(pixel(surface, x, y), kept[k++])) << x << "," << y;
 }
 
+// Changes of every shape at once (long bars across the screen, tall ones, small movers over and
+// beside them): the rectangles presented never overlap, are never more than the set holds, and
+// each rectangle drawn lies inside one of them.
+TEST_F(SdlRenderTest, PresentedRectanglesHoldEveryDrawnOneAndNeverOverlap) {
+  box(&root, Color(0.2f, 0.2f, 0.3f), {0, 0}, {0, 0})->rect().stretch();
+  std::mt19937 rng(5);
+  auto pick = [&](int n) { return static_cast<float>(rng() % static_cast<unsigned>(n)); };
+  std::vector<Object*> changing;
+  for (int i = 0; i < 120; ++i) {
+    const int kind = i % 6;
+    const Vec2 size = kind == 0   ? Vec2(400 + pick(1400), 6 + pick(30))  // a long bar
+                      : kind == 1 ? Vec2(6 + pick(30), 200 + pick(800))   // a tall one
+                                  : Vec2(4 + pick(16), 4 + pick(16));     // a mover
+    changing.push_back(box(&root, Color(pick(10) / 10.f, 0.6f, 0.4f, 0.8f),
+                           {pick(1800) - 900, pick(1000) - 500}, size));
+  }
+  draw();
+  for (int frame = 0; frame < 30; ++frame) {
+    for (Object* o : changing) {
+      if (rng() % 3 == 0) o->get<Image>()->color.r = pick(10) / 10.f;
+      else
+        o->rect().anchored_position = o->rect().anchored_position + Vec2(pick(9) - 4, pick(9) - 4);
+    }
+    draw();
+    const auto& presented = renderer->stats().regions;
+    ASSERT_FALSE(presented.empty());
+    EXPECT_LE(presented.size(), 64u);
+    for (size_t i = 0; i < presented.size(); ++i)
+      for (size_t j = i + 1; j < presented.size(); ++j)
+        ASSERT_FALSE(SDL_HasIntersection(&presented[i], &presented[j])) << "frame " << frame;
+    for (const SDL_Rect& d : renderer->stats().drawn_regions) {
+      bool held = false;
+      for (const SDL_Rect& p : presented) {
+        SDL_Rect both;
+        held = held || (SDL_IntersectRect(&d, &p, &both) && same(both, d));
+      }
+      ASSERT_TRUE(held) << "frame " << frame << ": " << d.x << "," << d.y << " " << d.w << "x" << d.h;
+    }
+  }
+}
+
 TEST_F(SdlRenderTest, RastersKeptOnDiskServeTheNextRunAndDamagedOnesAreMadeAgain) {
   std::ofstream(art / "track.svg") << kTrack;
   const fs::path cache = art / "cache";
