@@ -119,6 +119,9 @@ constexpr unsigned char kTileMissing = 0, kTileClear = 1, kTileInked = 2;
 constexpr int kScaledPixels = 64 * 64;
 constexpr size_t kScaledMost = 1024;
 constexpr long kScaledKeepFrames = 120;
+// A region is drawn in parts around a turned copy's opaque part when that part holds this many
+// of its pixels (each part costs a walk over the frame's quads).
+constexpr long kTurnedCoverPixels = 2048;
 
 bool same_rect(const SDL_Rect& a, const SDL_Rect& b) {
   return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
@@ -271,9 +274,11 @@ void Renderer::draw_tree(const Object& root) {
   bounds_.clear();
   cover_candidates_.clear();
   for (size_t i = 0; i < quads_.size(); ++i) {
-    const Quad& q = quads_[i];
+    Quad& q = quads_[i];
     bounds_.push_back(q.bounds);
-    if (q.upright && q.opaque && q.clip < 0) cover_candidates_.push_back(i);
+    q.inside = {0, 0, 0, 0};
+    if (target_now_ && retained_ && !whole && !q.upright) turned_cover(q);
+    if ((q.upright && q.opaque && q.clip < 0) || q.inside.w > 0) cover_candidates_.push_back(i);
   }
   cells_x_ = cells_y_ = 0;
   if (!whole && stats_.drawn_regions.size() > 1) index_cells(w, h);
@@ -1288,10 +1293,60 @@ void Renderer::drop_unchanged_fills(std::vector<SDL_Rect>& regions) const {
 }
 
 bool Renderer::covers(const Quad& q, const SDL_Rect& region) {
-  if (!q.upright || !q.opaque || q.clip >= 0) return false;
-  const SDL_Rect& at = q.at;
+  if (!q.upright && q.inside.w <= 0) return false;
+  if (q.upright && (!q.opaque || q.clip >= 0)) return false;
+  const SDL_Rect& at = q.upright ? q.at : q.inside;
   return at.w > 0 && at.h > 0 && at.x <= region.x && at.y <= region.y &&
          at.x + at.w >= region.x + region.w && at.y + at.h >= region.y + region.h;
+}
+
+void Renderer::turned_cover(Quad& q) {
+  q.inside = {0, 0, 0, 0};
+  SDL_Rect src;
+  if (q.upright || q.shaded || q.label || !q.from.sprite || q.color.a != 255 || !parallelogram(q) ||
+      !source_rect(q, src))
+    return;
+  const Pixels px = pixels(q);
+  if (!px.px) return;
+  Inset& in = insets_[px.px];
+  if (in.used == 0 || in.serial != q.from.serial || !same_rect(in.src, src))
+    in.serial = q.from.serial, in.src = src, in.inset = opaque_inset(px, src);
+  in.used = frame_;
+  if (in.inset < 0) return;
+  // The parallelogram's points where blend_turned() samples four opaque texels at full
+  // coverage, in source texels from its top-left corner (u across, v down): a texel more than
+  // the inset inside the source, and more than half a screen pixel inside its edges.
+  const SDL_FPoint* p = q.p;  // bottom-left, top-left, top-right, bottom-right
+  const float ux = p[2].x - p[1].x, uy = p[2].y - p[1].y, vx = p[0].x - p[1].x, vy = p[0].y - p[1].y;
+  const float det = ux * vy - uy * vx;
+  if (!(std::fabs(det) > 1.f)) return;
+  const float sw = static_cast<float>(src.w), sh = static_cast<float>(src.h);
+  const float edge_u = std::max(1.f, 0.5f * sw / std::hypot(ux, uy) + 0.125f);
+  const float edge_v = std::max(1.f, 0.5f * sh / std::hypot(vx, vy) + 0.125f);
+  const float inset = static_cast<float>(in.inset) + 1;
+  const float u0 = std::max(inset, edge_u), u1 = sw - u0, v0 = std::max(inset, edge_v), v1 = sh - v0;
+  if (!(u0 < u1) || !(v0 < v1)) return;
+  auto at = [&](float u, float v) {
+    return SDL_FPoint{p[1].x + ux * u / sw + vx * v / sh, p[1].y + uy * u / sw + vy * v / sh};
+  };
+  const SDL_FPoint c[4] = {at(u0, v0), at(u1, v0), at(u0, v1), at(u1, v1)};
+  float xs[4], ys[4];
+  for (int i = 0; i < 4; ++i) xs[i] = c[i].x, ys[i] = c[i].y;
+  std::sort(xs, xs + 4), std::sort(ys, ys + 4);
+  // The upright box between the middle corners, a pixel in from each side, holds only such
+  // points when its corners do (the parallelogram is convex).
+  const int x0 = static_cast<int>(std::ceil(xs[1])) + 1, x1 = static_cast<int>(std::floor(xs[2])) - 1;
+  const int y0 = static_cast<int>(std::ceil(ys[1])) + 1, y1 = static_cast<int>(std::floor(ys[2])) - 1;
+  if (x1 - x0 < 8 || y1 - y0 < 8) return;
+  for (float x : {static_cast<float>(x0) + 0.5f, static_cast<float>(x1) - 0.5f})
+    for (float y : {static_cast<float>(y0) + 0.5f, static_cast<float>(y1) - 0.5f}) {
+      const float dx = x - p[1].x, dy = y - p[1].y;
+      const float u = (dx * vy - dy * vx) / det * sw, v = (ux * dy - uy * dx) / det * sh;
+      if (!(u >= u0 && u <= u1 && v >= v0 && v <= v1)) return;
+    }
+  SDL_Rect box{x0, y0, x1 - x0, y1 - y0};
+  if (q.clip >= 0 && !SDL_IntersectRect(&box, &clips_[static_cast<size_t>(q.clip)], &box)) return;
+  q.inside = box;
 }
 
 void Renderer::execute(const SDL_Rect& region, bool whole, Pass& pass) {
@@ -1302,6 +1357,24 @@ void Renderer::execute(const SDL_Rect& region, bool whole, Pass& pass) {
   for (size_t k = cover_candidates_.size(); k-- > 0 && !covered;) {
     const size_t i = cover_candidates_[k];
     if (overlap(bounds_[i], region) && covers(quads_[i], region)) first = i, covered = true;
+  }
+  // A turned copy's opaque part over much of the region (a swinging card): that part is drawn
+  // from the copy on, the rest of the region around it as usual.
+  for (size_t k = cover_candidates_.size(); k-- > 0 && !whole;) {
+    const Quad& q = quads_[cover_candidates_[k]];
+    SDL_Rect in;
+    if (cover_candidates_[k] <= first) break;  // those beneath the cover draw nothing here
+    if (q.upright || !SDL_IntersectRect(&q.inside, &region, &in) || area(in) < kTurnedCoverPixels)
+      continue;
+    const int right = region.x + region.w, bottom = region.y + region.h;
+    const SDL_Rect parts[5] = {in,
+                               {region.x, region.y, region.w, in.y - region.y},
+                               {region.x, in.y + in.h, region.w, bottom - in.y - in.h},
+                               {region.x, in.y, in.x - region.x, in.h},
+                               {in.x + in.w, in.y, right - in.x - in.w, in.h}};
+    for (const SDL_Rect& part : parts)
+      if (part.w > 0 && part.h > 0 && !pass.failed) execute(part, false, pass);
+    return;
   }
   // The still layers are laid over in one step where they reach into the region (a cover among
   // them is in their pixels, so they start there).
@@ -1561,6 +1634,10 @@ bool Renderer::draw_scaled(const Quad& q, const Pixels& px, const SDL_Rect& src,
 void Renderer::drop_stale_scaled() {
   for (auto it = scaled_.begin(); it != scaled_.end();) {
     if (frame_ - it->second.used > kScaledKeepFrames) it = scaled_.erase(it);
+    else ++it;
+  }
+  for (auto it = insets_.begin(); it != insets_.end();) {
+    if (frame_ - it->second.used > kScaledKeepFrames) it = insets_.erase(it);
     else ++it;
   }
 }

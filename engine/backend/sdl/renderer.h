@@ -174,6 +174,9 @@ class Renderer {
     // An upright quad's pixels: the whole pixels it is filled or copied to (see place()), so
     // a move of less than a pixel that lands it on the same ones changes nothing drawn.
     SDL_Rect at;
+    // A turned copy: the whole pixels its opaque part covers (empty: none), which show
+    // nothing of what lies beneath it.
+    SDL_Rect inside;
     bool upright;  // axis-aligned, not mirrored: fill or copy
     bool shaded;   // corner colours differ (corner[]), drawn as geometry
     bool opaque;   // source and tint fully opaque: copied without blending
@@ -246,8 +249,11 @@ class Renderer {
   // and show the same one now, over all of them with nothing above it (a closed wipe while the
   // scene under it changes): their pixels are the same.
   void drop_unchanged_fills(std::vector<SDL_Rect>& regions) const;
-  // Whether the quad is an opaque fill or copy over the whole region.
+  // Whether the quad is an opaque fill or copy over the whole region, or a turned copy whose
+  // opaque part covers it.
   bool covers(const Quad& q, const SDL_Rect& region);
+  // Sets a turned copy's `inside`.
+  void turned_cover(Quad& q);
   // The frame's drawn regions (stats_.drawn_regions) on one thread or in bands on several.
   void draw_regions(int out_w, bool whole);
   void execute(const SDL_Rect& region, bool whole, Pass& pass);
@@ -370,6 +376,14 @@ class Renderer {
     long used = 0;
   };
   std::unordered_map<ScaledKey, Scaled, ScaledKeyHash> scaled_;
+  // The opaque insets (opaque_inset()) of the sprites drawn turned, by their pixels.
+  struct Inset {
+    unsigned serial = 0;
+    SDL_Rect src{};
+    int inset = -1;
+    long used = 0;
+  };
+  std::unordered_map<const void*, Inset> insets_;
   SDL_Surface* still_ = nullptr;
   std::vector<unsigned char> still_tiles_;  // each tile's state (kTileMissing, ...)
   int tiles_x_ = 0;

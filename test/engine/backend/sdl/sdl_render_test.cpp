@@ -1840,3 +1840,65 @@ TEST_F(SdlRenderTest, WhatAnOpaqueCoverHidesIsNotDrawn) {
 }
 
 }  // namespace
+
+// A swinging card whose art is opaque inside its rounded corners: what its opaque part hides is
+// not drawn (a mover beneath it draws only the card), and every frame of the swing, with movers
+// passing under it and its edges, matches a whole redraw.
+TEST_F(SdlRenderTest, WhatATurnedOpaqueCardHidesIsNotDrawn) {
+  std::ofstream(art / "round_card.svg")
+      << "<svg xmlns='http://www.w3.org/2000/svg' width='300' height='190'><defs><linearGradient id='g' "
+         "x1='0' y1='0' x2='0' y2='1'><stop offset='0' stop-color='#1a2a5e'/><stop offset='1' "
+         "stop-color='#f0c080'/></linearGradient></defs><rect x='3' y='3' width='294' height='184' "
+         "rx='24' fill='url(#g)' stroke='#f2c25a' stroke-width='4'/></svg>";
+  SDL_Surface* whole_surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* whole_sdl = SDL_CreateSoftwareRenderer(whole_surface);
+  ASSERT_NE(whole_sdl, nullptr);
+  {
+    sdl::Renderer whole(whole_sdl, art);
+    whole.set_target(whole_surface);
+    whole.set_retained(false);
+    Object* back = box(&root, Color(0.25f, 0.3f, 0.5f), {0, 0}, {0, 0});
+    back->rect().stretch();
+    std::vector<Object*> movers;
+    for (int i = 0; i < 30; ++i)
+      movers.push_back(box(
+          &root, Color(1, 0.9f, 0.3f, i % 2 ? 0.7f : 1.f),
+          {-500.f + 35.f * static_cast<float>(i), -250.f + 17.f * static_cast<float>(i)}, {16, 16}));
+    // Hung from a pivot above it, as the menu's profile card hangs.
+    Object* hanger = root.add_child("hanger");
+    hanger->rect().anchored_position = {0, 300};
+    hanger->rect().set_size(10, 10);
+    Object* card = box(hanger, Color(1, 1, 1), {0, -330}, {600, 380});
+    card->get<Image>()->sprite = "round_card";
+    box(card, Color(1, 0, 0, 0.6f), {0, 0}, {200, 60});  // a plate on it, as a label
+    std::mt19937 rng(3);
+    auto wobble = [&] { return static_cast<float>(static_cast<int>(rng() % 9) - 4); };
+    // Through a swing, then tiny turns (its rounded corners all but upright) over a background
+    // that changes colour, large turns and a half turn.
+    std::vector<float> angles;
+    for (int frame = 0; frame < 40; ++frame)
+      angles.push_back(5.f * std::sin(static_cast<float>(frame) * 0.3f));
+    for (float a : {0.05f, -0.1f, 0.3f, -0.7f, 12.f, -40.f, 179.8f, 90.f, 2.f}) angles.push_back(a);
+    for (size_t frame = 0; frame < angles.size(); ++frame) {
+      hanger->rect().rotation = angles[frame];
+      back->get<Image>()->color.g = frame < 40 ? 0.3f : 0.1f * static_cast<float>(frame % 10);
+      for (Object* m : movers)
+        m->rect().anchored_position = m->rect().anchored_position + Vec2(wobble(), wobble());
+      renderer->draw_tree(root);
+      whole.draw_tree(root);
+      const Apart d = apart(surface, whole_surface, 4);
+      ASSERT_LE(d.worst, 4) << "frame " << frame;
+    }
+    // The card still; a mover beneath it, off its plate, moves: only the card draws there.
+    Object* hidden = box(&root, Color(0, 1, 0), {0, 40}, {20, 20});
+    hidden->set_sibling_index(hanger->sibling_index());  // beneath the card
+    for (int i = 0; i < 3; ++i) renderer->draw_tree(root);
+    hidden->rect().anchored_position = {10, 30};
+    renderer->draw_tree(root);
+    EXPECT_EQ(renderer->stats().drawn, 1);
+    whole.draw_tree(root);
+    EXPECT_LE(apart(surface, whole_surface).worst, 4);
+  }
+  SDL_DestroyRenderer(whole_sdl);
+  SDL_FreeSurface(whole_surface);
+}
