@@ -363,19 +363,15 @@ void Renderer::set_band_helpers(int helpers) {
 }
 
 namespace {
-// The rows [cut[i], cut[i + 1]) of band i of n, so that each holds about as many of the
-// rectangles' pixels as the others.
-std::vector<int> band_cuts(const std::vector<SDL_Rect>& set, int out_h, int n) {
-  std::vector<long> per_row(static_cast<size_t>(out_h) + 1, 0);
-  long total = 0;
-  for (const SDL_Rect& r : set) {
-    const int y0 = std::clamp(r.y, 0, out_h), y1 = std::clamp(r.y + r.h, 0, out_h);
-    if (y1 <= y0 || r.w <= 0) continue;
-    per_row[static_cast<size_t>(y0)] += r.w, per_row[static_cast<size_t>(y1)] -= r.w;
-    total += static_cast<long>(r.w) * (y1 - y0);
-  }
+// The rows [cut[i], cut[i + 1]) of band i of n, so that each holds about as much of the work
+// per row (see Renderer::row_work) as the others.
+std::vector<int> band_cuts(const std::vector<long>& per_row, int n) {
+  const int out_h = static_cast<int>(per_row.size()) - 1;
+  long total = 0, width = 0;
+  for (int y = 0; y < out_h; ++y) width += per_row[static_cast<size_t>(y)], total += width;
   std::vector<int> cut{0};
-  long width = 0, sum = 0;
+  long sum = 0;
+  width = 0;
   for (int y = 0; y < out_h && static_cast<int>(cut.size()) < n; ++y) {
     width += per_row[static_cast<size_t>(y)], sum += width;
     if (sum * n >= total * static_cast<long>(cut.size())) cut.push_back(y + 1);
@@ -383,7 +379,55 @@ std::vector<int> band_cuts(const std::vector<SDL_Rect>& set, int out_h, int n) {
   cut.push_back(out_h);
   return cut;
 }
+
+// What one pixel of a quad costs to draw, in opaque fills: a scaled or turned copy samples
+// and filters its source at every pixel, a translucent one blends.
+template <class Q>
+long pixel_work(const Q& q) {
+  if (q.label) return 3;
+  if (!q.from.textured()) return q.shaded ? 4 : q.color.a == 255 ? 1 : 3;
+  if (!q.upright) return 10;
+  if (const auto* s = q.from.sprite) {
+    const float sw = static_cast<float>(s->part.w) * (q.uv[2] - q.uv[0]);
+    const float sh = static_cast<float>(s->part.h) * (q.uv[3] - q.uv[1]);
+    if (std::fabs(static_cast<float>(q.at.w) - sw) > 1.5f ||
+        std::fabs(static_cast<float>(q.at.h) - sh) > 1.5f)
+      return 8;
+  }
+  return q.opaque ? 1 : 3;
+}
 }  // namespace
+
+std::vector<long> Renderer::row_work(int out_h) const {
+  // Per row, the change in work from the row above (summed down the rows it is the work of
+  // each row): a region's own fill, then every quad drawn in it from the last that covers it.
+  std::vector<long> per_row(static_cast<size_t>(out_h) + 1, 0);
+  auto add = [&](const SDL_Rect& r, long work) {
+    const int y0 = std::clamp(r.y, 0, out_h), y1 = std::clamp(r.y + r.h, 0, out_h);
+    if (y1 <= y0 || r.w <= 0) return;
+    per_row[static_cast<size_t>(y0)] += r.w * work, per_row[static_cast<size_t>(y1)] -= r.w * work;
+  };
+  // Past this many region and quad pairs, the regions' pixels alone.
+  constexpr size_t kMostPairs = 1 << 18;
+  const bool by_quads = stats_.drawn_regions.size() * quads_.size() <= kMostPairs;
+  for (const SDL_Rect& region : stats_.drawn_regions) {
+    add(region, 1);
+    if (!by_quads) continue;
+    size_t first = 0;
+    for (size_t k = cover_candidates_.size(); k-- > 0;) {
+      const size_t i = cover_candidates_[k];
+      if (overlap(bounds_[i], region) && covers(quads_[i], region)) {
+        first = i;
+        break;
+      }
+    }
+    SDL_Rect part;
+    for (size_t i = first; i < quads_.size(); ++i)
+      if (overlap(bounds_[i], region) && SDL_IntersectRect(&bounds_[i], &region, &part))
+        add(part, pixel_work(quads_[i]));
+  }
+  return per_row;
+}
 
 void Renderer::draw_regions(int out_w, bool whole) {
   long pixels = 0;
@@ -401,7 +445,7 @@ void Renderer::draw_regions(int out_w, bool whole) {
   } else {
     if (!team_) team_ = std::make_unique<WorkTeam>(band_helpers_);
     SDL_RenderFlush(r_);  // what SDL still holds is drawn before the bands
-    const std::vector<int> cut = band_cuts(stats_.drawn_regions, target_now_->h, bands);
+    const std::vector<int> cut = band_cuts(row_work(target_now_->h), bands);
     const int n = static_cast<int>(cut.size()) - 1;
     std::vector<Pass> passes(static_cast<size_t>(n));
     auto band = [&](int b, Pass& pass) {

@@ -251,11 +251,14 @@ class Renderer {
   void drop_unchanged_fills(std::vector<SDL_Rect>& regions) const;
   // Whether the quad is an opaque fill or copy over the whole region, or a turned copy whose
   // opaque part covers it.
-  bool covers(const Quad& q, const SDL_Rect& region);
+  static bool covers(const Quad& q, const SDL_Rect& region);
   // Sets a turned copy's `inside`.
   void turned_cover(Quad& q);
   // The frame's drawn regions (stats_.drawn_regions) on one thread or in bands on several.
   void draw_regions(int out_w, bool whole);
+  // The work of drawing each row of the frame's drawn regions (as the change from the row
+  // above), from the pixels of the quads drawn there and what each of their pixels costs.
+  std::vector<long> row_work(int out_h) const;
   void execute(const SDL_Rect& region, bool whole, Pass& pass);
   // This frame's run of still layers (see the top of this file); its kept pixels go when it
   // is not the one they were composed for.
