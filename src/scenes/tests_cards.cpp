@@ -980,6 +980,7 @@ void prepare_card_places() {
     card_places_table();  // made before the thread, so it outlives it at exit
     // The future's end at exit waits for the thread.
     static std::future<void> done = std::async(std::launch::async, [] {
+      arrow_aims();  // the art's list is read here too, not in the frame that builds the scene
       for (int i = 0; i < cards::kCardCount; ++i) card_places(i);
     });
   });

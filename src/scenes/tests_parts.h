@@ -20,8 +20,9 @@ namespace vellmira::scenes::tests_scene {
 
 // The question screen "testing_card" under the canvas, with its 15 test objects and 69 cards.
 app_2_testing* build_question_screen(engine::Object& canvas);
-// Works out every question card's layout on a thread of its own, ahead of the first build of
-// the question screen (which otherwise works each out as it builds the card).
+// Works out every question card's layout and reads where the answers' arrows point on a
+// thread of its own, ahead of the first build of the question screen (which otherwise does
+// it as it builds the cards).
 void prepare_card_places();
 // The test list's hand panel, button column and side menu under the canvas, wired to `list`.
 void build_test_list(engine::Object& canvas, app_1_tests& list);
