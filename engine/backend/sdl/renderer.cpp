@@ -1327,13 +1327,52 @@ bool one_fill(const std::vector<Q>& quads, const SDL_Rect& region, SDL_Color& co
 }  // namespace
 
 void Renderer::drop_unchanged_fills(std::vector<SDL_Rect>& regions) const {
-  SDL_Color now{}, before{};
-  regions.erase(std::remove_if(regions.begin(), regions.end(),
-                               [&](const SDL_Rect& r) {
-                                 return one_fill(quads_, r, now) && one_fill(last_quads_, r, before) &&
-                                        std::memcmp(&now, &before, sizeof now) == 0;
-                               }),
-                regions.end());
+  std::vector<SDL_Rect> kept, parts;
+  kept.reserve(regions.size());
+  SDL_Color now{};
+  for (const SDL_Rect& r : regions) {
+    parts.clear();
+    if (one_fill(quads_, r, now) && filled_before(r, now, parts))
+      kept.insert(kept.end(), parts.begin(), parts.end());
+    else kept.push_back(r);
+  }
+  regions.swap(kept);
+}
+
+bool Renderer::filled_before(const SDL_Rect& region, SDL_Color c, std::vector<SDL_Rect>& out) const {
+  // The parts of the region not settled yet, cut as the last frame's quads are gone through
+  // from the top down: an opaque plain fill of the colour settles what it fills as the same;
+  // anything else makes what it can reach (and a pixel about it) differ. Black lay beneath.
+  constexpr size_t kMostParts = 256;
+  std::vector<SDL_Rect> open{region}, next;
+  auto settle = [&](const SDL_Rect& cut, bool differs) {
+    next.clear();
+    for (const SDL_Rect& o : open) {
+      SDL_Rect in;
+      if (!SDL_IntersectRect(&o, &cut, &in)) {
+        next.push_back(o);
+        continue;
+      }
+      if (differs) out.push_back(in);
+      if (in.y > o.y) next.push_back({o.x, o.y, o.w, in.y - o.y});
+      if (in.y + in.h < o.y + o.h) next.push_back({o.x, in.y + in.h, o.w, o.y + o.h - in.y - in.h});
+      if (in.x > o.x) next.push_back({o.x, in.y, in.x - o.x, in.h});
+      if (in.x + in.w < o.x + o.w)
+        next.push_back({in.x + in.w, in.y, o.x + o.w - in.x - in.w, in.h});
+    }
+    open.swap(next);
+  };
+  for (size_t k = last_quads_.size(); k-- > 0 && !open.empty();) {
+    const Quad& q = last_quads_[k];
+    if (!overlap(q.bounds, region)) continue;
+    const bool same = q.upright && !q.from.textured() && !q.label && !q.shaded && q.clip < 0 &&
+                      std::memcmp(&q.color, &c, sizeof c) == 0 && c.a == 255;
+    const SDL_Rect& b = q.bounds;
+    settle(same ? q.at : SDL_Rect{b.x - 1, b.y - 1, b.w + 2, b.h + 2}, !same);
+    if (open.size() + out.size() > kMostParts) return false;
+  }
+  if (c.r != 0 || c.g != 0 || c.b != 0) out.insert(out.end(), open.begin(), open.end());
+  return true;
 }
 
 bool Renderer::covers(const Quad& q, const SDL_Rect& region) {

@@ -245,10 +245,13 @@ class Renderer {
   void sprite_box(const Image& img, const ui::Affine& m, float& x0, float& y0, float& w, float& h,
                   float uv[4], float& px_w, float& px_h, SpriteStore::Fit& fit);
   std::vector<SDL_Rect> changed_regions(int out_w, int out_h);
-  // Leaves out the changed regions that showed one opaque fill of a colour in the last frame
-  // and show the same one now, over all of them with nothing above it (a closed wipe while the
-  // scene under it changes): their pixels are the same.
+  // A changed region that shows one opaque fill of a colour now (over all of it, nothing above
+  // it: a closed wipe while the scene under it changes) is drawn only where the last frame did
+  // not show that fill: elsewhere its pixels are the same.
   void drop_unchanged_fills(std::vector<SDL_Rect>& regions) const;
+  // The parts of the region where the last frame may not have shown the opaque fill c (out);
+  // false when they are too many to follow.
+  bool filled_before(const SDL_Rect& region, SDL_Color c, std::vector<SDL_Rect>& out) const;
   // Whether the quad is an opaque fill or copy over the whole region, or a turned copy whose
   // opaque part covers it.
   static bool covers(const Quad& q, const SDL_Rect& region);

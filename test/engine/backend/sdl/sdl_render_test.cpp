@@ -1795,6 +1795,31 @@ TEST_F(SdlRenderTest, ChangesUnderAnUnchangedOpaqueFillDrawNothing) {
     EXPECT_TRUE(renderer->stats().regions.empty());
     EXPECT_TRUE(near(at(960 - 400, 540 + 200), {0, 0, 255, 255}));
 
+    // From a wipe nearly closed to a new one closed over another scene change: only where the
+    // last frame did not show the cover's colour (the open middle, the soft edge) is drawn.
+    auto* closing = wipe->get<ScreenWipe>();
+    closing->prepare_out();
+    closing->start_out();
+    closing->advance(closing->out_duration * 0.85f);
+    ASSERT_LT(closing->progress(), 1.f);
+    draw();
+    mover->rect().anchored_position = {0, 0};
+    wipe->set_active(false);
+    wipe = wipe_over(Color(0, 0, 1));
+    draw();
+    long redrawn = 0;
+    for (const SDL_Rect& r : renderer->stats().drawn_regions)
+      redrawn += static_cast<long>(r.w) * r.h;
+    EXPECT_GT(redrawn, 0);
+    EXPECT_LT(redrawn, kW * kH / 4);
+    whole.draw_tree(root);
+    long apart_rows = 0;
+    for (int y = 0; y < kH; ++y)
+      apart_rows += std::memcmp(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch,
+                                static_cast<const Uint8*>(whole_surface->pixels) + y * whole_surface->pitch,
+                                static_cast<size_t>(kW) * 4) != 0;
+    EXPECT_EQ(apart_rows, 0);
+
     // A cover of another colour is drawn.
     wipe->get<ScreenWipe>()->color = Color(0, 0.5f, 0);
     draw();
