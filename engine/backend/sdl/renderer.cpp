@@ -98,8 +98,12 @@ constexpr size_t kMaxDrawRegions = 1024;  // nor the set drawn again
 // What drawing one region more costs beside its pixels (its walk over the frame's quads), in
 // pixels: two rectangles are drawn as one when their join adds no more than that.
 constexpr long kRegionCost = 256;
-// A redraw is split into bands on several threads from this many pixels a band.
+// A redraw of kBandedFrom pixels or more is split into bands on several threads, one for each
+// kBandPixels of it. A smaller one is drawn on the drawing thread alone: waking the helpers and
+// sharing its regions out among them costs more time than they save it (a card swinging among
+// particles, every frame).
 constexpr long kBandPixels = 1 << 14;
+constexpr long kBandedFrom = 1 << 18;
 constexpr long kBandsAThread = 3;
 // Still layers: a quad counts as still once it has been drawn the same this many frames; their
 // pixels are composed in tiles of this size, a frame drawing at most this many of their quads
@@ -438,7 +442,7 @@ void Renderer::draw_regions(int out_w, bool whole) {
   // out bands that cost more than others (the same pixels under more quads).
   const long most = target_now_ && retained_ && band_helpers_ > 0 ? kBandsAThread * (band_helpers_ + 1)
                                                                   : 1;
-  const int bands = static_cast<int>(std::min(most, pixels / kBandPixels));
+  const int bands = pixels < kBandedFrom ? 1 : static_cast<int>(std::min(most, pixels / kBandPixels));
   Pass serial;
   if (bands <= 1) {
     for (const SDL_Rect& region : stats_.drawn_regions) execute(region, whole, serial);
