@@ -1501,8 +1501,7 @@ void Renderer::execute(const SDL_Rect& region, bool whole, Pass& pass) {
       SDL_Rect part;
       if (clear) {
         ++pass.cached;  // nothing of them shows there
-      } else if (SDL_IntersectRect(&region, &run_.bounds, &part) && direct(pass) &&
-                 blend_premultiplied(target_now_, part, pixels_of(still_), part, {part.x, part.y}))
+      } else if (SDL_IntersectRect(&region, &run_.bounds, &part) && direct(pass) && lay_still_over(part))
         ++pass.drawn, ++pass.cached;
       i = run_.end - 1;
       if (!meeting.all) pick = std::lower_bound(pick, meeting.end, static_cast<unsigned>(run_.end));
@@ -1529,42 +1528,59 @@ void Renderer::execute(const SDL_Rect& region, bool whole, Pass& pass) {
 }
 
 namespace {
-// The still layers' pixels are mapped by the system page by page as tiles are composed into
-// them, and handed back when the run changes: only the rows where moving things meet the run
-// take memory, not a whole screen.
-SDL_Surface* make_still_surface(int w, int h) {
+// The still layers' pixels are kept tile by tile, each tile's rows one after another in a page
+// of its own, mapped by the system as it is first composed and handed back when the run
+// changes: only the tiles where moving things meet the run take memory (a tile alone in its
+// rows of a whole-screen surface would map a page in each of them).
+constexpr int kStillTileBytes = kStillTile * kStillTile * 4;
+
+Uint8* map_still_tiles(size_t bytes) {
 #if defined(__unix__)
-  const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
   void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) return nullptr;
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(p, w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
-  if (!s) munmap(p, bytes);
-  return s;
+  return p == MAP_FAILED ? nullptr : static_cast<Uint8*>(p);
 #else
-  return SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  return static_cast<Uint8*>(std::calloc(bytes, 1));
 #endif
 }
 
-size_t still_bytes(const SDL_Surface* s) {
-  return static_cast<size_t>(s->pitch) * static_cast<size_t>(s->h);
-}
-
-void free_still_surface(SDL_Surface* s) {
+void unmap_still_tiles(Uint8* p, size_t bytes) {
 #if defined(__unix__)
-  void* p = s->pixels;
-  const size_t bytes = still_bytes(s);
-  SDL_FreeSurface(s);
   munmap(p, bytes);
 #else
-  SDL_FreeSurface(s);
+  (void)bytes;
+  std::free(p);
 #endif
 }
 }  // namespace
 
+Uint8* Renderer::still_tile(int tx, int ty) const {
+  return still_px_ + (static_cast<size_t>(ty) * static_cast<size_t>(tiles_x_) + static_cast<size_t>(tx)) *
+                         kStillTileBytes;
+}
+
+bool Renderer::lay_still_over(const SDL_Rect& part) {
+  const int tx0 = part.x / kStillTile, tx1 = (part.x + part.w - 1) / kStillTile;
+  const int ty0 = part.y / kStillTile, ty1 = (part.y + part.h - 1) / kStillTile;
+  for (int ty = ty0; ty <= ty1; ++ty)
+    for (int tx = tx0; tx <= tx1; ++tx) {
+      if (still_tiles_[static_cast<size_t>(ty * tiles_x_ + tx)] != kTileInked) continue;
+      const SDL_Rect tile{tx * kStillTile, ty * kStillTile, kStillTile, kStillTile};
+      SDL_Rect at;
+      if (!SDL_IntersectRect(&tile, &part, &at)) continue;
+      const Pixels px{still_tile(tx, ty), kStillTile * 4, kStillTile, kStillTile};
+      if (!blend_premultiplied(target_now_, at, px, {at.x - tile.x, at.y - tile.y, at.w, at.h},
+                               {at.x, at.y}))
+        return false;
+    }
+  return true;
+}
+
 void Renderer::drop_still() {
   forget_still();
-  if (still_) free_still_surface(still_);
+  if (still_) SDL_FreeSurface(still_);
+  if (still_px_) unmap_still_tiles(still_px_, still_tiles_.size() * kStillTileBytes);
   still_ = nullptr;
+  still_px_ = nullptr;
   still_tiles_.clear();
 }
 
@@ -1572,7 +1588,7 @@ void Renderer::forget_still() {
 #if defined(__unix__)
   if (still_ &&
       std::any_of(still_tiles_.begin(), still_tiles_.end(), [](unsigned char t) { return t; }))
-    madvise(still_->pixels, still_bytes(still_), MADV_DONTNEED);
+    madvise(still_px_, still_tiles_.size() * kStillTileBytes, MADV_DONTNEED);
 #endif
   std::fill(still_tiles_.begin(), still_tiles_.end(), 0);
   run_.ids.clear();
@@ -1617,11 +1633,20 @@ void Renderer::choose_still_run(int out_w, int out_h) {
   }
   if (run_.broken) return;
   if (!still_) {
-    still_ = make_still_surface(out_w, out_h);
-    if (!still_) return;
     tiles_x_ = (out_w + kStillTile - 1) / kStillTile;
-    still_tiles_.assign(
-        static_cast<size_t>(tiles_x_) * static_cast<size_t>((out_h + kStillTile - 1) / kStillTile), 0);
+    const size_t tiles = static_cast<size_t>(tiles_x_) *
+                         static_cast<size_t>((out_h + kStillTile - 1) / kStillTile);
+    still_px_ = map_still_tiles(tiles * kStillTileBytes);
+    // What the quads are drawn into, a tile at a time (compose_still() points it at the tile).
+    still_ = still_px_ ? SDL_CreateRGBSurfaceWithFormatFrom(still_px_, out_w, out_h, 32, out_w * 4,
+                                                            SDL_PIXELFORMAT_ARGB8888)
+                       : nullptr;
+    if (!still_) {
+      if (still_px_) unmap_still_tiles(still_px_, tiles * kStillTileBytes);
+      still_px_ = nullptr;
+      return;
+    }
+    still_tiles_.assign(tiles, 0);
   }
   run_.first = first, run_.end = end, run_.on = true;
   run_.bounds = {0, 0, 0, 0};
@@ -1670,11 +1695,15 @@ bool Renderer::compose_still(const SDL_Rect& tile_rect, int& quads, bool& inked)
   SDL_Rect tile;
   inked = false;
   if (!SDL_IntersectRect(&tile_rect, &all, &tile)) return true;
-  for (int y = tile.y; y < tile.y + tile.h; ++y) {
-    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(still_->pixels) +
-                                          static_cast<long>(y) * still_->pitch);
-    std::fill(row + tile.x, row + tile.x + tile.w, Uint32{0});
-  }
+  // The target's pixels are the tile's page, its rows kStillTile pixels apart: a point of the
+  // tile lands where its row and column in the tile say. The drawing keeps to the tile (its
+  // clip), so nothing lands outside the page.
+  const int tx = tile.x / kStillTile, ty = tile.y / kStillTile;
+  Uint8* page = still_tile(tx, ty);
+  std::memset(page, 0, kStillTileBytes);
+  still_->pitch = kStillTile * 4;
+  still_->pixels = page - static_cast<ptrdiff_t>(tile_rect.y) * still_->pitch -
+                   static_cast<ptrdiff_t>(tile_rect.x) * 4;
   // The run's quads blended over clear pixels by the drawing straight into pixels that bands
   // beside others use (a quad that would need SDL's renderer fails the pass, and the run).
   SDL_Surface* target = std::exchange(target_now_, still_);
@@ -1691,11 +1720,8 @@ bool Renderer::compose_still(const SDL_Rect& tile_rect, int& quads, bool& inked)
   }
   target_now_ = target;
   // Whether any of the tile's pixels holds some of them (a clear tile is not laid over).
-  for (int y = tile.y; y < tile.y + tile.h && quads > 0 && !inked; ++y) {
-    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(still_->pixels) +
-                                                      static_cast<long>(y) * still_->pitch);
-    inked = std::any_of(row + tile.x, row + tile.x + tile.w, [](Uint32 px) { return px != 0; });
-  }
+  const auto* px = reinterpret_cast<const Uint32*>(page);
+  inked = quads > 0 && std::any_of(px, px + kStillTile * kStillTile, [](Uint32 p) { return p != 0; });
   return !pass.failed;
 }
 

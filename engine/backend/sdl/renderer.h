@@ -275,6 +275,10 @@ class Renderer {
   bool compose_still(const SDL_Rect& tile, int& quads, bool& inked);
   // The kept pixels go (forget: the surface stays for the next run; drop: it goes too).
   void forget_still();
+  Uint8* still_tile(int tx, int ty) const;
+  // Lays the kept pixels of the run over the target inside part (of the run's bounds), tile by
+  // tile; false as blend_premultiplied.
+  bool lay_still_over(const SDL_Rect& part);
   void drop_still();
   // Whether the kept run's quads stand, all still, from quads_[first] on.
   bool still_run_at(size_t first) const;
@@ -390,6 +394,9 @@ class Renderer {
     long used = 0;
   };
   std::unordered_map<const void*, Inset> insets_;
+  // The kept pixels: a page for each tile (still_tile()), and a surface over them that the
+  // quads are drawn into, pointed at one tile at a time.
+  Uint8* still_px_ = nullptr;
   SDL_Surface* still_ = nullptr;
   std::vector<unsigned char> still_tiles_;  // each tile's state (kTileMissing, ...)
   int tiles_x_ = 0;
