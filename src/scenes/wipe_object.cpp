@@ -22,6 +22,10 @@ transitions* build_wipe(engine::Object& root, bool open_in) {
   wipe->style = engine::ScreenWipe::Style::Circle;
   wipe->in_duration = 0.6f;
   wipe->out_duration = 0.6f;
+  // Covered from the scene's first frame, which is drawn before any start() has run: the scene
+  // never shows for a frame before its wipe-in, and the frame it comes in under the closed
+  // wipe of the scene before draws almost nothing.
+  wipe->prepare_in();
   auto* t = o->add<transitions>();
   t->WipeScreen = wipe;
   engine::Handle<transitions> th = t;

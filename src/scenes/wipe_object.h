@@ -6,9 +6,9 @@
 
 namespace vellmira::scenes {
 
-// Adds the wipe object under root (as its last child, so it draws on top of the scene).
-// open_in: start the wipe-in before the first frame from the wipe object itself (for scenes
-// whose first screen does not call StartTransitionIn).
+// Adds the wipe object under root (as its last child, so it draws on top of the scene),
+// covering the screen until its wipe-in starts: the scene's first screen calls
+// StartTransitionIn in its start(), or with open_in the wipe object itself does.
 transitions* build_wipe(engine::Object& root, bool open_in = false);
 
 }  // namespace vellmira::scenes

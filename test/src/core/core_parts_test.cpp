@@ -53,8 +53,17 @@ TEST(CoreWipe, LeavingLoadsTheNamedSceneAfterTheWipeOutAndKeepsTheStateRecord) {
   const int frames = static_cast<int>(wipe->duration() * 60);
   h.frames(frames - 2);
   EXPECT_EQ(h.scene(), "wipe_a");
+  for (int i = 0; i < 4 && h.scene() != "wipe_b"; ++i) h.frames(1);
+  ASSERT_EQ(h.scene(), "wipe_b");
+  // The new scene's first frame, drawn before its start() has run, is under its wipe, which
+  // then opens.
+  auto* in = h.get<vellmira::transitions>("Transitions")->WipeScreen.get();
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(in->progress(), 1.f);
+  EXPECT_EQ(in->phase(), engine::ScreenWipe::Phase::PreparedIn);
   h.frames(4);
-  EXPECT_EQ(h.scene(), "wipe_b");
+  EXPECT_EQ(in->phase(), engine::ScreenWipe::Phase::In);
+  EXPECT_LT(in->progress(), 1.f);
   EXPECT_FALSE(old_screen);
   EXPECT_TRUE(h.get<Marker>("screen_of_wipe_b"));
   EXPECT_EQ(globals::test_selected, 7);
