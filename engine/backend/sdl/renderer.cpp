@@ -1284,28 +1284,69 @@ std::vector<SDL_Rect> Renderer::changed_regions(int out_w, int out_h) {
   };
   std::vector<bool>& matched = matched_;
   matched.assign(before.size(), false);
+  // What changed: a quad's new place (at its index now) and its old one (at its index then),
+  // either missing for a quad that came or went.
+  constexpr size_t kNone = static_cast<size_t>(-1);
+  auto& changes = changes_;
+  changes.clear();
+  auto& then = then_;  // each quad's index in the last frame, kNone for one that came
+  then.assign(quads_.size(), kNone);
   size_t last = 0;
   bool any = false;
-  for (Quad& q : quads_) {
+  for (size_t i = 0; i < quads_.size(); ++i) {
+    Quad& q = quads_[i];
     const size_t next = any ? last + 1 : 0;
     const size_t j = next < before.size() && before[next].id == q.id ? next : find(q.id);
     if (j >= before.size() || matched[j]) {
-      add(q.bounds);
+      changes.push_back({q.bounds, {0, 0, 0, 0}, i, kNone});
       continue;
     }
     matched[j] = true;
+    then[i] = j;
     const bool changed = !same(q, before[j]) || (any && j < last);
     q.still = changed ? 0 : std::min(before[j].still + 1, kStillFrames);
-    if (changed) {
-      // Its old and new places, as one where they lie close (a mover's usually do).
-      const SDL_Rect u = join(q.bounds, before[j].bounds);
-      if (area(u) <= area(q.bounds) + area(before[j].bounds)) add(u);
-      else add(q.bounds), add(before[j].bounds);
-    }
+    if (changed) changes.push_back({q.bounds, before[j].bounds, i, j});
     last = j, any = true;
   }
   for (size_t j = 0; j < before.size(); ++j)
-    if (!matched[j]) add(before[j].bounds);
+    if (!matched[j]) changes.push_back({{0, 0, 0, 0}, before[j].bounds, kNone, j});
+  // A change beneath an opaque fill or copy that is the same in both frames and covers its
+  // place wholly (a card over drifting particles) shows nowhere: the pixels there are those of
+  // the cover and what lies above it, which show their own changes.
+  auto& covers = still_covers_;
+  covers.clear();
+  for (size_t i = 0; i < quads_.size(); ++i) {
+    const Quad& q = quads_[i];
+    if (q.still > 0 && q.upright && q.opaque && q.clip < 0 && q.at.w > 0 && q.at.h > 0)
+      covers.push_back(i);
+  }
+  auto hidden = [&](const SDL_Rect& r, size_t now, size_t was) {
+    SDL_Rect on;
+    if (!SDL_IntersectRect(&r, &screen, &on)) return true;  // off the target
+    for (size_t k = covers.size(); k-- > 0;) {
+      const size_t c = covers[k];
+      if (now != kNone && c <= now) return false;  // the rest lie beneath it now
+      const SDL_Rect& at = quads_[c].at;
+      if ((was == kNone || then[c] > was) && at.x <= on.x && at.y <= on.y &&
+          at.x + at.w >= on.x + on.w && at.y + at.h >= on.y + on.h)
+        return true;
+    }
+    return false;
+  };
+  for (const Change& c : changes) {
+    const bool now_shows = c.now != kNone && !hidden(c.at, c.now, c.was);
+    const bool was_shows = c.was != kNone && !hidden(c.was_at, c.now, c.was);
+    if (now_shows && was_shows) {
+      // Its old and new places, as one where they lie close (a mover's usually do).
+      const SDL_Rect u = join(c.at, c.was_at);
+      if (area(u) <= area(c.at) + area(c.was_at)) add(u);
+      else add(c.at), add(c.was_at);
+    } else if (now_shows) {
+      add(c.at);
+    } else if (was_shows) {
+      add(c.was_at);
+    }
+  }
   return std::move(set.rects);
 }
 

@@ -344,6 +344,12 @@ class Renderer {
   // frame matched (kept from frame to frame, so a frame allocates nothing for them).
   std::vector<std::pair<QuadId, size_t>> last_index_;
   std::vector<bool> matched_;
+  struct Change {
+    SDL_Rect at, was_at;  // its bounds now and in the last frame
+    size_t now, was;      // its index now and in the last frame (-1: none)
+  };
+  std::vector<Change> changes_;
+  std::vector<size_t> then_, still_covers_;
   std::vector<SDL_Rect> last_clips_;
   std::vector<const ScreenWipe*> wipes_;  // this frame's, drawn over everything
   SDL_Texture* dot_ = nullptr;            // the soft dot particles without a sprite show

@@ -1853,6 +1853,74 @@ TEST_F(SdlRenderTest, ChangesUnderAnUnchangedOpaqueFillDrawNothing) {
   SDL_FreeSurface(whole_surface);
 }
 
+// Movers beneath an opaque card that stays the same change nothing on screen: nothing is
+// drawn or presented for them, while a mover above the card and one beside it are; whatever
+// happens to the card (it moves, changes colour, goes, comes back, a mover comes above it) the
+// picture is that of a whole redraw.
+TEST_F(SdlRenderTest, ChangesUnderAnUnchangedOpaqueCoverAreNotDrawn) {
+  SDL_Surface* whole_surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* whole_sdl = SDL_CreateSoftwareRenderer(whole_surface);
+  ASSERT_NE(whole_sdl, nullptr);
+  {
+    sdl::Renderer whole(whole_sdl, art);
+    whole.set_target(whole_surface);
+    whole.set_retained(false);
+    box(&root, Color(0.25f, 0.3f, 0.5f), {0, 0}, {0, 0})->rect().stretch();
+    std::vector<Object*> under;  // beneath the card, inside it
+    for (int i = 0; i < 30; ++i)
+      under.push_back(box(
+          &root, Color(1, 0.9f, 0.3f, i % 2 ? 0.6f : 1.f),
+          {-500.f + 33.f * static_cast<float>(i), -300.f + 19.f * static_cast<float>(i)}, {12, 12}));
+    Object* beside = box(&root, Color(0.3f, 1, 0.3f), {-850, 450}, {16, 16});  // off the card
+    Object* card = box(&root, Color(0.7f, 0.7f, 0.8f), {0, 0}, {1300, 800});
+    Object* above = box(&root, Color(1, 0.2f, 0.2f, 0.8f), {100, 100}, {20, 20});
+    Object* late = nullptr;
+    std::mt19937 rng(3);
+    auto step = [&](int n) {
+      return static_cast<float>(static_cast<int>(rng() % static_cast<unsigned>(2 * n + 1)) - n);
+    };
+    struct Event {
+      int frame;
+      const char* what;
+      std::function<void()> apply;
+    };
+    const std::vector<Event> events = {
+        {12, "the card moves", [&] { card->rect().anchored_position.x += 90; }},
+        {16, "the card changes colour", [&] { card->get<Image>()->color = Color(0.5f, 0.2f, 0.6f); }},
+        {20, "the card goes", [&] { card->set_active(false); }},
+        {24, "the card comes back", [&] { card->set_active(true); }},
+        {28, "a mover comes above it",
+         [&] {
+           late = box(&root, Color(1, 1, 1), {-200, 0}, {14, 14});
+         }},
+        {32, "it goes", [&] { late->set_active(false); }},
+    };
+    size_t next = 0;
+    for (int frame = 0; frame < 40; ++frame) {
+      const char* what = "movers";
+      if (next < events.size() && events[next].frame == frame)
+        events[next].apply(), what = events[next++].what;
+      for (Object* m : under)
+        m->rect().anchored_position = m->rect().anchored_position + Vec2(step(3), step(3));
+      const bool quiet = frame > 2 && frame < 8;  // only the movers beneath the card move
+      if (!quiet) {
+        above->rect().anchored_position = above->rect().anchored_position + Vec2(step(4), step(4));
+        beside->rect().anchored_position = beside->rect().anchored_position + Vec2(step(3), 0);
+      }
+      renderer->draw_tree(root);
+      whole.draw_tree(root);
+      if (quiet) {
+        EXPECT_EQ(renderer->stats().drawn, 0) << "frame " << frame;
+        EXPECT_TRUE(renderer->stats().regions.empty()) << "frame " << frame;
+      }
+      const Apart d = apart(surface, whole_surface);
+      ASSERT_EQ(d.beyond, 0) << "frame " << frame << " (" << what << "), worst " << d.worst;
+    }
+  }
+  SDL_DestroyRenderer(whole_sdl);
+  SDL_FreeSurface(whole_surface);
+}
+
 TEST_F(SdlRenderTest, WhatAnOpaqueCoverHidesIsNotDrawn) {
   box(&root, Color(1, 0, 0), {0, 0}, {0, 0})->rect().stretch();
   box(&root, Color(0, 1, 0), {100, 0}, {300, 300});
