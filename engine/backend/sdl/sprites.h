@@ -224,6 +224,15 @@ class SpriteStore {
   // The entry last looked up by name (a frame asks for the same art many times running).
   std::string last_name_;
   Entry* last_entry_ = nullptr;
+  // The raster get() last found drawn 1:1 at its size, in this frame (frame_), which serves
+  // the same art at the same size until the frame ends (rasters go only between frames).
+  struct Got {
+    long frame = -1;
+    const Entry* entry = nullptr;
+    int w = 0, h = 0;
+    Fit fit = Fit::exact;
+    Raster* raster = nullptr;
+  } got_;
   std::unordered_set<std::string> logged_;
   std::vector<std::string> missing_order_;
   Sprite pending_;
