@@ -1578,7 +1578,12 @@ constexpr int kStillTileBytes = kStillTile * kStillTile * 4;
 Uint8* map_still_tiles(size_t bytes) {
 #if defined(__unix__)
   void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  return p == MAP_FAILED ? nullptr : static_cast<Uint8*>(p);
+  if (p == MAP_FAILED) return nullptr;
+#if defined(MADV_NOHUGEPAGE)
+  // Pages of the system's small size: a huge one would map hundreds of tiles at the first.
+  madvise(p, bytes, MADV_NOHUGEPAGE);
+#endif
+  return static_cast<Uint8*>(p);
 #else
   return static_cast<Uint8*>(std::calloc(bytes, 1));
 #endif
