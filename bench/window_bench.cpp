@@ -551,6 +551,17 @@ bool have_display(benchmark::State& state) {
 
 const char* renderer_name(bool software) { return software ? "software" : "default"; }
 
+// Each screen's idle CPU and presents a second as counters named for the screen.
+void put_idle(benchmark::State& state, const std::map<std::string, Idle>& idle) {
+  for (const auto& [screen, i] : idle) {
+    std::string key = screen;
+    std::replace(key.begin(), key.end(), ' ', '_');
+    std::replace(key.begin(), key.end(), '-', '_');
+    state.counters[key + "_cpu_pct"] = i.cpu_pct;
+    state.counters[key + "_presents_per_s"] = i.presents_per_s;
+  }
+}
+
 void BM_Start(benchmark::State& state) {
   if (!have_display(state)) return;
   const bool software = state.range(0) != 0;
@@ -585,12 +596,7 @@ void BM_Walk(benchmark::State& state) {
       state.SkipWithError(w.error.c_str());
       return;
     }
-    for (const auto& [screen, idle] : w.idle) {
-      std::string key = screen;
-      std::replace(key.begin(), key.end(), ' ', '_');
-      state.counters[key + "_cpu_pct"] = idle.cpu_pct;
-      state.counters[key + "_presents_per_s"] = idle.presents_per_s;
-    }
+    put_idle(state, w.idle);
     state.counters["peak_rss_MB"] = w.peak_mb;
     state.counters["longest_frame_ms"] = w.longest_ms;
     for (const char* mode : {"idle", "present"}) {
@@ -620,13 +626,7 @@ void BM_Screens(benchmark::State& state) {
       state.SkipWithError(w.error.c_str());
       return;
     }
-    for (const auto& [screen, idle] : w.idle) {
-      std::string key = screen;
-      std::replace(key.begin(), key.end(), ' ', '_');
-      std::replace(key.begin(), key.end(), '-', '_');
-      state.counters[key + "_cpu_pct"] = idle.cpu_pct;
-      state.counters[key + "_presents_per_s"] = idle.presents_per_s;
-    }
+    put_idle(state, w.idle);
     state.counters["longest_frame_ms"] = w.longest_ms;
     state.SetIterationTime(w.longest_ms / 1000.0);
   }

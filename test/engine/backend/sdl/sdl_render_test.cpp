@@ -61,6 +61,35 @@ Apart apart(SDL_Surface* one, SDL_Surface* other, int over = 0) {
   return d;
 }
 
+// How many rows of two surfaces of the target's size differ in any byte.
+long rows_apart(SDL_Surface* one, SDL_Surface* other) {
+  long n = 0;
+  for (int y = 0; y < kH; ++y)
+    n += std::memcmp(static_cast<const Uint8*>(one->pixels) + y * one->pitch,
+                     static_cast<const Uint8*>(other->pixels) + y * other->pitch,
+                     static_cast<size_t>(kW) * 4) != 0;
+  return n;
+}
+
+// A second renderer on a surface of its own, which draws the same tree to compare with: by
+// default every frame whole, or keeping its pixels like the one under test.
+struct Reference {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+  std::unique_ptr<sdl::Renderer> renderer;
+  explicit Reference(const fs::path& art, bool retained = false) {
+    if (!sdl) return;
+    renderer = std::make_unique<sdl::Renderer>(sdl, art);
+    renderer->set_target(surface);
+    renderer->set_retained(retained);
+  }
+  ~Reference() {
+    renderer.reset();
+    if (sdl) SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(surface);
+  }
+};
+
 bool same(const SDL_Rect& a, const SDL_Rect& b) {
   return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
 }
@@ -411,12 +440,11 @@ TEST_F(SdlLabelTest, AnUnchangedLabelIsNotRenderedAgain) {
 // opens, each frame shows exactly what a renderer that makes every label at once shows: no
 // label is ever seen missing, half made or with its old text.
 TEST_F(SdlLabelTest, ALabelHiddenUnderACoverWaitsAndIsNeverSeenStale) {
-  SDL_Surface* at_once_surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
-  SDL_Renderer* at_once_sdl = SDL_CreateSoftwareRenderer(at_once_surface);
-  ASSERT_NE(at_once_sdl, nullptr);
+  Reference ref(art, true);
+  ASSERT_NE(ref.sdl, nullptr);
+  SDL_Surface* at_once_surface = ref.surface;
   {
-    sdl::Renderer at_once(at_once_sdl, art);
-    at_once.set_target(at_once_surface);
+    sdl::Renderer& at_once = *ref.renderer;
     at_once.set_hidden_label_budget(-1);
     renderer->set_hidden_label_budget(0);  // a hidden label always waits
     std::vector<Text*> texts{label};
@@ -439,12 +467,7 @@ TEST_F(SdlLabelTest, ALabelHiddenUnderACoverWaitsAndIsNeverSeenStale) {
     auto same_frame = [&](const std::string& when) {
       renderer->draw_tree(root);
       at_once.draw_tree(root);
-      long differ = 0;
-      for (int y = 0; y < kH; ++y)
-        differ += std::memcmp(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch,
-                              static_cast<const Uint8*>(at_once_surface->pixels) +
-                                  y * at_once_surface->pitch,
-                              static_cast<size_t>(kW) * 4) != 0;
+      const long differ = rows_apart(surface, at_once_surface);
       EXPECT_EQ(differ, 0) << "rows apart " << when;
     };
     retext("Heart ");
@@ -471,8 +494,6 @@ TEST_F(SdlLabelTest, ALabelHiddenUnderACoverWaitsAndIsNeverSeenStale) {
     EXPECT_EQ(made + renderer->stats().label_renders, 7);  // each made once, with its last text
     EXPECT_EQ(renderer->stats().labels_later, 0);
   }
-  SDL_DestroyRenderer(at_once_sdl);
-  SDL_FreeSurface(at_once_surface);
 }
 
 TEST_F(SdlLabelTest, AParagraphIsDrawnInOneSizeAtEveryWindowSize) {
@@ -600,13 +621,11 @@ TEST_F(SdlRenderTest, TheScreenWipeCoversEverythingAtItsProgress) {
 // A target that keeps its pixels is drawn again only where the frame changed; after any
 // sequence of changes it must show what a whole redraw shows.
 TEST_F(SdlRenderTest, RedrawingOnlyTheChangedRegionMatchesAWholeRedraw) {
-  SDL_Surface* whole_surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
-  SDL_Renderer* whole_sdl = SDL_CreateSoftwareRenderer(whole_surface);
-  ASSERT_NE(whole_sdl, nullptr);
+  Reference ref(art);
+  ASSERT_NE(ref.sdl, nullptr);
+  SDL_Surface* whole_surface = ref.surface;
   {
-    sdl::Renderer whole(whole_sdl, art);
-    whole.set_target(whole_surface);  // drawn with the same copies and fills
-    whole.set_retained(false);
+    sdl::Renderer& whole = *ref.renderer;
     ASSERT_TRUE(renderer->retained());
 
     box(&root, Color(0.2f, 0.2f, 0.3f), {0, 0}, {0, 0})->rect().stretch();
@@ -679,20 +698,17 @@ TEST_F(SdlRenderTest, RedrawingOnlyTheChangedRegionMatchesAWholeRedraw) {
     EXPECT_EQ(renderer->stats().drawn, 0);
     EXPECT_EQ(renderer->stats().redrawn.w, 0);
   }
-  SDL_DestroyRenderer(whole_sdl);
-  SDL_FreeSurface(whole_surface);
 }
 
 // A large redraw drawn in bands on several threads shows exactly the pixels one thread draws,
 // whatever the frame holds: turned, translucent and clipped quads across the bands' edges, a
 // soft wipe edge, labels, and a turned plain fill.
 TEST_F(SdlRenderTest, ABandedRedrawMatchesOneDrawnOnOneThread) {
-  SDL_Surface* one_surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
-  SDL_Renderer* one_sdl = SDL_CreateSoftwareRenderer(one_surface);
-  ASSERT_NE(one_sdl, nullptr);
+  Reference ref(art, true);
+  ASSERT_NE(ref.sdl, nullptr);
+  SDL_Surface* one_surface = ref.surface;
   {
-    sdl::Renderer one(one_sdl, art);
-    one.set_target(one_surface);
+    sdl::Renderer& one = *ref.renderer;
     renderer->set_band_helpers(3);
 
     box(&root, Color(0.2f, 0.25f, 0.3f), {0, 0}, {0, 0})->rect().stretch();
@@ -759,19 +775,13 @@ TEST_F(SdlRenderTest, ABandedRedrawMatchesOneDrawnOnOneThread) {
       const auto& st = renderer->stats();
       banded += st.bands > 1, again += st.bands_again > 0;
       EXPECT_EQ(one.stats().bands, 0);
-      long differ = 0;
-      for (int y = 0; y < kH; ++y)
-        differ += std::memcmp(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch,
-                              static_cast<const Uint8*>(one_surface->pixels) + y * one_surface->pitch,
-                              static_cast<size_t>(kW) * 4) != 0;
+      const long differ = rows_apart(surface, one_surface);
       ASSERT_EQ(differ, 0) << "rows apart at step " << step << " (" << st.bands << " bands, "
                            << st.bands_again << " drawn again)";
     }
     EXPECT_GE(banded, 10);
     EXPECT_EQ(again, 0);  // every quad here is drawn straight into the target
   }
-  SDL_DestroyRenderer(one_sdl);
-  SDL_FreeSurface(one_surface);
 }
 
 // A small copy drawn at another size than its raster (a particle) is drawn from the raster
@@ -1128,12 +1138,11 @@ TEST_F(SdlRenderTest, ArtWithClearBordersDrawsTheSameCutToItsVisiblePart) {
       o->rect().rotation = w.rotation;
       ++n;
     }
-  SDL_Surface* whole_surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
-  SDL_Renderer* whole_sdl = SDL_CreateSoftwareRenderer(whole_surface);
-  ASSERT_NE(whole_sdl, nullptr);
+  Reference ref(art, true);
+  ASSERT_NE(ref.sdl, nullptr);
+  SDL_Surface* whole_surface = ref.surface;
   {
-    sdl::Renderer whole(whole_sdl, art);
-    whole.set_target(whole_surface);
+    sdl::Renderer& whole = *ref.renderer;
     whole.sprites().set_trim(false);
     renderer->draw_tree(root);
     whole.draw_tree(root);
@@ -1144,8 +1153,6 @@ TEST_F(SdlRenderTest, ArtWithClearBordersDrawsTheSameCutToItsVisiblePart) {
     // rounding apart, a level or two at its edges.
     EXPECT_LE(d.worst, 2) << d.beyond << " pixels differ";
   }
-  SDL_DestroyRenderer(whole_sdl);
-  SDL_FreeSurface(whole_surface);
 }
 
 }  // namespace
@@ -1646,9 +1653,9 @@ TEST_F(SdlRenderTest, StillLayersOverMoversFollowEveryChangeToThem) {
       << "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'><defs><radialGradient id='g'>"
          "<stop offset='0' stop-color='#f0c080'/><stop offset='1' stop-color='#3060f0' stop-opacity='0'/>"
          "</radialGradient></defs><rect width='64' height='64' fill='url(#g)'/></svg>";
-  SDL_Surface* whole_surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
-  SDL_Renderer* whole_sdl = SDL_CreateSoftwareRenderer(whole_surface);
-  ASSERT_NE(whole_sdl, nullptr);
+  Reference ref(art);
+  ASSERT_NE(ref.sdl, nullptr);
+  SDL_Surface* whole_surface = ref.surface;
   Object* last_case = nullptr;
   for (const bool dimmed : {true, false}) {
     SCOPED_TRACE(dimmed ? "dim and panel" : "no dim, clear panel");
@@ -1656,7 +1663,7 @@ TEST_F(SdlRenderTest, StillLayersOverMoversFollowEveryChangeToThem) {
     Object* scene = last_case = root.add_child(dimmed ? "dimmed" : "clear");
     renderer = std::make_unique<sdl::Renderer>(sdl, art);
     renderer->set_target(surface);
-    sdl::Renderer whole(whole_sdl, art);
+    sdl::Renderer whole(ref.sdl, art);
     whole.set_target(whole_surface);
     whole.set_retained(false);
     box(scene, Color(0.25f, 0.3f, 0.5f), {0, 0}, {0, 0})->rect().stretch();
@@ -1755,8 +1762,6 @@ TEST_F(SdlRenderTest, StillLayersOverMoversFollowEveryChangeToThem) {
     EXPECT_GT(cached_after_change, 50);
   }
   renderer.reset();
-  SDL_DestroyRenderer(whole_sdl);
-  SDL_FreeSurface(whole_surface);
 }
 
 // Under a closed wipe the scene changes (a scene change puts a new wipe of the same colour
@@ -1764,13 +1769,11 @@ TEST_F(SdlRenderTest, StillLayersOverMoversFollowEveryChangeToThem) {
 // presented; where the fill changes, or something drawn above it goes, the screen is drawn
 // again, and once the cover goes the screen is what a whole redraw shows.
 TEST_F(SdlRenderTest, ChangesUnderAnUnchangedOpaqueFillDrawNothing) {
-  SDL_Surface* whole_surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
-  SDL_Renderer* whole_sdl = SDL_CreateSoftwareRenderer(whole_surface);
-  ASSERT_NE(whole_sdl, nullptr);
+  Reference ref(art);
+  ASSERT_NE(ref.sdl, nullptr);
+  SDL_Surface* whole_surface = ref.surface;
   {
-    sdl::Renderer whole(whole_sdl, art);
-    whole.set_target(whole_surface);
-    whole.set_retained(false);
+    sdl::Renderer& whole = *ref.renderer;
     box(&root, Color(1, 0, 0), {0, 0}, {0, 0})->rect().stretch();
     Object* mover = box(&root, Color(0, 1, 0), {100, 0}, {300, 300});
     auto wipe_over = [&](Color c) {
@@ -1813,11 +1816,7 @@ TEST_F(SdlRenderTest, ChangesUnderAnUnchangedOpaqueFillDrawNothing) {
     EXPECT_GT(redrawn, 0);
     EXPECT_LT(redrawn, kW * kH / 4);
     whole.draw_tree(root);
-    long apart_rows = 0;
-    for (int y = 0; y < kH; ++y)
-      apart_rows += std::memcmp(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch,
-                                static_cast<const Uint8*>(whole_surface->pixels) + y * whole_surface->pitch,
-                                static_cast<size_t>(kW) * 4) != 0;
+    const long apart_rows = rows_apart(surface, whole_surface);
     EXPECT_EQ(apart_rows, 0);
 
     // A cover of another colour is drawn.
@@ -1842,15 +1841,9 @@ TEST_F(SdlRenderTest, ChangesUnderAnUnchangedOpaqueFillDrawNothing) {
     cover->set_active(false);
     draw();
     whole.draw_tree(root);
-    long differ = 0;
-    for (int y = 0; y < kH; ++y)
-      differ += std::memcmp(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch,
-                            static_cast<const Uint8*>(whole_surface->pixels) + y * whole_surface->pitch,
-                            static_cast<size_t>(kW) * 4) != 0;
+    const long differ = rows_apart(surface, whole_surface);
     EXPECT_EQ(differ, 0);
   }
-  SDL_DestroyRenderer(whole_sdl);
-  SDL_FreeSurface(whole_surface);
 }
 
 // Movers beneath an opaque card that stays the same change nothing on screen: nothing is
@@ -1858,13 +1851,11 @@ TEST_F(SdlRenderTest, ChangesUnderAnUnchangedOpaqueFillDrawNothing) {
 // happens to the card (it moves, changes colour, goes, comes back, a mover comes above it) the
 // picture is that of a whole redraw.
 TEST_F(SdlRenderTest, ChangesUnderAnUnchangedOpaqueCoverAreNotDrawn) {
-  SDL_Surface* whole_surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
-  SDL_Renderer* whole_sdl = SDL_CreateSoftwareRenderer(whole_surface);
-  ASSERT_NE(whole_sdl, nullptr);
+  Reference ref(art);
+  ASSERT_NE(ref.sdl, nullptr);
+  SDL_Surface* whole_surface = ref.surface;
   {
-    sdl::Renderer whole(whole_sdl, art);
-    whole.set_target(whole_surface);
-    whole.set_retained(false);
+    sdl::Renderer& whole = *ref.renderer;
     box(&root, Color(0.25f, 0.3f, 0.5f), {0, 0}, {0, 0})->rect().stretch();
     std::vector<Object*> under;  // beneath the card, inside it
     for (int i = 0; i < 30; ++i)
@@ -1917,8 +1908,6 @@ TEST_F(SdlRenderTest, ChangesUnderAnUnchangedOpaqueCoverAreNotDrawn) {
       ASSERT_EQ(d.beyond, 0) << "frame " << frame << " (" << what << "), worst " << d.worst;
     }
   }
-  SDL_DestroyRenderer(whole_sdl);
-  SDL_FreeSurface(whole_surface);
 }
 
 TEST_F(SdlRenderTest, WhatAnOpaqueCoverHidesIsNotDrawn) {
@@ -1943,13 +1932,11 @@ TEST_F(SdlRenderTest, WhatATurnedOpaqueCardHidesIsNotDrawn) {
          "x1='0' y1='0' x2='0' y2='1'><stop offset='0' stop-color='#1a2a5e'/><stop offset='1' "
          "stop-color='#f0c080'/></linearGradient></defs><rect x='3' y='3' width='294' height='184' "
          "rx='24' fill='url(#g)' stroke='#f2c25a' stroke-width='4'/></svg>";
-  SDL_Surface* whole_surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
-  SDL_Renderer* whole_sdl = SDL_CreateSoftwareRenderer(whole_surface);
-  ASSERT_NE(whole_sdl, nullptr);
+  Reference ref(art);
+  ASSERT_NE(ref.sdl, nullptr);
+  SDL_Surface* whole_surface = ref.surface;
   {
-    sdl::Renderer whole(whole_sdl, art);
-    whole.set_target(whole_surface);
-    whole.set_retained(false);
+    sdl::Renderer& whole = *ref.renderer;
     Object* back = box(&root, Color(0.25f, 0.3f, 0.5f), {0, 0}, {0, 0});
     back->rect().stretch();
     std::vector<Object*> movers;
@@ -1992,6 +1979,4 @@ TEST_F(SdlRenderTest, WhatATurnedOpaqueCardHidesIsNotDrawn) {
     whole.draw_tree(root);
     EXPECT_LE(apart(surface, whole_surface).worst, 4);
   }
-  SDL_DestroyRenderer(whole_sdl);
-  SDL_FreeSurface(whole_surface);
 }
