@@ -3,20 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace engine::ui {
 
 namespace {
 Canvas g_canvas;
 
-// Parent's local rect (or the whole canvas for top-level objects).
-std::array<float, 4> parent_rect(const Object& o) {
-  const Object* p = o.parent();
-  if (!p || !p->parent()) return {0, 0, g_canvas.width, g_canvas.height};
-  return local_rect(*p);
-}
-
-// Position of the pivot in the parent's local space.
+// Position of the pivot in the parent's local space, pr being the parent's local rect.
 Vec2 pivot_in_parent(const Object& o, const std::array<float, 4>& pr) {
   const Rect& r = o.rect();
   float ax0 = pr[0] + r.anchor_min.x * pr[2], ax1 = pr[0] + r.anchor_max.x * pr[2];
@@ -25,11 +19,22 @@ Vec2 pivot_in_parent(const Object& o, const std::array<float, 4>& pr) {
           ay0 + (ay1 - ay0) * r.pivot.y + r.anchored_position.y};
 }
 
-Affine local_transform(const Object& o) {
+// The object's local rect given its parent's.
+std::array<float, 4> rect_in(const Object& o, const std::array<float, 4>& pr) {
   const Rect& r = o.rect();
-  Vec2 p = pivot_in_parent(o, parent_rect(o));
-  float rad = r.rotation * std::numbers::pi_v<float> / 180.f;
-  float cs = std::cos(rad), sn = std::sin(rad);
+  const float w = (r.anchor_max.x - r.anchor_min.x) * pr[2] + r.size_delta.x;
+  const float h = (r.anchor_max.y - r.anchor_min.y) * pr[3] + r.size_delta.y;
+  return {-r.pivot.x * w, -r.pivot.y * h, w, h};
+}
+
+Affine local_transform(const Object& o, const std::array<float, 4>& pr) {
+  const Rect& r = o.rect();
+  Vec2 p = pivot_in_parent(o, pr);
+  const float rad = r.rotation * std::numbers::pi_v<float> / 180.f;
+  // The cosine of a zero angle is exactly 1 and its sine the angle itself (its sign kept): an
+  // unturned rect skips them with the same result.
+  float cs = 1, sn = rad;
+  if (r.rotation != 0) cs = std::cos(rad), sn = std::sin(rad);
   Affine t;
   t.a = cs * r.scale.x;
   t.b = sn * r.scale.x;
@@ -38,6 +43,63 @@ Affine local_transform(const Object& o) {
   t.tx = p.x;
   t.ty = p.y;
   return t;
+}
+
+// The object and its ancestors below the scene root, the object first. Sizes flow down from
+// the canvas, so every query walks this chain once from the top instead of asking each
+// ancestor for its parent's rect again.
+class Chain {
+ public:
+  explicit Chain(const Object& o) {
+    const Object* x = &o;
+    do {
+      if (n_ < kInline) small_[n_] = x;
+      else {
+        if (more_.empty()) more_.assign(small_, small_ + kInline);
+        more_.push_back(x);
+      }
+      ++n_;
+      x = x->parent();
+    } while (x && x->parent());
+  }
+  size_t size() const { return n_; }
+  const Object& at(size_t i) const { return *(n_ <= kInline ? small_[i] : more_[i]); }
+
+ private:
+  static constexpr size_t kInline = 32;
+  const Object* small_[kInline];
+  std::vector<const Object*> more_;
+  size_t n_ = 0;
+};
+
+std::array<float, 4> canvas_rect() { return {0, 0, g_canvas.width, g_canvas.height}; }
+
+// The local rect of the object's parent (the whole canvas for a top-level object).
+std::array<float, 4> parent_rect(const Chain& c) {
+  std::array<float, 4> pr = canvas_rect();
+  for (size_t i = c.size(); i-- > 1;) pr = rect_in(c.at(i), pr);
+  return pr;
+}
+
+// The object's local rect and its local-to-canvas transform, products taken from the object
+// upward.
+Affine to_canvas(const Chain& c, std::array<float, 4>* own_rect) {
+  Affine local[32];
+  std::vector<Affine> more;
+  Affine* t = local;
+  if (c.size() > 32) {
+    more.resize(c.size());
+    t = more.data();
+  }
+  std::array<float, 4> pr = canvas_rect();
+  for (size_t i = c.size(); i-- > 0;) {
+    t[i] = local_transform(c.at(i), pr);
+    pr = rect_in(c.at(i), pr);
+  }
+  if (own_rect) *own_rect = pr;
+  Affine m = t[0];
+  for (size_t i = 1; i < c.size(); ++i) m = t[i] * m;
+  return m;
 }
 }  // namespace
 
@@ -79,34 +141,24 @@ void set_screen_size(float w, float h) {
 const Canvas& canvas() { return g_canvas; }
 
 Vec2 rect_size(const Object& o) {
-  auto pr = parent_rect(o);
-  const Rect& r = o.rect();
-  return {(r.anchor_max.x - r.anchor_min.x) * pr[2] + r.size_delta.x,
-          (r.anchor_max.y - r.anchor_min.y) * pr[3] + r.size_delta.y};
+  auto lr = local_rect(o);
+  return {lr[2], lr[3]};
 }
 
-std::array<float, 4> local_rect(const Object& o) {
-  Vec2 s = rect_size(o);
-  const Rect& r = o.rect();
-  return {-r.pivot.x * s.x, -r.pivot.y * s.y, s.x, s.y};
-}
+std::array<float, 4> local_rect(const Object& o) { return rect_in(o, parent_rect(Chain(o))); }
 
-Affine local_to_canvas(const Object& o) {
-  Affine m = local_transform(o);
-  for (const Object* p = o.parent(); p && p->parent(); p = p->parent()) m = local_transform(*p) * m;
-  return m;
-}
+Affine local_to_canvas(const Object& o) { return to_canvas(Chain(o), nullptr); }
 
 std::array<Vec2, 4> canvas_corners(const Object& o) {
-  auto lr = local_rect(o);
-  Affine m = local_to_canvas(o);
+  std::array<float, 4> lr;
+  Affine m = to_canvas(Chain(o), &lr);
   return {m.apply({lr[0], lr[1]}), m.apply({lr[0], lr[1] + lr[3]}),
           m.apply({lr[0] + lr[2], lr[1] + lr[3]}), m.apply({lr[0] + lr[2], lr[1]})};
 }
 
 Vec2 canvas_center(const Object& o) {
-  auto lr = local_rect(o);
-  return local_to_canvas(o).apply({lr[0] + lr[2] / 2, lr[1] + lr[3] / 2});
+  std::array<float, 4> lr;
+  return to_canvas(Chain(o), &lr).apply({lr[0] + lr[2] / 2, lr[1] + lr[3] / 2});
 }
 
 Vec2 canvas_to_screen(Vec2 c) {
@@ -118,10 +170,11 @@ Vec2 screen_to_canvas(Vec2 s) {
 Vec2 screen_center(const Object& o) { return canvas_to_screen(canvas_center(o)); }
 
 bool contains(const Object& o, Vec2 cp) {
-  auto lr = local_rect(o);
+  std::array<float, 4> lr;
+  const Affine m = to_canvas(Chain(o), &lr);
   if (!(lr[2] > 0) || !(lr[3] > 0)) return false;
   Affine inv;
-  if (!local_to_canvas(o).invert(inv)) return false;
+  if (!m.invert(inv)) return false;
   Vec2 l = inv.apply(cp);
   return l.x >= lr[0] && l.x <= lr[0] + lr[2] && l.y >= lr[1] && l.y <= lr[1] + lr[3];
 }
