@@ -74,9 +74,20 @@ Object::~Object() {
 }
 
 bool Object::active_in_hierarchy() const {
-  for (const Object* o = this; o; o = o->parent_)
-    if (!o->active_) return false;
-  return true;
+  // Activity and parents change only along with the tree's version: the answer is kept for
+  // that version, and the way up stops at the nearest ancestor whose answer is kept.
+  if (active_seen_ == tree_version_) return active_kept_;
+  bool on = true;
+  const Object* o = this;
+  for (; o && o->active_seen_ != tree_version_; o = o->parent_)
+    if (!o->active_) {
+      on = false;
+      break;
+    }
+  if (on && o) on = o->active_kept_;
+  active_kept_ = on;
+  active_seen_ = tree_version_;
+  return on;
 }
 
 namespace {

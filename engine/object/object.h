@@ -234,6 +234,8 @@ class Object {
   std::vector<std::unique_ptr<Component>> components_;
   Rect rect_;
   LifeToken life_;
+  mutable unsigned long active_seen_ = ~0ul;  // tree version active_kept_ was worked out at
+  mutable bool active_kept_ = false;
   static inline unsigned long tree_version_ = 0;
 };
 

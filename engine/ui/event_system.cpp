@@ -232,7 +232,8 @@ struct PointerState {
   Handle<Object> drag_target;
   Vec2 press_screen;
   Vec2 last_canvas;
-  int touch_id = -1;  // the finger that acts as the pointer, -1 none
+  int touch_id = -1;                   // the finger that acts as the pointer, -1 none
+  unsigned long chain_version = ~0ul;  // Object::tree_version() the chain was made at
 };
 
 PointerState g_ptr;
@@ -270,6 +271,9 @@ bool is_drag_target(const Object& o) {
 }
 
 void update_hover(Object* hit) {
+  // The same hit in the same tree has the same ancestors: nobody enters or leaves.
+  if (hit == g_ptr.hovered.get() && g_ptr.chain_version == Object::tree_version()) return;
+  g_ptr.chain_version = Object::tree_version();
   std::vector<Handle<Object>> chain;
   for (Object* o = hit; o && o->parent(); o = o->parent()) chain.emplace_back(o);
   auto in = [](const std::vector<Handle<Object>>& v, Object* o) {

@@ -1,6 +1,7 @@
 // Object tree, lifecycle order, deferred destroy, handles, find, templates and scene loads.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,55 @@ TEST_F(CoreObject, ObjectCreatedInactiveAwakesOnFirstActivation) {
   o->set_active(true);  // awake only once
   h.frames(1);
   EXPECT_EQ(journal, (std::vector<std::string>{"popup.awake", "popup.start", "popup.update"}));
+}
+
+// Activity in the hierarchy is asked often and kept between changes: every change made after an
+// answer was kept (to the object, to an ancestor, to where it hangs) shows in the next answer.
+TEST_F(CoreObject, ActivityInHierarchyFollowsChangesMadeAfterItWasAsked) {
+  engine::register_scene("s", [](Object& root) {
+    Object* top = root.add_child("Top");
+    top->add_child("Mid")->add_child("Leaf");
+    root.add_child("Off")->set_active(false);
+  });
+  h.boot({.scene = "s", .app = false});
+  Object* top = engine::find("Top");
+  Object* mid = top->child("Mid");
+  Object* leaf = mid->child("Leaf");
+  Object* off = engine::world().root().child("Off");
+  auto* probe = add_probe(leaf, "leaf");
+  h.frames(1);
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool leaf_active, mid_active;
+  };
+  const Step steps[] = {
+      {"top off", [&] { top->set_active(false); }, false, false},
+      {"top on", [&] { top->set_active(true); }, true, true},
+      {"mid off", [&] { mid->set_active(false); }, false, false},
+      {"leaf moved to top", [&] { leaf->set_parent(top); }, true, false},
+      {"mid on", [&] { mid->set_active(true); }, true, true},
+      {"leaf moved under an inactive object", [&] { leaf->set_parent(off); }, false, true},
+      {"that object on", [&] { off->set_active(true); }, true, true},
+      {"leaf itself off", [&] { leaf->set_active(false); }, false, true},
+      {"leaf on under mid", [&] { leaf->set_active(true), leaf->set_parent(mid); }, true, true},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    // Asked before the change, so an answer is kept when the change comes.
+    (void)leaf->active_in_hierarchy();
+    (void)mid->active_in_hierarchy();
+    s.change();
+    EXPECT_EQ(leaf->active_in_hierarchy(), s.leaf_active);
+    EXPECT_EQ(mid->active_in_hierarchy(), s.mid_active);
+    EXPECT_EQ(probe->is_active_and_enabled(), s.leaf_active);
+    journal.clear();
+    h.frames(1);
+    EXPECT_EQ(journal.size(), s.leaf_active ? 1u : 0u);
+  }
+  // An object made under an inactive one is inactive from the first answer.
+  off->set_active(false);
+  EXPECT_FALSE(off->add_child("New")->active_in_hierarchy());
 }
 
 // Destroys its own object from update and keeps working until its method returns.
