@@ -1,7 +1,7 @@
 // The user's frame, in a real window: the program itself, started in temporary folders under
-// an X display (an Xvfb of 1920 x 1080 x 24 started for the run when DISPLAY is not set),
-// side by side with a bare SDL2 window in the same run, once with the default renderer and
-// once with SDL_RENDER_DRIVER=software. Without a display and without Xvfb it says so and
+// an X display (an Xvfb of 2560 x 1440 x 24, room for the largest window measured, started for
+// the run when DISPLAY is not set), side by side with a bare SDL2 window in the same run, once
+// with the default renderer and once with SDL_RENDER_DRIVER=software. Without a display and without Xvfb it says so and
 // measures nothing.
 //
 //   BM_Start      start -> first frame presented with its art: first start (empty folders)
@@ -214,7 +214,7 @@ struct Display {
     } else if (const std::string x = on_path("Xvfb"); !x.empty()) {
       // -displayfd: Xvfb takes a free display number and writes it to standard output.
       xvfb = std::make_unique<Child>(std::vector<std::string>{x, "-displayfd", "1", "-screen", "0",
-                                                              "1920x1080x24", "-nolisten", "tcp"},
+                                                              "2560x1440x24", "-nolisten", "tcp"},
                                      std::map<std::string, std::string>{});
       if (xvfb->wait_for("", 10) >= 0 && !xvfb->lines().empty())
         name = ":" + xvfb->lines().front().second;
