@@ -1,8 +1,8 @@
 // The user's frame, in a real window: the program itself, started in temporary folders under
 // an X display (an Xvfb of 2560 x 1440 x 24, room for the largest window measured, started for
 // the run when DISPLAY is not set), side by side with a bare SDL2 window in the same run, once
-// with the default renderer and once with SDL_RENDER_DRIVER=software. Without a display and without Xvfb it says so and
-// measures nothing.
+// with the default renderer and once with SDL_RENDER_DRIVER=software. Without a display and
+// without Xvfb it says so and measures nothing.
 //
 //   BM_Start      start -> first frame presented with its art: first start (empty folders)
 //                 and second start (the same folders); the bare window's start -> first present
