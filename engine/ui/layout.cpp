@@ -84,21 +84,22 @@ std::array<float, 4> parent_rect(const Chain& c) {
 // The object's local rect and its local-to-canvas transform, products taken from the object
 // upward.
 Affine to_canvas(const Chain& c, std::array<float, 4>* own_rect) {
-  Affine local[32];
-  std::vector<Affine> more;
-  Affine* t = local;
+  using Box = std::array<float, 4>;
+  Box near[32];  // each level's parent rect (a plain array: nothing is set up until written)
+  std::vector<Box> more;
+  Box* pr = near;
   if (c.size() > 32) {
     more.resize(c.size());
-    t = more.data();
+    pr = more.data();
   }
-  std::array<float, 4> pr = canvas_rect();
+  Box r = canvas_rect();
   for (size_t i = c.size(); i-- > 0;) {
-    t[i] = local_transform(c.at(i), pr);
-    pr = rect_in(c.at(i), pr);
+    pr[i] = r;
+    r = rect_in(c.at(i), r);
   }
-  if (own_rect) *own_rect = pr;
-  Affine m = t[0];
-  for (size_t i = 1; i < c.size(); ++i) m = t[i] * m;
+  if (own_rect) *own_rect = r;
+  Affine m = local_transform(c.at(0), pr[0]);
+  for (size_t i = 1; i < c.size(); ++i) m = local_transform(c.at(i), pr[i]) * m;
   return m;
 }
 }  // namespace
