@@ -282,7 +282,7 @@ void Renderer::draw_tree(const Object& root) {
     bounds_.push_back(q.bounds);
     q.inside = {0, 0, 0, 0};
     if (target_now_ && retained_ && !whole && !q.upright) turned_cover(q);
-    if ((q.upright && q.opaque && q.clip < 0) || q.inside.w > 0) cover_candidates_.push_back(i);
+    if (hides_its_rect(q) || q.inside.w > 0) cover_candidates_.push_back(i);
   }
   cells_x_ = cells_y_ = 0;
   if (!whole && stats_.drawn_regions.size() > 1) index_cells(w, h);
@@ -1044,7 +1044,7 @@ void Renderer::make_labels() {
       covers.clear();
       for (size_t i = label.at; i < listed.size(); ++i) {
         const Quad& q = listed[i];
-        if (q.upright && q.opaque && q.clip < 0 && overlap(q.at, box)) covers.push_back(q.at);
+        if (hides_its_rect(q) && overlap(q.at, box)) covers.push_back(q.at);
       }
       if (covered(box, covers)) {
         ++stats_.labels_later;
@@ -1317,8 +1317,7 @@ std::vector<SDL_Rect> Renderer::changed_regions(int out_w, int out_h) {
   covers.clear();
   for (size_t i = 0; i < quads_.size(); ++i) {
     const Quad& q = quads_[i];
-    if (q.still > 0 && q.upright && q.opaque && q.clip < 0 && q.at.w > 0 && q.at.h > 0)
-      covers.push_back(i);
+    if (q.still > 0 && hides_its_rect(q) && q.at.w > 0 && q.at.h > 0) covers.push_back(i);
   }
   auto hidden = [&](const SDL_Rect& r, size_t now, size_t was) {
     SDL_Rect on;
@@ -1326,10 +1325,7 @@ std::vector<SDL_Rect> Renderer::changed_regions(int out_w, int out_h) {
     for (size_t k = covers.size(); k-- > 0;) {
       const size_t c = covers[k];
       if (now != kNone && c <= now) return false;  // the rest lie beneath it now
-      const SDL_Rect& at = quads_[c].at;
-      if ((was == kNone || then[c] > was) && at.x <= on.x && at.y <= on.y &&
-          at.x + at.w >= on.x + on.w && at.y + at.h >= on.y + on.h)
-        return true;
+      if ((was == kNone || then[c] > was) && Renderer::covers(quads_[c], on)) return true;
     }
     return false;
   };
@@ -1422,7 +1418,7 @@ bool Renderer::filled_before(const SDL_Rect& region, SDL_Color c, std::vector<SD
 
 bool Renderer::covers(const Quad& q, const SDL_Rect& region) {
   if (!q.upright && q.inside.w <= 0) return false;
-  if (q.upright && (!q.opaque || q.clip >= 0)) return false;
+  if (q.upright && !hides_its_rect(q)) return false;
   const SDL_Rect& at = q.upright ? q.at : q.inside;
   return at.w > 0 && at.h > 0 && at.x <= region.x && at.y <= region.y &&
          at.x + at.w >= region.x + region.w && at.y + at.h >= region.y + region.h;

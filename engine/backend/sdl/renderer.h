@@ -255,6 +255,8 @@ class Renderer {
   // Whether the quad is an opaque fill or copy over the whole region, or a turned copy whose
   // opaque part covers it.
   static bool covers(const Quad& q, const SDL_Rect& region);
+  // Whether the quad hides whatever lies beneath its whole rect: upright, opaque, unclipped.
+  static bool hides_its_rect(const Quad& q) { return q.upright && q.opaque && q.clip < 0; }
   // Sets a turned copy's `inside`.
   void turned_cover(Quad& q);
   // The frame's drawn regions (stats_.drawn_regions) on one thread or in bands on several.
