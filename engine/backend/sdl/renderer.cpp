@@ -1646,26 +1646,28 @@ bool Renderer::still_run_at(size_t first) const {
 }
 
 void Renderer::choose_still_run(int out_w, int out_h) {
-  // The run kept from the frames before while its quads are all there, in order and still (a
-  // longer one that has formed meanwhile does not replace it: a quad that changes now and then
-  // beside it would have its pixels composed again each time). Else the longest run of still
-  // quads above the first that is not: below it nothing moves, so the quads there are drawn as
-  // they are; a run of one saves nothing.
+  // The longest run of still quads above the first that is not: below it nothing moves, so the
+  // quads there are drawn as they are; a run of one saves nothing. The run kept from the
+  // frames before stays while its quads are all there, in order and still, unless it has grown
+  // into a longer still run holding it (the rest of a card that came to rest after part of it):
+  // another longer run that has formed meanwhile does not replace it, as a quad that changes now
+  // and then beside it would have its pixels composed again each time.
   size_t first = 0, end = 0, at = 0;
+  while (at < quads_.size() && quads_[at].still >= kStillFrames) ++at;
+  while (at < quads_.size()) {
+    while (at < quads_.size() && quads_[at].still < kStillFrames) ++at;
+    const size_t from = at;
+    while (at < quads_.size() && quads_[at].still >= kStillFrames) ++at;
+    if (at - from > end - first) first = from, end = at;
+  }
   size_t kept = 0;
   while (kept < quads_.size() && !run_.ids.empty() && !(quads_[kept].id == run_.ids.front()))
     ++kept;
-  const bool same = still_run_at(kept);
-  if (same) {
+  bool same = still_run_at(kept);
+  if (same && !(first <= kept && kept + run_.ids.size() <= end && end - first > run_.ids.size())) {
     first = kept, end = kept + run_.ids.size();
   } else {
-    while (at < quads_.size() && quads_[at].still >= kStillFrames) ++at;
-    while (at < quads_.size()) {
-      while (at < quads_.size() && quads_[at].still < kStillFrames) ++at;
-      const size_t from = at;
-      while (at < quads_.size() && quads_[at].still >= kStillFrames) ++at;
-      if (at - from > end - first) first = from, end = at;
-    }
+    same = false;
     if (end - first < 2) return;
   }
   if (still_ && (still_->w != out_w || still_->h != out_h)) drop_still();

@@ -1764,6 +1764,63 @@ TEST_F(SdlRenderTest, StillLayersOverMoversFollowEveryChangeToThem) {
   renderer.reset();
 }
 
+// A panel whose pictures come to rest before its dim and plate (a card fading in over drifting
+// particles, a trail above it): once all of it has stayed the same a while, the kept still
+// layers hold all of it, as they do for a renderer that only ever saw it at rest, and every
+// frame on the way is what a whole redraw shows.
+TEST_F(SdlRenderTest, StillLayersGrowOverTheRestOfAPanelThatComesToRestLater) {
+  Reference ref(art);
+  ASSERT_NE(ref.sdl, nullptr);
+  Reference late(art, true);
+  ASSERT_NE(late.sdl, nullptr);
+  renderer->set_target(surface);
+  box(&root, Color(0.25f, 0.3f, 0.5f), {0, 0}, {0, 0})->rect().stretch();
+  std::vector<Object*> low, high;
+  for (int i = 0; i < 12; ++i)
+    low.push_back(box(&root, Color(1, 0.9f, 0.3f, 0.8f),
+                      {-800.f + 130.f * static_cast<float>(i), -300}, {14, 14}));
+  Object* dim = box(&root, Color(0, 0, 0, 0.05f), {0, 0}, {0, 0});
+  dim->rect().stretch();
+  Object* plate = box(&root, Color(0.8f, 0.8f, 0.9f, 0.05f), {0, 0}, {1400, 800});
+  for (int i = 0; i < 6; ++i)
+    box(plate, Color(1, 1, 1, 0.5f), {-500.f + 200.f * static_cast<float>(i), 0}, {150, 300});
+  for (int i = 0; i < 4; ++i)
+    high.push_back(
+        box(&root, Color(1, 1, 1, 0.8f), {-450.f + 300.f * static_cast<float>(i), 100}, {10, 10}));
+  std::mt19937 rng(5);
+  auto step = [&](int n) {
+    return static_cast<float>(static_cast<int>(rng() % static_cast<unsigned>(2 * n + 1)) - n);
+  };
+  const int fade = 30, frames = 80;
+  for (int frame = 0; frame < frames; ++frame) {
+    if (frame < fade) {  // the dim and the plate fade in; the pictures stand still all along
+      const float a = 0.05f + 0.4f * static_cast<float>(frame) / fade;
+      dim->get<Image>()->color.a = a;
+      plate->get<Image>()->color.a = a;
+    }
+    for (Object* m : low)
+      m->rect().anchored_position = m->rect().anchored_position + Vec2(step(3), step(3));
+    for (Object* m : high)
+      m->rect().anchored_position = m->rect().anchored_position + Vec2(step(4), step(2));
+    draw();
+    ref.renderer->draw_tree(root);
+    // One that sees the panel only once it is at rest.
+    if (frame >= fade) late.renderer->draw_tree(root);
+    // The kept layers are composed as one: within a few steps of the layers blended one by one.
+    int worst = 0;
+    for (int y = 0; y < kH; ++y) {
+      const auto* a = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
+      const auto* b = static_cast<const Uint8*>(ref.surface->pixels) + y * ref.surface->pitch;
+      for (int x = 0; x < kW * 4; ++x) worst = std::max(worst, std::abs(a[x] - b[x]));
+    }
+    ASSERT_LE(worst, 4) << "frame " << frame;
+    if (frame >= frames - 10) {
+      EXPECT_GT(renderer->stats().cached, 0) << "frame " << frame;
+      EXPECT_EQ(renderer->stats().drawn, late.renderer->stats().drawn) << "frame " << frame;
+    }
+  }
+}
+
 // Under a closed wipe the scene changes (a scene change puts a new wipe of the same colour
 // over a new scene): the screen shows the same fill before and after, so nothing is drawn or
 // presented; where the fill changes, or something drawn above it goes, the screen is drawn
