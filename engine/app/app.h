@@ -44,6 +44,10 @@ std::string app_usage();
 class VideoBackend {
  public:
   virtual ~VideoBackend() = default;
+  // Before open(), which may take a good part of a second: starts what the first frames need
+  // that does not need the window (art asked for from here on is made meanwhile). open() does
+  // it when it was not done.
+  virtual void prepare(const AppOptions& opts) {}
   virtual bool open(const AppOptions& opts) = 0;
   // Feeds this frame's device events into the input; returns false when the window closed.
   virtual bool poll(Input& in) = 0;

@@ -70,6 +70,14 @@ void load_scene_now(std::string_view name) {
   replace_scene_with(std::move(staging), std::string(name));
 }
 
+void ask_for_scene_assets(std::string_view name) {
+  auto it = scenes().builders.find(name);
+  if (it == scenes().builders.end() || !it->second || !scenes().asset_stepper) return;
+  Object staging("<staging>");
+  it->second(staging);
+  ask_for_assets(staging);
+}
+
 std::shared_ptr<AsyncOperation> load_scene_async(std::string_view name) {
   auto op = std::make_shared<AsyncOperation>();
   op->scene = std::string(name);

@@ -61,6 +61,10 @@ Object& scene_root();
 
 // Replaces the current scene at once (used once at start-up, before the first frame).
 void load_scene_now(std::string_view name);
+// Asks for a scene's assets as loading it would (step 0 of the asset stepper), without
+// loading it: its tree is built, handed over and dropped before anything in it wakes. At
+// start-up, before the window opens, so that the first scene's art is made while it opens.
+void ask_for_scene_assets(std::string_view name);
 
 // The frame's scene phase (step_frame() in engine/scene/frame.h runs it after the destroys):
 // a pending load replaces the scene, or the asynchronous load takes its next step.

@@ -199,10 +199,17 @@ void add_drawn(RectSet& set, SDL_Rect r) {
 }  // namespace
 
 Renderer::Renderer(SDL_Renderer* renderer, std::filesystem::path art_dir, std::filesystem::path cache_dir)
-    : r_(renderer), sprites_(renderer, std::move(art_dir), std::move(cache_dir)) {
+    : r_(nullptr), sprites_(nullptr, std::move(art_dir), std::move(cache_dir)) {
+  attach(renderer);
+}
+
+void Renderer::attach(SDL_Renderer* renderer) {
+  r_ = renderer;
+  sprites_.attach(renderer);
   SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(r_, &info) == 0)
-    software_ = retained_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  software_ = retained_ = r_ && SDL_GetRendererInfo(r_, &info) == 0 &&
+                          (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  full_ = true;
 }
 
 Renderer::~Renderer() {

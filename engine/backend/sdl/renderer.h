@@ -56,10 +56,13 @@ namespace engine::sdl {
 class Renderer {
  public:
   // art_dir empty: <data_root>/data/art; cache_dir empty: no rasters kept on disk. The
-  // SDL_Renderer stays the caller's.
+  // SDL_Renderer stays the caller's. It may be null until attach(): art is asked for
+  // (prefetch_tree) and rasterised meanwhile, while the window is still being opened.
   explicit Renderer(SDL_Renderer* renderer, std::filesystem::path art_dir = {},
                     std::filesystem::path cache_dir = {});
   ~Renderer();
+  // The SDL_Renderer to draw with, given before the first frame.
+  void attach(SDL_Renderer* renderer);
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 

@@ -33,15 +33,13 @@ class SdlVideo : public VideoBackend {
  public:
   ~SdlVideo() override { close(); }
 
-  bool open(const AppOptions& opts) override {
-    SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
-    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-      log(std::string("video: SDL cannot start: ") + SDL_GetError());
-      return false;
-    }
-    sdl_up_ = true;
+  // The sprite store's workers, before SDL and the window: opening them takes long (an X
+  // connection, input methods, a GL probe), and the first scene's art, asked for meanwhile, is
+  // rasterised or read back from the disk cache on other cores by the time the first frame
+  // is drawn. The SDL_Renderer is attached once the window has one.
+  void prepare(const AppOptions& opts) override {
+    if (prepared_) return;
+    prepared_ = true;
     // SDL works out what the CPU offers the first time it is asked, without a lock; two threads
     // asking at once (rasterisers making their first surfaces, the sound thread converting its
     // first clip) can leave it believing there is no SSE2, and then it has no audio converters
@@ -53,23 +51,9 @@ class SdlVideo : public VideoBackend {
     // freed stays with it, and a dozen of them would each keep their peak.
     mallopt(M_ARENA_MAX, 2);
 #endif
-    // Controllers are optional: a machine without joystick support still gets a window.
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
-      log(std::string("video: no game controller support: ") + SDL_GetError());
     IMG_Init(IMG_INIT_PNG);
     if (!opts.font_dir.empty()) set_font_dir(opts.font_dir);
-
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (opts.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(app_title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               std::max(1, opts.window_w), std::max(1, opts.window_h), flags);
-    if (!window_) {
-      log(std::string("video: no window: ") + SDL_GetError());
-      return false;
-    }
-    if (!choose_renderer()) return false;
-    renderer_ = std::make_unique<Renderer>(sdl_renderer_, std::filesystem::path{},
-                                           default_raster_cache_dir());
+    renderer_ = std::make_unique<Renderer>(nullptr, std::filesystem::path{}, default_raster_cache_dir());
     const int cache_mb = settings::get_int("raster_cache_mb", 64);
     renderer_->sprites().set_cache_bound(static_cast<uint64_t>(std::max(cache_mb, 0)) << 20);
     // Art is rasterised on worker threads, ahead of the frames that show it where it can be:
@@ -81,6 +65,32 @@ class SdlVideo : public VideoBackend {
       if (step == 0 && renderer_) renderer_->prefetch_tree(staging);
       return 0;
     });
+  }
+
+  bool open(const AppOptions& opts) override {
+    prepare(opts);
+    SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      log(std::string("video: SDL cannot start: ") + SDL_GetError());
+      return false;
+    }
+    sdl_up_ = true;
+    // Controllers are optional: a machine without joystick support still gets a window.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+      log(std::string("video: no game controller support: ") + SDL_GetError());
+
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (opts.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow(app_title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               std::max(1, opts.window_w), std::max(1, opts.window_h), flags);
+    if (!window_) {
+      log(std::string("video: no window: ") + SDL_GetError());
+      return false;
+    }
+    if (!choose_renderer()) return false;
+    renderer_->attach(sdl_renderer_);
     screenshot_run_ = !opts.screenshot.empty();
     x11::watch_display(window_);
     if (opts.fullscreen) cover_display_if_refused();
@@ -425,10 +435,9 @@ class SdlVideo : public VideoBackend {
     if (window_) SDL_DestroyWindow(window_);
     if (window_) x11::settle_display();  // a window destroyed under the app answers with errors
     window_ = nullptr;
-    if (sdl_up_) {
-      IMG_Quit();
-      SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    }
+    if (prepared_) IMG_Quit();
+    prepared_ = false;
+    if (sdl_up_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     sdl_up_ = false;
   }
 
@@ -437,6 +446,7 @@ class SdlVideo : public VideoBackend {
   std::unique_ptr<Renderer> renderer_;
   Devices devices_;
   std::pair<int, int> laid_size_{0, 0};  // the drawable size the canvas was laid out for
+  bool prepared_ = false;  // prepare() ran: the sprite store's workers are up, SDL_image too
   bool sdl_up_ = false;
   bool sound_ = false;
   SDL_Thread* sound_thread_ = nullptr;

@@ -60,6 +60,10 @@ std::string lower(std::string s) {
   return s;
 }
 
+bool names_svg(const std::string& path) {
+  return lower(fs::path(path).extension().string()) == ".svg";
+}
+
 int clamp_px(float v) {
   if (!(v >= 1)) return 1;
   return std::min(kMaxRaster, static_cast<int>(std::lround(v)));
@@ -108,7 +112,12 @@ unsigned new_texture_serial() {
 }
 
 SpriteStore::SpriteStore(SDL_Renderer* renderer, fs::path art_dir, fs::path cache_dir)
-    : renderer_(renderer), art_dir_(std::move(art_dir)), cache_(std::move(cache_dir)) {
+    : art_dir_(std::move(art_dir)), cache_(std::move(cache_dir)) {
+  attach(renderer);
+}
+
+void SpriteStore::attach(SDL_Renderer* renderer) {
+  renderer_ = renderer;
   SDL_RendererInfo info{};
   software_ = renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 &&
               (info.flags & SDL_RENDERER_SOFTWARE);
@@ -166,8 +175,7 @@ void SpriteStore::set_background(bool on) {
     std::lock_guard<std::mutex> lock(mu_);
     opens_.clear();
     for (const auto& [name, path] : index_)
-      if (!entries_.count(name) && lower(fs::path(path).extension().string()) == ".svg")
-        opens_.push_back(path);
+      if (!entries_.count(name) && names_svg(path)) opens_.push_back(path);
   }
   unsigned n = std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1;
   for (unsigned i = 0; i < n; ++i) {
@@ -256,15 +264,17 @@ void SpriteStore::work() {
 long SpriteStore::svg_rasterisations() const { return rasterisations_; }
 
 bool SpriteStore::begin_frame() {
+  if (!renderer_) return false;
   std::vector<Done> done;
   {
     std::lock_guard<std::mutex> lock(mu_);
     // Taking a raster in copies it into a texture (on other than a software renderer): a frame
     // takes in a few megabytes (and at least one raster), the rest waits for the next frames.
+    // A software renderer draws from the raster's own surface, and takes in all there are.
     size_t bytes = 0, n = 0;
     for (; n < done_.size(); ++n) {
       const size_t b = done_[n].made.raster.owner ? raster_size(done_[n].w, done_[n].h) : 0;
-      if (bytes > 0 && bytes + b > kTakeInBytes) break;
+      if (!software_ && bytes > 0 && bytes + b > kTakeInBytes) break;
       bytes += b;
       flight(b) -= b;
     }
@@ -316,7 +326,7 @@ bool SpriteStore::begin_frame() {
 }
 
 void SpriteStore::finish() {
-  if (workers_.empty()) return;
+  if (workers_.empty() || !renderer_) return;
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(mu_);
@@ -360,6 +370,11 @@ size_t SpriteStore::raster_bytes() const { return held_bytes_; }
 size_t SpriteStore::opened_ahead() const {
   std::lock_guard<std::mutex> lock(mu_);
   return opened_ahead_;
+}
+
+size_t SpriteStore::rasters_waiting() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return done_.size();
 }
 
 void SpriteStore::reload() {
@@ -464,7 +479,7 @@ SpriteStore::Entry* SpriteStore::entry(const std::string& name) {
     note_missing(name, "no PNG or SVG of that name under the art folder");
   } else {
     e.path = f->second;
-    e.svg = lower(fs::path(e.path).extension().string()) == ".svg";
+    e.svg = names_svg(e.path);
     if (!open_entry(e)) {
       e.failed = true;
       note_missing(name, std::string("cannot load ") + e.path +
@@ -748,6 +763,12 @@ void SpriteStore::hand_preview(const std::string& name, const std::string& text,
 
 void SpriteStore::prefetch(const std::string& name, float want_w, float want_h, bool keep, Fit fit) {
   if (workers_.empty() || (!keep && !cache_.enabled())) return;
+  // A PNG is made into a texture as it is opened, which needs the renderer.
+  if (!renderer_ && !entries_.count(name)) {
+    if (!indexed_) build_index();
+    auto f = index_.find(name);
+    if (f == index_.end() || !names_svg(f->second)) return;
+  }
   Entry* e = entry(name);
   if (!e || e->failed || !e->svg || e->base.flat) return;
   int w = 0, h = 0;

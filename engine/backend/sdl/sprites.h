@@ -40,10 +40,14 @@ unsigned new_texture_serial();
 
 class SpriteStore {
  public:
-  // art_dir empty: <data_root>/data/art. cache_dir empty: no rasters kept on disk.
+  // art_dir empty: <data_root>/data/art. cache_dir empty: no rasters kept on disk. The
+  // renderer may be null until attach(): the workers make rasters meanwhile (prefetch()), and
+  // frames take them in once it is there.
   explicit SpriteStore(SDL_Renderer* renderer, std::filesystem::path art_dir = {},
                        std::filesystem::path cache_dir = {});
   ~SpriteStore();
+  // The renderer the rasters are drawn with, given before the first frame.
+  void attach(SDL_Renderer* renderer);
   SpriteStore(const SpriteStore&) = delete;
   SpriteStore& operator=(const SpriteStore&) = delete;
   // Bytes the disk cache of rasters may take (see raster_cache.h).
@@ -78,7 +82,8 @@ class SpriteStore {
   // Natural width / height of the art (1 when unknown).
   float aspect(const std::string& name);
   // Asks for the art at that drawn size ahead of its first frame: held in memory when `keep`,
-  // else only made into the disk cache. Does nothing without background rasterising. What one
+  // else only made into the disk cache. Does nothing without background rasterising, nor for
+  // PNG art (loaded whole when first drawn, or here once a renderer is attached). What one
   // prefetch asks for the disk only (from new_prefetch() on) takes at most a quarter of the
   // cache's bound; past it, art is made when it is first drawn. More would be evicted by the
   // rest of the same prefetch, made again at every visit and never read back.
@@ -91,13 +96,14 @@ class SpriteStore {
   // Drops every texture and rebuilds the name index on next use (art changed on disk).
   void reload();
   // Takes in the rasters the workers finished; true when any arrived (call before a frame).
+  // Without a renderer they wait.
   bool begin_frame();
   // Releases rasters nothing drew for a while, and at once those of art this frame drew from
   // another raster (after the frame is drawn); or every raster this frame did not draw (the
   // first frame of a new scene: the last scene's art goes).
   void end_frame(bool release_all_unused = false);
   // Waits until every raster asked for is made and taken in (a screenshot wants the whole
-  // picture).
+  // picture); returns at once without a renderer.
   void finish();
   // Rasters made on worker threads from now on (on by default in the window).
   void set_background(bool on);
@@ -109,6 +115,8 @@ class SpriteStore {
   size_t raster_bytes() const;
   // How many art files the workers have opened ahead so far (set_background(true)).
   size_t opened_ahead() const;
+  // Rasters the workers finished that no frame has taken in yet.
+  size_t rasters_waiting() const;
   // SVG rasterisations done (not read back from the cache), on any thread.
   long svg_rasterisations() const;
 

@@ -242,6 +242,37 @@ TEST_F(CoreObject, LoadSceneReplacesAtTheEndOfTheFrame) {
   EXPECT_EQ(engine::active_scene(), "two");
 }
 
+// The first scene's assets are asked for before the window opens, from a tree built only for
+// that: the asset stepper gets it as a loading scene's (step 0), and nothing of it wakes,
+// updates or replaces the loaded scene.
+TEST_F(CoreObject, AskingForASceneAssetsHandsItsTreeToTheStepperAndLoadsNothing) {
+  engine::register_scene("one", [](Object& root) { add_probe(root.add_child("One"), "one"); });
+  engine::register_scene("two", [](Object& root) {
+    add_probe(root.add_child("Two"), "two");
+    root.add_child("TwoMore")->set_active(false);
+  });
+  h.boot({.scene = "one", .app = false});
+  h.frames(1);
+  journal.clear();
+  std::vector<std::string> seen;
+  engine::set_asset_stepper([&](Object& staging, int step) {
+    std::string names;
+    for (const auto& c : staging.children()) names += c->name() + " ";
+    seen.push_back(std::to_string(step) + ": " + names);
+    return 0;
+  });
+  engine::ask_for_scene_assets("two");
+  engine::ask_for_scene_assets("nowhere");  // no such scene: nothing asked
+  h.frames(1);
+  engine::set_asset_stepper(nullptr);
+  engine::ask_for_scene_assets("two");  // no asset layer: nothing built
+  EXPECT_EQ(seen, (std::vector<std::string>{"0: Two TwoMore "}));
+  EXPECT_EQ(engine::active_scene(), "one");
+  EXPECT_NE(engine::find("One"), nullptr);
+  EXPECT_EQ(engine::find("Two"), nullptr);
+  EXPECT_EQ(journal, (std::vector<std::string>{"one.update"}));
+}
+
 TEST_F(CoreObject, AsyncLoadHoldsAtNinetyPercentUntilActivationIsAllowed) {
   engine::register_scene("old", [](Object& root) { add_probe(root.add_child("Old"), "old"); });
   engine::register_scene("new", [](Object& root) { add_probe(root.add_child("New"), "new"); });

@@ -1624,6 +1624,48 @@ TEST_F(SdlRenderTest, ArtEntriesOpenedAheadByTheWorkersMatchThoseOpenedWhenAsked
   EXPECT_EQ(ahead.missing(), std::vector<std::string>{"broken"});
 }
 
+// A renderer made before its window has one (start-up, while the window opens) has the art
+// asked for made meanwhile: the first frame after the SDL_Renderer is attached takes every
+// finished raster in at once, past the few megabytes a frame copies into textures (a
+// software renderer copies none), and draws the large art from its own raster rather than
+// its stand-in; nothing is made twice, and PNG art, which needs the renderer to be loaded, is
+// loaded then rather than taken for missing.
+TEST_F(SdlRenderTest, ArtAskedForBeforeTheRendererIsAttachedIsDrawnInItsFirstFrame) {
+  std::ofstream(art / "track.svg") << kTrack;
+  std::ofstream(art / "square.svg")
+      << "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'><rect width='8' height='8' "
+         "fill='#2040ff'/><circle cx='4' cy='4' r='2' fill='#ffffff'/></svg>";
+  sdl::Renderer r(nullptr, art);
+  r.set_target(surface);
+  r.sprites().set_background(true);
+  r.sprites().set_trim(false);  // whole rasters: the sizes held are what is checked
+  // 1040 x 1040 pixels (4.3 MB, with a stand-in of half its size made first) and 100 x 200.
+  Object* large = box(&root, Color(1, 1, 1), {0, 0}, {2080, 2080});
+  large->get<Image>()->sprite = "square";
+  Object* small = box(&root, Color(1, 1, 1), {-700, 0}, {200, 400});
+  small->get<Image>()->sprite = "track";
+  Object* dot = box(&root, Color(1, 1, 1), {800, 300}, {40, 40});
+  dot->get<Image>()->sprite = "red_dot";
+  r.prefetch_tree(root);
+  r.sprites().finish();  // no renderer to take them in: returns at once
+  for (int i = 0; i < 5000 && r.sprites().rasters_waiting() < 3; ++i) SDL_Delay(1);
+  ASSERT_EQ(r.sprites().rasters_waiting(), 3u);
+  EXPECT_EQ(r.sprites().raster_bytes(), 0u);
+
+  r.attach(sdl);
+  r.draw_tree(root);
+  EXPECT_EQ(r.stats().pending, 0);
+  EXPECT_EQ(r.stats().placeholders, 0);
+  EXPECT_EQ(r.sprites().rasters_waiting(), 0u);
+  EXPECT_EQ(r.sprites().raster_bytes(), (1040u * 1040u + 100u * 200u + 4u * 4u) * 4u);
+  EXPECT_EQ(r.sprites().svg_rasterisations(), 3);
+  EXPECT_TRUE(r.sprites().missing().empty());
+  EXPECT_TRUE(near(at(960, 540), {255, 255, 255, 255}));  // the square's white middle
+  EXPECT_TRUE(near(at(1560, 540), {32, 64, 255, 255}));   // its blue edge
+  EXPECT_TRUE(near(at(260, 540), {255, 255, 255, 255}));  // the track
+  EXPECT_TRUE(near(at(1760, 840), {255, 0, 0, 255}));     // the PNG
+}
+
 // Rasters held on the workers are capped in memory; waiting for all of them still ends with
 // every one made, however many are asked for at once.
 TEST_F(SdlRenderTest, ManyLargeBackgroundRastersAllArrive) {
