@@ -10,7 +10,14 @@ bootstrap:
 
 # Ninja when present (bootstrap installs it): it compiles every target's files as soon as a
 # core is free instead of one target after another.
-# CMAKE_ENV: the compiler for a new build folder (CC=clang CXX=clang++).
+# CMAKE_ENV: the compiler for a new build folder. clang where there is one (bootstrap installs
+# it): it compiles this code in less than half of GCC's time, at -O2 and at the tests' -O0, and
+# the program it makes draws as fast. CC and CXX set in the environment choose another.
+ifeq ($(origin CXX),environment)
+CMAKE_ENV ?=
+else
+CMAKE_ENV ?= $(shell command -v clang++ >/dev/null 2>&1 && echo CC=clang CXX=clang++)
+endif
 $(BUILD)/CMakeCache.txt: | bootstrap
 	$(CMAKE_ENV) cmake -S . -B $(BUILD) $$(command -v ninja >/dev/null && echo -G Ninja) \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
