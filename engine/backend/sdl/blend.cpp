@@ -8,6 +8,12 @@
 #include <emmintrin.h>
 #endif
 
+#if defined(__GNUC__)
+#define VM_ALWAYS_INLINE __attribute__((always_inline))
+#else
+#define VM_ALWAYS_INLINE
+#endif
+
 namespace engine::sdl {
 
 namespace {
@@ -352,6 +358,14 @@ inline Uint32 bilinear(const Uint32* r0, const Uint32* r1, Uint32 wx, Uint32 wy)
 #endif
 }
 
+// As bilinear(), with less work where the texels repeat (flat colour, a gradient along one
+// axis): mixing equal texels gives that texel exactly, so the result is bilinear()'s.
+inline Uint32 sample(const Uint32* r0, const Uint32* r1, Uint32 wx, Uint32 wy) {
+  const Uint32 a = r0[0], c = r1[0];
+  if (a == r0[1] && c == r1[1]) return a == c ? a : mix(a, c, wy);
+  return bilinear(r0, r1, wx, wy);
+}
+
 }  // namespace
 
 bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
@@ -394,14 +408,31 @@ bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
   auto fixed = [&](float t) { return static_cast<Sint64>(std::clamp(t, -kFar, kFar) * kOne); };
   const Sint64 fdax = fixed(dax), fdbx = fixed(dbx);
   const int last_x = src.w - 1, last_y = src.h - 1;
-  auto texel = [&](int x, int y) -> Uint32 {
-    x = std::clamp(x, 0, last_x), y = std::clamp(y, 0, last_y);
-    return reinterpret_cast<const Uint32*>(base + static_cast<long>(y) * in.pitch)[x];
-  };
+  // The source lines a row a few rows further down reads, asked for while this one is drawn:
+  // a turned row crosses the source's rows, which the processor does not fetch ahead. Points
+  // along the row close enough that none of the lines between them is missed.
+  constexpr int kAhead = 3;
+  const int stride = std::clamp(
+      static_cast<int>(std::min(16.f / (std::fabs(dax) + 1e-6f), 1.f / (std::fabs(dbx) + 1e-6f))), 1, 64);
   std::vector<Uint32>& line = row_buffer(static_cast<size_t>(dst.w));
   for (int y = dst.y; y < dst.y + dst.h; ++y) {
     const float py = static_cast<float>(y) + 0.5f - tl.y, px0 = static_cast<float>(dst.x) + 0.5f - tl.x;
     const float ta0 = (px0 * vy - py * vx) * kx - 0.5f, tb0 = (ux * py - uy * px0) * ky - 0.5f;
+#if defined(__SSE2__)
+    if (y + kAhead < dst.y + dst.h) {
+      const float ahead = py + static_cast<float>(kAhead);
+      const float pa = (px0 * vy - ahead * vx) * kx - 0.5f, pb = (ux * ahead - uy * px0) * ky - 0.5f;
+      for (int x = 0; x < dst.w; x += stride) {
+        const float ta = pa + dax * static_cast<float>(x), tb = pb + dbx * static_cast<float>(x);
+        if (!(ta > -1.f && tb > -1.f && ta < wa && tb < hb)) continue;
+        const int ix = std::clamp(static_cast<int>(ta), 0, last_x);
+        const int iy = std::clamp(static_cast<int>(tb), 0, last_y);
+        const auto* at = reinterpret_cast<const char*>(base + static_cast<long>(iy) * in.pitch + ix * 4);
+        _mm_prefetch(at, _MM_HINT_T0);
+        if (iy < last_y) _mm_prefetch(at + in.pitch, _MM_HINT_T0);
+      }
+    }
+#endif
     // The pixels that show some of the picture, and of them those it covers wholly.
     int a_first = 0, a_end = 0, b_first = 0, b_end = 0;
     span_inside(ta0, dax, -0.5f - ea, wa - 0.5f + ea, dst.w, a_first, a_end);
@@ -422,14 +453,19 @@ bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
     const int fast_end = std::max(std::min({in_end, ib_end, full_end}), fast_first);
     Uint32* out = line.data() - first;
     // An edge pixel, or one near the picture's edge: clamped, and faded by its coverage.
-    auto edge = [&](int x) {
+    // Inlined in both of its loops: called, it would read every value it uses from memory.
+    auto edge = [&](int x) VM_ALWAYS_INLINE {
       const float ta = ta0 + dax * static_cast<float>(x), tb = tb0 + dbx * static_cast<float>(x);
       const Sint64 fa = fixed(ta), fb = fixed(tb);
       const auto ix = static_cast<int>(fa >> 32), iy = static_cast<int>(fb >> 32);
       const auto wx = static_cast<Uint32>((fa >> 24) & 0xFF), wy = static_cast<Uint32>((fb >> 24) & 0xFF);
-      const Uint32 top[2] = {texel(ix, iy), texel(ix + 1, iy)};
-      const Uint32 bottom[2] = {texel(ix, iy + 1), texel(ix + 1, iy + 1)};
-      Uint32 s = bilinear(top, bottom, wx, wy);
+      const int x0 = std::clamp(ix, 0, last_x), x1 = std::clamp(ix + 1, 0, last_x);
+      const auto* r0 = reinterpret_cast<const Uint32*>(
+          base + static_cast<long>(std::clamp(iy, 0, last_y)) * in.pitch);
+      const auto* r1 = reinterpret_cast<const Uint32*>(
+          base + static_cast<long>(std::clamp(iy + 1, 0, last_y)) * in.pitch);
+      const Uint32 top[2] = {r0[x0], r0[x1]}, bottom[2] = {r1[x0], r1[x1]};
+      Uint32 s = sample(top, bottom, wx, wy);
       if (x < full_first || x >= full_end) {
         // Distance inside the edges, in screen pixels, plus half a pixel: the pixel's coverage.
         const float cover_a = std::min(ta + 0.5f, wa - 0.5f - ta) * per_a + 0.5f;
@@ -448,7 +484,7 @@ bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
     for (int x = fast_first; x < fast_end; ++x, fa += fdax, fb += fdbx) {
       const auto* r0 = reinterpret_cast<const Uint32*>(base + (fb >> 32) * pitch) + (fa >> 32);
       const auto* r1 = reinterpret_cast<const Uint32*>(reinterpret_cast<const Uint8*>(r0) + pitch);
-      out[x] = bilinear(r0, r1, static_cast<Uint32>(fa >> 24) & 0xFF, static_cast<Uint32>(fb >> 24) & 0xFF);
+      out[x] = sample(r0, r1, static_cast<Uint32>(fa >> 24) & 0xFF, static_cast<Uint32>(fb >> 24) & 0xFF);
     }
     for (int x = fast_end; x < end; ++x) out[x] = edge(x);
     out += first;

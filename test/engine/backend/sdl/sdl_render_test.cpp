@@ -954,85 +954,107 @@ TEST_F(SdlRenderTest, AScaledCopyIsFilteredIntoTheTargetInsideItsRectangle) {
 
 // A turned, mirrored or sheared copy shows, at every pixel of its parallelogram and its one
 // pixel of soft edge, the picture filtered at that pixel's centre with the coverage of its
-// distance inside the edges; nothing outside it is touched.
+// distance inside the edges; nothing outside it is touched. Pictures with detail in every
+// texel, and with texels that repeat along a row, down a column or across a block (flat art,
+// a gradient), which are mixed with less work.
 TEST_F(SdlRenderTest, ATurnedCopyShowsThePictureSampledAtEachPixelOfItsParallelogram) {
   constexpr int kTw = 16, kTh = 10;
-  SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, kTw, kTh, 32, SDL_PIXELFORMAT_ARGB8888);
-  for (int y = 0; y < kTh; ++y)
-    for (int x = 0; x < kTw; ++x)
-      reinterpret_cast<Uint32*>(static_cast<Uint8*>(pic->pixels) + y * pic->pitch)[x] = SDL_MapRGBA(
-          pic->format, static_cast<Uint8>(x * 15), static_cast<Uint8>(y * 25),
-          static_cast<Uint8>((x * y * 7) % 256), static_cast<Uint8>(x == 3 ? 120 : 255));
-  const sdl::Pixels px = sdl::pixels_of(pic);
-  ASSERT_NE(px.px, nullptr);
-  struct Case {
-    const char* what;
-    SDL_FPoint tl, tr, bl;
-    SDL_Rect clip;
-  };
-  auto turned = [](float deg, float cx, float cy, float w, float h) {
-    const float r = deg * 3.14159265f / 180, c = std::cos(r), s = std::sin(r);
-    auto at = [&](float x, float y) { return SDL_FPoint{cx + x * c - y * s, cy + x * s + y * c}; };
-    return std::array<SDL_FPoint, 3>{at(-w / 2, -h / 2), at(w / 2, -h / 2), at(-w / 2, h / 2)};
-  };
-  std::vector<Case> cases;
-  for (float deg : {5.f, -5.f, 0.3f, 12.f, 90.f, 200.f}) {
-    auto c = turned(deg, 300.3f, 200.7f, 330, 210);
-    cases.push_back({"turned", c[0], c[1], c[2], {0, 0, kW, kH}});
-  }
-  cases.push_back({"mirrored", {500, 100}, {200, 110}, {505, 300}, {0, 0, kW, kH}});
-  cases.push_back({"sheared", {100, 100}, {400, 100}, {160, 260}, {0, 0, kW, kH}});
-  cases.push_back({"small", {50.5f, 60.25f}, {58.5f, 61.25f}, {49.5f, 66.25f}, {0, 0, kW, kH}});
-  cases.push_back({"clipped",
-                   turned(-4, 300, 200, 330, 210)[0],
-                   turned(-4, 300, 200, 330, 210)[1],
-                   turned(-4, 300, 200, 330, 210)[2],
-                   {250, 120, 101, 57}});
-  for (const Case& c : cases) {
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    ASSERT_TRUE(sdl::blend_turned(surface, c.clip, px, {0, 0, kTw, kTh}, c.tl, c.tr, c.bl,
-                                  {255, 255, 255, 255}));
-    const double ux = c.tr.x - c.tl.x, uy = c.tr.y - c.tl.y, vx = c.bl.x - c.tl.x, vy = c.bl.y - c.tl.y;
-    const double det = ux * vy - uy * vx;
-    const double per_a = std::hypot(ux, uy) / kTw, per_b = std::hypot(vx, vy) / kTh;
-    int worst = 0, shown = 0;
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) {
-        const double dx = x + 0.5 - c.tl.x, dy = y + 0.5 - c.tl.y;
-        const double ta = (dx * vy - dy * vx) / det * kTw - 0.5,
-                     tb = (ux * dy - uy * dx) / det * kTh - 0.5;
-        const double cover_a = std::clamp(std::min(ta + 0.5, kTw - 0.5 - ta) * per_a + 0.5, 0.0, 1.0);
-        const double cover_b = std::clamp(std::min(tb + 0.5, kTh - 0.5 - tb) * per_b + 0.5, 0.0, 1.0);
-        const bool inside_clip = x >= c.clip.x && x < c.clip.x + c.clip.w && y >= c.clip.y &&
-                                 y < c.clip.y + c.clip.h;
-        double want[3] = {0, 0, 0};
-        if (inside_clip && cover_a > 0 && cover_b > 0) {
-          const int ix = static_cast<int>(std::floor(ta)), iy = static_cast<int>(std::floor(tb));
-          const double fx = ta - ix, fy = tb - iy;
-          double rgba[4] = {0, 0, 0, 0};
-          for (int k = 0; k < 4; ++k) {
-            const int sx = std::clamp(ix + (k & 1), 0, kTw - 1),
-                      sy = std::clamp(iy + (k >> 1), 0, kTh - 1);
-            const double wgt = ((k & 1) ? fx : 1 - fx) * ((k >> 1) ? fy : 1 - fy);
-            Uint8 ch[4];
-            SDL_GetRGBA(reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(pic->pixels) +
-                                                        sy * pic->pitch)[sx],
-                        pic->format, &ch[0], &ch[1], &ch[2], &ch[3]);
-            for (int i = 0; i < 4; ++i) rgba[i] += wgt * ch[i];
-          }
-          const double a = rgba[3] * cover_a * cover_b / 255;
-          for (int i = 0; i < 3; ++i) want[i] = rgba[i] * a;
-        }
-        const Rgba got = pixel(surface, x, y);
-        const int e = static_cast<int>(std::max(
-            {std::fabs(got.r - want[0]), std::fabs(got.g - want[1]), std::fabs(got.b - want[2])}));
-        worst = std::max(worst, e);
-        shown += got.r + got.g + got.b > 0;
+  using Texel = std::function<SDL_Color(int, int)>;
+  const std::pair<const char*, Texel> pictures[] = {
+      {"detailed",
+       [](int x, int y) {
+         return SDL_Color{static_cast<Uint8>(x * 15), static_cast<Uint8>(y * 25),
+                          static_cast<Uint8>((x * y * 7) % 256), static_cast<Uint8>(x == 3 ? 120 : 255)};
+       }},
+      {"repeating", [](int x, int y) {
+         if (x < 5)
+           return SDL_Color{static_cast<Uint8>(40 + y * 20), 90, static_cast<Uint8>(200 - y * 15), 255};
+         if (x < 11) return y < 5 ? SDL_Color{250, 10, 60, 255} : SDL_Color{20, 240, 130, 160};
+         return SDL_Color{static_cast<Uint8>(x * 15), 70, 30, static_cast<Uint8>(y < 3 ? 255 : 90)};
+       }}};
+  for (const auto& [name, texel] : pictures) {
+    SCOPED_TRACE(name);
+    SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, kTw, kTh, 32, SDL_PIXELFORMAT_ARGB8888);
+    for (int y = 0; y < kTh; ++y)
+      for (int x = 0; x < kTw; ++x) {
+        const SDL_Color t = texel(x, y);
+        reinterpret_cast<Uint32*>(static_cast<Uint8*>(pic->pixels) +
+                                  y * pic->pitch)[x] = SDL_MapRGBA(pic->format, t.r, t.g, t.b, t.a);
       }
-    EXPECT_LE(worst, 4) << c.what;
-    EXPECT_GT(shown, c.what == std::string("small") ? 30 : 1000) << c.what;
+    const sdl::Pixels px = sdl::pixels_of(pic);
+    ASSERT_NE(px.px, nullptr);
+    struct Case {
+      const char* what;
+      SDL_FPoint tl, tr, bl;
+      SDL_Rect clip;
+    };
+    auto turned = [](float deg, float cx, float cy, float w, float h) {
+      const float r = deg * 3.14159265f / 180, c = std::cos(r), s = std::sin(r);
+      auto at = [&](float x, float y) {
+        return SDL_FPoint{cx + x * c - y * s, cy + x * s + y * c};
+      };
+      return std::array<SDL_FPoint, 3>{at(-w / 2, -h / 2), at(w / 2, -h / 2), at(-w / 2, h / 2)};
+    };
+    std::vector<Case> cases;
+    for (float deg : {5.f, -5.f, 0.3f, 12.f, 90.f, 200.f}) {
+      auto c = turned(deg, 300.3f, 200.7f, 330, 210);
+      cases.push_back({"turned", c[0], c[1], c[2], {0, 0, kW, kH}});
+    }
+    cases.push_back({"mirrored", {500, 100}, {200, 110}, {505, 300}, {0, 0, kW, kH}});
+    cases.push_back({"sheared", {100, 100}, {400, 100}, {160, 260}, {0, 0, kW, kH}});
+    cases.push_back({"small", {50.5f, 60.25f}, {58.5f, 61.25f}, {49.5f, 66.25f}, {0, 0, kW, kH}});
+    cases.push_back({"clipped",
+                     turned(-4, 300, 200, 330, 210)[0],
+                     turned(-4, 300, 200, 330, 210)[1],
+                     turned(-4, 300, 200, 330, 210)[2],
+                     {250, 120, 101, 57}});
+    for (const Case& c : cases) {
+      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+      ASSERT_TRUE(sdl::blend_turned(surface, c.clip, px, {0, 0, kTw, kTh}, c.tl, c.tr, c.bl,
+                                    {255, 255, 255, 255}));
+      const double ux = c.tr.x - c.tl.x, uy = c.tr.y - c.tl.y, vx = c.bl.x - c.tl.x,
+                   vy = c.bl.y - c.tl.y;
+      const double det = ux * vy - uy * vx;
+      const double per_a = std::hypot(ux, uy) / kTw, per_b = std::hypot(vx, vy) / kTh;
+      int worst = 0, shown = 0;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          const double dx = x + 0.5 - c.tl.x, dy = y + 0.5 - c.tl.y;
+          const double ta = (dx * vy - dy * vx) / det * kTw - 0.5,
+                       tb = (ux * dy - uy * dx) / det * kTh - 0.5;
+          const double cover_a = std::clamp(std::min(ta + 0.5, kTw - 0.5 - ta) * per_a + 0.5, 0.0, 1.0);
+          const double cover_b = std::clamp(std::min(tb + 0.5, kTh - 0.5 - tb) * per_b + 0.5, 0.0, 1.0);
+          const bool inside_clip = x >= c.clip.x && x < c.clip.x + c.clip.w && y >= c.clip.y &&
+                                   y < c.clip.y + c.clip.h;
+          double want[3] = {0, 0, 0};
+          if (inside_clip && cover_a > 0 && cover_b > 0) {
+            const int ix = static_cast<int>(std::floor(ta)), iy = static_cast<int>(std::floor(tb));
+            const double fx = ta - ix, fy = tb - iy;
+            double rgba[4] = {0, 0, 0, 0};
+            for (int k = 0; k < 4; ++k) {
+              const int sx = std::clamp(ix + (k & 1), 0, kTw - 1),
+                        sy = std::clamp(iy + (k >> 1), 0, kTh - 1);
+              const double wgt = ((k & 1) ? fx : 1 - fx) * ((k >> 1) ? fy : 1 - fy);
+              Uint8 ch[4];
+              SDL_GetRGBA(reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(pic->pixels) +
+                                                          sy * pic->pitch)[sx],
+                          pic->format, &ch[0], &ch[1], &ch[2], &ch[3]);
+              for (int i = 0; i < 4; ++i) rgba[i] += wgt * ch[i];
+            }
+            const double a = rgba[3] * cover_a * cover_b / 255;
+            for (int i = 0; i < 3; ++i) want[i] = rgba[i] * a;
+          }
+          const Rgba got = pixel(surface, x, y);
+          const int e = static_cast<int>(std::max(
+              {std::fabs(got.r - want[0]), std::fabs(got.g - want[1]), std::fabs(got.b - want[2])}));
+          worst = std::max(worst, e);
+          shown += got.r + got.g + got.b > 0;
+        }
+      EXPECT_LE(worst, 4) << c.what;
+      EXPECT_GT(shown, c.what == std::string("small") ? 30 : 1000) << c.what;
+    }
+    SDL_FreeSurface(pic);
   }
-  SDL_FreeSurface(pic);
 }
 
 // A one-colour label is kept as coverage and blended from it exactly as from the ARGB
