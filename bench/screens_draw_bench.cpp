@@ -1,7 +1,7 @@
 // The app's busiest screens drawn by the SDL renderer in software at 1920 x 1080, one frame
-// per game step, as the window draws them: the main menu with its cursor trails, a question
-// card while its highlight moves and while the cards change, the reading card scrolling and
-// the group results of five players. Each reports the time of a drawn frame (the benchmark's
+// per game step, as the window draws them: the main menu untouched and with its cursor
+// trails, a question card while its highlight moves and while the cards change, the reading
+// card scrolling and the group results of five players. Each reports the time of a drawn frame (the benchmark's
 // time, the drawing thread's CPU time, so a busy machine does not count), the longest
 // frame, the share of frames over 8 ms and the memory the rasters and label textures hold.
 // "walk" draws every frame from start-up through the menu, a test, its reading and the
@@ -240,6 +240,13 @@ void BM_MenuTrails(benchmark::State& state) {
       });
 }
 
+// The main menu left untouched: its swinging card, particles and cursor trail alone move.
+void BM_MenuIdle(benchmark::State& state) {
+  vmtest::Harness h;
+  measure(
+      state, [&] { menu(h); }, [](int) {});
+}
+
 void BM_QuestionHighlight(benchmark::State& state) {
   Scene s;
   measure(
@@ -282,6 +289,7 @@ void BM_GroupResults5(benchmark::State& state) {
 
 BENCHMARK(BM_Walk)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MenuTrails)->UseManualTime()->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MenuIdle)->UseManualTime()->Iterations(600)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuestionHighlight)->UseManualTime()->Iterations(600)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardChange)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadingScroll)->UseManualTime()->Iterations(600)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,152 @@
+// The pixel kernels of the software target (engine/backend/sdl/blend.h) at the sizes the main
+// menu draws them with every frame at 1920 x 1080: its swinging card (a 363 x 230 raster drawn
+// turned at 300 x 190) and a label on it, the string it hangs from (a turned plain bar), and
+// the small copies of the background under its particles. Each reports the time per pixel.
+#include <SDL2/SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "engine/backend/sdl/blend.h"
+
+namespace sdl = engine::sdl;
+
+namespace {
+
+constexpr int kW = 1920, kH = 1080;
+
+struct Surfaces {
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* card = card_picture(363, 230);
+  SDL_Surface* label = label_picture(176, 47);
+  SDL_Surface* background = detailed_picture(kW, kH);
+  ~Surfaces() {
+    for (SDL_Surface* s : {target, card, label, background}) SDL_FreeSurface(s);
+  }
+  static SDL_Surface* make(int w, int h, const std::function<SDL_Color(int, int)>& at) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const SDL_Color c = at(x, y);
+        reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x] = SDL_MapRGBA(
+            s->format, c.r, c.g, c.b, c.a);
+      }
+    return s;
+  }
+  // As the card's art: a gradient from top to bottom inside a gold border, clear corners.
+  static SDL_Surface* card_picture(int w, int h) {
+    return make(w, h, [w, h](int x, int y) {
+      const int edge = std::min({x, y, w - 1 - x, h - 1 - y});
+      if (edge < 1) return SDL_Color{0, 0, 0, 0};
+      if (edge < 3) return SDL_Color{242, 194, 90, 255};
+      const auto t = static_cast<Uint8>(y * 40 / h);
+      return SDL_Color{static_cast<Uint8>(26 - t / 4), static_cast<Uint8>(42 - t / 3),
+                       static_cast<Uint8>(94 - t), 255};
+    });
+  }
+  // As a label's: one colour, clear between strokes and soft at their edges.
+  static SDL_Surface* label_picture(int w, int h) {
+    return make(w, h, [](int x, int y) {
+      return SDL_Color{255, 240, 200, static_cast<Uint8>(((x / 3 + y / 5) % 4) * 85)};
+    });
+  }
+  // Detail everywhere.
+  static SDL_Surface* detailed_picture(int w, int h) {
+    return make(w, h, [](int x, int y) {
+      const auto v = static_cast<Uint8>((x * 7 + y * 13) & 0xFF);
+      return SDL_Color{v, static_cast<Uint8>(255 - v), 90, 255};
+    });
+  }
+  static Surfaces& get() {
+    static Surfaces s;
+    return s;
+  }
+};
+
+// The corners of a w x h rectangle turned by deg about (cx, cy): top-left, top-right, bottom-left.
+void turned(float deg, float cx, float cy, float w, float h, SDL_FPoint out[3]) {
+  const float r = deg * 3.14159265f / 180, c = std::cos(r), s = std::sin(r);
+  auto at = [&](float x, float y) { return SDL_FPoint{cx + x * c - y * s, cy + x * s + y * c}; };
+  out[0] = at(-w / 2, -h / 2), out[1] = at(w / 2, -h / 2), out[2] = at(-w / 2, h / 2);
+}
+
+void per_pixel(benchmark::State& state, double pixels) {
+  // Seconds a pixel of the drawn size (shown with its prefix: 5n is 5 ns).
+  state.counters["per_px"] = benchmark::Counter(
+      pixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The card swinging through a few degrees, one step each iteration.
+void BM_TurnedCard(benchmark::State& state) {
+  Surfaces& s = Surfaces::get();
+  const sdl::Pixels px = sdl::pixels_of(s.card);
+  const SDL_Rect all{0, 0, kW, kH};
+  int step = 0;
+  for (auto _ : state) {
+    SDL_FPoint p[3];
+    turned(-5.f + static_cast<float>(step++ % 60) / 6.f, 660.3f, 220.6f, 300, 190, p);
+    sdl::blend_turned(s.target, all, px, {0, 0, 363, 230}, p[0], p[1], p[2], {255, 255, 255, 255});
+  }
+  per_pixel(state, 300.0 * 190.0);
+}
+BENCHMARK(BM_TurnedCard);
+
+// A label on the card: mostly clear or partly covered pixels.
+void BM_TurnedLabel(benchmark::State& state) {
+  Surfaces& s = Surfaces::get();
+  const sdl::Pixels px = sdl::pixels_of(s.label);
+  const SDL_Rect all{0, 0, kW, kH};
+  int step = 0;
+  for (auto _ : state) {
+    SDL_FPoint p[3];
+    turned(-5.f + static_cast<float>(step++ % 60) / 6.f, 660.3f, 240.6f, 176, 47, p);
+    sdl::blend_turned(s.target, all, px, {0, 0, 176, 47}, p[0], p[1], p[2], {255, 255, 255, 255});
+  }
+  per_pixel(state, 176.0 * 47.0);
+}
+BENCHMARK(BM_TurnedLabel);
+
+// The string: a plain bar 8 x 130 drawn turned from a 4 x 4 white picture with a tint.
+void BM_TurnedBar(benchmark::State& state) {
+  Surfaces& s = Surfaces::get();
+  static const Uint32 kWhite[16] = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u,
+                                    ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
+  const SDL_Rect all{0, 0, kW, kH};
+  int step = 0;
+  for (auto _ : state) {
+    SDL_FPoint p[3];
+    turned(-5.f + static_cast<float>(step++ % 60) / 6.f, 660.3f, 65.2f, 8, 130, p);
+    sdl::blend_turned(s.target, all, {kWhite, 16, 4, 4}, {0, 0, 4, 4}, p[0], p[1], p[2],
+                      {226, 176, 74, 255});
+  }
+  per_pixel(state, 8.0 * 130.0);
+}
+BENCHMARK(BM_TurnedBar);
+
+// The background copied back under 80 particles (a 16 x 16 place each), spread over the screen
+// as the menu's are, each frame a few pixels further on.
+void BM_SmallCopies(benchmark::State& state) {
+  Surfaces& s = Surfaces::get();
+  const sdl::Pixels px = sdl::pixels_of(s.background);
+  const SDL_Rect all{0, 0, kW, kH};
+  std::vector<SDL_Point> at;
+  for (int i = 0; i < 80; ++i) at.push_back({(i * 7919) % (kW - 16), (i * 104729) % (kH - 16)});
+  int step = 0;
+  for (auto _ : state) {
+    const int d = step++ % 64;
+    for (const SDL_Point& p : at) {
+      const SDL_Rect r{p.x, std::min(p.y + d, kH - 16), 16, 16};
+      sdl::blend_copy(s.target, all, px, r, {r.x, r.y}, {255, 255, 255, 255}, false);
+    }
+  }
+  per_pixel(state, 80.0 * 256.0);
+}
+BENCHMARK(BM_SmallCopies);
+
+}  // namespace
+
+BENCHMARK_MAIN();
