@@ -5,10 +5,15 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#ifdef __linux__
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -344,17 +349,35 @@ class SdlVideo : public VideoBackend {
           st.quads, st.label_renders, ran_ms, ready_ms);
       std::fflush(stdout);
     }
-    // The calling thread's time on a core and time ready to run but waiting for one, in ns
-    // (zeros where the system does not say).
-    static std::pair<double, double> thread_times() {
+    // The drawing thread's time on a core and time ready to run but waiting for one, in ns
+    // (zeros where the system does not say). Read every frame: the file is opened once and
+    // read again from its start, which costs a fraction of opening it by its path each time.
+    std::pair<double, double> thread_times() {
       double ran = 0, ready = 0;
-      if (FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
-        if (std::fscanf(f, "%lf %lf", &ran, &ready) != 2) ran = ready = 0;
-        std::fclose(f);
+#ifdef __linux__
+      if (schedstat_ == -2)
+        schedstat_ = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+      char text[96];
+      const ssize_t n = schedstat_ >= 0 ? ::pread(schedstat_, text, sizeof text - 1, 0) : -1;
+      if (n > 0) {
+        text[n] = 0;
+        char* end = nullptr;
+        ran = std::strtod(text, &end);
+        ready = std::strtod(end, nullptr);
       }
+#endif
       return {ran, ready};
     }
+    Report() = default;
+    Report(const Report&) = delete;
+    Report& operator=(const Report&) = delete;
+    ~Report() {
+#ifdef __linux__
+      if (schedstat_ >= 0) ::close(schedstat_);
+#endif
+    }
     double ran_before = 0, ready_before = 0;
+    int schedstat_ = -2;  // -2: not opened yet, -1: not there
   };
 
   // The display the window is on, as the platform layer reports it (command-line values win).
