@@ -195,6 +195,7 @@ void Object::attach(std::unique_ptr<Component> c) {
   c->owner_ = this;
   Component* raw = c.get();
   components_.push_back(std::move(c));
+  touch_tree();  // caches of what the tree's objects hold (hit targets, drawing) look again
   raw->on_attach();
   if (live_ && active_in_hierarchy())
     if (auto b = dynamic_cast<Behaviour*>(raw); b && !b->awoken_) {

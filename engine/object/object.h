@@ -211,8 +211,8 @@ class Object {
   bool live() const { return live_; }
   bool pending_destroy() const { return pending_destroy_; }
   LifeWatch life() const { return life_; }
-  // Bumped on any structural or activity change below the scene root; layouts and event
-  // systems use it to know when to rebuild caches.
+  // Bumped on any structural or activity change below the scene root (a component added
+  // included); layouts, event systems and the renderer use it to know when to rebuild caches.
   static unsigned long tree_version() { return tree_version_; }
   static void touch_tree() { ++tree_version_; }
 

@@ -25,8 +25,6 @@ class Text : public Component {
  public:
   Text() = default;
   explicit Text(std::string_view text) { set_text(text); }
-  // A label added to a live object may be a raycast target: hit caches must see it.
-  void on_attach() override { Object::touch_tree(); }
 
   // The text as set, tags included.
   const std::string& text() const { return text_; }

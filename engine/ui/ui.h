@@ -26,10 +26,6 @@ class Image : public Component {
   float cover_zoom = 1;  // with cover, the sprite drawn this many times larger still (1 or more)
   // Fill (for bars): 0..1 of the width shown from the left; 1 shows all.
   float fill = 1;
-
- protected:
-  // The event system caches the raycast targets per tree version.
-  void on_attach() override { Object::touch_tree(); }
 };
 
 // Alpha that multiplies down the subtree; turning off interactable or blocks_raycasts stops
@@ -39,9 +35,6 @@ class CanvasGroup : public Component {
   float alpha = 1;
   bool interactable = true;
   bool blocks_raycasts = true;
-
- protected:
-  void on_attach() override { Object::touch_tree(); }
 };
 
 class Button : public Component {
@@ -115,9 +108,6 @@ class ScrollView : public Behaviour {
   void sync();
   void start() override;
   void update() override;
-
- protected:
-  void on_attach() override { Object::touch_tree(); }
 
  private:
   Vec2 last_values_{-1, -1};

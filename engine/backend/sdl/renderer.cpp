@@ -490,27 +490,62 @@ void Renderer::collect(const Object& root) {
   clip_stack_.clear();
   wipes_.clear();
   pending_labels_.clear();
-  for (auto& c : root.children())
-    if (c->active_self()) add_object(*c, 1.f);
+  if (&root != walk_root_ || Object::tree_version() != walk_version_) list_walk(root);
+  for (size_t i = 0; i < walk_.size(); i = walk_[i].subtree_end) add_object(i, 1.f);
 }
 
-void Renderer::add_object(const Object& o, float alpha) {
-  for (auto& comp : o.components()) {
-    if (auto* g = dynamic_cast<const CanvasGroup*>(comp.get()); g && g->enabled)
-      alpha *= clamp01(std::isfinite(g->alpha) ? g->alpha : 1.f);
-  }
-  if (alpha <= 0) return;  // nothing below is visible
-  bool clip = false;
+void Renderer::list_walk(const Object& root) {
+  walk_.clear();
+  walk_parts_.clear();
+  for (auto& c : root.children())
+    if (c->active_self()) list_object(*c);
+  walk_root_ = &root, walk_version_ = Object::tree_version();
+}
+
+void Renderer::list_object(const Object& o) {
+  const size_t at = walk_.size();
+  walk_.push_back({&o, static_cast<unsigned>(walk_parts_.size()), 0, 0});
   for (auto& comp : o.components()) {
     const Component* c = comp.get();
-    if (!c->enabled) continue;
-    if (auto* img = dynamic_cast<const Image*>(c)) add_image(o, *img, alpha);
-    else if (auto* txt = dynamic_cast<const Text*>(c)) add_text(o, *txt, alpha);
-    else if (dynamic_cast<const ScrollView*>(c)) clip = true;
-    else if (auto* ps = dynamic_cast<const ParticleSystem*>(c)) add_particles(*ps, alpha);
-    else if (auto* w = dynamic_cast<const ScreenWipe*>(c)) wipes_.push_back(w);
+    if (dynamic_cast<const CanvasGroup*>(c)) walk_parts_.push_back({c, PartKind::group});
+    else if (dynamic_cast<const Image*>(c)) walk_parts_.push_back({c, PartKind::image});
+    else if (dynamic_cast<const Text*>(c)) walk_parts_.push_back({c, PartKind::text});
+    else if (dynamic_cast<const ScrollView*>(c)) walk_parts_.push_back({c, PartKind::scroll});
+    else if (dynamic_cast<const ParticleSystem*>(c))
+      walk_parts_.push_back({c, PartKind::particles});
+    else if (dynamic_cast<const ScreenWipe*>(c)) walk_parts_.push_back({c, PartKind::wipe});
   }
-  if (o.children().empty()) return;
+  walk_[at].parts_end = static_cast<unsigned>(walk_parts_.size());
+  for (auto& c : o.children())
+    if (c->active_self()) list_object(*c);
+  walk_[at].subtree_end = static_cast<unsigned>(walk_.size());
+}
+
+void Renderer::add_object(size_t node, float alpha) {
+  const WalkNode& n = walk_[node];
+  const Object& o = *n.o;
+  const WalkPart* parts = walk_parts_.data() + n.parts_begin;
+  const WalkPart* parts_end = walk_parts_.data() + n.parts_end;
+  for (const WalkPart* p = parts; p != parts_end; ++p)
+    if (p->kind == PartKind::group) {
+      const auto* g = static_cast<const CanvasGroup*>(p->c);
+      if (g->enabled) alpha *= clamp01(std::isfinite(g->alpha) ? g->alpha : 1.f);
+    }
+  if (alpha <= 0) return;  // nothing below is visible
+  bool clip = false;
+  for (const WalkPart* p = parts; p != parts_end; ++p) {
+    const Component* c = p->c;
+    if (!c->enabled) continue;
+    switch (p->kind) {
+      case PartKind::group: break;
+      case PartKind::image: add_image(o, *static_cast<const Image*>(c), alpha); break;
+      case PartKind::text: add_text(o, *static_cast<const Text*>(c), alpha); break;
+      case PartKind::scroll: clip = true; break;
+      case PartKind::particles: add_particles(*static_cast<const ParticleSystem*>(c), alpha); break;
+      case PartKind::wipe: wipes_.push_back(static_cast<const ScreenWipe*>(c)); break;
+    }
+  }
+  if (n.subtree_end == node + 1) return;
   if (clip) {
     int ci = push_clip(o);
     if (clips_[static_cast<size_t>(ci)].w <= 0 || clips_[static_cast<size_t>(ci)].h <= 0) {
@@ -518,8 +553,7 @@ void Renderer::add_object(const Object& o, float alpha) {
       return;  // scrolled or sized to nothing: no child shows
     }
   }
-  for (auto& c : o.children())
-    if (c->active_self()) add_object(*c, alpha);
+  for (size_t i = node + 1; i < n.subtree_end; i = walk_[i].subtree_end) add_object(i, alpha);
   if (clip) clip_stack_.pop_back();
 }
 

@@ -206,7 +206,27 @@ class Renderer {
   // false when none of that part shows.
   static bool to_visible_part(Quad& q);
   void collect(const Object& root);
-  void add_object(const Object& o, float alpha);
+  // The tree as collect() walks it, listed again when the tree's version changes (activity,
+  // parents, order and components change only with it): each active object in drawing order,
+  // the components of it that draw (by kind) and where its subtree's entries end. What may
+  // change without the version (enabled flags, alphas, rects, texts) is read as it is walked.
+  enum class PartKind : unsigned char { group, image, text, scroll, particles, wipe };
+  struct WalkPart {
+    const Component* c;
+    PartKind kind;
+  };
+  struct WalkNode {
+    const Object* o;
+    unsigned parts_begin, parts_end;  // into walk_parts_
+    unsigned subtree_end;             // the first entry after its subtree
+  };
+  void list_walk(const Object& root);
+  void list_object(const Object& o);
+  void add_object(size_t node, float alpha);
+  std::vector<WalkNode> walk_;
+  std::vector<WalkPart> walk_parts_;
+  const Object* walk_root_ = nullptr;
+  unsigned long walk_version_ = ~0ul;
   void add_image(const Object& o, const Image& img, float alpha);
   void add_text(const Object& o, const Text& text, float alpha);
   void add_particles(const ParticleSystem& ps, float alpha);

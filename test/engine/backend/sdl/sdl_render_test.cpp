@@ -558,6 +558,73 @@ TEST_F(SdlRenderTest, ParticlesDrawAsTintedDotsAndSprites) {
   EXPECT_EQ(renderer->stats().quads, 2);
 }
 
+// The renderer lists the tree's drawing order and components once per tree version: every
+// change to the tree shows in the next frame as a renderer that never drew it before shows it,
+// whether it moves the version (a component added, an object shown, hidden, moved or reordered,
+// another tree drawn) or not (an enabled flag, a group's alpha, a colour).
+TEST_F(SdlRenderTest, TheDrawnTreeFollowsEveryChangeToIt) {
+  Reference ref(art);
+  ASSERT_NE(ref.sdl, nullptr);
+  box(&root, Color(0.2f, 0.25f, 0.4f), {0, 0}, {0, 0})->rect().stretch();
+  Object* a = box(&root, Color(1, 0, 0), {-500, 0}, {200, 200});
+  Object* b = box(&root, Color(0, 1, 0, 0.7f), {-420, 60}, {200, 200});
+  Object* holder = root.add_child("holder");  // no component of its own yet
+  holder->rect().anchored_position = {300, 0};
+  holder->rect().set_size(500, 400);
+  Object* inner = box(holder, Color(0, 0, 1), {150, 120}, {400, 300});
+  Object* bare = root.add_child("bare");
+  bare->rect().anchored_position = {-200, -300};
+  bare->rect().set_size(150, 150);
+  Object* other_root = nullptr;
+  Object other{"another root"};
+  box(&other, Color(1, 1, 0), {0, 0}, {600, 600});
+  CanvasGroup* group = nullptr;
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"nothing", [] {}},
+      {"an image added to a drawn object", [&] { bare->add<Image>()->color = Color(1, 0.5f, 0); }},
+      {"a particle set added",
+       [&] {
+         auto* ps = bare->add<ParticleSystem>();
+         ps->speed = 0, ps->start_size = ps->end_size = 80,
+         ps->start_color = ps->end_color = Color(1, 1, 1, 1);
+         ps->emit(1);
+       }},
+      {"a clip added to a parent", [&] { holder->add<ScrollView>(); }},
+      {"a group added",
+       [&] {
+         group = holder->add<CanvasGroup>();
+         group->alpha = 0.5f;
+       }},
+      {"the group's alpha (no new version)", [&] { group->alpha = 0.f; }},
+      {"the group's alpha back", [&] { group->alpha = 1.f; }},
+      {"the group off (no new version)", [&] { group->enabled = false; }},
+      {"an image off (no new version)", [&] { a->get<Image>()->enabled = false; }},
+      {"an image on again", [&] { a->get<Image>()->enabled = true; }},
+      {"an object hidden", [&] { b->set_active(false); }},
+      {"an object shown", [&] { b->set_active(true); }},
+      {"order changed", [&] { a->set_sibling_index(3); }},
+      {"moved to another parent", [&] { b->set_parent(holder); }},
+      {"a child added",
+       [&] {
+         box(inner, Color(1, 0, 1), {0, 0}, {100, 100});
+       }},
+      {"another tree drawn", [&] { other_root = &other; }},
+      {"this tree again", [&] { other_root = nullptr; }},
+      {"a colour (no new version)", [&] { inner->get<Image>()->color = Color(0, 1, 1); }},
+  };
+  for (const auto& [what, apply] : changes) {
+    apply();
+    Object& drawn = other_root ? *other_root : root;
+    for (int frame = 0; frame < 2; ++frame) {
+      renderer->draw_tree(drawn);
+      sdl::Renderer fresh(ref.sdl, art);  // one that never saw the tree before
+      fresh.set_target(ref.surface);
+      fresh.draw_tree(drawn);
+      ASSERT_LE(apart(surface, ref.surface).worst, 4) << what << ", frame " << frame;
+    }
+  }
+}
+
 // A particle that dies redraws only where it was: the others, moved up in the set, are still
 // known as themselves.
 TEST_F(SdlRenderTest, AParticleThatDiesRedrawsOnlyItsOwnPlace) {
