@@ -82,9 +82,6 @@ class SdlVideo : public VideoBackend {
       return false;
     }
     sdl_up_ = true;
-    // Controllers are optional: a machine without joystick support still gets a window.
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
-      log(std::string("video: no game controller support: ") + SDL_GetError());
 
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (opts.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -107,6 +104,7 @@ class SdlVideo : public VideoBackend {
   }
 
   bool poll(Input& in) override {
+    if (presented_ && !controllers_) open_controllers();
     bool open = true;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -277,6 +275,16 @@ class SdlVideo : public VideoBackend {
   void end_sound_thread() {
     if (sound_thread_) SDL_WaitThread(sound_thread_, nullptr);
     sound_thread_ = nullptr;
+  }
+
+  // Controllers are looked for once the first frame is on screen: that reads the system's input
+  // devices, milliseconds the first frame need not wait for. Those connected come as added
+  // events, which the same poll reads. They are optional: a machine without joystick support
+  // still gets a window.
+  void open_controllers() {
+    controllers_ = true;
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+      log(std::string("video: no game controller support: ") + SDL_GetError());
   }
 
   // Sound opens on its own thread once the first frame is on screen, so a slow or failing
@@ -460,7 +468,9 @@ class SdlVideo : public VideoBackend {
     window_ = nullptr;
     if (prepared_) IMG_Quit();
     prepared_ = false;
-    if (sdl_up_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (controllers_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    controllers_ = false;
+    if (sdl_up_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     sdl_up_ = false;
   }
 
@@ -471,6 +481,7 @@ class SdlVideo : public VideoBackend {
   std::pair<int, int> laid_size_{0, 0};  // the drawable size the canvas was laid out for
   bool prepared_ = false;  // prepare() ran: the sprite store's workers are up, SDL_image too
   bool sdl_up_ = false;
+  bool controllers_ = false;  // the game controller subsystem was started (open_controllers())
   bool sound_ = false;
   SDL_Thread* sound_thread_ = nullptr;
   std::unique_ptr<MixerSound> opened_sound_;  // set by the sound thread, then sound_ready_

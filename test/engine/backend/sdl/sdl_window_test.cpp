@@ -196,6 +196,31 @@ TEST_F(SdlWindowTest, TheSystemTextInputRunsWhileAFieldWantsIt) {
   EXPECT_FALSE(SDL_IsTextInputActive());
 }
 
+// Controllers are looked for once the first frame is on screen: a pad connected before then
+// is found by the poll after it, and its buttons reach the input.
+TEST_F(SdlWindowTest, APadConnectedBeforeTheFirstFrameIsFoundAfterIt) {
+  // The dummy driver's window never has the keyboard focus, without which SDL drops pad
+  // events.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+  const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER,
+                                              SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  SDL_Joystick* stick = SDL_JoystickOpen(index);
+  ASSERT_NE(stick, nullptr) << SDL_GetError();
+  video->render();
+  input().begin_frame();
+  EXPECT_TRUE(video->poll(input()));
+  SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 1);
+  input().begin_frame();
+  EXPECT_TRUE(video->poll(input()));
+  EXPECT_TRUE(input().key_down(Key::Joy0));
+  SDL_JoystickClose(stick);
+  SDL_JoystickDetachVirtual(index);
+  SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
+}
+
 TEST_F(SdlWindowTest, TheDisplaySizeReachesThePlatformUnlessOverridden) {
   SDL_DisplayMode mode;
   ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &mode), 0);
