@@ -1388,6 +1388,12 @@ std::vector<SDL_Rect> Renderer::changed_regions(int out_w, int out_h) {
 }
 
 namespace {
+// An opaque plain fill of its whole rect, unclipped.
+template <class Q>
+bool plain_fill(const Q& q) {
+  return q.upright && !q.from.textured() && !q.label && !q.shaded && q.color.a == 255 && q.clip < 0;
+}
+
 // Whether the region shows one colour, and which: the topmost quad reaching into it is an
 // opaque plain fill over all of it. Only fills with a few quads above them are looked at.
 template <class Q>
@@ -1397,8 +1403,7 @@ bool one_fill(const std::vector<Q>& quads, const SDL_Rect& region, SDL_Color& co
     const Q& q = quads[k];
     if (!overlap(q.bounds, region)) continue;
     const SDL_Rect& at = q.at;
-    if (!q.upright || q.from.textured() || q.label || q.shaded || q.color.a != 255 || q.clip >= 0 ||
-        at.x > region.x || at.y > region.y || at.x + at.w < region.x + region.w ||
+    if (!plain_fill(q) || at.x > region.x || at.y > region.y || at.x + at.w < region.x + region.w ||
         at.y + at.h < region.y + region.h)
       return false;
     color = q.color;
@@ -1409,6 +1414,10 @@ bool one_fill(const std::vector<Q>& quads, const SDL_Rect& region, SDL_Color& co
 }  // namespace
 
 void Renderer::drop_unchanged_fills(std::vector<SDL_Rect>& regions) const {
+  // Only a frame that lists such a fill has a region showing one (most list none: a screen
+  // drawn over a picture).
+  if (std::none_of(quads_.begin(), quads_.end(), [](const Quad& q) { return plain_fill(q); }))
+    return;
   std::vector<SDL_Rect> kept, parts;
   kept.reserve(regions.size());
   SDL_Color now{};
