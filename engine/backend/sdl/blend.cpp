@@ -99,6 +99,16 @@ void row(const Uint32* src, Uint32* dst, int n, const Uint32 mod[4], bool blend)
                                   static_cast<short>(mod[1]), static_cast<short>(mod[0]));
   const bool white = mod[0] == 255 && mod[1] == 255 && mod[2] == 255 && mod[3] == 255;
   for (; x + 4 <= n; x += 4) over4(src ? src + x : nullptr, dst + x, m, blend, white);
+  // The last one to three pixels (most of a particle's row) in a group of four padded with
+  // clear ones, which leave theirs as they are: over4() computes what over() does.
+  if (x < n) {
+    alignas(16) Uint32 s4[4] = {0, 0, 0, 0}, d4[4] = {0, 0, 0, 0};
+    const int left = n - x;
+    for (int i = 0; i < left; ++i) s4[i] = src ? src[x + i] : 0xFFFFFFFFu, d4[i] = dst[x + i];
+    over4(s4, d4, m, blend, white);
+    for (int i = 0; i < left; ++i) dst[x + i] = d4[i];
+    return;
+  }
 #endif
   for (; x < n; ++x) dst[x] = over(src ? src[x] : 0xFFFFFFFFu, dst[x], mod, blend);
 }

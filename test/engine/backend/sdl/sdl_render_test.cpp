@@ -960,6 +960,62 @@ TEST_F(SdlRenderTest, CopiesAndFillsDrawnIntoTheTargetMatchSdlsBlending) {
   SDL_FreeSurface(by_sdl);
 }
 
+// A copy or fill of any width (rows of one to three pixels past a group of four: a particle's)
+// gives every pixel SDL's blend of it: the source times the modulation, laid over the target
+// with its alpha, each step rounded down; a copy that does not blend replaces the target.
+TEST_F(SdlRenderTest, EveryPixelOfARowOfAnyWidthIsBlendedAsSdlBlendsIt) {
+  constexpr int kN = 11;
+  SDL_Surface* from = SDL_CreateRGBSurfaceWithFormat(0, kN, 1, 32, SDL_PIXELFORMAT_ARGB8888);
+  auto* src = static_cast<Uint32*>(from->pixels);
+  const Uint8 alphas[kN] = {0, 255, 128, 1, 254, 77, 255, 0, 200, 33, 255};
+  for (int x = 0; x < kN; ++x)
+    src[x] = SDL_MapRGBA(from->format, static_cast<Uint8>(20 * x + 5),
+                         static_cast<Uint8>(250 - 13 * x), static_cast<Uint8>(90 + 7 * x), alphas[x]);
+  const sdl::Pixels px = sdl::pixels_of(from);
+  auto floor255 = [](int v) { return v / 255; };
+  auto expected = [&](Uint32 s, Uint32 d, SDL_Color m, bool blend) {
+    const int mod[4] = {m.b, m.g, m.r, m.a};
+    std::array<int, 4> c{}, out{};
+    for (int i = 0; i < 4; ++i) c[i] = floor255(static_cast<int>((s >> (8 * i)) & 0xFF) * mod[i]);
+    if (!blend) return c;
+    for (int i = 0; i < 3; ++i)
+      out[i] = floor255(c[i] * c[3]) + floor255(static_cast<int>((d >> (8 * i)) & 0xFF) * (255 - c[3]));
+    out[3] = c[3] + floor255(static_cast<int>(d >> 24) * (255 - c[3]));
+    return out;
+  };
+  const SDL_Color mods[] = {
+      {255, 255, 255, 255}, {230, 180, 70, 255}, {255, 255, 255, 140}, {90, 200, 250, 60}};
+  for (const bool fill : {false, true})
+    for (const bool blend : {true, false})
+      for (const SDL_Color m : mods)
+        for (int w = 1; w <= kN; ++w) {
+          if (fill && !blend) continue;
+          SCOPED_TRACE(testing::Message() << "width " << w << (fill ? " fill" : " copy")
+                                          << " blend " << blend << " mod " << int(m.r) << ","
+                                          << int(m.g) << "," << int(m.b) << "," << int(m.a));
+          for (int x = 0; x < kN + 2; ++x)
+            reinterpret_cast<Uint32*>(surface->pixels)[x] = 0x80000000u |
+                                                            static_cast<Uint32>(x * 0x0A1B2C);
+          std::vector<Uint32> before(static_cast<Uint32*>(surface->pixels),
+                                     static_cast<Uint32*>(surface->pixels) + kN + 2);
+          const SDL_Rect all{0, 0, kW, kH};
+          if (fill) ASSERT_TRUE(sdl::blend_fill(surface, all, {1, 0, w, 1}, m));
+          else ASSERT_TRUE(sdl::blend_copy(surface, all, px, {0, 0, w, 1}, {1, 0}, m, blend));
+          const auto* got = static_cast<const Uint32*>(surface->pixels);
+          EXPECT_EQ(got[0], before[0]);  // left of the row
+          for (int x = 0; x < w; ++x) {
+            const std::array<int, 4> want = expected(fill ? 0xFFFFFFFFu : src[x],
+                                                     before[static_cast<size_t>(x) + 1], m, blend);
+            for (int i = 0; i < 4; ++i)
+              EXPECT_EQ(static_cast<int>((got[x + 1] >> (8 * i)) & 0xFF), want[i])
+                  << "pixel " << x << " channel " << i;
+          }
+          for (int x = w + 1; x < kN + 2; ++x)
+            EXPECT_EQ(got[x], before[static_cast<size_t>(x)]);  // past it
+        }
+  SDL_FreeSurface(from);
+}
+
 // A raster drawn at another size than its own (standing in while the right one is made) is
 // filtered straight into the target: 1:1 it is the plain copy, scaled up each part keeps its
 // colour with a soft seam between, only inside the drawn rectangle and the clip.
