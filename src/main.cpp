@@ -68,13 +68,9 @@ int main(int argc, char** argv) {
     });
   } else {
     video = engine::sdl::make_video();
-    if (video) {
-      // The first scene's art is made on other cores while the window opens: the scene's tree
-      // is built once now, laid out at the window's size, only to ask for it.
-      video->prepare(opts);
-      engine::lay_out_as_window(opts);
-      engine::ask_for_scene_assets(first);
-    }
+    // The first scene's art is made on other cores while the window opens: the scene's tree
+    // is built once now, laid out at the window's size, only to ask for it.
+    if (video && video->prepare(opts)) engine::ask_for_scene_assets(first);
     if (!video || !video->open(opts)) {
       std::cerr << "vellmira: no window could be opened; use --headless to run without one\n";
       return 1;

@@ -46,8 +46,9 @@ class VideoBackend {
   virtual ~VideoBackend() = default;
   // Before open(), which may take a good part of a second: starts what the first frames need
   // that does not need the window (art asked for from here on is made meanwhile). open() does
-  // it when it was not done.
-  virtual void prepare(const AppOptions& opts) {}
+  // it when it was not done. True when the canvas is laid out at the size the window will
+  // draw at, so art asked for now is made at the size the first frame shows it.
+  virtual bool prepare(const AppOptions& opts) { return false; }
   virtual bool open(const AppOptions& opts) = 0;
   // Feeds this frame's device events into the input; returns false when the window closed.
   virtual bool poll(Input& in) = 0;

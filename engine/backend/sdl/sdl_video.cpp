@@ -41,9 +41,11 @@ class SdlVideo : public VideoBackend {
   // The sprite store's workers, before SDL and the window: opening them takes long (an X
   // connection, input methods, a GL probe), and the first scene's art, asked for meanwhile, is
   // rasterised or read back from the disk cache on other cores by the time the first frame
-  // is drawn. The SDL_Renderer is attached once the window has one.
-  void prepare(const AppOptions& opts) override {
-    if (prepared_) return;
+  // is drawn. The SDL_Renderer is attached once the window has one. A window opens at the size
+  // asked for, and the canvas is laid out at it meanwhile; a full-screen one has the display's
+  // size, known only once SDL is up.
+  bool prepare(const AppOptions& opts) override {
+    if (prepared_) return false;
     prepared_ = true;
     // SDL works out what the CPU offers the first time it is asked, without a lock; two threads
     // asking at once (rasterisers making their first surfaces, the sound thread converting its
@@ -70,7 +72,12 @@ class SdlVideo : public VideoBackend {
       if (step == 0 && renderer_) renderer_->prefetch_tree(staging);
       return 0;
     });
+    if (opts.fullscreen) return false;
+    ui::set_screen_size(static_cast<float>(window_size(opts.window_w)),
+                        static_cast<float>(window_size(opts.window_h)));
+    return true;
   }
+  static int window_size(int asked) { return std::max(1, asked); }
 
   bool open(const AppOptions& opts) override {
     prepare(opts);
@@ -86,7 +93,7 @@ class SdlVideo : public VideoBackend {
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (opts.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow(app_title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               std::max(1, opts.window_w), std::max(1, opts.window_h), flags);
+                               window_size(opts.window_w), window_size(opts.window_h), flags);
     if (!window_) {
       log(std::string("video: no window: ") + SDL_GetError());
       return false;

@@ -196,6 +196,26 @@ TEST_F(SdlWindowTest, TheSystemTextInputRunsWhileAFieldWantsIt) {
   EXPECT_FALSE(SDL_IsTextInputActive());
 }
 
+// Before the window opens, the canvas is laid out at the size the window then draws at, so the
+// art asked for meanwhile is made at the size the first frame shows it; a full-screen window's
+// size is not known until it is open, and nothing is laid out for it.
+TEST_F(SdlWindowTest, TheCanvasLaidOutBeforeTheWindowOpensIsTheWindows) {
+  video.reset();
+  ui::set_screen_size(100, 100);
+  video = sdl::make_video();
+  ASSERT_TRUE(video->prepare(opts));
+  const std::pair<float, float> before{ui::canvas().screen_w, ui::canvas().screen_h};
+  EXPECT_EQ(before, std::pair(640.f, 360.f));
+  ASSERT_TRUE(video->open(opts));
+  EXPECT_EQ(std::pair(ui::canvas().screen_w, ui::canvas().screen_h), before);
+  video.reset();
+  ui::set_screen_size(100, 100);
+  opts.fullscreen = true;
+  video = sdl::make_video();
+  EXPECT_FALSE(video->prepare(opts));
+  EXPECT_EQ(ui::canvas().screen_w, 100.f);
+}
+
 // Controllers are looked for once the first frame is on screen: a pad connected before then
 // is found by the poll after it, and its buttons reach the input.
 TEST_F(SdlWindowTest, APadConnectedBeforeTheFirstFrameIsFoundAfterIt) {
