@@ -418,6 +418,13 @@ bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
   auto fixed = [&](float t) { return static_cast<Sint64>(std::clamp(t, -kFar, kFar) * kOne); };
   const Sint64 fdax = fixed(dax), fdbx = fixed(dbx);
   const int last_x = src.w - 1, last_y = src.h - 1;
+  // A small picture of one colour (a plain bar's): every sample is that colour, only the
+  // edges' coverage is worked out.
+  bool uniform = static_cast<long>(src.w) * src.h <= 64;
+  const Uint32 only = *reinterpret_cast<const Uint32*>(base);
+  for (int y = 0; y < src.h && uniform; ++y)
+    for (int x = 0; x < src.w && uniform; ++x)
+      uniform = reinterpret_cast<const Uint32*>(base + static_cast<long>(y) * in.pitch)[x] == only;
   // The source lines a row a few rows further down reads, asked for while this one is drawn:
   // a turned row crosses the source's rows, which the processor does not fetch ahead. Points
   // along the row close enough that none of the lines between them is missed.
@@ -429,7 +436,7 @@ bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
     const float py = static_cast<float>(y) + 0.5f - tl.y, px0 = static_cast<float>(dst.x) + 0.5f - tl.x;
     const float ta0 = (px0 * vy - py * vx) * kx - 0.5f, tb0 = (ux * py - uy * px0) * ky - 0.5f;
 #if defined(__SSE2__)
-    if (y + kAhead < dst.y + dst.h) {
+    if (!uniform && y + kAhead < dst.y + dst.h) {
       const float ahead = py + static_cast<float>(kAhead);
       const float pa = (px0 * vy - ahead * vx) * kx - 0.5f, pb = (ux * ahead - uy * px0) * ky - 0.5f;
       for (int x = 0; x < dst.w; x += stride) {
@@ -466,16 +473,20 @@ bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
     // Inlined in both of its loops: called, it would read every value it uses from memory.
     auto edge = [&](int x) VM_ALWAYS_INLINE {
       const float ta = ta0 + dax * static_cast<float>(x), tb = tb0 + dbx * static_cast<float>(x);
-      const Sint64 fa = fixed(ta), fb = fixed(tb);
-      const auto ix = static_cast<int>(fa >> 32), iy = static_cast<int>(fb >> 32);
-      const auto wx = static_cast<Uint32>((fa >> 24) & 0xFF), wy = static_cast<Uint32>((fb >> 24) & 0xFF);
-      const int x0 = std::clamp(ix, 0, last_x), x1 = std::clamp(ix + 1, 0, last_x);
-      const auto* r0 = reinterpret_cast<const Uint32*>(
-          base + static_cast<long>(std::clamp(iy, 0, last_y)) * in.pitch);
-      const auto* r1 = reinterpret_cast<const Uint32*>(
-          base + static_cast<long>(std::clamp(iy + 1, 0, last_y)) * in.pitch);
-      const Uint32 top[2] = {r0[x0], r0[x1]}, bottom[2] = {r1[x0], r1[x1]};
-      Uint32 s = sample(top, bottom, wx, wy);
+      Uint32 s = only;
+      if (!uniform) {
+        const Sint64 fa = fixed(ta), fb = fixed(tb);
+        const auto ix = static_cast<int>(fa >> 32), iy = static_cast<int>(fb >> 32);
+        const auto wx = static_cast<Uint32>((fa >> 24) & 0xFF),
+                   wy = static_cast<Uint32>((fb >> 24) & 0xFF);
+        const int x0 = std::clamp(ix, 0, last_x), x1 = std::clamp(ix + 1, 0, last_x);
+        const auto* r0 = reinterpret_cast<const Uint32*>(
+            base + static_cast<long>(std::clamp(iy, 0, last_y)) * in.pitch);
+        const auto* r1 = reinterpret_cast<const Uint32*>(
+            base + static_cast<long>(std::clamp(iy + 1, 0, last_y)) * in.pitch);
+        const Uint32 top[2] = {r0[x0], r0[x1]}, bottom[2] = {r1[x0], r1[x1]};
+        s = sample(top, bottom, wx, wy);
+      }
       if (x < full_first || x >= full_end) {
         // Distance inside the edges, in screen pixels, plus half a pixel: the pixel's coverage.
         const float cover_a = std::min(ta + 0.5f, wa - 0.5f - ta) * per_a + 0.5f;
@@ -488,13 +499,17 @@ bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
       return s;
     };
     for (int x = first; x < fast_first; ++x) out[x] = edge(x);
-    Sint64 fa = fixed(ta0 + dax * static_cast<float>(fast_first));
-    Sint64 fb = fixed(tb0 + dbx * static_cast<float>(fast_first));
-    const long pitch = in.pitch;
-    for (int x = fast_first; x < fast_end; ++x, fa += fdax, fb += fdbx) {
-      const auto* r0 = reinterpret_cast<const Uint32*>(base + (fb >> 32) * pitch) + (fa >> 32);
-      const auto* r1 = reinterpret_cast<const Uint32*>(reinterpret_cast<const Uint8*>(r0) + pitch);
-      out[x] = sample(r0, r1, static_cast<Uint32>(fa >> 24) & 0xFF, static_cast<Uint32>(fb >> 24) & 0xFF);
+    if (uniform) {
+      std::fill(out + fast_first, out + fast_end, only);
+    } else {
+      Sint64 fa = fixed(ta0 + dax * static_cast<float>(fast_first));
+      Sint64 fb = fixed(tb0 + dbx * static_cast<float>(fast_first));
+      const long pitch = in.pitch;
+      for (int x = fast_first; x < fast_end; ++x, fa += fdax, fb += fdbx) {
+        const auto* r0 = reinterpret_cast<const Uint32*>(base + (fb >> 32) * pitch) + (fa >> 32);
+        const auto* r1 = reinterpret_cast<const Uint32*>(reinterpret_cast<const Uint8*>(r0) + pitch);
+        out[x] = sample(r0, r1, static_cast<Uint32>(fa >> 24) & 0xFF, static_cast<Uint32>(fb >> 24) & 0xFF);
+      }
     }
     for (int x = fast_end; x < end; ++x) out[x] = edge(x);
     out += first;

@@ -1180,6 +1180,37 @@ TEST_F(SdlRenderTest, ATurnedCopyShowsThePictureSampledAtEachPixelOfItsParallelo
   }
 }
 
+// A picture of one colour (a plain bar is drawn turned from four by four white pixels) shows
+// the same turned whatever its size: the colour everywhere, faded only at its soft edges.
+TEST_F(SdlRenderTest, AOneColourPictureDrawsTheSameTurnedAtAnySize) {
+  const Uint32 white = 0xFFFFFFFFu;
+  const std::vector<Uint32> small(4 * 4, white), large(12 * 9, white);
+  struct Case {
+    SDL_FPoint tl, tr, bl;
+    SDL_Color tint;
+  };
+  const Case cases[] = {{{300.3f, 100.2f}, {307.9f, 100.9f}, {288.9f, 229.6f}, {226, 176, 74, 255}},
+                        {{100.5f, 300.5f}, {400.5f, 290.25f}, {103.f, 380.f}, {255, 255, 255, 255}},
+                        {{50.25f, 60.5f}, {53.75f, 61.f}, {49.5f, 64.25f}, {40, 200, 90, 150}}};
+  SDL_Surface* other = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+  for (const Case& c : cases) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 10, 20, 30));
+    SDL_FillRect(other, nullptr, SDL_MapRGB(other->format, 10, 20, 30));
+    const SDL_Rect all{0, 0, kW, kH};
+    ASSERT_TRUE(sdl::blend_turned(surface, all, {small.data(), 16, 4, 4}, {0, 0, 4, 4}, c.tl, c.tr,
+                                  c.bl, c.tint));
+    ASSERT_TRUE(sdl::blend_turned(other, all, {large.data(), 48, 12, 9}, {0, 0, 12, 9}, c.tl, c.tr,
+                                  c.bl, c.tint));
+    const Apart d = apart(surface, other, 1);
+    EXPECT_EQ(d.beyond, 0) << "worst " << d.worst;
+    int shown = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) shown += pixel(surface, x, y).r != 10;
+    EXPECT_GT(shown, 8);
+  }
+  SDL_FreeSurface(other);
+}
+
 // A one-colour label is kept as coverage and blended from it exactly as from the ARGB
 // pixels it stands for; drawn by SDL (no target of ours) it falls back to those pixels.
 TEST_F(SdlLabelTest, AOneColourLabelDrawnFromCoverageMatchesItsArgbPixels) {
