@@ -150,6 +150,10 @@ std::array<float, 4> local_rect(const Object& o) { return rect_in(o, parent_rect
 
 Affine local_to_canvas(const Object& o) { return to_canvas(Chain(o), nullptr); }
 
+Affine local_to_canvas(const Object& o, std::array<float, 4>& rect) {
+  return to_canvas(Chain(o), &rect);
+}
+
 std::array<Vec2, 4> canvas_corners(const Object& o) {
   std::array<float, 4> lr;
   Affine m = to_canvas(Chain(o), &lr);

@@ -40,6 +40,8 @@ Vec2 rect_size(const Object& o);
 std::array<float, 4> local_rect(const Object& o);
 // Transform from the object's local space to canvas coordinates.
 Affine local_to_canvas(const Object& o);
+// Both at once (one walk up the object's ancestors): the transform, and the local rect in `rect`.
+Affine local_to_canvas(const Object& o, std::array<float, 4>& rect);
 // The four corners of the rect on the canvas (bottom-left, top-left, top-right, bottom-right).
 std::array<Vec2, 4> canvas_corners(const Object& o);
 // Centre of the rect on the canvas and on the screen (pixels, origin top-left).

@@ -80,8 +80,9 @@ unsigned Text::version() const {
   return version_;
 }
 
-float label_pixel_scale(const Object& o) {
-  const ui::Affine m = ui::local_to_canvas(o);
+float label_pixel_scale(const Object& o) { return label_pixel_scale(ui::local_to_canvas(o)); }
+
+float label_pixel_scale(const ui::Affine& m) {
   float s = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
   s = std::isfinite(s) ? std::clamp(std::round(s * 8.f) / 8.f, 0.125f, 8.f) : 1.f;
   return ui::canvas().scale * s;

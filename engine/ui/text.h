@@ -13,6 +13,9 @@
 #include "engine/text/layout.h"
 
 namespace engine {
+namespace ui {
+struct Affine;
+}
 
 // Which kind of label this is; the text resolver writes to the label of the kind it names.
 enum class TextKind {
@@ -97,6 +100,8 @@ class Text : public Component {
 // the object's scale in eighths, so a label that pulses or turns is not drawn again at every
 // step of it.
 float label_pixel_scale(const Object& o);
+// The same from the object's local-to-canvas transform.
+float label_pixel_scale(const ui::Affine& to_canvas);
 
 // Caret places of a label: where an insertion point before character k (code points of its
 // shown text, 0..length) stands, in the layout's space (the rect's top-left, y down): x, the

@@ -728,14 +728,14 @@ void Renderer::sprite_box(const Image& img, const ui::Affine& m, float& x0, floa
 }
 
 void Renderer::add_image(const Object& o, const Image& img, float alpha) {
-  auto lr = ui::local_rect(o);
-  if (!(lr[2] > 0) || !(lr[3] > 0)) return;
   float fill = std::isfinite(img.fill) ? clamp01(img.fill) : 1.f;
   if (fill <= 0) return;
   Color tint = img.color;
   tint.a *= alpha;
   if (!(tint.a > 0)) return;
-  ui::Affine m = ui::local_to_canvas(o);
+  std::array<float, 4> lr;
+  const ui::Affine m = ui::local_to_canvas(o, lr);
+  if (!(lr[2] > 0) || !(lr[3] > 0)) return;
 
   Source from;
   float x0 = lr[0], y0 = lr[1], w = lr[2], h = lr[3];
@@ -956,9 +956,9 @@ bool Renderer::compose_label(const LabelInk& ink, int w, int h, LabelTexture& ou
 
 void Renderer::add_text(const Object& o, const Text& text, float alpha) {
   if (text.text().empty()) return;
-  auto lr = ui::local_rect(o);
-  ui::Affine m = ui::local_to_canvas(o);
-  const float ps = label_pixel_scale(o);
+  std::array<float, 4> lr;
+  const ui::Affine m = ui::local_to_canvas(o, lr);
+  const float ps = label_pixel_scale(m);
   if (!(ps > 0)) return;
   unsigned version = text.version();  // brings the layout up to date
   LabelTexture& lt = labels_[&text];
