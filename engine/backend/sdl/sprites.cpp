@@ -386,6 +386,7 @@ void SpriteStore::reload() {
   holding_.clear();
   last_name_.clear(), last_entry_ = nullptr;
   got_ = {};
+  got_next_ = 0;
   index_.clear();
   indexed_ = false;
   set_background(bg);
@@ -797,11 +798,11 @@ const SpriteStore::Sprite* SpriteStore::get(const std::string& name, float want_
   target_size(want_w, want_h, fit, w, h);
   // The same art at the same size again in this frame (particles a size step apart share a
   // raster): the raster found for it before.
-  Got& got = got_;
-  if (got.frame == frame_ && got.entry == e && got.w == w && got.h == h && got.fit == fit)
-    return &got.raster->sprite;
+  for (const Got& got : got_)
+    if (got.frame == frame_ && got.entry == e && got.w == w && got.h == h && got.fit == fit)
+      return &got.raster->sprite;
   Raster* r = fitting(*e, w, h, fit, true);
-  if (r) got = {frame_, e, w, h, fit, r};
+  if (r) got_[got_next_++ % kGotMost] = {frame_, e, w, h, fit, r};
   if (!r && (r = fitting(*e, w, h, fit))) {
     // A raster a few percent off serves, scaled, while the drawn size changes (a picture that
     // grows); once the size holds still, the raster of that size is made.

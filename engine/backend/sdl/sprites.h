@@ -18,6 +18,7 @@
 // Elsewhere each raster is a texture.
 #include <SDL2/SDL.h>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -232,15 +233,20 @@ class SpriteStore {
   // The entry last looked up by name (a frame asks for the same art many times running).
   std::string last_name_;
   Entry* last_entry_ = nullptr;
-  // The raster get() last found drawn 1:1 at its size, in this frame (frame_), which serves
-  // the same art at the same size until the frame ends (rasters go only between frames).
+  // The rasters get() last found drawn 1:1 at their sizes, in this frame (frame_), each of
+  // which serves the same art at the same size until the frame ends (rasters go only between
+  // frames, and new ones come after those found): particles of a few size steps, many
+  // pictures. The oldest one found gives way to a new one.
   struct Got {
     long frame = -1;
     const Entry* entry = nullptr;
     int w = 0, h = 0;
     Fit fit = Fit::exact;
     Raster* raster = nullptr;
-  } got_;
+  };
+  static constexpr size_t kGotMost = 16;
+  std::array<Got, kGotMost> got_{};
+  size_t got_next_ = 0;
   std::unordered_set<std::string> logged_;
   std::vector<std::string> missing_order_;
   Sprite pending_;

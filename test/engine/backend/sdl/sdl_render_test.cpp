@@ -1767,6 +1767,48 @@ TEST_F(SdlRenderTest, AStepSizeServedByAKeptRasterAPixelOffKeepsIt) {
   EXPECT_EQ(store.svg_rasterisations(), 1);
 }
 
+// Within a frame an art asked for again at a size is served from the raster found for it,
+// however many sizes are asked for in turn; in a later frame, after a size's raster went
+// unused and was dropped, asking for it again makes it anew.
+TEST_F(SdlRenderTest, ArtAskedForAtManySizesInTurnGetsARasterOfEach) {
+  using Fit = sdl::SpriteStore::Fit;
+  std::ofstream(art / "track.svg") << kTrack;
+  sdl::SpriteStore store(sdl, art, art / "cache");
+  store.set_trim(false);
+  // More sizes than a frame's found rasters hold, each far enough from the others that only
+  // its own raster serves it.
+  std::vector<std::pair<int, int>> sizes;
+  for (int w : {12, 20, 32, 52})
+    for (int h : {6, 10, 16, 26, 42}) sizes.emplace_back(w, h);
+  auto ask_all = [&](int rounds) {
+    std::map<std::pair<int, int>, unsigned> serials;
+    for (int round = 0; round < rounds; ++round)
+      for (auto [w, h] : sizes) {
+        const sdl::SpriteStore::Sprite* s = store.get("track", static_cast<float>(w),
+                                                      static_cast<float>(h), Fit::exact);
+        ASSERT_TRUE(s && !s->pending()) << w << " x " << h;
+        EXPECT_EQ(s->w, w) << round;
+        EXPECT_EQ(s->h, h) << round;
+        auto [it, first] = serials.emplace(std::make_pair(w, h), s->serial);
+        EXPECT_TRUE(first || it->second == s->serial) << w << " x " << h << " round " << round;
+      }
+  };
+  store.begin_frame();
+  ask_all(3);
+  store.end_frame();
+  // Only the largest size drawn until the others' rasters have gone.
+  const auto [lw, lh] = sizes.back();
+  for (int frame = 0; frame < 80; ++frame) {
+    store.begin_frame();
+    ASSERT_NE(store.get("track", static_cast<float>(lw), static_cast<float>(lh), Fit::exact), nullptr);
+    store.end_frame();
+  }
+  EXPECT_EQ(store.raster_bytes(), static_cast<size_t>(lw) * static_cast<size_t>(lh) * 4);
+  store.begin_frame();
+  ask_all(2);
+  store.end_frame();
+}
+
 // With background rasterising the workers open every SVG's entry ahead; what the store then
 // says of each art (its shape, one plain colour or not, unreadable) is what it says opening
 // the file when first asked.
