@@ -34,7 +34,14 @@ bool upright_box(const P& bl, const P& tl, const P& tr) {
 }
 constexpr long kLabelKeepFrames = 120;  // unused label textures go after this many frames
 
-Uint8 to8(float v) { return static_cast<Uint8>(std::lround(clamp01(v) * 255.f)); }
+// Rounded half up, as lround rounds a number on this side of zero, without a call for it (a
+// frame turns every quad's colour): the difference to the whole part is exact.
+Uint8 to8(float v) {
+  const float x = clamp01(v) * 255.f;
+  if (!(x > 0)) return 0;  // NaN too
+  const int i = static_cast<int>(x);
+  return static_cast<Uint8>(i + (x - static_cast<float>(i) >= 0.5f ? 1 : 0));
+}
 
 SDL_Color sdl_color(Color c) { return {to8(c.r), to8(c.g), to8(c.b), to8(c.a)}; }
 
