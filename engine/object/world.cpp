@@ -18,6 +18,7 @@ void World::clear() {
   for (Behaviour* b : behaviours_)
     if (b) b->slot_ = static_cast<size_t>(-1);
   behaviours_.clear();
+  unstarted_.clear();
   in_routine_step = false;
   for (auto h : parked_) h.destroy();
   parked_.clear();
@@ -50,6 +51,7 @@ void World::unregister_behaviour(Behaviour* b) {
     dirty_ = true;
   }
   b->slot_ = static_cast<size_t>(-1);
+  std::replace(unstarted_.begin(), unstarted_.end(), b, static_cast<Behaviour*>(nullptr));
 }
 
 void World::add_late_system(const std::string& name, std::function<void()> fn) {
@@ -62,13 +64,17 @@ void World::add_late_system(const std::string& name, std::function<void()> fn) {
 }
 
 void World::run_starts() {
-  size_t n = behaviours_.size();
+  // Those a start() registers wait for the next frame.
+  const size_t n = unstarted_.size();
   for (size_t i = 0; i < n; ++i) {
-    Behaviour* b = behaviours_[i];
+    Behaviour* b = unstarted_[i];
     if (!b || b->started_ || b->destroyed_ || !b->is_active_and_enabled()) continue;
     b->started_ = true;
     b->start();
   }
+  unstarted_.erase(std::remove_if(unstarted_.begin(), unstarted_.end(),
+                                  [](const Behaviour* b) { return !b || b->started_; }),
+                   unstarted_.end());
 }
 
 void World::run_updates() {

@@ -45,6 +45,7 @@ class World {
   void register_behaviour(Behaviour* b) {
     b->slot_ = behaviours_.size();
     behaviours_.push_back(b);
+    unstarted_.push_back(b);
   }
   void unregister_behaviour(Behaviour* b);
   void queue_destroy(Object* o) {
@@ -62,6 +63,9 @@ class World {
 
   std::unique_ptr<Object> root_;
   std::vector<Behaviour*> behaviours_;
+  // Those registered and not started yet, in the order they were registered (a frame looks
+  // at these for start(), not at every behaviour); null where one went before its start.
+  std::vector<Behaviour*> unstarted_;
   std::vector<Routine::Handle> parked_;
   std::vector<LifeWatch> destroy_queue_;
   std::vector<Object*> destroy_ptrs_;

@@ -187,6 +187,51 @@ TEST_F(CoreObject, DestroyIsDeferredToTheEndOfTheFrameAndNullsHandles) {
   EXPECT_EQ(journal.size(), 5u);
 }
 
+// A behaviour starts in the first frame it is awake, active and enabled, however long after
+// its awake that comes; one destroyed before that never starts; one a start() adds starts in
+// the next frame.
+TEST_F(CoreObject, EachBehaviourStartsOnceInTheFirstFrameItCan) {
+  struct Adder : Probe {
+    void start() override {
+      Probe::start();
+      add_probe(object()->add_child("Added"), "added");
+    }
+  };
+  engine::register_scene("s", [](Object& root) {
+    add_probe(root.add_child("Hidden"), "hidden");
+    add_probe(root.add_child("Disabled"), "disabled");
+    add_probe(root.add_child("Doomed"), "doomed");
+    root.add_child("Adder")->add<Adder>()->tag = "adder";
+    add_probe(root.add_child("Plain"), "plain");
+  });
+  h.boot({.scene = "s", .app = false});
+  journal.clear();
+  Object* hidden = engine::find("Hidden");
+  Probe* disabled = engine::find("Disabled")->get<Probe>();
+  hidden->set_active(false);
+  disabled->enabled = false;
+  Object* doomed = engine::find("Doomed");
+  doomed->set_active(false);
+  engine::destroy(doomed);
+  auto starts = [] {
+    std::vector<std::string> out;
+    for (const std::string& j : journal)
+      if (j.size() > 6 && j.compare(j.size() - 6, 6, ".start") == 0) out.push_back(j);
+    journal.clear();
+    return out;
+  };
+  h.frames(1);
+  EXPECT_EQ(starts(), (std::vector<std::string>{"adder.start", "plain.start"}));
+  h.frames(2);
+  EXPECT_EQ(starts(), (std::vector<std::string>{"added.start"}));
+  h.frames(2);
+  EXPECT_TRUE(starts().empty());
+  disabled->enabled = true;
+  hidden->set_active(true);
+  h.frames(2);
+  EXPECT_EQ(starts(), (std::vector<std::string>{"hidden.start", "disabled.start"}));
+}
+
 TEST_F(CoreObject, FindSeesActiveObjectsOfTheSceneByExactName) {
   engine::register_scene("s", [](Object& root) {
     auto* a = root.add_child("A");
