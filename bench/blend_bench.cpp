@@ -80,50 +80,40 @@ void per_pixel(benchmark::State& state, double pixels) {
       pixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// The card swinging through a few degrees, one step each iteration.
-void BM_TurnedCard(benchmark::State& state) {
+// A picture of `src` drawn turned at w x h about (cx, cy), swinging through a few degrees, one
+// step each iteration.
+void swing(benchmark::State& state, const sdl::Pixels& px, SDL_Rect src, float cx, float cy,
+           float w, float h, SDL_Color tint) {
   Surfaces& s = Surfaces::get();
-  const sdl::Pixels px = sdl::pixels_of(s.card);
   const SDL_Rect all{0, 0, kW, kH};
   int step = 0;
   for (auto _ : state) {
     SDL_FPoint p[3];
-    turned(-5.f + static_cast<float>(step++ % 60) / 6.f, 660.3f, 220.6f, 300, 190, p);
-    sdl::blend_turned(s.target, all, px, {0, 0, 363, 230}, p[0], p[1], p[2], {255, 255, 255, 255});
+    turned(-5.f + static_cast<float>(step++ % 60) / 6.f, cx, cy, w, h, p);
+    sdl::blend_turned(s.target, all, px, src, p[0], p[1], p[2], tint);
   }
-  per_pixel(state, 300.0 * 190.0);
+  per_pixel(state, static_cast<double>(w) * h);
+}
+
+// The card.
+void BM_TurnedCard(benchmark::State& state) {
+  swing(state, sdl::pixels_of(Surfaces::get().card), {0, 0, 363, 230}, 660.3f, 220.6f, 300, 190,
+        {255, 255, 255, 255});
 }
 BENCHMARK(BM_TurnedCard);
 
 // A label on the card: mostly clear or partly covered pixels.
 void BM_TurnedLabel(benchmark::State& state) {
-  Surfaces& s = Surfaces::get();
-  const sdl::Pixels px = sdl::pixels_of(s.label);
-  const SDL_Rect all{0, 0, kW, kH};
-  int step = 0;
-  for (auto _ : state) {
-    SDL_FPoint p[3];
-    turned(-5.f + static_cast<float>(step++ % 60) / 6.f, 660.3f, 240.6f, 176, 47, p);
-    sdl::blend_turned(s.target, all, px, {0, 0, 176, 47}, p[0], p[1], p[2], {255, 255, 255, 255});
-  }
-  per_pixel(state, 176.0 * 47.0);
+  swing(state, sdl::pixels_of(Surfaces::get().label), {0, 0, 176, 47}, 660.3f, 240.6f, 176, 47,
+        {255, 255, 255, 255});
 }
 BENCHMARK(BM_TurnedLabel);
 
 // The string: a plain bar 8 x 130 drawn turned from a 4 x 4 white picture with a tint.
 void BM_TurnedBar(benchmark::State& state) {
-  Surfaces& s = Surfaces::get();
   static const Uint32 kWhite[16] = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u,
                                     ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
-  const SDL_Rect all{0, 0, kW, kH};
-  int step = 0;
-  for (auto _ : state) {
-    SDL_FPoint p[3];
-    turned(-5.f + static_cast<float>(step++ % 60) / 6.f, 660.3f, 65.2f, 8, 130, p);
-    sdl::blend_turned(s.target, all, {kWhite, 16, 4, 4}, {0, 0, 4, 4}, p[0], p[1], p[2],
-                      {226, 176, 74, 255});
-  }
-  per_pixel(state, 8.0 * 130.0);
+  swing(state, {kWhite, 16, 4, 4}, {0, 0, 4, 4}, 660.3f, 65.2f, 8, 130, {226, 176, 74, 255});
 }
 BENCHMARK(BM_TurnedBar);
 
