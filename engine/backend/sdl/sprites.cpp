@@ -181,6 +181,10 @@ void SpriteStore::set_background(bool on) {
   for (unsigned i = 0; i < n; ++i) {
     SDL_Thread* t = SDL_CreateThread(
         [](void* self) {
+          // Art is made on cores the frame does not need: the drawing thread and the bands
+          // it draws in go first, so a scene whose art is being made still gets its frames
+          // on time. The band helpers a raster starts from here inherit the priority.
+          SDL_SetThreadPriority(SDL_THREAD_PRIORITY_LOW);
           static_cast<SpriteStore*>(self)->work();
           return 0;
         },
