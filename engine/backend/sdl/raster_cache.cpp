@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -182,35 +181,35 @@ SDL_Surface* rasterise_svg(const std::string& svg, int w, int h, int bands) {
   };
   if (bands == 1) return rasterise_text(band_text(0, h), w, h);
   auto edge = [&](int i) { return static_cast<int>(static_cast<long>(h) * i / bands); };
-  // Every band is drawn at once, the first included: the raster takes the format of the band
-  // that is done first, made under the lock, and each band is copied into its own rows.
-  std::mutex made;
-  SDL_Surface* out = nullptr;
+  // The first band on this thread gives the raster its format; the rest are shared out.
+  SDL_Surface* first = rasterise_text(band_text(0, edge(1)), w, edge(1));
+  SDL_Surface* out = first && first->w == w
+                         ? SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, first->format->format)
+                         : nullptr;
+  auto place = [&](SDL_Surface* band, int y0) {
+    for (int y = 0; y < band->h; ++y)
+      std::memcpy(static_cast<Uint8*>(out->pixels) + static_cast<ptrdiff_t>(y0 + y) * out->pitch,
+                  static_cast<const Uint8*>(band->pixels) + static_cast<ptrdiff_t>(y) * band->pitch,
+                  static_cast<size_t>(w) * 4);
+  };
+  if (out) place(first, 0);
+  SDL_FreeSurface(first);
+  if (!out) return nullptr;
   std::atomic<bool> failed{false};
-  auto draw = [&](int i) {
+  auto draw = [&](int task) {
+    const int i = task + 1;
     if (failed) return;
     const int y0 = edge(i), y1 = edge(i + 1);
     SDL_Surface* band = rasterise_text(band_text(y0, y1), w, y1 - y0);
-    bool fits = band && band->w == w && band->h == y1 - y0;
-    if (fits) {
-      std::lock_guard<std::mutex> lock(made);
-      if (!out) out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, band->format->format);
-      fits = out && band->format->format == out->format->format;
-    }
-    if (fits) {
-      for (int y = 0; y < band->h; ++y)
-        std::memcpy(static_cast<Uint8*>(out->pixels) + static_cast<ptrdiff_t>(y0 + y) * out->pitch,
-                    static_cast<const Uint8*>(band->pixels) + static_cast<ptrdiff_t>(y) * band->pitch,
-                    static_cast<size_t>(w) * 4);
-    } else {
-      failed = true;
-    }
+    if (band && band->w == w && band->h == y1 - y0 && band->format->format == out->format->format)
+      place(band, y0);
+    else failed = true;
     SDL_FreeSurface(band);
   };
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const int helpers = std::max(std::min({bands, cores, kMaxThreads}) - 1, 0);
-  WorkTeam(helpers).run(bands, draw);
-  if (failed || !out) {
+  const int helpers = std::max(std::min({bands - 1, cores, kMaxThreads}) - 1, 0);
+  WorkTeam(helpers).run(bands - 1, draw);
+  if (failed) {
     SDL_FreeSurface(out);
     return nullptr;
   }
