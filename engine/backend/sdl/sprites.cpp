@@ -468,6 +468,12 @@ bool SpriteStore::open_entry(Entry& e) {
   return open_svg(e.path, e.base);
 }
 
+const std::string* SpriteStore::indexed_path(const std::string& name) {
+  if (!indexed_) build_index();
+  auto f = index_.find(name);
+  return f == index_.end() ? nullptr : &f->second;
+}
+
 SpriteStore::Entry* SpriteStore::entry(const std::string& name) {
   if (name.empty()) return nullptr;
   if (last_entry_ && name == last_name_) return last_entry_;
@@ -476,14 +482,13 @@ SpriteStore::Entry* SpriteStore::entry(const std::string& name) {
     last_name_ = name, last_entry_ = &it->second;
     return last_entry_;
   }
-  if (!indexed_) build_index();
   Entry e;
-  auto f = index_.find(name);
-  if (f == index_.end()) {
+  const std::string* path = indexed_path(name);
+  if (!path) {
     e.failed = true;
     note_missing(name, "no PNG or SVG of that name under the art folder");
   } else {
-    e.path = f->second;
+    e.path = *path;
     e.svg = names_svg(e.path);
     if (!open_entry(e)) {
       e.failed = true;
@@ -770,9 +775,8 @@ void SpriteStore::prefetch(const std::string& name, float want_w, float want_h, 
   if (workers_.empty() || (!keep && !cache_.enabled())) return;
   // A PNG is made into a texture as it is opened, which needs the renderer.
   if (!renderer_ && !entries_.count(name)) {
-    if (!indexed_) build_index();
-    auto f = index_.find(name);
-    if (f == index_.end() || !names_svg(f->second)) return;
+    const std::string* path = indexed_path(name);
+    if (!path || !names_svg(*path)) return;
   }
   Entry* e = entry(name);
   if (!e || e->failed || !e->svg || e->base.flat) return;

@@ -190,6 +190,8 @@ class SpriteStore {
   };
 
   void build_index();
+  // The file the art folder holds for an art name (the folder is indexed on the first ask).
+  const std::string* indexed_path(const std::string& name);
   Entry* entry(const std::string& name);
   bool open_entry(Entry& e);
   // An SVG's aspect and, for plain art, its colour (any thread); false when it cannot be read.
