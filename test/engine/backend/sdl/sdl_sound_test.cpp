@@ -94,13 +94,17 @@ TEST_F(SdlSoundTest, ClipsPlayWhileTheLoaderReadsTheFolderAndAfter) {
     ASSERT_TRUE(sound);
     for (int pass = 0; pass < 2; ++pass) {
       for (int i = 11; i >= 0; --i)
-        EXPECT_GT(sound->play("clip" + std::to_string(i), false, 1), 0) << round << " " << i;
+        EXPECT_GT(sound->play("clip" + std::to_string(i), false, 1), 0)
+            << "round " << round << " pass " << pass << " clip " << i << ": " << Mix_GetError();
       EXPECT_EQ(sound->play("broken", false, 1), 0);
       if (pass == 0) SDL_Delay(100);  // the loader has the rest by now
     }
     sound.reset();  // with the loader perhaps still at work
     int broken = 0;
-    for (auto& l : take_log_lines()) broken += l.find("broken") != std::string::npos;
+    const auto lines = take_log_lines();
+    for (auto& l : lines) broken += l.find("broken") != std::string::npos;
+    if (HasFailure())
+      for (auto& l : lines) ADD_FAILURE() << "logged: " << l;
     EXPECT_GE(broken, 1);
     EXPECT_LE(broken, 2);  // "cannot load" and, when the play read it, "no playable file"
   }
