@@ -81,9 +81,13 @@ void per_pixel(benchmark::State& state, double pixels) {
 }
 
 // A picture of `src` drawn turned at w x h about (cx, cy), swinging through a few degrees, one
-// step each iteration.
+// step each iteration; with the wide kernels where the processor has them (argument 1) or not (0).
 void swing(benchmark::State& state, const sdl::Pixels& px, SDL_Rect src, float cx, float cy,
            float w, float h, SDL_Color tint) {
+  if (sdl::use_wide_kernels(state.range(0) != 0) != (state.range(0) != 0)) {
+    state.SkipWithError("this processor has no wide kernels");
+    return;
+  }
   Surfaces& s = Surfaces::get();
   const SDL_Rect all{0, 0, kW, kH};
   int step = 0;
@@ -100,14 +104,14 @@ void BM_TurnedCard(benchmark::State& state) {
   swing(state, sdl::pixels_of(Surfaces::get().card), {0, 0, 363, 230}, 660.3f, 220.6f, 300, 190,
         {255, 255, 255, 255});
 }
-BENCHMARK(BM_TurnedCard);
+BENCHMARK(BM_TurnedCard)->Arg(0)->Arg(1);
 
 // A label on the card: mostly clear or partly covered pixels.
 void BM_TurnedLabel(benchmark::State& state) {
   swing(state, sdl::pixels_of(Surfaces::get().label), {0, 0, 176, 47}, 660.3f, 240.6f, 176, 47,
         {255, 255, 255, 255});
 }
-BENCHMARK(BM_TurnedLabel);
+BENCHMARK(BM_TurnedLabel)->Arg(0)->Arg(1);
 
 // The string: a plain bar 8 x 130 drawn turned from a 4 x 4 white picture with a tint.
 void BM_TurnedBar(benchmark::State& state) {
@@ -115,7 +119,7 @@ void BM_TurnedBar(benchmark::State& state) {
                                     ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
   swing(state, {kWhite, 16, 4, 4}, {0, 0, 4, 4}, 660.3f, 65.2f, 8, 130, {226, 176, 74, 255});
 }
-BENCHMARK(BM_TurnedBar);
+BENCHMARK(BM_TurnedBar)->Arg(0)->Arg(1);
 
 // The background copied back under 80 particles (a 16 x 16 place each), spread over the screen
 // as the menu's are, each frame a few pixels further on.

@@ -1,11 +1,20 @@
 #include "engine/backend/sdl/blend.h"
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cmath>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
+#include <immintrin.h>
+// Kernels eight pixels at a time in 256-bit registers, compiled for processors with AVX2 and
+// run only on those: chosen while drawing, they compute what the others do, bit for bit.
+#define VM_WIDE_KERNELS 1
+#define VM_WIDE __attribute__((target("avx2")))
 #endif
 
 #if defined(__GNUC__)
@@ -89,9 +98,72 @@ inline void over4(const Uint32* src, Uint32* dst, __m128i mod, bool blend, bool 
 }
 #endif
 
+#if defined(VM_WIDE_KERNELS)
+bool wide_supported() {
+  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+  return has;
+}
+std::atomic<bool> g_wide{wide_supported()};
+inline bool wide() { return g_wide.load(std::memory_order_relaxed); }
+
+VM_WIDE inline __m256i div255x16(__m256i x) {
+  return _mm256_srli_epi16(
+      _mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)), 8);
+}
+
+// over2() for four pixels (two in each half) spread to 16 bits a channel.
+VM_WIDE inline __m256i over4_wide(__m256i s, __m256i d, __m256i mod) {
+  s = div255x16(_mm256_mullo_epi16(s, mod));
+  const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+  const __m256i alpha_lanes = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
+  const __m256i by = _mm256_or_si256(_mm256_andnot_si256(alpha_lanes, a),
+                                     _mm256_and_si256(alpha_lanes, _mm256_set1_epi16(255)));
+  const __m256i inv = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
+  return _mm256_add_epi16(div255x16(_mm256_mullo_epi16(s, by)), div255x16(_mm256_mullo_epi16(d, inv)));
+}
+
+// row() for the pixels of a row eight at a time; returns how many it drew (a multiple of
+// eight), the rest are left to row().
+VM_WIDE int row_wide(const Uint32* src, Uint32* dst, int n, const Uint32 mod[4], bool blend) {
+  const auto m16 = [&](int i) { return static_cast<short>(mod[i]); };
+  const __m256i m = _mm256_set_epi16(m16(3), m16(2), m16(1), m16(0), m16(3), m16(2), m16(1), m16(0),
+                                     m16(3), m16(2), m16(1), m16(0), m16(3), m16(2), m16(1), m16(0));
+  const bool white = mod[0] == 255 && mod[1] == 255 && mod[2] == 255 && mod[3] == 255;
+  const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi8(-1);
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
+    if (blend) {
+      if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_srli_epi32(s, 24), zero)) == -1)
+        continue;  // all eight clear: dst stays
+      if (white && _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_srai_epi32(s, 24), ones)) == -1) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), s);  // all eight opaque: copied
+        continue;
+      }
+    }
+    __m256i lo, hi;
+    if (blend) {
+      const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + x));
+      lo = over4_wide(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), m);
+      hi = over4_wide(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), m);
+    } else {
+      lo = div255x16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), m));
+      hi = div255x16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), m));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), _mm256_packus_epi16(lo, hi));
+  }
+  return x;
+}
+#else
+inline bool wide() { return false; }
+#endif
+
 // One row of n pixels; src null: every source pixel is opaque white (a fill of mod's colour).
 void row(const Uint32* src, Uint32* dst, int n, const Uint32 mod[4], bool blend) {
   int x = 0;
+#if defined(VM_WIDE_KERNELS)
+  if (src && n >= 8 && wide()) x = row_wide(src, dst, n, mod, blend);
+#endif
 #if defined(__SSE2__)
   const __m128i m = _mm_set_epi16(static_cast<short>(mod[3]), static_cast<short>(mod[2]),
                                   static_cast<short>(mod[1]), static_cast<short>(mod[0]),
@@ -161,6 +233,16 @@ void prefetch(SDL_Surface* s, const SDL_Rect& r) {
 }
 
 }  // namespace
+
+bool use_wide_kernels(bool on) {
+#if defined(VM_WIDE_KERNELS)
+  g_wide.store(on && wide_supported(), std::memory_order_relaxed);
+  return wide();
+#else
+  (void)on;
+  return false;
+#endif
+}
 
 SDL_Texture* make_texture(SDL_Renderer* renderer, SDL_Surface* surface) {
   if (!renderer || !surface) return nullptr;
@@ -376,6 +458,85 @@ inline Uint32 sample(const Uint32* r0, const Uint32* r1, Uint32 wx, Uint32 wy) {
   return bilinear(r0, r1, wx, wy);
 }
 
+#if defined(VM_WIDE_KERNELS)
+// mix() for eight pixels: a and b by w (w and 256 - w in both 16-bit halves of each lane).
+VM_WIDE inline __m256i mix_wide(__m256i a, __m256i b, __m256i w, __m256i inv) {
+  const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i rb = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(a, low), inv),
+                                                        _mm256_mullo_epi16(_mm256_and_si256(b, low), w)),
+                                       8);
+  const __m256i ag = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(a, 8), inv),
+                                      _mm256_mullo_epi16(_mm256_srli_epi16(b, 8), w));
+  return _mm256_or_si256(rb, _mm256_and_si256(ag, _mm256_set1_epi32(static_cast<int>(0xFF00FF00u))));
+}
+
+// The two texels at each of four offsets from base and the two a row below, as planes: the
+// first texels of the row, the second ones, then the same a row below.
+VM_WIDE inline void texels4(const Uint8* base, long pitch, const int* off, __m128i& l, __m128i& r,
+                            __m128i& bl, __m128i& br) {
+  auto pair = [](const Uint8* p, const Uint8* q) VM_ALWAYS_INLINE {
+    return _mm_castpd_si128(
+        _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))),
+                     reinterpret_cast<const double*>(q)));
+  };
+  const __m128i t01 = pair(base + off[0], base + off[1]), t23 = pair(base + off[2], base + off[3]);
+  const __m128i b01 = pair(base + off[0] + pitch, base + off[1] + pitch);
+  const __m128i b23 = pair(base + off[2] + pitch, base + off[3] + pitch);
+  l = _mm_castps_si128(
+      _mm_shuffle_ps(_mm_castsi128_ps(t01), _mm_castsi128_ps(t23), _MM_SHUFFLE(2, 0, 2, 0)));
+  r = _mm_castps_si128(
+      _mm_shuffle_ps(_mm_castsi128_ps(t01), _mm_castsi128_ps(t23), _MM_SHUFFLE(3, 1, 3, 1)));
+  bl = _mm_castps_si128(
+      _mm_shuffle_ps(_mm_castsi128_ps(b01), _mm_castsi128_ps(b23), _MM_SHUFFLE(2, 0, 2, 0)));
+  br = _mm_castps_si128(
+      _mm_shuffle_ps(_mm_castsi128_ps(b01), _mm_castsi128_ps(b23), _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// The fast part of a turned row (every pixel's four texels inside the picture): n pixels
+// sampled as bilinear() samples them, eight at a time, from texel coordinates fa, fb (32 bits
+// of fraction) stepping by da, db. Returns how many it drew (a multiple of eight).
+VM_WIDE int turned_wide(const Uint8* base, long pitch, Sint64 fa, Sint64 fb, Sint64 da, Sint64 db,
+                        Uint32* out, int n) {
+  // Pixels 0, 1, 4, 5 in one register's 64-bit lanes, 2, 3, 6, 7 in another's: their 32-bit
+  // halves then shuffle into the pixels' order.
+  __m256i a0 = _mm256_set_epi64x(fa + 5 * da, fa + 4 * da, fa + da, fa);
+  __m256i a1 = _mm256_set_epi64x(fa + 7 * da, fa + 6 * da, fa + 3 * da, fa + 2 * da);
+  __m256i b0 = _mm256_set_epi64x(fb + 5 * db, fb + 4 * db, fb + db, fb);
+  __m256i b1 = _mm256_set_epi64x(fb + 7 * db, fb + 6 * db, fb + 3 * db, fb + 2 * db);
+  const __m256i step_a = _mm256_set1_epi64x(8 * da), step_b = _mm256_set1_epi64x(8 * db);
+  const __m256i vpitch = _mm256_set1_epi32(static_cast<int>(pitch));
+  const __m256i full = _mm256_set1_epi16(256);
+  alignas(32) int off[8];
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    const __m256 pa0 = _mm256_castsi256_ps(a0), pa1 = _mm256_castsi256_ps(a1);
+    const __m256 pb0 = _mm256_castsi256_ps(b0), pb1 = _mm256_castsi256_ps(b1);
+    const __m256i ix = _mm256_castps_si256(_mm256_shuffle_ps(pa0, pa1, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m256i iy = _mm256_castps_si256(_mm256_shuffle_ps(pb0, pb1, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m256i wx = _mm256_srli_epi32(
+        _mm256_castps_si256(_mm256_shuffle_ps(pa0, pa1, _MM_SHUFFLE(2, 0, 2, 0))), 24);
+    const __m256i wy = _mm256_srli_epi32(
+        _mm256_castps_si256(_mm256_shuffle_ps(pb0, pb1, _MM_SHUFFLE(2, 0, 2, 0))), 24);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(off),
+                       _mm256_add_epi32(_mm256_mullo_epi32(iy, vpitch), _mm256_slli_epi32(ix, 2)));
+    __m128i l0, r0, bl0, br0, l1, r1, bl1, br1;
+    texels4(base, pitch, off, l0, r0, bl0, br0);
+    texels4(base, pitch, off + 4, l1, r1, bl1, br1);
+    const __m256i wxp = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16));
+    const __m256i wyp = _mm256_or_si256(wy, _mm256_slli_epi32(wy, 16));
+    const __m256i top = mix_wide(_mm256_set_m128i(l1, l0), _mm256_set_m128i(r1, r0), wxp,
+                                 _mm256_sub_epi16(full, wxp));
+    const __m256i bottom = mix_wide(_mm256_set_m128i(bl1, bl0), _mm256_set_m128i(br1, br0), wxp,
+                                    _mm256_sub_epi16(full, wxp));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                        mix_wide(top, bottom, wyp, _mm256_sub_epi16(full, wyp)));
+    a0 = _mm256_add_epi64(a0, step_a), a1 = _mm256_add_epi64(a1, step_a);
+    b0 = _mm256_add_epi64(b0, step_b), b1 = _mm256_add_epi64(b1, step_b);
+  }
+  return x;
+}
+#endif
+
 }  // namespace
 
 bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
@@ -431,6 +592,10 @@ bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
   constexpr int kAhead = 3;
   const int stride = std::clamp(
       static_cast<int>(std::min(16.f / (std::fabs(dax) + 1e-6f), 1.f / (std::fabs(dbx) + 1e-6f))), 1, 64);
+#if defined(VM_WIDE_KERNELS)
+  // The wide kernel finds texels by 32-bit offsets from the picture's corner.
+  const bool wide_ok = wide() && static_cast<long>(src.h) * in.pitch + src.w * 4 < INT_MAX;
+#endif
   std::vector<Uint32>& line = row_buffer(static_cast<size_t>(dst.w));
   for (int y = dst.y; y < dst.y + dst.h; ++y) {
     const float py = static_cast<float>(y) + 0.5f - tl.y, px0 = static_cast<float>(dst.x) + 0.5f - tl.x;
@@ -505,7 +670,14 @@ bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
       Sint64 fa = fixed(ta0 + dax * static_cast<float>(fast_first));
       Sint64 fb = fixed(tb0 + dbx * static_cast<float>(fast_first));
       const long pitch = in.pitch;
-      for (int x = fast_first; x < fast_end; ++x, fa += fdax, fb += fdbx) {
+      int x = fast_first;
+#if defined(VM_WIDE_KERNELS)
+      if (wide_ok && fast_end - fast_first >= 8) {
+        const int done = turned_wide(base, pitch, fa, fb, fdax, fdbx, out + x, fast_end - fast_first);
+        x += done, fa += fdax * done, fb += fdbx * done;
+      }
+#endif
+      for (; x < fast_end; ++x, fa += fdax, fb += fdbx) {
         const auto* r0 = reinterpret_cast<const Uint32*>(base + (fb >> 32) * pitch) + (fa >> 32);
         const auto* r1 = reinterpret_cast<const Uint32*>(reinterpret_cast<const Uint8*>(r0) + pitch);
         out[x] = sample(r0, r1, static_cast<Uint32>(fa >> 24) & 0xFF, static_cast<Uint32>(fb >> 24) & 0xFF);

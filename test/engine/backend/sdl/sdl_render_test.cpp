@@ -1211,6 +1211,89 @@ TEST_F(SdlRenderTest, AOneColourPictureDrawsTheSameTurnedAtAnySize) {
   SDL_FreeSurface(other);
 }
 
+// The kernels that draw eight pixels at a time (where the processor has them) draw what the
+// four-at-a-time ones draw, pixel for pixel: turned copies at many angles and sizes, with and
+// without a tint or fade, over a target with detail of its own, and the copies, scaled copies,
+// coverage and fills that share their blending. Widths that are no multiple of eight leave
+// ends to the narrow kernels inside one row.
+TEST(SdlBlendKernels, TheWideKernelsDrawWhatTheNarrowOnesDraw) {
+  if (!sdl::use_wide_kernels(true)) GTEST_SKIP() << "this processor has no wide kernels";
+  constexpr int kTw = 480, kTh = 320, kPw = 61, kPh = 37;
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kTw, kTh, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, kPw, kPh, 32, SDL_PIXELFORMAT_ARGB8888);
+  // Every kind of texel side by side: detail, runs of one colour, clear and soft alpha.
+  for (int y = 0; y < kPh; ++y)
+    for (int x = 0; x < kPw; ++x) {
+      const Uint32 h = static_cast<Uint32>(x * 2654435761u ^ y * 40503u);
+      const Uint8 a = x < 8 ? 0 : x < 20 ? 255 : static_cast<Uint8>(h >> 24);
+      const Uint32 p = x >= 30 && x < 40 ? 0x80C04020u : h;
+      reinterpret_cast<Uint32*>(static_cast<Uint8*>(pic->pixels) +
+                                y * pic->pitch)[x] = (static_cast<Uint32>(a) << 24) | (p & 0xFFFFFFu);
+    }
+  std::vector<Uint8> coverage(kPw * kPh);
+  for (size_t i = 0; i < coverage.size(); ++i) coverage[i] = static_cast<Uint8>(i * 37 % 256);
+  const sdl::Pixels px = sdl::pixels_of(pic);
+  ASSERT_NE(px.px, nullptr);
+  const SDL_Rect all{0, 0, kTw, kTh};
+  const SDL_Color tints[] = {
+      {255, 255, 255, 255}, {226, 176, 74, 255}, {255, 255, 255, 128}, {40, 200, 90, 150}};
+  // The target's own detail, opaque.
+  auto ground = [](int x, int y) {
+    return 0xFF000000u | static_cast<Uint32>((x * 7 + y * 3) & 0xFF) << 16 |
+           static_cast<Uint32>(y & 0xFF) << 8 | static_cast<Uint32>((x ^ y) & 0xFF);
+  };
+  auto draw = [&](bool wide) {
+    EXPECT_EQ(sdl::use_wide_kernels(wide), wide);
+    for (int y = 0; y < kTh; ++y)
+      for (int x = 0; x < kTw; ++x)
+        reinterpret_cast<Uint32*>(static_cast<Uint8*>(target->pixels) +
+                                  y * target->pitch)[x] = ground(x, y);
+    int k = 0;
+    for (float deg : {0.3f, -5.f, 5.f, 12.f, 45.f, 90.f, 200.f})
+      for (SDL_FPoint size :
+           {SDL_FPoint{5, 3}, SDL_FPoint{37, 11}, SDL_FPoint{61, 37}, SDL_FPoint{300, 190}}) {
+        const float r = deg * 3.14159265f / 180, c = std::cos(r), s = std::sin(r);
+        const float cx = 40.3f + static_cast<float>(k * 53 % 400),
+                    cy = 30.6f + static_cast<float>(k * 31 % 260);
+        auto at = [&](float x, float y) {
+          return SDL_FPoint{cx + x * c - y * s, cy + x * s + y * c};
+        };
+        const float w = size.x / 2, h = size.y / 2;
+        EXPECT_TRUE(sdl::blend_turned(target, all, px, {0, 0, kPw, kPh}, at(-w, -h), at(w, -h),
+                                      at(-w, h), tints[k % 4]));
+        ++k;
+      }
+    for (int w = 1; w <= 35; w += 2) {
+      const SDL_Rect src{w % 5, w % 3, std::min(w, kPw - 5), 9};
+      const SDL_Point to{w * 13, 200 + w % 7};
+      EXPECT_TRUE(sdl::blend_copy(target, all, px, src, to, tints[w % 4], true));
+      EXPECT_TRUE(sdl::blend_copy(target, all, px, src, {to.x, to.y + 12}, tints[w % 4], false));
+      EXPECT_TRUE(sdl::blend_coverage(target, all, coverage.data(), kPw, kPh, kPw, src,
+                                      {to.x, to.y + 24}, {200, 60, 30, 255}, tints[w % 4]));
+      EXPECT_TRUE(sdl::blend_scaled(target, all, px, src, {to.x, to.y + 36, w * 2 + 1, 17}, tints[w % 4]));
+      EXPECT_TRUE(sdl::blend_fill(target, all, {to.x, to.y + 56, w, 5}, {20, 90, 200, 100}));
+    }
+    std::vector<Uint32> out(static_cast<size_t>(kTw) * kTh);
+    for (int y = 0; y < kTh; ++y)
+      std::memcpy(&out[static_cast<size_t>(y) * kTw],
+                  static_cast<Uint8*>(target->pixels) + y * target->pitch, kTw * 4);
+    return out;
+  };
+  const std::vector<Uint32> narrow = draw(false), wide = draw(true);
+  size_t differ = 0, first = narrow.size();
+  for (size_t i = 0; i < narrow.size(); ++i)
+    if (narrow[i] != wide[i]) ++differ, first = std::min(first, i);
+  EXPECT_EQ(differ, 0u) << "first at " << first % kTw << "," << first / kTw;
+  // Something was drawn: the table is not a no-op.
+  size_t changed = 0;
+  for (size_t i = 0; i < narrow.size(); ++i)
+    changed += narrow[i] != ground(static_cast<int>(i % kTw), static_cast<int>(i / kTw));
+  EXPECT_GT(changed, 40000u);
+  sdl::use_wide_kernels(true);
+  SDL_FreeSurface(pic);
+  SDL_FreeSurface(target);
+}
+
 // A one-colour label is kept as coverage and blended from it exactly as from the ARGB
 // pixels it stands for; drawn by SDL (no target of ours) it falls back to those pixels.
 TEST_F(SdlLabelTest, AOneColourLabelDrawnFromCoverageMatchesItsArgbPixels) {
