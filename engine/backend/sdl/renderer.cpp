@@ -45,6 +45,15 @@ Uint8 to8(float v) {
 
 SDL_Color sdl_color(Color c) { return {to8(c.r), to8(c.g), to8(c.b), to8(c.a)}; }
 
+// v rounded half away from zero, as lround rounds it, without a call for it (every quad's
+// corners are rounded to whole pixels each frame): the difference to the whole part is exact.
+int round_px(float v) {
+  if (!(std::fabs(v) < 1e9f)) return static_cast<int>(std::lround(v));
+  const int i = static_cast<int>(v);
+  const float f = v - static_cast<float>(i);
+  return i + (f >= 0.5f ? 1 : f <= -0.5f ? -1 : 0);
+}
+
 // A run's glyphs: the font draws them in one colour, the alpha of each pixel its coverage,
 // so they are kept as that coverage and the colour.
 struct Piece {
@@ -156,14 +165,15 @@ struct RectSet {
 
 // Adds r to a set of at most `most` rectangles: joined with one where joins(it, r) holds,
 // again as it grows, and, when the set is full, with the one whose join adds the fewest pixels.
-// joins() never holds for two rectangles further apart across x than `reach`.
-template <class Joins>
-void add_rect(RectSet& set, SDL_Rect r, size_t most, int reach, Joins joins) {
+// joins(a, r) never holds for two rectangles further apart across x than reach(r).
+template <class Joins, class Reach>
+void add_rect(RectSet& set, SDL_Rect r, size_t most, Reach reach_of, Joins joins) {
   if (r.w <= 0 || r.h <= 0) return;
   auto& v = set.rects;
   auto left_of = [](const SDL_Rect& a, int x) { return a.x < x; };
   for (bool joined = true; joined;) {
     joined = false;
+    const int reach = reach_of(r);
     for (auto it = std::lower_bound(v.begin(), v.end(), r.x - reach - set.widest, left_of);
          it != v.end() && it->x <= r.x + r.w + reach; ++it) {
       if (it->x + it->w + reach < r.x || !joins(*it, r)) continue;
@@ -182,7 +192,7 @@ void add_rect(RectSet& set, SDL_Rect r, size_t most, int reach, Joins joins) {
     }
     r = join(*best, r);
     v.erase(best);
-    add_rect(set, r, most, reach, joins);  // the join may now meet others
+    add_rect(set, r, most, reach_of, joins);  // the join may now meet others
     return;
   }
   v.insert(std::lower_bound(v.begin(), v.end(), r.x, left_of), r);
@@ -190,18 +200,24 @@ void add_rect(RectSet& set, SDL_Rect r, size_t most, int reach, Joins joins) {
 }
 
 // The rectangles presented: joined with every one r overlaps, so the set never overlaps itself.
-void add_region(RectSet& set, SDL_Rect r) { add_rect(set, r, kMaxRegions, 0, overlap); }
+void add_region(RectSet& set, SDL_Rect r) {
+  add_rect(
+      set, r, kMaxRegions, [](const SDL_Rect&) { return 0; }, overlap);
+}
 
 // The rectangles drawn again: joined where drawing the join costs no more than drawing both
 // (their overlap counts twice, a region costs kRegionCost). Drawn rectangles may overlap: each
 // is drawn whole from the frame's quads, so the pixels they share come out the same from either.
-// Two rectangles a gap apart join into one at least the gap's area larger than both: at most
-// kRegionCost apart.
+// Two rectangles a gap g apart across x join into one of at least (both widths + g) x the
+// taller one's height, g times that height larger than both: they join only when g x r.h is at
+// most kRegionCost.
 void add_drawn(RectSet& set, SDL_Rect r) {
-  add_rect(set, r, kMaxDrawRegions, static_cast<int>(kRegionCost),
-           [](const SDL_Rect& a, const SDL_Rect& b) {
-             return area(join(a, b)) <= area(a) + area(b) + kRegionCost;
-           });
+  add_rect(
+      set, r, kMaxDrawRegions,
+      [](const SDL_Rect& a) { return static_cast<int>(kRegionCost / std::max(a.h, 1)); },
+      [](const SDL_Rect& a, const SDL_Rect& b) {
+        return area(join(a, b)) <= area(a) + area(b) + kRegionCost;
+      });
 }
 }  // namespace
 
@@ -284,6 +300,11 @@ void Renderer::draw_tree(const Object& root) {
     target_now_ = nullptr;
   bool whole = full_ || w != last_w_ || h != last_h_;
   stats_.drawn_regions = whole ? std::vector<SDL_Rect>{} : changed_regions(w, h);
+  // Each quad starts from the copies the one it was in the last frame drew.
+  scaled_seen_.assign(quads_.size(), ScaledSeen{});
+  if (!whole && then_.size() == quads_.size())
+    for (size_t i = 0; i < quads_.size(); ++i)
+      if (then_[i] < scaled_seen_last_.size()) scaled_seen_[i] = scaled_seen_last_[then_[i]];
   // A target that does not keep its pixels is drawn whole, unless nothing changed at all:
   // then nothing is drawn, and the frame on screen stays right.
   if (!retained_ && !stats_.drawn_regions.empty()) whole = true;
@@ -317,6 +338,7 @@ void Renderer::draw_tree(const Object& root) {
   last_w_ = w, last_h_ = h;
   std::swap(last_quads_, quads_);
   std::swap(last_clips_, clips_);
+  std::swap(scaled_seen_last_, scaled_seen_);
   sprites_.end_frame(std::exchange(new_scene_, false));
   if (frame_ % 60 == 0) drop_stale_labels(), drop_stale_scaled();
 }
@@ -712,8 +734,8 @@ void pixel_size(Vec2 bl, Vec2 tl, Vec2 tr, float& w, float& h, bool& upright) {
   Vec2 a = ui::canvas_to_screen(tl), b = ui::canvas_to_screen(tr), c = ui::canvas_to_screen(bl);
   upright = upright_box(c, a, b);
   if (upright) {
-    w = static_cast<float>(std::lround(b.x) - std::lround(a.x));
-    h = static_cast<float>(std::lround(c.y) - std::lround(a.y));
+    w = static_cast<float>(round_px(b.x) - round_px(a.x));
+    h = static_cast<float>(round_px(c.y) - round_px(a.y));
   } else {
     w = std::hypot(b.x - a.x, b.y - a.y);
     h = std::hypot(c.x - a.x, c.y - a.y);
@@ -1831,23 +1853,44 @@ bool Renderer::draw_scaled(const Quad& q, const Pixels& px, const SDL_Rect& src,
   if (static_cast<long>(at.w) * at.h > kScaledPixels || !px.px)
     return blend_scaled(target_now_, pass.clip, px, src, at, q.color);
   const ScaledKey key{px.px, q.from.serial, src, at.w, at.h};
-  auto it = scaled_.find(key);
-  // Bands beside others only read the kept ones: they are made on the drawing thread alone.
-  if (it == scaled_.end() && !pass.beside && scaled_.size() < kScaledMost) {
+  // Bands beside others only read the kept ones: they are made and noted on the drawing thread
+  // alone.
+  Scaled* found = find_scaled(q, key, !pass.beside);
+  if (!found && !pass.beside && scaled_.size() < kScaledMost) {
     Scaled made;
     made.px.resize(static_cast<size_t>(at.w) * static_cast<size_t>(at.h));
-    if (scale_pixels(px, src, at.w, at.h, made.px.data()))
-      it = scaled_.emplace(key, std::move(made)).first;
+    if (scale_pixels(px, src, at.w, at.h, made.px.data())) {
+      found = &scaled_.emplace(key, std::move(made)).first->second;
+      find_scaled(q, key, true);
+    }
   }
-  if (it == scaled_.end()) return blend_scaled(target_now_, pass.clip, px, src, at, q.color);
-  if (!pass.beside) it->second.used = frame_;
-  const Pixels kept{it->second.px.data(), at.w * 4, at.w, at.h};
+  if (!found) return blend_scaled(target_now_, pass.clip, px, src, at, q.color);
+  if (!pass.beside) found->used = frame_;
+  const Pixels kept{found->px.data(), at.w * 4, at.w, at.h};
   return blend_copy(target_now_, pass.clip, kept, {0, 0, at.w, at.h}, {at.x, at.y}, q.color, true);
+}
+
+Renderer::Scaled* Renderer::find_scaled(const Quad& q, const ScaledKey& key, bool note) {
+  const size_t i = &q >= quads_.data() && &q < quads_.data() + quads_.size()
+                       ? static_cast<size_t>(&q - quads_.data())
+                       : quads_.size();
+  ScaledSeen* seen = i < scaled_seen_.size() ? &scaled_seen_[i] : nullptr;
+  if (seen && seen->gone == scaled_gone_)
+    for (size_t k = 0; k < seen->kept.size(); ++k)
+      if (seen->kept[k] && seen->key[k] == key) return seen->kept[k];
+  auto it = scaled_.find(key);
+  if (it == scaled_.end()) return nullptr;
+  if (note && seen) {
+    if (seen->gone != scaled_gone_) *seen = ScaledSeen{}, seen->gone = scaled_gone_;
+    seen->key[1] = seen->key[0], seen->kept[1] = seen->kept[0];
+    seen->key[0] = key, seen->kept[0] = &it->second;
+  }
+  return &it->second;
 }
 
 void Renderer::drop_stale_scaled() {
   for (auto it = scaled_.begin(); it != scaled_.end();) {
-    if (frame_ - it->second.used > kScaledKeepFrames) it = scaled_.erase(it);
+    if (frame_ - it->second.used > kScaledKeepFrames) it = scaled_.erase(it), ++scaled_gone_;
     else ++it;
   }
   for (auto it = insets_.begin(); it != insets_.end();) {
@@ -1928,10 +1971,9 @@ bool Renderer::source_rect(const Quad& q, SDL_Rect& src) {
   if (q.label) tw = q.label->tex_w, th = q.label->tex_h;
   else if (q.from.sprite) tw = q.from.sprite->part.w, th = q.from.sprite->part.h;
   else if (SDL_QueryTexture(q.from.tex, nullptr, nullptr, &tw, &th) != 0) return false;
-  src = {static_cast<int>(std::lround(q.uv[0] * static_cast<float>(tw))),
-         static_cast<int>(std::lround(q.uv[1] * static_cast<float>(th))), 0, 0};
-  src.w = static_cast<int>(std::lround(q.uv[2] * static_cast<float>(tw))) - src.x;
-  src.h = static_cast<int>(std::lround(q.uv[3] * static_cast<float>(th))) - src.y;
+  src = {round_px(q.uv[0] * static_cast<float>(tw)), round_px(q.uv[1] * static_cast<float>(th)), 0, 0};
+  src.w = round_px(q.uv[2] * static_cast<float>(tw)) - src.x;
+  src.h = round_px(q.uv[3] * static_cast<float>(th)) - src.y;
   return src.w > 0 && src.h > 0;
 }
 
@@ -1944,9 +1986,9 @@ bool Renderer::direct(const Pass& pass) {
 bool Renderer::copy_rects(const Quad& q, SDL_Rect& src, SDL_Rect& at) {
   if (!source_rect(q, src)) return false;
   // On whole pixels; a raster within a pixel of the drawn size is copied 1:1.
-  at = {static_cast<int>(std::lround(q.p[1].x)), static_cast<int>(std::lround(q.p[1].y)), 0, 0};
-  at.w = static_cast<int>(std::lround(q.p[2].x)) - at.x;
-  at.h = static_cast<int>(std::lround(q.p[0].y)) - at.y;
+  at = {round_px(q.p[1].x), round_px(q.p[1].y), 0, 0};
+  at.w = round_px(q.p[2].x) - at.x;
+  at.h = round_px(q.p[0].y) - at.y;
   if (std::abs(at.w - src.w) <= 1) at.w = src.w;
   if (std::abs(at.h - src.h) <= 1) at.h = src.h;
   return src.w > 0 && src.h > 0 && at.w > 0 && at.h > 0;
@@ -1957,8 +1999,8 @@ bool Renderer::copy_rects(const Quad& q, SDL_Rect& src, SDL_Rect& at) {
 void Renderer::draw_label(const Quad& q, Pass& pass) {
   LabelTexture& l = *q.label;
   if (q.upright) {
-    SDL_Rect src, at;
-    if (!copy_rects(q, src, at)) return;
+    const SDL_Rect &src = q.src, &at = q.at;
+    if (at.w <= 0) return;
     if (at.w == src.w && at.h == src.h && direct(pass) &&
         blend_coverage(target_now_, pass.clip, l.coverage.data(), l.tex_w, l.tex_h, l.tex_w, src,
                        {at.x, at.y}, l.color, q.color)) {
@@ -1974,11 +2016,10 @@ void Renderer::draw_label(const Quad& q, Pass& pass) {
 }
 
 void Renderer::place(Quad& q) const {
-  q.at = {0, 0, 0, 0};
+  q.at = q.src = {0, 0, 0, 0};
   if (!q.upright) return;
   if (q.from.textured() || q.label) {
-    SDL_Rect src;
-    if (!copy_rects(q, src, q.at)) q.at = {0, 0, 0, 0};
+    if (!copy_rects(q, q.src, q.at)) q.at = q.src = {0, 0, 0, 0};
   } else {
     // Whole pixels as SDL's own fill takes them.
     const float x = q.p[1].x, y = q.p[1].y, w = q.p[2].x - x, h = q.p[0].y - y;
@@ -2014,8 +2055,8 @@ void Renderer::draw(const Quad& q, Pass& pass) {
       SDL_RenderFillRect(r_, &r);
       return;
     }
-    SDL_Rect src, at;
-    if (!copy_rects(q, src, at)) return;
+    const SDL_Rect &src = q.src, &at = q.at;
+    if (at.w <= 0) return;
     const bool one_to_one = at.w == src.w && at.h == src.h;
     if (direct(pass)) {
       const Pixels px = pixels(q);

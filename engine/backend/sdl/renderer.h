@@ -177,6 +177,7 @@ class Renderer {
     // An upright quad's pixels: the whole pixels it is filled or copied to (see place()), so
     // a move of less than a pixel that lands it on the same ones changes nothing drawn.
     SDL_Rect at;
+    SDL_Rect src;  // an upright copy's source pixels for `at` (see copy_rects())
     // A turned copy: the whole pixels its opaque part covers (empty: none), which show
     // nothing of what lies beneath it.
     SDL_Rect inside;
@@ -199,8 +200,8 @@ class Renderer {
     std::vector<unsigned> picks;  // the quads a region meets in several cells (see cells_)
   };
 
-  // Sets an upright quad's pixels (at) and its bounds to them (clip included); empty when it
-  // draws nothing.
+  // Sets an upright quad's pixels (at), a copy's source pixels (src) and its bounds to them
+  // (clip included); at is empty when it draws nothing.
   void place(Quad& q) const;
   // A quad drawn from a trimmed raster cut to the part its texture holds (corners and uv);
   // false when none of that part shows.
@@ -417,6 +418,20 @@ class Renderer {
     long used = 0;
   };
   std::unordered_map<ScaledKey, Scaled, ScaledKeyHash> scaled_;
+  // The kept scaled copies each quad of the frame drew last (by its index; the last two, as a
+  // quad moving by parts of a pixel covers one more or one less now and then), passed on to
+  // the quad that stands for the same in the next frame: while it keeps its size (a particle
+  // moving) they are found by their keys without looking them up. Valid while no kept copy
+  // went since they were noted (scaled_gone_ counts the times copies go).
+  struct ScaledSeen {
+    std::array<ScaledKey, 2> key{};
+    std::array<Scaled*, 2> kept{};
+    unsigned long gone = 0;
+  };
+  std::vector<ScaledSeen> scaled_seen_, scaled_seen_last_;
+  unsigned long scaled_gone_ = 0;
+  // The kept copy of that key for the quad (noted for it unless note is false); null if none.
+  Scaled* find_scaled(const Quad& q, const ScaledKey& key, bool note);
   // The opaque insets (opaque_inset()) of the sprites drawn turned, by their pixels.
   struct Inset {
     unsigned serial = 0;

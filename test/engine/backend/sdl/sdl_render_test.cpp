@@ -646,6 +646,36 @@ TEST_F(SdlRenderTest, AParticleThatDiesRedrawsOnlyItsOwnPlace) {
   EXPECT_LE(area, 30L * 30L);  // one dot of 20 pixels, and its rim
 }
 
+// Small sprites drawn at another size than their raster's (particles) are copied from pixels
+// filtered to that size and kept; a particle of one frame draws from the copy its quad drew in
+// the last one. Frame after frame, as the particles move, shrink, change colour and art, and
+// the art is made again (new pixels, new serial), a renderer drawing only what changed shows
+// exactly what one drawing every frame whole shows.
+TEST_F(SdlRenderTest, KeptScaledCopiesFollowEveryChangeOfTheirParticles) {
+  Reference ref(art);
+  ASSERT_NE(ref.sdl, nullptr);
+  ASSERT_TRUE(renderer->retained());
+  box(&root, Color(0.1f, 0.2f, 0.4f), {0, 0}, {0, 0})->rect().stretch();
+  Object* emitter = root.add_child("emitter");
+  auto* ps = emitter->add<ParticleSystem>();
+  ps->sprite = "red_dot";  // a 4 x 4 raster, drawn 5 to 28 pixels wide
+  ps->speed = 90, ps->speed_spread = 60, ps->spread = 360, ps->emit_area = {1600, 800};
+  ps->start_size = 56, ps->end_size = 10, ps->lifetime = 3, ps->lifetime_spread = 1;
+  ps->start_color = Color(1, 1, 1, 1), ps->end_color = Color(1, 0.5f, 0.2f, 0.2f);
+  ps->emitting = false;
+  ps->emit(60);
+  for (int frame = 0; frame < 150; ++frame) {
+    if (frame == 40) ps->sprite = "green_leaf";  // other art: other pixels to copy from
+    if (frame == 70) ps->sprite = "red_dot";
+    if (frame == 90) renderer->drop_textures(), ref.renderer->drop_textures();  // made again
+    if (frame % 10 == 0) ps->emit(6);
+    ps->simulate(1.f / 60.f);
+    renderer->draw_tree(root);
+    ref.renderer->draw_tree(root);
+    ASSERT_EQ(rows_apart(surface, ref.surface), 0) << "frame " << frame;
+  }
+}
+
 TEST_F(SdlRenderTest, TheScreenWipeCoversEverythingAtItsProgress) {
   box(&root, Color(1, 1, 1), {0, 0}, {0, 0})->rect().stretch();
   Object* holder = root.add_child("wipe");
