@@ -4,6 +4,9 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -388,7 +391,7 @@ void SpriteStore::reload() {
     for (auto& r : e.rasters) free_raster(*r);
   entries_.clear();
   holding_.clear();
-  last_name_.clear(), last_entry_ = nullptr;
+  named_ = {};
   got_ = {};
   got_next_ = 0;
   index_.clear();
@@ -476,11 +479,12 @@ const std::string* SpriteStore::indexed_path(const std::string& name) {
 
 SpriteStore::Entry* SpriteStore::entry(const std::string& name) {
   if (name.empty()) return nullptr;
-  if (last_entry_ && name == last_name_) return last_entry_;
+  Named& named = named_[(reinterpret_cast<uintptr_t>(&name) / sizeof(std::string)) % kNamedMost];
+  if (named.at == &name && *named.own == name) return named.entry;
   auto it = entries_.find(name);
   if (it != entries_.end()) {
-    last_name_ = name, last_entry_ = &it->second;
-    return last_entry_;
+    named = {&name, &it->first, &it->second};
+    return &it->second;
   }
   Entry e;
   const std::string* path = indexed_path(name);
@@ -647,6 +651,26 @@ SpriteStore::Ready SpriteStore::prepare(SDL_Surface* surf, bool trim) {
   return r;
 }
 
+namespace {
+// A large raster (a backdrop) is read in small pieces all over it each frame, in the places of
+// the particles moving over it, each of its rows on another page: on pages of the system's huge
+// size they are a few hundred times fewer, and the processor finds them without walking its
+// page tables for each row. The huge pages that lie wholly inside its pixels are asked for; the
+// system moves the pixels there in its own time, off this thread, where it allows it at all.
+void ask_huge_pages(const SDL_Surface* s) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  if (!s || !s->pixels || s->pitch <= 0 || s->h <= 0) return;
+  const auto begin = reinterpret_cast<uintptr_t>(s->pixels);
+  const uintptr_t end = begin + static_cast<uintptr_t>(s->pitch) * static_cast<uintptr_t>(s->h);
+  const uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1), last = end & ~(kHuge - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)s;
+#endif
+}
+}  // namespace
+
 SpriteStore::Raster* SpriteStore::adopt(Entry& e, SDL_Surface* surf) {
   return adopt(e, prepare(surf, trim_));
 }
@@ -655,6 +679,7 @@ SpriteStore::Raster* SpriteStore::adopt(Entry& e, Ready ready) {
   if (!ready.owner) return nullptr;
   auto r = std::make_unique<Raster>();
   if (software_) {
+    ask_huge_pages(ready.owner);
     r->surface = ready.owner;
     r->sprite.pixels = ready.pixels;
   } else {
@@ -813,7 +838,8 @@ const SpriteStore::Sprite* SpriteStore::get(const std::string& name, float want_
   if (r) got_[got_next_++ % kGotMost] = {frame_, e, w, h, fit, r};
   if (!r && (r = fitting(*e, w, h, fit))) {
     // A raster a few percent off serves, scaled, while the drawn size changes (a picture that
-    // grows); once the size holds still, the raster of that size is made.
+    // grows); once the size holds still, the raster of that size is made. The size was noted
+    // and the raster asked for once this frame: the same size again in it is served at once.
     if (settled(*e, w, h)) {
       if (!workers_.empty()) {
         ask(name, *e, w, h, {.keep = true, .exact = true});
@@ -822,6 +848,7 @@ const SpriteStore::Sprite* SpriteStore::get(const std::string& name, float want_
         r = adopt(*e, m.raster);
       }
     }
+    got_[got_next_++ % kGotMost] = {frame_, e, w, h, fit, r};
   } else if (!r && workers_.empty()) {
     Made m = make_raster(e->path, w, h, {.keep = true, .trim = trim_, .exact = false});
     if (m.ok) e->hash = m.hash, e->hashed = true;

@@ -232,9 +232,16 @@ class SpriteStore {
   std::unordered_map<std::string, Entry> entries_;
   // The SVG entries that hold rasters, which end_frame() looks at (not every entry known).
   std::vector<Entry*> holding_;
-  // The entry last looked up by name (a frame asks for the same art many times running).
-  std::string last_name_;
-  Entry* last_entry_ = nullptr;
+  // The entries last looked up by name, by where the name lies (a frame asks the same images'
+  // and particle sets' names for their art every frame): an entry is known by comparing the
+  // name with its own, without hashing it and looking it up.
+  struct Named {
+    const std::string* at = nullptr;   // the name asked with
+    const std::string* own = nullptr;  // the entry's own name (its key in entries_)
+    Entry* entry = nullptr;
+  };
+  static constexpr size_t kNamedMost = 64;
+  std::array<Named, kNamedMost> named_{};
   // The rasters get() last found drawn 1:1 at their sizes, in this frame (frame_), each of
   // which serves the same art at the same size until the frame ends (rasters go only between
   // frames, and new ones come after those found): particles of a few size steps, many
