@@ -1,5 +1,7 @@
 #include "engine/time/time.h"
 
+#include <random>
+
 namespace engine {
 
 Clock& clock() {
@@ -8,18 +10,22 @@ Clock& clock() {
 }
 void reset_clock() { clock() = Clock{}; }
 
-std::mt19937_64& Random::gen() {
-  static std::mt19937_64 g(kDefaultSeed);
+namespace {
+// The one generator behind Random.
+std::mt19937_64& random_generator() {
+  static std::mt19937_64 g(Random::kDefaultSeed);
   return g;
 }
-void Random::seed(uint64_t s) { gen().seed(s); }
+}  // namespace
+
+void Random::seed(uint64_t s) { random_generator().seed(s); }
 int Random::range(int min, int max) {
   if (max <= min) return min;
-  return std::uniform_int_distribution<int>(min, max - 1)(gen());
+  return std::uniform_int_distribution<int>(min, max - 1)(random_generator());
 }
 float Random::range(float min, float max) {
   if (max <= min) return min;
-  return std::uniform_real_distribution<float>(min, max)(gen());
+  return std::uniform_real_distribution<float>(min, max)(random_generator());
 }
 
 }  // namespace engine

@@ -1,7 +1,6 @@
 #pragma once
 // Fixed-step clock and random numbers.
 #include <cstdint>
-#include <random>
 
 namespace engine {
 
@@ -34,9 +33,6 @@ class Random {
   // Float in [min, max].
   static float range(float min, float max);
   static float value() { return range(0.f, 1.f); }
-
- private:
-  static std::mt19937_64& gen();
 };
 
 }  // namespace engine
