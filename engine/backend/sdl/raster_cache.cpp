@@ -134,15 +134,23 @@ SDL_Surface* rasterise_text(const std::string& text, int w, int h) {
   return s;
 }
 
-// A large raster is drawn in bands of about this many pixels, by up to kMaxThreads threads
-// at once, each band copied into the raster as it is done: the threads hold a band each, not
-// a second copy of the whole raster.
+// A raster of more than kBandPixels is drawn in bands by up to kMaxThreads threads at once,
+// each band copied into the raster as it is done: the threads hold a band each, not a second
+// copy of the whole raster. Every band parses the whole SVG again, so a raster has no more
+// bands than threads to draw them (past a small first one): more would cost a parse each and
+// save no time.
 constexpr long kBandPixels = 64 * 1024;
-constexpr int kMaxThreads = 8;
+constexpr int kMaxThreads = 6;
+
+int band_threads() {
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return std::min(cores, kMaxThreads);
+}
 
 int auto_bands(int w, int h) {
   const long pixels = static_cast<long>(w) * h;
-  return static_cast<int>(std::clamp((pixels + kBandPixels - 1) / kBandPixels, 1L, static_cast<long>(h)));
+  const long by_size = (pixels + kBandPixels - 1) / kBandPixels;
+  return static_cast<int>(std::clamp(std::min(by_size, 1L + band_threads()), 1L, static_cast<long>(h)));
 }
 
 }  // namespace
@@ -180,8 +188,13 @@ SDL_Surface* rasterise_svg(const std::string& svg, int w, int h, int bands) {
     return svg.substr(0, b) + tag + extra + svg.substr(e);
   };
   if (bands == 1) return rasterise_text(band_text(0, h), w, h);
-  auto edge = [&](int i) { return static_cast<int>(static_cast<long>(h) * i / bands); };
-  // The first band on this thread gives the raster its format; the rest are shared out.
+  // The first band, drawn on this thread, gives the raster its format before the rest are
+  // shared out; it is a quarter of the others' height, so the others start soon.
+  const int rest = bands - 1;
+  const int first_h = std::clamp(h / (4 * rest + 1), 1, h - rest);
+  auto edge = [&](int i) {
+    return i == 0 ? 0 : first_h + static_cast<int>(static_cast<long>(h - first_h) * (i - 1) / rest);
+  };
   SDL_Surface* first = rasterise_text(band_text(0, edge(1)), w, edge(1));
   SDL_Surface* out = first && first->w == w
                          ? SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, first->format->format)
@@ -206,8 +219,7 @@ SDL_Surface* rasterise_svg(const std::string& svg, int w, int h, int bands) {
     else failed = true;
     SDL_FreeSurface(band);
   };
-  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const int helpers = std::max(std::min({bands - 1, cores, kMaxThreads}) - 1, 0);
+  const int helpers = std::max(std::min(rest, band_threads()) - 1, 0);
   WorkTeam(helpers).run(bands - 1, draw);
   if (failed) {
     SDL_FreeSurface(out);

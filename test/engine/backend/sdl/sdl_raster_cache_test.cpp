@@ -161,6 +161,9 @@ TEST(RasteriseSvg, BandsMeetAsThePictureDrawnWhole) {
       {"more bands than rows",
        R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100">)" + shapes + "</svg>",
        50, 3, 8},
+      {"as many bands as its size asks for",
+       R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100">)" + shapes + "</svg>",
+       1100, 610, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
