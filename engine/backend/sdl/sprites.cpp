@@ -142,8 +142,34 @@ size_t SpriteStore::held(const Raster& r) {
 void SpriteStore::free_raster(Raster& r) {
   held_bytes_ -= std::min(held_bytes_, held(r));
   if (r.sprite.texture) SDL_DestroyTexture(r.sprite.texture);
-  Ready{r.surface, r.sprite.pixels}.release();
+  let_go(Ready{r.surface, r.sprite.pixels});
   r.sprite.texture = nullptr, r.sprite.pixels = nullptr, r.surface = nullptr;
+}
+
+void SpriteStore::let_go(Ready raster) {
+  if (!raster.owner && !raster.pixels) return;
+  if (!releaser_.joinable()) {
+    raster.release();
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(release_mu_);
+    to_release_.push_back(raster);
+  }
+  release_wake_.notify_one();
+}
+
+void SpriteStore::release_loop() {
+  std::unique_lock<std::mutex> lock(release_mu_);
+  for (;;) {
+    release_wake_.wait(lock, [this] { return release_stop_ || !to_release_.empty(); });
+    std::vector<Ready> now;
+    now.swap(to_release_);
+    lock.unlock();
+    for (Ready& r : now) r.release();
+    lock.lock();
+    if (release_stop_ && to_release_.empty()) return;
+  }
 }
 
 SDL_Texture* SpriteStore::texture(const Sprite& sprite) {
@@ -180,6 +206,14 @@ void SpriteStore::set_background(bool on) {
     for (const auto& [name, path] : index_)
       if (!entries_.count(name) && names_svg(path)) opens_.push_back(path);
   }
+  if (!releaser_.joinable()) {
+    release_stop_ = false;
+    try {
+      releaser_ = std::thread([this] { release_loop(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: rasters are freed where they are let go.
+    }
+  }
   unsigned n = std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1;
   for (unsigned i = 0; i < n; ++i) {
     SDL_Thread* t = SDL_CreateThread(
@@ -206,6 +240,14 @@ void SpriteStore::stop_workers() {
   wake_.notify_all();
   for (SDL_Thread* t : workers_) SDL_WaitThread(t, nullptr);
   workers_.clear();
+  if (releaser_.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(release_mu_);
+      release_stop_ = true;
+    }
+    release_wake_.notify_one();
+    releaser_.join();  // what it still held is freed
+  }
   std::lock_guard<std::mutex> lock(mu_);
   for (auto& d : done_) d.made.raster.release();
   done_.clear();
@@ -294,7 +336,7 @@ bool SpriteStore::begin_frame() {
   for (Done& d : done) {
     auto it = entries_.find(d.name);
     if (it == entries_.end()) {
-      d.made.raster.release();
+      let_go(d.made.raster);
       continue;
     }
     Entry& e = it->second;
@@ -303,7 +345,7 @@ bool SpriteStore::begin_frame() {
     if (!d.made.ok) {
       e.failed = true;
       note_missing(d.name, "cannot rasterise " + e.path);
-      d.made.raster.release();
+      let_go(d.made.raster);
       continue;
     }
     e.hash = d.made.hash, e.hashed = true;
@@ -316,7 +358,7 @@ bool SpriteStore::begin_frame() {
           continue;
         }
       }
-      d.made.raster.release();
+      let_go(d.made.raster);
       continue;
     }
     if (d.made.raster.owner && !fitting(e, d.made.raster.w, d.made.raster.h, Fit::exact, true)) {
@@ -327,7 +369,7 @@ bool SpriteStore::begin_frame() {
       any = adopt(e, d.made.raster) != nullptr || any;
       continue;
     }
-    d.made.raster.release();
+    let_go(d.made.raster);
   }
   return any;
 }

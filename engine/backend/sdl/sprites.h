@@ -27,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -217,6 +218,9 @@ class SpriteStore {
   SDL_Surface* load_kept(uint64_t hash, int w, int h, bool exact) const;
   void work();
   void stop_workers();
+  // Frees a raster's surfaces: on the releaser while the workers run, else at once.
+  void let_go(Ready raster);
+  void release_loop();
   void note_missing(const std::string& name, const std::string& why);
 
   SDL_Renderer* renderer_;
@@ -259,6 +263,15 @@ class SpriteStore {
   std::unordered_set<std::string> logged_;
   std::vector<std::string> missing_order_;
   Sprite pending_;
+
+  // Rasters let go while the workers run are freed on a thread of their own: unmapping a large
+  // buffer waits for the address space's lock, which rasterisers take as they fault in their
+  // bands (at a low priority, on a busy machine for long), and the frame must not wait for it.
+  std::thread releaser_;
+  std::mutex release_mu_;
+  std::condition_variable release_wake_;
+  std::vector<Ready> to_release_;
+  bool release_stop_ = false;
 
   // Workers: jobs in, rasters out.
   std::vector<SDL_Thread*> workers_;  // SDL threads: what SDL keeps per thread goes with them
