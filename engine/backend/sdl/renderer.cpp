@@ -114,12 +114,15 @@ constexpr size_t kMaxDrawRegions = 1024;  // nor the set drawn again
 // What drawing one region more costs beside its pixels (its walk over the frame's quads), in
 // pixels: two rectangles are drawn as one when their join adds no more than that.
 constexpr long kRegionCost = 256;
-// A redraw of kBandedFrom pixels or more is split into bands on several threads, one for each
-// kBandPixels of it. A smaller one is drawn on the drawing thread alone: waking the helpers and
-// sharing its regions out among them costs more time than they save it (a card swinging among
-// particles, every frame).
-constexpr long kBandPixels = 1 << 14;
-constexpr long kBandedFrom = 1 << 18;
+// A redraw of kBandedFrom units of work or more (see pixel_work: an opaque fill's pixel is one)
+// is split into bands on several threads, one for each kBandWork of it. Less is drawn on the
+// drawing thread alone: waking the helpers and sharing its regions out among them costs more
+// time than they save it (a few particles moving). A redraw counts at least kPixelWork a
+// pixel; its quads are weighed only from kWeighedFrom pixels on (a smaller one is drawn alone).
+constexpr long kBandWork = 1 << 17;
+constexpr long kBandedFrom = 1 << 21;
+constexpr long kPixelWork = 8;
+constexpr long kWeighedFrom = 1 << 15;
 constexpr long kBandsAThread = 3;
 // Still layers: a quad counts as still once it has been drawn the same this many frames; their
 // pixels are composed in tiles of this size, a frame drawing at most this many of their quads
@@ -276,11 +279,19 @@ void Renderer::draw_frame() {
 void Renderer::draw_tree(const Object& root) {
   ++frame_;
   stats_ = {};
+  // Where the frame's time goes, for the frame report.
+  const double tick_ms = 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
+  Uint64 mark = SDL_GetPerformanceCounter();
+  auto lap = [&](double& into) {
+    const Uint64 now = SDL_GetPerformanceCounter();
+    into = static_cast<double>(now - mark) * tick_ms, mark = now;
+  };
   sprites_.begin_frame();
   collect(root);
   // Screen-wide overlays, over the whole tree.
   for (const ScreenWipe* w : wipes_) add_wipe(*w);
   for (Quad& q : quads_) place(q);
+  lap(stats_.list_ms);
   make_labels();
   for (Quad& q : quads_) {
     // A label drawn other than upright and 1:1 draws from its ARGB texture, made now on this
@@ -288,6 +299,7 @@ void Renderer::draw_tree(const Object& root) {
     if (q.label && !(q.upright && q.at.w == q.label->tex_w && q.at.h == q.label->tex_h))
       label_texture(*q.label);
   }
+  lap(stats_.labels_ms);
 
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(r_, &w, &h) != 0 || w <= 0 || h <= 0) {
@@ -321,10 +333,13 @@ void Renderer::draw_tree(const Object& root) {
   }
   cells_x_ = cells_y_ = 0;
   if (!whole && stats_.drawn_regions.size() > 1) index_cells(w, h);
+  lap(stats_.change_ms);
   run_.on = false;
   if (whole) forget_still();
   else if (retained_ && target_now_) choose_still_run(w, h);
+  lap(stats_.still_ms);
   draw_regions(w, whole);
+  lap(stats_.regions_ms);
   RectSet presented;
   presented.rects.swap(stats_.regions);
   for (const SDL_Rect& region : stats_.drawn_regions) {
@@ -341,6 +356,7 @@ void Renderer::draw_tree(const Object& root) {
   std::swap(scaled_seen_last_, scaled_seen_);
   sprites_.end_frame(std::exchange(new_scene_, false));
   if (frame_ % 60 == 0) drop_stale_labels(), drop_stale_scaled();
+  lap(stats_.end_ms);
 }
 
 void Renderer::index_cells(int out_w, int out_h) {
@@ -405,13 +421,17 @@ void Renderer::set_band_helpers(int helpers) {
 namespace {
 // The rows [cut[i], cut[i + 1]) of band i of n, so that each holds about as much of the work
 // per row (see Renderer::row_work) as the others.
+long total_work(const std::vector<long>& per_row) {
+  long total = 0, width = 0;
+  for (size_t y = 0; y + 1 < per_row.size(); ++y) width += per_row[y], total += width;
+  return total;
+}
+
 std::vector<int> band_cuts(const std::vector<long>& per_row, int n) {
   const int out_h = static_cast<int>(per_row.size()) - 1;
-  long total = 0, width = 0;
-  for (int y = 0; y < out_h; ++y) width += per_row[static_cast<size_t>(y)], total += width;
+  const long total = total_work(per_row);
   std::vector<int> cut{0};
-  long sum = 0;
-  width = 0;
+  long sum = 0, width = 0;
   for (int y = 0; y < out_h && static_cast<int>(cut.size()) < n; ++y) {
     width += per_row[static_cast<size_t>(y)], sum += width;
     if (sum * n >= total * static_cast<long>(cut.size())) cut.push_back(y + 1);
@@ -475,17 +495,26 @@ void Renderer::draw_regions(int out_w, bool whole) {
   // Bands of a large redraw are drawn at once on several threads, each the parts of every
   // region inside its rows, in the regions' order; a band that meets a quad it cannot draw
   // straight into the target is drawn again on this thread alone. A few bands a thread even
-  // out bands that cost more than others (the same pixels under more quads).
+  // out bands that cost more than others (the same pixels under more quads). What makes a
+  // redraw large is its work, not its pixels alone: a turned card among a hundred particles'
+  // regions costs as much as a screen of plain copies.
   const long most = target_now_ && retained_ && band_helpers_ > 0 ? kBandsAThread * (band_helpers_ + 1)
                                                                   : 1;
-  const int bands = pixels < kBandedFrom ? 1 : static_cast<int>(std::min(most, pixels / kBandPixels));
+  std::vector<long> per_row;
+  long work = kPixelWork * pixels;
+  if (most > 1 && pixels >= kWeighedFrom) {
+    per_row = row_work(target_now_->h);
+    work = std::max(work, total_work(per_row));
+  }
+  stats_.work = work;
+  const int bands = work < kBandedFrom ? 1 : static_cast<int>(std::min(most, work / kBandWork));
   Pass serial;
   if (bands <= 1) {
     for (const SDL_Rect& region : stats_.drawn_regions) execute(region, whole, serial);
   } else {
     if (!team_) team_ = std::make_unique<WorkTeam>(band_helpers_);
     SDL_RenderFlush(r_);  // what SDL still holds is drawn before the bands
-    const std::vector<int> cut = band_cuts(row_work(target_now_->h), bands);
+    const std::vector<int> cut = band_cuts(per_row, bands);
     const int n = static_cast<int>(cut.size()) - 1;
     std::vector<Pass> passes(static_cast<size_t>(n));
     auto band = [&](int b, Pass& pass) {

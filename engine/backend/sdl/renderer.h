@@ -108,10 +108,15 @@ class Renderer {
     int direct = 0;         // of those, drawn straight into the target's pixels
     int bands = 0;          // bands drawn at once on several threads (0: drawn on one)
     int bands_again = 0;    // of those, drawn again alone (a quad only SDL could draw)
+    long work = 0;          // the redraw's work as weighed for bands (see Renderer::row_work)
     SDL_Rect redrawn{};     // bounds of the pixels drawn again (empty: nothing changed)
     std::vector<SDL_Rect> drawn_regions;  // the rectangles drawn again (they may overlap)
     std::vector<SDL_Rect> regions;        // those joined into a few that do not overlap, to present
     int cached = 0;  // regions that laid the kept still layers over instead of drawing them
+    // Where the frame's drawing went, in ms: listing the tree (its sprites looked up), making
+    // labels, finding the changed regions, choosing and composing still layers, drawing the
+    // regions, and the sprite store's end of frame.
+    double list_ms = 0, labels_ms = 0, change_ms = 0, still_ms = 0, regions_ms = 0, end_ms = 0;
   };
   const Stats& stats() const { return stats_; }  // of the last frame
   SpriteStore& sprites() { return sprites_; }
