@@ -462,8 +462,17 @@ void SpriteStore::build_index() {
 }
 
 bool SpriteStore::known(const std::string& name) {
+  // An entry holds its file's path when the index had one for its name.
+  if (const Named& n = named_slot(name); n.at == &name && *n.own == name)
+    return !n.entry->path.empty();
   if (!indexed_) build_index();
   return index_.count(name) > 0;
+}
+
+SpriteStore::Named& SpriteStore::named_slot(const std::string& name) {
+  // The name's address mixed (those of one kind of component lie a fixed step apart).
+  const uint64_t mixed = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&name)) * 0x9E3779B97F4A7C15ull;
+  return named_[static_cast<size_t>(mixed >> 56) % kNamedMost];
 }
 
 void SpriteStore::note_missing(const std::string& name, const std::string& why) {
@@ -521,7 +530,7 @@ const std::string* SpriteStore::indexed_path(const std::string& name) {
 
 SpriteStore::Entry* SpriteStore::entry(const std::string& name) {
   if (name.empty()) return nullptr;
-  Named& named = named_[(reinterpret_cast<uintptr_t>(&name) / sizeof(std::string)) % kNamedMost];
+  Named& named = named_slot(name);
   if (named.at == &name && *named.own == name) return named.entry;
   auto it = entries_.find(name);
   if (it != entries_.end()) {

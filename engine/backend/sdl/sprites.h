@@ -244,8 +244,9 @@ class SpriteStore {
     const std::string* own = nullptr;  // the entry's own name (its key in entries_)
     Entry* entry = nullptr;
   };
-  static constexpr size_t kNamedMost = 64;
+  static constexpr size_t kNamedMost = 256;
   std::array<Named, kNamedMost> named_{};
+  Named& named_slot(const std::string& name);  // where the entry of that name may be noted
   // The rasters get() last found drawn 1:1 at their sizes, in this frame (frame_), each of
   // which serves the same art at the same size until the frame ends (rasters go only between
   // frames, and new ones come after those found): particles of a few size steps, many

@@ -283,6 +283,27 @@ TEST_F(SdlRenderTest, SpritesLoadByStemAndMissingOnesShowAMagentaBoxLoggedOnce) 
   EXPECT_EQ(lines, 1);
 }
 
+// The store knows the art an image asked for by the name's place as well as by the name: a
+// name changed where it lies (the same image shown with other art) draws the art it names now,
+// a missing one included, and a preserve-aspect image is fitted to the art it names now.
+TEST_F(SdlRenderTest, ANameChangedInPlaceDrawsTheArtItNamesNow) {
+  Image* shown = box(&root, Color(1, 1, 1), {-400, 0}, {200, 200})->get<Image>();
+  Image* right = box(&root, Color(1, 1, 1), {400, 0}, {200, 200})->get<Image>();
+  Image* wide = box(&root, Color(1, 1, 1), {0, 300}, {400, 200})->get<Image>();
+  shown->sprite = "red_dot", right->sprite = "no_such_art", wide->sprite = "green_leaf";
+  wide->preserve_aspect = true;
+  for (int i = 0; i < 2; ++i) draw();
+  EXPECT_TRUE(near(at(960 - 400, 540), {255, 0, 0, 255}));
+  EXPECT_TRUE(near(at(960 + 400, 540), {255, 0, 255, 255}));
+  EXPECT_TRUE(near(at(960 + 150, 540 + 300), {0, 0, 0, 0}));  // beside the square it is fitted to
+
+  shown->sprite = "no_such_art", right->sprite = "red_dot", wide->sprite = "not_there_either";
+  draw();
+  EXPECT_TRUE(near(at(960 - 400, 540), {255, 0, 255, 255}));
+  EXPECT_TRUE(near(at(960 + 400, 540), {255, 0, 0, 255}));
+  EXPECT_TRUE(near(at(960 + 150, 540 + 300), {255, 0, 255, 255}));  // no art: the whole rect
+}
+
 TEST_F(SdlRenderTest, ScrollViewClipsItsChildrenToItsRect) {
   Object* view = box(&root, Color(0, 0, 0), {0, 0}, {400, 200});
   view->add<ScrollView>();
