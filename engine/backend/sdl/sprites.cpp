@@ -37,8 +37,11 @@ constexpr long kSettleFrames = 4;
 constexpr long kKeepFrames = 30;
 constexpr size_t kKeepBudget = 16u << 20;
 // With background rasterising, a kept raster up to this many pixels is read back from the disk
-// cache within the frame that asks for it; larger ones are read by a worker.
+// cache within the frame that asks for it, while the frame's reads so far took less than
+// kReadNowMs (a scene's or a card's first frame asks for many, and a file no longer in the
+// system's memory is read from the disk); larger ones, and the rest, are read by a worker.
 constexpr long kReadNowPixels = 512 * 512;
+constexpr double kReadNowMs = 5.0;
 // Art in a file this small is looked at once for being one plain colour.
 constexpr size_t kFlatProbeBytes = 1024;
 // An SVG's head read for its size when it is first drawn or asked for.
@@ -314,6 +317,7 @@ long SpriteStore::svg_rasterisations() const { return rasterisations_; }
 
 bool SpriteStore::begin_frame() {
   if (!renderer_) return false;
+  read_now_ms_ = 0;
   std::vector<Done> done;
   {
     std::lock_guard<std::mutex> lock(mu_);
@@ -909,10 +913,15 @@ const SpriteStore::Sprite* SpriteStore::get(const std::string& name, float want_
     // of the art was made), unless the workers already have it in hand (a scene's art is
     // asked for ahead of its first frame).
     const bool read_now = e->hashed && static_cast<long>(w) * h <= kReadNowPixels &&
-                          !asked_near(*e, w, h);
-    if (SDL_Surface* kept = read_now ? load_kept(e->hash, w, h, false) : nullptr) {
-      r = adopt(*e, kept);
-    } else {
+                          read_now_ms_ < kReadNowMs && !asked_near(*e, w, h);
+    const Uint64 began = read_now ? SDL_GetPerformanceCounter() : 0;
+    SDL_Surface* kept = read_now ? load_kept(e->hash, w, h, false) : nullptr;
+    if (kept) r = adopt(*e, kept);
+    if (read_now) {
+      read_now_ms_ += static_cast<double>(SDL_GetPerformanceCounter() - began) * 1000.0 /
+                      static_cast<double>(SDL_GetPerformanceFrequency());
+    }
+    if (!kept) {
       ask(name, *e, w, h, {.keep = true, .exact = false});
       r = nearest(*e, w, h);
       if (!r) {

@@ -232,6 +232,7 @@ class SpriteStore {
   size_t held_bytes_ = 0;         // raster_bytes(), kept as rasters and textures come and go
   uint64_t disk_prefetched_ = 0;  // raster bytes this prefetch asked for the disk only
   long frame_ = 0;
+  double read_now_ms_ = 0;  // this frame's reads of kept rasters (see get())
   std::unordered_map<std::string, std::string> index_;  // stem -> path
   std::unordered_map<std::string, Entry> entries_;
   // The SVG entries that hold rasters, which end_frame() looks at (not every entry known).
