@@ -136,11 +136,12 @@ SDL_Surface* rasterise_text(const std::string& text, int w, int h) {
 
 // A raster of more than kBandPixels is drawn in bands by up to kMaxThreads threads at once,
 // each band copied into the raster as it is done: the threads hold a band each, not a second
-// copy of the whole raster. Every band parses the whole SVG again, so a raster has no more
-// bands than threads to draw them (past a small first one): more would cost a parse each and
-// save no time.
+// copy of the whole raster. Every band parses the whole SVG again, so a raster has at most
+// kBandsAThread bands a thread (past a small first one): more would cost a parse each and save
+// no time, fewer would hold larger bands at once.
 constexpr long kBandPixels = 64 * 1024;
 constexpr int kMaxThreads = 6;
+constexpr int kBandsAThread = 2;
 
 int band_threads() {
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -150,7 +151,8 @@ int band_threads() {
 int auto_bands(int w, int h) {
   const long pixels = static_cast<long>(w) * h;
   const long by_size = (pixels + kBandPixels - 1) / kBandPixels;
-  return static_cast<int>(std::clamp(std::min(by_size, 1L + band_threads()), 1L, static_cast<long>(h)));
+  return static_cast<int>(
+      std::clamp(std::min(by_size, 1L + kBandsAThread * band_threads()), 1L, static_cast<long>(h)));
 }
 
 }  // namespace
