@@ -1,7 +1,8 @@
 // The pixel kernels of the software target (engine/backend/sdl/blend.h) at the sizes the main
 // menu draws them with every frame at 1920 x 1080: its swinging card (a 363 x 230 raster drawn
-// turned at 300 x 190) and a label on it, the string it hangs from (a turned plain bar), and
-// the small copies of the background under its particles. Each reports the time per pixel.
+// turned at 300 x 190) and a label on it, the string it hangs from (a turned plain bar), the
+// background copied back over the card's place, and the small copies of the background under
+// its particles. Each reports the time per pixel.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -80,8 +81,21 @@ void per_pixel(benchmark::State& state, double pixels) {
       pixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// With a second argument of 1, the caches are filled with other memory before each iteration
+// (untimed), as a window's frame finds them after the rest of the frame and the other
+// programs: the pixels are then read and written from memory.
+void evict(benchmark::State& state) {
+  if (state.range(1) == 0) return;
+  static std::vector<char> other(32 << 20, 1);
+  state.PauseTiming();
+  for (size_t i = 0; i < other.size(); i += 64) ++other[i];
+  benchmark::DoNotOptimize(other.data());
+  state.ResumeTiming();
+}
+
 // A picture of `src` drawn turned at w x h about (cx, cy), swinging through a few degrees, one
-// step each iteration; with the wide kernels where the processor has them (argument 1) or not (0).
+// step each iteration; with the wide kernels where the processor has them (first argument 1)
+// or not (0).
 void swing(benchmark::State& state, const sdl::Pixels& px, SDL_Rect src, float cx, float cy,
            float w, float h, SDL_Color tint) {
   if (sdl::use_wide_kernels(state.range(0) != 0) != (state.range(0) != 0)) {
@@ -92,6 +106,7 @@ void swing(benchmark::State& state, const sdl::Pixels& px, SDL_Rect src, float c
   const SDL_Rect all{0, 0, kW, kH};
   int step = 0;
   for (auto _ : state) {
+    evict(state);
     SDL_FPoint p[3];
     turned(-5.f + static_cast<float>(step++ % 60) / 6.f, cx, cy, w, h, p);
     sdl::blend_turned(s.target, all, px, src, p[0], p[1], p[2], tint);
@@ -104,14 +119,16 @@ void BM_TurnedCard(benchmark::State& state) {
   swing(state, sdl::pixels_of(Surfaces::get().card), {0, 0, 363, 230}, 660.3f, 220.6f, 300, 190,
         {255, 255, 255, 255});
 }
-BENCHMARK(BM_TurnedCard)->Arg(0)->Arg(1);
+BENCHMARK(BM_TurnedCard)->ArgsProduct({{0, 1}, {0}});
+BENCHMARK(BM_TurnedCard)->ArgsProduct({{0, 1}, {1}})->Iterations(300);
 
 // A label on the card: mostly clear or partly covered pixels.
 void BM_TurnedLabel(benchmark::State& state) {
   swing(state, sdl::pixels_of(Surfaces::get().label), {0, 0, 176, 47}, 660.3f, 240.6f, 176, 47,
         {255, 255, 255, 255});
 }
-BENCHMARK(BM_TurnedLabel)->Arg(0)->Arg(1);
+BENCHMARK(BM_TurnedLabel)->ArgsProduct({{0, 1}, {0}});
+BENCHMARK(BM_TurnedLabel)->ArgsProduct({{0, 1}, {1}})->Iterations(300);
 
 // The string: a plain bar 8 x 130 drawn turned from a 4 x 4 white picture with a tint.
 void BM_TurnedBar(benchmark::State& state) {
@@ -119,7 +136,8 @@ void BM_TurnedBar(benchmark::State& state) {
                                     ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
   swing(state, {kWhite, 16, 4, 4}, {0, 0, 4, 4}, 660.3f, 65.2f, 8, 130, {226, 176, 74, 255});
 }
-BENCHMARK(BM_TurnedBar)->Arg(0)->Arg(1);
+BENCHMARK(BM_TurnedBar)->ArgsProduct({{0, 1}, {0}});
+BENCHMARK(BM_TurnedBar)->ArgsProduct({{0, 1}, {1}})->Iterations(300);
 
 // The background copied back under 80 particles (a 16 x 16 place each), spread over the screen
 // as the menu's are, each frame a few pixels further on.
@@ -140,6 +158,21 @@ void BM_SmallCopies(benchmark::State& state) {
   per_pixel(state, 80.0 * 256.0);
 }
 BENCHMARK(BM_SmallCopies);
+
+// The background copied back over the swinging card's place (its box as it swings, 314 x 209),
+// cold (second argument 1) or not.
+void BM_CardBackground(benchmark::State& state) {
+  Surfaces& s = Surfaces::get();
+  const sdl::Pixels px = sdl::pixels_of(s.background);
+  const SDL_Rect all{0, 0, kW, kH}, r{503, 115, 314, 209};
+  for (auto _ : state) {
+    evict(state);
+    sdl::blend_copy(s.target, all, px, r, {r.x, r.y}, {255, 255, 255, 255}, false);
+  }
+  per_pixel(state, static_cast<double>(r.w) * r.h);
+}
+BENCHMARK(BM_CardBackground)->Args({0, 0});
+BENCHMARK(BM_CardBackground)->Args({0, 1})->Iterations(300);
 
 }  // namespace
 

@@ -213,19 +213,24 @@ Uint32* pixel_row(SDL_Surface* s, int x, int y) {
   return reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + static_cast<long>(y) * s->pitch) + x;
 }
 
+// Asks for the memory of one row of `bytes` before it is read or written.
+inline void prefetch_row(const void* row, int bytes) {
+#if defined(__SSE2__)
+  const auto* p = static_cast<const char*>(row);
+  for (int b = 0; b < bytes + 63; b += 64) _mm_prefetch(p + std::min(b, bytes - 1), _MM_HINT_T0);
+#else
+  (void)row, (void)bytes;
+#endif
+}
+
 // Asks for the memory of `rows` rows of `bytes` each, `pitch` apart, before they are read: the
 // rows of a small rectangle (a particle's) are a line or two each, which a row-by-row walk
 // would otherwise wait for one after another. A large one streams well without it.
 void prefetch(const void* first_row, long pitch, int bytes, int rows) {
-#if defined(__SSE2__)
   constexpr long kMostLines = 512;
   if (rows <= 0 || bytes <= 0 || static_cast<long>(rows) * (bytes / 64 + 2) > kMostLines) return;
   const auto* p = static_cast<const char*>(first_row);
-  for (int y = 0; y < rows; ++y, p += pitch)
-    for (int b = 0; b < bytes + 63; b += 64) _mm_prefetch(p + std::min(b, bytes - 1), _MM_HINT_T0);
-#else
-  (void)first_row, (void)pitch, (void)bytes, (void)rows;
-#endif
+  for (int y = 0; y < rows; ++y, p += pitch) prefetch_row(p, bytes);
 }
 // The same for the rectangle r of the surface.
 void prefetch(SDL_Surface* s, const SDL_Rect& r) {
@@ -613,6 +618,9 @@ bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
         _mm_prefetch(at, _MM_HINT_T0);
         if (iy < last_y) _mm_prefetch(at + in.pitch, _MM_HINT_T0);
       }
+      // And the target's row there, which that row is blended into: each row of a wide target
+      // lies in a page of its own, which the processor does not fetch ahead across.
+      prefetch_row(pixel_row(target, dst.x, y + kAhead), dst.w * 4);
     }
 #endif
     // The pixels that show some of the picture, and of them those it covers wholly.
