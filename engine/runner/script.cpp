@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/audio/audio.h"
+#include "engine/core/json_text.h"
 #include "engine/log/log.h"
 #include "engine/scene/scene.h"
 #include "engine/platform/platform.h"
@@ -62,7 +63,7 @@ std::string rest_of_line(std::istringstream& ls) {
 
 // JSON strings must be valid UTF-8; invalid bytes become U+FFFD.
 nlohmann::json safe_json(const nlohmann::json& j) {
-  return nlohmann::json::parse(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  return parse_json(dump_json(j, -1, /*replace_invalid_utf8=*/true));
 }
 }  // namespace
 
@@ -148,7 +149,7 @@ int run_script(std::istream& in, std::ostream& out) {
       if (a.empty()) return fail("where needs an object NAME");
       Object* o = drive::object_named(a);
       if (!o) return fail("no active object named '" + a + "'");
-      out << safe_json(screen_rect(a, *o)).dump() << "\n" << std::flush;
+      out << dump_json(safe_json(screen_rect(a, *o))) << "\n" << std::flush;
     } else if (cmd == "click" || cmd == "touch" || cmd == "hover") {
       a = rest_of_line(ls);
       if (a.empty()) return fail(cmd + " needs an object NAME");
@@ -179,7 +180,7 @@ int run_script(std::istream& in, std::ostream& out) {
       drive::type(a);
     } else if (cmd == "dump") {
       if (!rest_empty()) return fail("dump takes no arguments");
-      out << safe_json(make_dump()).dump() << "\n" << std::flush;
+      out << dump_json(safe_json(make_dump())) << "\n" << std::flush;
     } else if (cmd == "quit") {
       if (!rest_empty()) return fail("quit takes no arguments");
       return 0;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/json_int.h"
+#include "engine/core/json_text.h"
 #include "engine/log/log.h"
 #include "engine/platform/paths.h"
 #include "engine/settings/settings.h"
@@ -28,7 +29,7 @@ void Settings::load() {
   }
   std::ostringstream ss;
   ss << in.rdbuf();
-  json doc = json::parse(ss.str(), nullptr, false);
+  json doc = parse_json(ss.str());
   if (doc.is_discarded() || !doc.is_object()) {
     log("remote settings: " + path.string() + " is not a JSON object; no values");
     return;

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/json_text.h"
 #include "engine/log/log.h"
 #include "engine/platform/app_name.h"
 
@@ -42,14 +43,14 @@ void read_layer(const fs::path& path, Layer& into) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream ss;
   ss << in.rdbuf();
-  json doc = json::parse(ss.str(), nullptr, false);
+  json doc = parse_json(ss.str());
   if (doc.is_discarded() || !doc.is_object()) {
     log("settings: " + path.string() + " is not a JSON object; ignored");
     return;
   }
   for (auto& [key, v] : doc.items()) {
     if (v.is_string()) into[key] = v.get<std::string>();
-    else if (v.is_number()) into[key] = v.dump();  // as written: a large unsigned never wraps
+    else if (v.is_number()) into[key] = dump_json(v);  // as written: a large unsigned never wraps
     else
       log("settings: " + path.string() + ": key \"" + key + "\" is neither text nor number; ignored");
   }

@@ -23,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/json_int.h"
+#include "engine/core/json_text.h"
 #include "engine/log/log.h"
 
 namespace engine {
@@ -166,7 +167,7 @@ int repair_strings(std::string& text) {
 std::string describe(const json& v) {
   if (v.is_array()) return "a list of " + std::to_string(v.size()) + " items";
   if (v.is_object()) return "an object of " + std::to_string(v.size()) + " members";
-  return std::string(v.type_name()) + " " + v.dump().substr(0, 40);
+  return std::string(v.type_name()) + " " + dump_json(v).substr(0, 40);
 }
 
 // UTC, so that kept files sort by name in the order they were made.
@@ -417,7 +418,7 @@ void FileStore::load() {
   }
   std::string repaired_text = text;
   const int repaired = repair_strings(repaired_text);
-  json doc = json::parse(repaired_text, nullptr, /*allow_exceptions=*/false);
+  json doc = parse_json(repaired_text);
   if (doc.is_discarded()) {
     set_aside("not valid JSON");
     return;
@@ -478,7 +479,7 @@ bool FileStore::bytes_to_save(std::string& bytes) {
     if (const int* i = std::get_if<int>(&v)) doc[key] = *i;
     else doc[key] = std::get<std::string>(v);
   }
-  bytes = doc.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+  bytes = dump_json(doc, -1, /*replace_invalid_utf8=*/true) + "\n";
   if (bytes.size() > kMaxFileSize) {
     log("store: not saving " + file().string() + ": " + std::to_string(bytes.size()) +
         " bytes is more than the " + std::to_string(kMaxFileSize) + " a load accepts");
