@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/net/http.h"
 #include "engine/object/world.h"
 #include "engine/scene/scene.h"

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/runner/script.h"
 #include "test/support/tests_scenario.h"
 
