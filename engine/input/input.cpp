@@ -65,6 +65,12 @@ bool Input::any_key_down() const {
   return false;
 }
 
+bool Input::anything_held() const {
+  for (bool b : held_)
+    if (b) return true;
+  return pointer_held_ || !touches_.empty() || pad_h_ != 0 || pad_v_ != 0 || dpad_h_ != 0 || dpad_v_ != 0;
+}
+
 void Input::begin_frame() {
   std::fill(std::begin(down_), std::end(down_), false);
   std::fill(std::begin(up_), std::end(up_), false);

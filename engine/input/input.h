@@ -76,6 +76,9 @@ class Input {
   // it stays until the input method changes or ends it.
   const std::string& composition() const { return composition_; }
   bool any_key_down() const;
+  // Whether anything is held down or pushed: a key, a button, the pointer, a finger, a stick
+  // or the d-pad (input that goes on without new events).
+  bool anything_held() const;
 
   // --- feeding (backends and the harness) ---
   void begin_frame();  // clears this-frame flags, advances touch phases

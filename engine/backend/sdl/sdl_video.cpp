@@ -115,6 +115,7 @@ class SdlVideo : public VideoBackend {
     bool open = true;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+      last_touched_ = seconds();  // input, or the window itself changing
       switch (e.type) {
         case SDL_QUIT: open = false; break;
         case SDL_WINDOWEVENT:
@@ -136,6 +137,7 @@ class SdlVideo : public VideoBackend {
     // Whatever changed the drawable, with an event or without, the canvas follows it.
     if (drawable_size() != laid_size_) update_geometry();
     devices_.update(in);
+    if (in.anything_held()) last_touched_ = seconds();
     // A window destroyed under the app ends the run by its ordinary way out.
     return open && !x11::window_lost();
   }
@@ -151,6 +153,7 @@ class SdlVideo : public VideoBackend {
     const bool changed = !renderer_->stats().regions.empty() || !presented_;
     if (changed) present();
     const double end = seconds();
+    if (changed && large_change()) last_large_change_ = end;
     // The whole frame: the steps since the last one, drawing and present, the wait left out.
     if (report_.on) {
       report_.frame((drawn - last_present_) + (end - paced), changed, end);
@@ -455,13 +458,24 @@ class SdlVideo : public VideoBackend {
   // second, so a software window does not spin. A screenshot run never waits.
   void pace() {
     if (screenshot_run_) return;
-    int fps = platform().target_frame_rate();
-    if (fps <= 0) fps = display_rate_;
-    fps = std::clamp(fps, 1, 1000);
+    const double now = seconds();
+    const int fps = frame_rate(platform().target_frame_rate(), display_rate_, now - last_touched_,
+                               now - last_large_change_);
     // Paced here whatever the renderer says of vsync (a virtual display reports it and does not
     // wait); with vsync the present itself takes the last moments to the display's refresh.
-    double wait = last_present_ + 1.0 / fps - seconds() - (vsync_ ? 0.002 : 0.0);
+    double wait = last_present_ + 1.0 / fps - now - (vsync_ ? 0.002 : 0.0);
     if (wait > 0.0005) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
+  }
+
+  // Whether the frame just drawn changed much of the window (a scene's entrance, a wipe, a
+  // scroll), not a few small moving parts.
+  bool large_change() {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdl_renderer_, &w, &h);
+    double area = 0;
+    for (const SDL_Rect& r : renderer_->stats().drawn_regions)
+      area += static_cast<double>(r.w) * r.h;
+    return area > kSmallChangeShare * w * h;
   }
 
   void close() {
@@ -504,11 +518,20 @@ class SdlVideo : public VideoBackend {
   bool shown_art_ = false;
   Report report_;
   Uint64 start_ = 0;
-  double last_present_ = 0;  // end of the last frame, presented or not
+  double last_present_ = 0;       // end of the last frame, presented or not
+  double last_touched_ = 0;       // the last event: input, or the window changing
+  double last_large_change_ = 0;  // the last frame that changed much of the window
   int display_rate_ = 60;
 };
 
 }  // namespace
+
+int frame_rate(int asked, int display, double untouched_seconds, double since_large_change_seconds) {
+  if (asked > 0) return std::clamp(asked, 1, 1000);
+  const int full = std::clamp(display, 1, 1000);
+  const bool idle = untouched_seconds >= kUntouchedSeconds && since_large_change_seconds >= kUntouchedSeconds;
+  return idle ? std::clamp(full / 2, 1, kUntouchedRate) : full;
+}
 
 std::unique_ptr<VideoBackend> make_video() { return std::make_unique<SdlVideo>(); }
 

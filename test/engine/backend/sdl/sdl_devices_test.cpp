@@ -35,9 +35,11 @@ TEST(SdlDevicesTest, KeysMapToTheEngineKeys) {
     in.begin_frame();
     d.handle(key_event(c.sym, true, true), in);  // auto-repeat
     EXPECT_EQ(in.key_down(c.key), c.key == Key::Backspace) << SDL_GetKeyName(c.sym);
+    EXPECT_TRUE(in.anything_held()) << SDL_GetKeyName(c.sym);
     d.handle(key_event(c.sym, false), in);
     EXPECT_TRUE(in.key_up(c.key));
     EXPECT_FALSE(in.key(c.key));
+    EXPECT_FALSE(in.anything_held()) << SDL_GetKeyName(c.sym);
   }
   sdl::Devices d;
   Input in;
@@ -155,9 +157,11 @@ class SdlControllerTest : public ::testing::Test {
 TEST_F(SdlControllerTest, StickAndDpadMoveTheAxesAndButtonsPress) {
   frame();
   ASSERT_EQ(devices.controller_count(), 1);
+  EXPECT_FALSE(in.anything_held());
 
   axis(SDL_CONTROLLER_AXIS_LEFTX, 32767);
   EXPECT_FLOAT_EQ(in.axis("Horizontal"), 1);
+  EXPECT_TRUE(in.anything_held()) << "a pushed stick sends no more events while held";
   axis(SDL_CONTROLLER_AXIS_LEFTX, -16384);
   EXPECT_NEAR(in.axis("Horizontal"), -0.5f, 0.01f);
   axis(SDL_CONTROLLER_AXIS_LEFTX, 3000);  // a resting stick passes as it is; screens cut it
@@ -176,6 +180,8 @@ TEST_F(SdlControllerTest, StickAndDpadMoveTheAxesAndButtonsPress) {
   EXPECT_EQ(in.stick_axis("Vertical"), 0);
   button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
   EXPECT_EQ(in.axis("Vertical"), 0);
+  axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
+  EXPECT_FALSE(in.anything_held());
 
   button(SDL_CONTROLLER_BUTTON_A, true);
   EXPECT_TRUE(in.key_down(Key::Joy0));

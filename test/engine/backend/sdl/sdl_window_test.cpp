@@ -255,3 +255,26 @@ TEST_F(SdlWindowTest, TheDisplaySizeReachesThePlatformUnlessOverridden) {
 }
 
 }  // namespace
+
+// A window left untouched whose frames change little goes at half the display's rate, at most
+// 30 a second; input or a large change brings the full rate back, and a rate the app asks for
+// is kept whatever happens.
+TEST(FrameRate, HalvesOnlyForAnUntouchedWindowOfSmallChanges) {
+  struct Case {
+    int asked, display;
+    double untouched, since_large;
+    int want;
+  } cases[] = {
+      {-1, 60, 0.0, 10.0, 60},    // just touched
+      {-1, 60, 1.9, 10.0, 60},    // touched a moment ago
+      {-1, 60, 2.0, 10.0, 30},    // left alone, small changes only
+      {-1, 60, 30.0, 0.5, 60},    // left alone, but a large change a moment ago
+      {-1, 144, 30.0, 30.0, 30},  // a fast display: at most 30
+      {-1, 50, 30.0, 30.0, 25},  {-1, 1, 30.0, 30.0, 1},
+      {60, 60, 30.0, 30.0, 60},  // the app's own rate holds
+      {24, 60, 0.0, 0.0, 24},    {5000, 60, 0.0, 0.0, 1000},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(sdl::frame_rate(c.asked, c.display, c.untouched, c.since_large), c.want)
+        << c.asked << " " << c.display << " " << c.untouched << " " << c.since_large;
+}
