@@ -2,7 +2,8 @@
 // menu draws them with every frame at 1920 x 1080: its swinging card (a 363 x 230 raster drawn
 // turned at 300 x 190) and a label on it, the string it hangs from (a turned plain bar), the
 // background copied back over the card's place, and the small copies of the background under
-// its particles. Each reports the time per pixel.
+// its particles; and a scene's first background, enlarged from half its size. Each reports
+// the time per pixel.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -173,6 +174,18 @@ void BM_CardBackground(benchmark::State& state) {
 }
 BENCHMARK(BM_CardBackground)->Args({0, 0});
 BENCHMARK(BM_CardBackground)->Args({0, 1})->Iterations(300);
+
+// A scene's first frame: its background from the half-size raster made first, enlarged
+// twice over the whole screen.
+void BM_EnlargedBackground(benchmark::State& state) {
+  Surfaces& s = Surfaces::get();
+  const sdl::Pixels px = sdl::pixels_of(s.background);
+  const SDL_Rect all{0, 0, kW, kH};
+  for (auto _ : state)
+    sdl::blend_scaled(s.target, all, px, {0, 0, kW / 2, kH / 2}, all, {255, 255, 255, 255});
+  per_pixel(state, static_cast<double>(kW) * kH);
+}
+BENCHMARK(BM_EnlargedBackground);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -729,6 +730,83 @@ Tap tap(int d, int n, int size) {
   const auto w = static_cast<Uint32>((t - static_cast<float>(i)) * 256.f);
   return Tap{std::clamp(i, 0, size - 1), std::clamp(i + 1, 0, size - 1), w};
 }
+
+// out[x] = mix(a[x], b[x], w) for n pixels.
+void mix_rows(const Uint32* a, const Uint32* b, Uint32 w, Uint32* out, int n) {
+  int x = 0;
+#if defined(__SSE2__)
+  // Each channel spread to 16 bits: a * (256 - w) + b * w is at most 255 * 256, so the sum
+  // neither overflows nor reaches the sign bit the pack reads.
+  const __m128i zero = _mm_setzero_si128(), by = _mm_set1_epi16(static_cast<short>(w)),
+                keep = _mm_set1_epi16(static_cast<short>(256 - w));
+  auto half = [&](__m128i p, __m128i q) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(p, keep), _mm_mullo_epi16(q, by)), 8);
+  };
+  for (; x + 4 <= n; x += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+    const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+    const __m128i lo = half(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(q, zero));
+    const __m128i hi = half(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(q, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; x < n; ++x) out[x] = mix(a[x], b[x], w);
+}
+
+// The rows of a source filtered to a size, as bilinear filtering gives them: each drawn pixel
+// is its two source rows, each filtered across between its two columns, mixed down. A source
+// row filtered across is kept for the drawn rows after it that use it too (both of an
+// enlarged copy's rows but one in each step), so each is filtered across once.
+class ScaledRows {
+ public:
+  // Source pixels from `base` (its row 0, column 0), `pitch` bytes a row, to the drawn
+  // columns' taps.
+  void start(const Uint8* base, long pitch, const std::vector<Tap>& cols) {
+    base_ = base, pitch_ = pitch, cols_ = &cols;
+    for (int k = 0; k < 2; ++k) {
+      held_[k] = -1;
+      if (across_[k].size() < cols.size()) across_[k].resize(cols.size());
+    }
+    if (mixed_.size() < cols.size()) mixed_.resize(cols.size());
+  }
+  // The drawn row of vertical tap r (cols.size() pixels), valid until the next call.
+  const Uint32* row(const Tap& r) {
+    const int a = across(r.i0, -1);
+    // mix(p, p, w) and mix(p, q, 0) are p itself.
+    if (r.i1 == r.i0 || r.w == 0) return across_[a].data();
+    const int b = across(r.i1, a);
+    mix_rows(across_[a].data(), across_[b].data(), r.w, mixed_.data(), static_cast<int>(cols_->size()));
+    return mixed_.data();
+  }
+
+ private:
+  // The slot holding source row i filtered across, filled now unless it is there; never
+  // slot `keep`.
+  int across(int i, int keep) {
+    for (int k = 0; k < 2; ++k)
+      if (held_[k] == i) return k;
+    const int k = keep == 0 ? 1 : keep == 1 ? 0 : held_[0] < held_[1] ? 0 : 1;
+    const auto* src = reinterpret_cast<const Uint32*>(base_ + static_cast<long>(i) * pitch_);
+    Uint32* out = across_[k].data();
+    const Tap* c = cols_->data();
+    for (size_t x = 0, n = cols_->size(); x < n; ++x)
+      out[x] = mix(src[c[x].i0], src[c[x].i1], c[x].w);
+    held_[k] = i;
+    return k;
+  }
+
+  const Uint8* base_ = nullptr;
+  long pitch_ = 0;
+  const std::vector<Tap>* cols_ = nullptr;
+  std::vector<Uint32> across_[2], mixed_;
+  int held_[2] = {-1, -1};
+};
+
+// Kept from call to call on each thread (drawing allocates nothing once they have grown).
+ScaledRows& scaled_rows() {
+  thread_local ScaledRows rows;
+  return rows;
+}
 }  // namespace
 
 bool scale_pixels(const Pixels& from, const SDL_Rect& src, int w, int h, Uint32* out) {
@@ -738,15 +816,10 @@ bool scale_pixels(const Pixels& from, const SDL_Rect& src, int w, int h, Uint32*
   for (int x = 0; x < w; ++x) cols[static_cast<size_t>(x)] = tap(x, w, src.w);
   const auto* base = static_cast<const Uint8*>(from.px) + static_cast<long>(src.y) * from.pitch +
                      src.x * 4;
-  for (int y = 0; y < h; ++y, out += w) {
-    const Tap r = tap(y, h, src.h);
-    const auto* r0 = reinterpret_cast<const Uint32*>(base + static_cast<long>(r.i0) * from.pitch);
-    const auto* r1 = reinterpret_cast<const Uint32*>(base + static_cast<long>(r.i1) * from.pitch);
-    for (size_t x = 0; x < cols.size(); ++x) {
-      const Tap& c = cols[x];
-      out[x] = mix(mix(r0[c.i0], r0[c.i1], c.w), mix(r1[c.i0], r1[c.i1], c.w), r.w);
-    }
-  }
+  ScaledRows& rows = scaled_rows();
+  rows.start(base, from.pitch, cols);
+  for (int y = 0; y < h; ++y, out += w)
+    std::memcpy(out, rows.row(tap(y, h, src.h)), static_cast<size_t>(w) * 4);
   return true;
 }
 
@@ -761,7 +834,6 @@ bool blend_scaled(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
   thread_local std::vector<Tap> cols;
   cols.resize(static_cast<size_t>(dst.w));
   for (int x = 0; x < dst.w; ++x) cols[static_cast<size_t>(x)] = tap(dst.x - at.x + x, at.w, src.w);
-  std::vector<Uint32>& line = row_buffer(static_cast<size_t>(dst.w));
   const auto* base = static_cast<const Uint8*>(in.px) + static_cast<long>(src.y) * in.pitch + src.x * 4;
   {
     const Tap top = tap(dst.y - at.y, at.h, src.h), bottom = tap(dst.y + dst.h - 1 - at.y, at.h, src.h);
@@ -770,16 +842,10 @@ bool blend_scaled(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
              (right - left + 1) * 4, bottom.i1 - top.i0 + 1);
   }
   prefetch(target, dst);
-  for (int y = dst.y; y < dst.y + dst.h; ++y) {
-    const Tap r = tap(y - at.y, at.h, src.h);
-    const auto* r0 = reinterpret_cast<const Uint32*>(base + static_cast<long>(r.i0) * in.pitch);
-    const auto* r1 = reinterpret_cast<const Uint32*>(base + static_cast<long>(r.i1) * in.pitch);
-    for (size_t x = 0; x < cols.size(); ++x) {
-      const Tap& c = cols[x];
-      line[x] = mix(mix(r0[c.i0], r0[c.i1], c.w), mix(r1[c.i0], r1[c.i1], c.w), r.w);
-    }
-    row(line.data(), pixel_row(target, dst.x, y), dst.w, in.m, true);
-  }
+  ScaledRows& rows = scaled_rows();
+  rows.start(base, in.pitch, cols);
+  for (int y = dst.y; y < dst.y + dst.h; ++y)
+    row(rows.row(tap(y - at.y, at.h, src.h)), pixel_row(target, dst.x, y), dst.w, in.m, true);
   return true;
 }
 

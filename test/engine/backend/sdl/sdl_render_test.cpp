@@ -979,6 +979,45 @@ TEST_F(SdlRenderTest, PixelsFilteredToTheirDrawnSizeBlendAsAScaledCopyDoes) {
           << "x" << c.at.h;
   }
   EXPECT_FALSE(sdl::scale_pixels(px, {20, 0, 10, 10}, 4, 4, std::vector<Uint32>(16).data()));  // outside
+
+  // Each pixel is bilinear filtering as defined pixel by pixel: the two texels either side
+  // of its centre across, in each of the two rows either side down, in 1/256 steps.
+  auto texel = [&](int x, int y) {
+    return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(from->pixels) + y * from->pitch)[x];
+  };
+  auto mix = [](Uint32 a, Uint32 b, Uint32 w) {
+    Uint32 out = 0;
+    for (int i = 0; i < 32; i += 8)
+      out |= ((((a >> i) & 0xFF) * (256 - w) + ((b >> i) & 0xFF) * w) >> 8) << i;
+    return out;
+  };
+  auto taps = [](int d, int n, int size, int& i0, int& i1) {
+    const float t = (static_cast<float>(d) + 0.5f) * static_cast<float>(size) / static_cast<float>(n) - 0.5f;
+    const int i = static_cast<int>(std::floor(t));
+    i0 = std::clamp(i, 0, size - 1), i1 = std::clamp(i + 1, 0, size - 1);
+    return static_cast<Uint32>((t - static_cast<float>(i)) * 256.f);
+  };
+  const struct {
+    SDL_Rect src;
+    int w, h;
+  } sizes[] = {{{0, 0, 23, 17}, 46, 34},   // twice as large: each source row serves two
+               {{0, 0, 23, 17}, 61, 50},   // an uneven enlargement
+               {{0, 0, 23, 17}, 7, 5},     // smaller: rows skipped
+               {{3, 2, 9, 1}, 20, 9},      // one source row
+               {{0, 0, 23, 17}, 23, 17}};  // the same size
+  for (const auto& c : sizes) {
+    std::vector<Uint32> made(static_cast<size_t>(c.w) * static_cast<size_t>(c.h));
+    ASSERT_TRUE(sdl::scale_pixels(px, c.src, c.w, c.h, made.data()));
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        int x0, x1, y0, y1;
+        const Uint32 wx = taps(x, c.w, c.src.w, x0, x1), wy = taps(y, c.h, c.src.h, y0, y1);
+        auto at = [&](int tx, int ty) { return texel(c.src.x + tx, c.src.y + ty); };
+        const Uint32 want = mix(mix(at(x0, y0), at(x1, y0), wx), mix(at(x0, y1), at(x1, y1), wx), wy);
+        ASSERT_EQ(made[static_cast<size_t>(y * c.w + x)], want)
+            << x << "," << y << " of " << c.w << "x" << c.h;
+      }
+  }
   SDL_FreeSurface(from);
   SDL_FreeSurface(scaled_into);
   SDL_FreeSurface(copied_into);
