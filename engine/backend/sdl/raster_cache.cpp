@@ -134,6 +134,8 @@ SDL_Surface* rasterise_text(const std::string& text, int w, int h) {
   return s;
 }
 
+int cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
 // A raster of more than kBandPixels is drawn in bands by up to kMaxThreads threads at once,
 // each band copied into the raster as it is done: the threads hold a band each, not a second
 // copy of the whole raster. Every band parses the whole SVG again, so a raster has at most
@@ -143,10 +145,12 @@ constexpr long kBandPixels = 64 * 1024;
 constexpr int kMaxThreads = 6;
 constexpr int kBandsAThread = 2;
 
-int band_threads() {
-  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  return std::min(cores, kMaxThreads);
-}
+// The rasterisers' threads together, their bands' included, take at most half the cores: a
+// scene's entrance, when they all draw at once, leaves the frame's threads cores of their own
+// (on every core at once, low priority or not, they slowed the frame's threads down on them
+// and held the locks those wait for: the first frame took from 18 to 45 ms, and from 15 to 21
+// with one thread a raster).
+int band_threads() { return std::clamp(cores() / 2 / rasteriser_workers(), 1, kMaxThreads); }
 
 int auto_bands(int w, int h) {
   const long pixels = static_cast<long>(w) * h;
@@ -156,6 +160,8 @@ int auto_bands(int w, int h) {
 }
 
 }  // namespace
+
+int rasteriser_workers() { return std::clamp(cores(), 2, 4) - 1; }
 
 SDL_Surface* rasterise_svg(const std::string& svg, int w, int h, int bands) {
   if (w <= 0 || h <= 0) return nullptr;

@@ -42,6 +42,9 @@ bool raster_format(Uint32 format);
 // meet as the whole picture drawn at once would.
 SDL_Surface* rasterise_svg(const std::string& svg, int w, int h, int bands = 0);
 
+// How many worker threads rasterise art beside the frame (SpriteStore): one to three.
+int rasteriser_workers();
+
 // $XDG_CACHE_HOME/<app>, else $HOME/.cache/<app> (app_name()); empty when neither is set.
 std::filesystem::path default_raster_cache_dir();
 

@@ -217,8 +217,7 @@ void SpriteStore::set_background(bool on) {
       // No thread to be had: rasters are freed where they are let go.
     }
   }
-  unsigned n = std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1;
-  for (unsigned i = 0; i < n; ++i) {
+  for (int i = 0, n = rasteriser_workers(); i < n; ++i) {
     SDL_Thread* t = SDL_CreateThread(
         [](void* self) {
           // Art is made on cores the frame does not need: the drawing thread and the bands
