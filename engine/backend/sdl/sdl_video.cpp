@@ -455,9 +455,11 @@ class SdlVideo : public VideoBackend {
   }
 
   // Waits for the frame rate the app asks for; without vsync the default is 60 frames a
-  // second, so a software window does not spin. A screenshot run never waits.
+  // second, so a software window does not spin. A screenshot run never waits, nor does the
+  // first frame: there is no frame before it to keep time with, and it shows the window's
+  // first picture as soon as it is drawn.
   void pace() {
-    if (screenshot_run_) return;
+    if (screenshot_run_ || !presented_) return;
     const double now = seconds();
     const int fps = frame_rate(platform().target_frame_rate(), display_rate_, now - last_touched_,
                                now - last_large_change_);
