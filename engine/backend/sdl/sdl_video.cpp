@@ -466,7 +466,11 @@ class SdlVideo : public VideoBackend {
     // Paced here whatever the renderer says of vsync (a virtual display reports it and does not
     // wait); with vsync the present itself takes the last moments to the display's refresh.
     double wait = last_present_ + 1.0 / fps - now - (vsync_ ? 0.002 : 0.0);
-    if (wait > 0.0005) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
+    if (wait <= 0.0005) return;
+    // A frame that left a picture out for want of its raster is followed as soon as a raster
+    // is made, not a display frame later: a scene's pictures show as they come.
+    if (renderer_->stats().pending > 0 && renderer_->sprites().wait_for_raster(wait)) return;
+    SDL_Delay(static_cast<Uint32>(wait * 1000.0));
   }
 
   // Whether the frame just drawn changed much of the window (a scene's entrance, a wipe, a

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -427,6 +428,13 @@ size_t SpriteStore::opened_ahead() const {
 size_t SpriteStore::rasters_waiting() const {
   std::lock_guard<std::mutex> lock(mu_);
   return done_.size();
+}
+
+bool SpriteStore::wait_for_raster(double seconds) {
+  std::unique_lock<std::mutex> lock(mu_);
+  if (workers_.empty() || !(seconds > 0)) return !done_.empty();
+  return idle_.wait_for(lock, std::chrono::duration<double>(seconds),
+                        [this] { return !done_.empty(); });
 }
 
 void SpriteStore::reload() {

@@ -119,6 +119,9 @@ class SpriteStore {
   size_t opened_ahead() const;
   // Rasters the workers finished that no frame has taken in yet.
   size_t rasters_waiting() const;
+  // Waits up to `seconds` for a worker to finish a raster; true when one is waiting to be
+  // taken in (at once when one already is).
+  bool wait_for_raster(double seconds);
   // SVG rasterisations done (not read back from the cache), on any thread.
   long svg_rasterisations() const;
 

@@ -1863,9 +1863,12 @@ TEST_F(SdlRenderTest, BackgroundRastersArriveInALaterFrameAndPrefetchFillsTheDis
   EXPECT_EQ(r.stats().pending, 0);
   EXPECT_TRUE(near(at(960, 540), {255, 255, 255, 255}));
 
-  // A size never asked for is left out of the frame until its raster arrives.
+  // A size never asked for is left out of the frame until its raster arrives; a frame may
+  // wait for it to be made, and nothing is waiting once it is taken in.
+  EXPECT_FALSE(r.sprites().wait_for_raster(0.01));
   shown->rect().set_size(800, 500);
   r.draw_tree(root);
+  EXPECT_TRUE(r.sprites().wait_for_raster(60));
   r.sprites().finish();
   r.draw_tree(root);
   EXPECT_EQ(r.stats().pending, 0);
