@@ -492,6 +492,7 @@ std::vector<long> Renderer::row_work(int out_h) const {
 void Renderer::draw_regions(int out_w, bool whole) {
   long pixels = 0;
   for (const SDL_Rect& r : stats_.drawn_regions) pixels += area(r);
+  stats_.drawn_pixels = pixels;
   // Bands of a large redraw are drawn at once on several threads, each the parts of every
   // region inside its rows, in the regions' order; a band that meets a quad it cannot draw
   // straight into the target is drawn again on this thread alone. A few bands a thread even

@@ -111,6 +111,7 @@ class Renderer {
     long work = 0;          // the redraw's work as weighed for bands (see Renderer::row_work)
     SDL_Rect redrawn{};     // bounds of the pixels drawn again (empty: nothing changed)
     std::vector<SDL_Rect> drawn_regions;  // the rectangles drawn again (they may overlap)
+    long drawn_pixels = 0;                // their areas summed
     std::vector<SDL_Rect> regions;        // those joined into a few that do not overlap, to present
     int cached = 0;  // regions that laid the kept still layers over instead of drawing them
     // Where the frame's drawing went, in ms: listing the tree (its sprites looked up), making

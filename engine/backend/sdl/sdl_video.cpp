@@ -358,8 +358,6 @@ class SdlVideo : public VideoBackend {
       const double total = steps + draw + present;
       if (total < 0.033) return;
       const SDL_Rect& r = st.redrawn;
-      long pixels = 0;
-      for (const SDL_Rect& d : st.drawn_regions) pixels += static_cast<long>(d.w) * d.h;
       std::printf(
           "long frame %.1f ms in %s: steps %.1f draw %.1f (list %.1f labels %.1f changes %.1f still "
           "%.1f regions %.1f end %.1f) present %.1f; redrawn %dx%d, %ld pixels (work %ld) in %zu "
@@ -367,8 +365,8 @@ class SdlVideo : public VideoBackend {
           "waited for a core %.1f\n",
           total * 1000.0, active_scene().c_str(), steps * 1000.0, draw * 1000.0, st.list_ms,
           st.labels_ms, st.change_ms, st.still_ms, st.regions_ms, st.end_ms, present * 1000.0, r.w,
-          r.h, pixels, st.work, st.drawn_regions.size(), std::max(st.bands, 1), st.bands_again,
-          st.drawn, st.quads, st.label_renders, ran_ms, ready_ms);
+          r.h, st.drawn_pixels, st.work, st.drawn_regions.size(), std::max(st.bands, 1),
+          st.bands_again, st.drawn, st.quads, st.label_renders, ran_ms, ready_ms);
       std::fflush(stdout);
     }
     // The drawing thread's time on a core and time ready to run but waiting for one, in ns
@@ -478,10 +476,7 @@ class SdlVideo : public VideoBackend {
   bool large_change() {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(sdl_renderer_, &w, &h);
-    double area = 0;
-    for (const SDL_Rect& r : renderer_->stats().drawn_regions)
-      area += static_cast<double>(r.w) * r.h;
-    return area > kSmallChangeShare * w * h;
+    return static_cast<double>(renderer_->stats().drawn_pixels) > kSmallChangeShare * w * h;
   }
 
   void close() {
