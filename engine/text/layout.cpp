@@ -310,12 +310,41 @@ namespace {
 
 enum : uint8_t { kGlyph, kSpace, kBreak, kSprite };
 
+// What a glyph is to the line breaker.
+enum : uint8_t { kOther, kLetter, kDigit, kCloser };
+
+uint8_t char_class(char32_t cp) {
+  if (cp >= U'0' && cp <= U'9') return kDigit;
+  if ((cp >= U'a' && cp <= U'z') || (cp >= U'A' && cp <= U'Z')) return kLetter;
+  switch (cp) {
+    case U'.':
+    case U',':
+    case U';':
+    case U':':
+    case U'!':
+    case U'?':
+    case U')':
+    case U'%':
+    case U'\u00BB':
+    case U'\u2026': return kCloser;
+    default: break;
+  }
+  // Latin letters with marks, Greek, Cyrillic and the scripts after them; not the signs and
+  // punctuation among them.
+  const bool sign = cp < 0xC0 || cp == 0xD7 || cp == 0xF7 || (cp >= 0x2000 && cp <= 0x2BFF) ||
+                    (cp >= 0x3000 && cp <= 0x303F) || (cp >= 0xFE30 && cp <= 0xFE6F) ||
+                    (cp >= 0xFF00 && cp <= 0xFF20) || cp >= 0x1F000;
+  return sign ? kOther : kLetter;
+}
+
 struct Item {
   uint32_t run;
   uint32_t byte;  // offset of the character in its run's text
   float em;       // advance at size 1
   uint8_t kind;
-  uint8_t face = 0;  // the font face that draws it (font.h)
+  uint8_t face = 0;      // the font face that draws it (font.h)
+  uint8_t cls = kOther;  // glyphs: char_class
+  bool bind = false;     // spaces: no line break here (a word and the number after it)
 };
 
 struct Span {
@@ -407,9 +436,29 @@ class Layouter {
           // A character the main face lacks is measured, and drawn, with a face that has it.
           const int f = cp < 0x80 ? 0 : std::max(0, face_for(cp, face(r)));
           FontMetrics& m = f == 0 ? fm : font_metrics(face(r), f);
-          items_.push_back({r, at, m.advance(cp), kGlyph, static_cast<uint8_t>(f)});
+          items_.push_back({r, at, m.advance(cp), kGlyph, static_cast<uint8_t>(f), char_class(cp)});
         }
       }
+    }
+    bind_numbers();
+  }
+
+  // A number does not start a line after the word it counts or labels ("Player 2", "of 6"):
+  // the spaces between a word that ends in a letter and a word of digits, closed by
+  // punctuation at most, are no break.
+  void bind_numbers() {
+    const size_t n = items_.size();
+    for (size_t j = 1; j < n; ++j) {
+      if (items_[j].kind != kSpace || items_[j - 1].kind != kGlyph || items_[j - 1].cls != kLetter)
+        continue;
+      size_t k = j;
+      while (k < n && items_[k].kind == kSpace) ++k;
+      size_t w = k;
+      while (w < n && items_[w].kind == kGlyph && items_[w].cls == kDigit) ++w;
+      if (w == k) continue;
+      while (w < n && items_[w].kind == kGlyph && items_[w].cls == kCloser) ++w;
+      if (w < n && items_[w].kind == kGlyph) continue;
+      for (size_t s = j; s < k; ++s) items_[s].bind = true;
     }
   }
 
@@ -445,7 +494,7 @@ class Layouter {
         if (it.kind == kBreak) break;
         const float a = adv(j);
         if (it.kind == kSpace) {
-          if (content_end > begin && !prev_space) bp = j, bp_width = content_x;
+          if (content_end > begin && !prev_space && !it.bind) bp = j, bp_width = content_x;
           prev_space = true;
           x += a;
           continue;

@@ -117,8 +117,7 @@ engine::Routine multiplayer::ShowMessageCo() {
     const engine::Handle<Object>* tabs[5] = {&tab0, &tab1, &tab2, &tab3, &tab4};
     for (int i = 0; i < 5; ++i) show(*tabs[i], i == player - 1);
 
-    if (engine::Text* t = input_name ? dynamic_cast<engine::Text*>(input_name->placeholder.get()) : nullptr)
-      t->set_text(engine::plain_run(ReturnPlayer(player)));
+    show_default_name();
     std::string sentence_name;
     if (name->empty()) {
       if (input_name) input_name->set_text(ReturnPlayer(player));
@@ -166,8 +165,17 @@ void multiplayer::FinishComing() {
   coming_.release();
 }
 
-std::string multiplayer::ReturnPlayer(int no) const {
-  return LoadTextMain(35) + " " + std::to_string(no);
+std::string multiplayer::ReturnPlayer(int no) const { return readings::default_player_name(no); }
+
+void multiplayer::show_default_name() {
+  const engine::Handle<Object>* tabs[5] = {&tab0, &tab1, &tab2, &tab3, &tab4};
+  if (player >= 1 && player <= 5 && *tabs[player - 1])
+    if (auto* label = (*tabs[player - 1])->get_in_children<languageSet>()) {
+      label->code = readings::default_player_code(player);
+      label->SetText();
+    }
+  if (engine::Text* t = input_name ? dynamic_cast<engine::Text*>(input_name->placeholder.get()) : nullptr)
+    t->set_text(engine::plain_run(ReturnPlayer(player)));
 }
 
 void multiplayer::FixText(std::string tname) {
@@ -214,11 +222,15 @@ void multiplayer::InputNewName(std::string newname) {
     tint(img_input, Color{1, 1, 1, 1});
     if (img_input_text) img_input_text->set_color(clr_normal);
   }
-  if (!readings::name_too_short(newname)) {
+  std::string* name = group_name(player);
+  if (name && name->empty() && newname == ReturnPlayer(player)) {
+    // The default name left as it stands is no typed name: it keeps following the gender.
+    if (input_name) input_name->set_text(newname);
+  } else if (!readings::name_too_short(newname)) {
     const std::string kept = readings::kept_name(newname);
     play(sound_rechnormal);
     show(cvg_top_message, false);
-    if (std::string* name = group_name(player)) *name = kept;
+    if (name) *name = kept;
     if (input_name) input_name->set_text(kept);
     show(input_no, false);
     show(input_yes, true);
@@ -285,8 +297,17 @@ void multiplayer::clickGender() {
 void multiplayer::clickGender2(BusyHold busy) {
   if (int* g = group_gender(player)) {
     color_gender(joystick_mode(), false);
+    const std::string old_default = ReturnPlayer(player);
     *g = *g == 1 ? 0 : 1;
     show_gender(*g);
+    // A player who has typed no name goes by the default name, in the gender's form.
+    show_default_name();
+    const std::string* name = group_name(player);
+    if (name && name->empty()) {
+      if (input_name && input_name->text == old_default) input_name->set_text(ReturnPlayer(player));
+      if (remember_name == old_default) remember_name = ReturnPlayer(player);
+      FixText(ReturnPlayer(player));
+    }
   }
   busy.release();
 }

@@ -132,6 +132,8 @@ class multiplayer : public engine::Behaviour {
   std::string* group_name(int n) const;
   int* group_gender(int n) const;
   void show_gender(int g);
+  // The current player's tab and the name field's placeholder show the default name.
+  void show_default_name();
   void color_gender(bool selected_or_clicked, bool clicked);
   void edit_name();
   void play(const H<engine::AudioSource>& s) const;

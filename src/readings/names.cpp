@@ -3,6 +3,7 @@
 #include "engine/text/layout.h"
 #include "src/core/globals.h"
 #include "src/core/language.h"
+#include "src/readings/functions_testing.h"
 
 namespace vellmira::readings {
 
@@ -25,6 +26,16 @@ std::string kept_name(std::string_view utf8) {
     if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80 && n++ == kLongestName)
       return std::string(utf8.substr(0, i));
   return std::string(utf8);
+}
+
+std::string default_player_code(int player) {
+  return functions_testing::player_label(functions_testing::group_gender(player)) + " " +
+         std::to_string(player);
+}
+
+std::string default_player_name(int player) {
+  return LoadTextMain(functions_testing::group_gender(player) == 1 ? 13 : 35) + " " +
+         std::to_string(player);
 }
 
 }  // namespace vellmira::readings

@@ -21,4 +21,10 @@ inline constexpr int kLongestName = 24;
 bool name_too_short(std::string_view utf8);
 std::string kept_name(std::string_view utf8);
 
+// The name of group player `player` (1..5) while the player has typed none: the word for
+// player in the form of the player's group gender (200|35, the woman's form 200|13), a plain
+// space and the number. As a text code, and as the text of the current language.
+std::string default_player_code(int player);
+std::string default_player_name(int player);
+
 }  // namespace vellmira::readings

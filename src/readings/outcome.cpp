@@ -175,7 +175,7 @@ void outcome::set_name_tag_multiplayer() {
   if (!name) return;
   tint(img_nametag, user_color(user_this - 1));
   if (txt_nametag) {
-    txt_nametag->code = name->empty() ? "200|35\u203B " + std::to_string(user_this) : literal_part(*name);
+    txt_nametag->code = name->empty() ? readings::default_player_code(user_this) : literal_part(*name);
     txt_nametag->SetText();
   }
   // One icon: the player's, the other hidden.
@@ -218,7 +218,7 @@ std::string outcome::ReturnNameTagMultiplayer() const {
   const std::string* name = group_name(user_this);
   if (!name) return {};
   if (!name->empty()) return *name;
-  return LoadTextMain(35) + " " + std::to_string(user_this);
+  return readings::default_player_name(user_this);
 }
 
 std::string outcome::ReturnEmailSubject() const {

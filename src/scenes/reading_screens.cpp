@@ -458,7 +458,7 @@ multiplayer* build_handover(Object& canvas) {
     Object* t = kit::image_object(*card, "multi_tab" + std::to_string(i), {-440.f + 220 * i, 470},
                                   {200, 80}, colors[i], "tab_selected");
     kit::code_label(*t, "multi_tab_text" + std::to_string(i), {0, 0}, {180, 60},
-                    "200|35\u203B " + std::to_string(i + 1), 30, kit::kInk);
+                    readings::default_player_code(i + 1), 30, kit::kInk);
     *tabs[i] = t;
   }
 

@@ -243,7 +243,7 @@ engine::Routine app_2_testing::PrepairTestCo() {
       tint(tabname_img, colours[turn - 1]);
       const std::string* names[5] = {&G::multiplayer0_name, &G::multiplayer1_name, &G::multiplayer2_name,
                                      &G::multiplayer3_name, &G::multiplayer4_name};
-      set_tab_name(*names[turn - 1], "200|35※ " + std::to_string(turn));
+      set_tab_name(*names[turn - 1], readings::default_player_code(turn));
     }
   }
   if (G::test_selected >= 1 && G::test_selected <= cards::kTestCount)

@@ -86,6 +86,43 @@ TEST_F(TextLayoutTest, LineCountsOfKnownStrings) {
   }
 }
 
+// A number never starts a line after the word it goes with; other spaces still break. Each
+// rect is as wide as the `fits` text at size 40.
+TEST_F(TextLayoutTest, ANumberStaysWithTheWordBeforeIt) {
+  struct Case {
+    const char* text;
+    const char* fits;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"Player 1 and Player 2", "Player 1 and Player", {"Player 1 and", "Player 2"}},
+      {"Question 3 of 12.", "Question 3 of", {"Question 3", "of 12."}},
+      {"Gift Παίκτρια 3", "Gift Παίκτρια", {"Gift", "Παίκτρια 3"}},
+      {"Gift Игрок 4:", "Gift Игрок", {"Gift", "Игрок 4:"}},
+      // Not a word and its number: after punctuation, or a word that holds letters too.
+      {"Tests completed: 5", "Tests completed:", {"Tests completed:", "5"}},
+      {"Room 3D", "Room", {"Room", "3D"}},
+      {"1 2", "1", {"1", "2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const float width = layout_text(sized(40), c.fits, 1000, 1000).width + 0.5f;
+    const TextLayout l = layout_text(sized(40), c.text, width, 1000);
+    EXPECT_EQ(line_texts(l), c.shown);
+    EXPECT_TRUE(l.fits);
+  }
+  // A word and its number too wide together count as a cut word: an auto-sized label shrinks
+  // until they share a line.
+  TextStyle st;
+  st.auto_size = true;
+  st.max_font_size = 40;
+  const float word = layout_text(sized(40), "Spielerin", 1000, 1000).width + 0.5f;
+  EXPECT_FALSE(layout_text(sized(40), "Spielerin 1", word, 1000).fits);
+  const TextLayout shrunk = layout_text(st, "Spielerin 1", word, 1000);
+  EXPECT_EQ(line_texts(shrunk), std::vector<std::string>{"Spielerin 1"});
+  EXPECT_LT(shrunk.font_size, 40);
+}
+
 TEST_F(TextLayoutTest, WidthsAndHeightsFollowTheFont) {
   TextLayout one = layout_text(sized(40), "Hello world", 1000, 1000);
   EXPECT_NEAR(one.width, kHelloWorld40, 0.01);

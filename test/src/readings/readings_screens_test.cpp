@@ -125,6 +125,71 @@ TEST_F(ReadingScreens, HandOverNamesDefaultAndChecks) {
   EXPECT_EQ(globals::dialogue_open, focus::kNone);
 }
 
+// A player who has typed no name goes by the default name in the gender's form: on the tab,
+// in the field and its placeholder, in the hand-over sentence and on the reading card's name
+// tag. The gender button changes it until a name is typed; leaving the default as it stands
+// types none.
+TEST_F(ReadingScreens, TheDefaultNameFollowsTheGender) {
+  struct Case {
+    int language;
+    const char *man, *woman;
+  };
+  const Case cases[] = {{3, "Spieler 2", "Spielerin 2"},
+                        {4, "Joueur 2", "Joueuse 2"},
+                        {2, "\u03A0\u03B1\u03AF\u03BA\u03C4\u03B7\u03C2 2",
+                         "\u03A0\u03B1\u03AF\u03BA\u03C4\u03C1\u03B9\u03B1 2"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    vmtest::reset_all();
+    boot();
+    globals::players = 3;
+    globals::language = c.language;
+    globals::multiplayer2_gender = 1;
+    globals::test_selected = 14;
+    globals::multiplayer2_answers.fill(1);
+    auto* reading = h.get<outcome>("outcomeM2");
+    ASSERT_NE(reading, nullptr);
+    auto tag = [&] {
+      reading->object()->set_active(true);
+      reading->prepare_Outcome(0);
+      h.run(0.5);
+      const std::string shown = h.text("outcomeM2_nametag_text");
+      reading->object()->set_active(false);
+      return shown;
+    };
+    auto shows = [&](const std::string& name, const char* what) {
+      SCOPED_TRACE(what);
+      EXPECT_EQ(card()->input_name->text, name);
+      EXPECT_EQ(h.text("multi_tab_text1"), name);
+      EXPECT_EQ(h.get<engine::Text>("input_multiname_placeholder")->shown_text(), name);
+      const std::string sentence = h.text("center_message");
+      EXPECT_EQ(sentence.substr(sentence.size() - std::min(sentence.size(), name.size())), name);
+    };
+    auto press_gender = [&] {
+      ASSERT_TRUE(h.touch("multi_gender"));
+      h.run(0.3);
+    };
+    show(2);
+    shows(c.woman, "a woman");
+    EXPECT_EQ(tag(), c.woman);
+    EXPECT_EQ(reading->ReturnNameTagMultiplayer(), c.woman);
+
+    press_gender();
+    EXPECT_EQ(globals::multiplayer2_gender, 0);
+    shows(c.man, "toggled to a man");
+    card()->InputNewName(c.man);
+    EXPECT_EQ(globals::multiplayer1_name, "");
+    press_gender();
+    shows(c.woman, "the default left as it stood, toggled back");
+
+    card()->InputNewName("Anna");
+    press_gender();
+    EXPECT_EQ(card()->input_name->text, "Anna");
+    EXPECT_EQ(h.text("multi_tab_text1"), c.man);
+    EXPECT_EQ(tag(), "Anna");
+  }
+}
+
 // The hand-over card and the reading card share their row of three highlights: left and
 // right step along it, back goes to the way out (3), select presses the highlight; a move
 // in pointer mode hands the card to the joystick at its first highlight.
