@@ -11,6 +11,9 @@
 // static ones).
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <cstddef>
+
 namespace engine::sdl {
 
 // Whether the kernels draw eight pixels at a time with the processor's 256-bit instructions
@@ -36,6 +39,17 @@ struct Pixels {
 // the surface or texture lives.
 Pixels pixels_of(SDL_Surface* surface);
 Pixels pixels_of(SDL_Texture* texture);
+
+// The rectangle r of w x h pixels (`stride` of them a row) set to one value, where it lies
+// inside them.
+template <class Px>
+void fill_pixels(Px* dst, int w, int h, size_t stride, SDL_Rect r, Px value) {
+  const SDL_Rect all{0, 0, w, h};
+  if (!SDL_IntersectRect(&r, &all, &r)) return;
+  for (int y = r.y; y < r.y + r.h; ++y)
+    std::fill(dst + static_cast<size_t>(y) * stride + r.x,
+              dst + static_cast<size_t>(y) * stride + r.x + r.w, value);
+}
 
 // A 32-bit target whose pixels can be written: ARGB8888 or XRGB8888 (alpha byte unused).
 bool blendable_target(const SDL_Surface* target);

@@ -1,7 +1,5 @@
 #include "engine/backend/sdl/renderer.h"
 
-#include <SDL2/SDL_ttf.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,108 +10,14 @@
 #endif
 
 #include "engine/backend/sdl/blend.h"
-#include "engine/fx/fx.h"
+#include "engine/backend/sdl/rects.h"
 #include "engine/object/world.h"
-#include "engine/transition/wipe.h"
-#include "engine/backend/sdl/fonts.h"
-#include "engine/ui/text.h"
 #include "engine/ui/ui.h"
 
 namespace engine::sdl {
 
 namespace {
-
-constexpr int kMaxLabelPixels = 4096;  // a label texture side never exceeds this
 constexpr double kPi = 3.14159265358979323846;
-
-// Whether a box with these screen corners (bottom-left, top-left, top-right) stands upright:
-// edges along the axes, neither turned nor mirrored.
-template <class P>
-bool upright_box(const P& bl, const P& tl, const P& tr) {
-  return tl.y == tr.y && tl.x == bl.x && tr.x > tl.x && bl.y > tl.y;
-}
-constexpr long kLabelKeepFrames = 120;  // unused label textures go after this many frames
-
-// Rounded half up, as lround rounds a number on this side of zero, without a call for it (a
-// frame turns every quad's colour): the difference to the whole part is exact.
-Uint8 to8(float v) {
-  const float x = clamp01(v) * 255.f;
-  if (!(x > 0)) return 0;  // NaN too
-  const int i = static_cast<int>(x);
-  return static_cast<Uint8>(i + (x - static_cast<float>(i) >= 0.5f ? 1 : 0));
-}
-
-SDL_Color sdl_color(Color c) { return {to8(c.r), to8(c.g), to8(c.b), to8(c.a)}; }
-
-// v rounded half away from zero, as lround rounds it, without a call for it (every quad's
-// corners are rounded to whole pixels each frame): the difference to the whole part is exact.
-int round_px(float v) {
-  if (!(std::fabs(v) < 1e9f)) return static_cast<int>(std::lround(v));
-  const int i = static_cast<int>(v);
-  const float f = v - static_cast<float>(i);
-  return i + (f >= 0.5f ? 1 : f <= -0.5f ? -1 : 0);
-}
-
-// A run's glyphs: the font draws them in one colour, the alpha of each pixel its coverage,
-// so they are kept as that coverage and the colour.
-struct Piece {
-  std::vector<Uint8> cov;
-  int w = 0, h = 0, x = 0, y = 0;
-  Uint32 rgb = 0;
-  float alpha = 1;
-};
-
-// Straight-alpha "over" of the piece onto dst (w x h pixels, `stride` a row) at its place, its
-// alpha multiplied by piece.alpha: ARGB8888 pixels (Uint32), or the alpha alone (Uint8) where
-// every piece has one colour; the alpha comes out the same either way.
-template <class Px>
-void composite(Px* dst, int w, int h, size_t stride, const Piece& p) {
-  const int a_mul = static_cast<int>(std::lround(clamp01(p.alpha) * 255.f));
-  if (a_mul == 0) return;
-  const int x0 = std::max(0, p.x), y0 = std::max(0, p.y);
-  const int x1 = std::min(w, p.x + p.w), y1 = std::min(h, p.y + p.h);
-  for (int y = y0; y < y1; ++y) {
-    Px* d = dst + static_cast<size_t>(y) * stride;
-    const Uint8* c = p.cov.data() + static_cast<size_t>(y - p.y) * static_cast<size_t>(p.w);
-    for (int x = x0; x < x1; ++x) {
-      const int sa = c[x - p.x] * a_mul / 255;
-      if (sa == 0) continue;
-      const int da = static_cast<int>(static_cast<Uint32>(d[x]) >> (sizeof(Px) == 1 ? 0 : 24));
-      const int oa = sa == 255 || da == 0 ? sa : sa + da * (255 - sa) / 255;
-      if constexpr (sizeof(Px) == 1) {
-        d[x] = static_cast<Px>(oa);
-      } else if (sa == 255 || da == 0) {
-        d[x] = (static_cast<Uint32>(sa) << 24) | p.rgb;
-      } else {
-        const Uint32 dp = d[x];
-        auto ch = [&](int shift) {
-          int sc = static_cast<int>((p.rgb >> shift) & 0xFF), dc = static_cast<int>((dp >> shift) & 0xFF);
-          return static_cast<Uint32>((sc * sa + dc * da * (255 - sa) / 255) / std::max(oa, 1)) << shift;
-        };
-        d[x] = (static_cast<Uint32>(oa) << 24) | ch(16) | ch(8) | ch(0);
-      }
-    }
-  }
-}
-
-// The rectangle of dst (as composite's) set to one pixel value.
-template <class Px>
-void fill(Px* dst, int w, int h, size_t stride, SDL_Rect r, Px value) {
-  const SDL_Rect all{0, 0, w, h};
-  if (!SDL_IntersectRect(&r, &all, &r)) return;
-  for (int y = r.y; y < r.y + r.h; ++y)
-    std::fill(dst + static_cast<size_t>(y) * stride + r.x,
-              dst + static_cast<size_t>(y) * stride + r.x + r.w, value);
-}
-
-}  // namespace
-
-namespace {
-constexpr size_t kMaxRegions = 64;        // the set presented never holds more rectangles
-constexpr size_t kMaxDrawRegions = 1024;  // nor the set drawn again
-// What drawing one region more costs beside its pixels (its walk over the frame's quads), in
-// pixels: two rectangles are drawn as one when their join adds no more than that.
-constexpr long kRegionCost = 256;
 // A redraw of kBandedFrom units of work or more (see pixel_work: an opaque fill's pixel is one)
 // is split into bands on several threads, one for each kBandWork of it. Less is drawn on the
 // drawing thread alone: waking the helpers and sharing its regions out among them costs more
@@ -146,86 +50,10 @@ constexpr long kScaledKeepFrames = 120;
 // of its pixels (each part costs a walk over the frame's quads).
 constexpr long kTurnedCoverPixels = 2048;
 
-bool same_rect(const SDL_Rect& a, const SDL_Rect& b) {
-  return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
-}
-long area(const SDL_Rect& r) { return static_cast<long>(r.w) * r.h; }
-inline bool overlap(const SDL_Rect& a, const SDL_Rect& b) {
-  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
-}
-inline SDL_Rect join(const SDL_Rect& a, const SDL_Rect& b) {
-  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-  return {x0, y0, std::max(a.x + a.w, b.x + b.w) - x0, std::max(a.y + a.h, b.y + b.h) - y0};
-}
-
-// A set of rectangles kept in order of their left edges, and the widest one's width (never
-// less), so the ones that reach across x to within some distance of a rectangle are found
-// without looking at the rest.
-struct RectSet {
-  std::vector<SDL_Rect> rects;
-  int widest = 0;
-};
-
-// Adds r to a set of at most `most` rectangles: joined with one where joins(it, r) holds,
-// again as it grows, and, when the set is full, with the one whose join adds the fewest pixels.
-// joins(a, r) never holds for two rectangles further apart across x than reach(r).
-template <class Joins, class Reach>
-void add_rect(RectSet& set, SDL_Rect r, size_t most, Reach reach_of, Joins joins) {
-  if (r.w <= 0 || r.h <= 0) return;
-  auto& v = set.rects;
-  auto left_of = [](const SDL_Rect& a, int x) { return a.x < x; };
-  for (bool joined = true; joined;) {
-    joined = false;
-    const int reach = reach_of(r);
-    for (auto it = std::lower_bound(v.begin(), v.end(), r.x - reach - set.widest, left_of);
-         it != v.end() && it->x <= r.x + r.w + reach; ++it) {
-      if (it->x + it->w + reach < r.x || !joins(*it, r)) continue;
-      r = join(*it, r);
-      v.erase(it);
-      joined = true;
-      break;
-    }
-  }
-  if (v.size() >= most) {
-    auto best = v.begin();
-    long best_cost = -1;
-    for (auto it = v.begin(); it != v.end(); ++it) {
-      const long cost = area(join(*it, r)) - area(*it);
-      if (best_cost < 0 || cost < best_cost) best = it, best_cost = cost;
-    }
-    r = join(*best, r);
-    v.erase(best);
-    add_rect(set, r, most, reach_of, joins);  // the join may now meet others
-    return;
-  }
-  v.insert(std::lower_bound(v.begin(), v.end(), r.x, left_of), r);
-  set.widest = std::max(set.widest, r.w);
-}
-
-// The rectangles presented: joined with every one r overlaps, so the set never overlaps itself.
-void add_region(RectSet& set, SDL_Rect r) {
-  add_rect(
-      set, r, kMaxRegions, [](const SDL_Rect&) { return 0; }, overlap);
-}
-
-// The rectangles drawn again: joined where drawing the join costs no more than drawing both
-// (their overlap counts twice, a region costs kRegionCost). Drawn rectangles may overlap: each
-// is drawn whole from the frame's quads, so the pixels they share come out the same from either.
-// Two rectangles a gap g apart across x join into one of at least (both widths + g) x the
-// taller one's height, g times that height larger than both: they join only when g x r.h is at
-// most kRegionCost.
-void add_drawn(RectSet& set, SDL_Rect r) {
-  add_rect(
-      set, r, kMaxDrawRegions,
-      [](const SDL_Rect& a) { return static_cast<int>(kRegionCost / std::max(a.h, 1)); },
-      [](const SDL_Rect& a, const SDL_Rect& b) {
-        return area(join(a, b)) <= area(a) + area(b) + kRegionCost;
-      });
-}
 }  // namespace
 
 Renderer::Renderer(SDL_Renderer* renderer, std::filesystem::path art_dir, std::filesystem::path cache_dir)
-    : r_(nullptr), sprites_(nullptr, std::move(art_dir), std::move(cache_dir)) {
+    : r_(nullptr), sprites_(nullptr, std::move(art_dir), std::move(cache_dir)), scene_(sprites_, labels_) {
   attach(renderer);
 }
 
@@ -235,26 +63,22 @@ void Renderer::attach(SDL_Renderer* renderer) {
   SDL_RendererInfo info{};
   software_ = retained_ = r_ && SDL_GetRendererInfo(r_, &info) == 0 &&
                           (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  labels_.attach(renderer, software_);
+  scene_.attach(renderer);
   full_ = true;
 }
 
-Renderer::~Renderer() {
-  drop_still();
-  for (auto& [t, l] : labels_)
-    if (l.texture) SDL_DestroyTexture(l.texture);
-  if (dot_) SDL_DestroyTexture(dot_);
-}
+Renderer::~Renderer() { drop_still(); }
 
 void Renderer::drop_textures() {
-  for (auto& [t, l] : labels_)
-    if (l.texture) SDL_DestroyTexture(l.texture);
-  labels_.clear();
+  labels_.drop_all();
   sprites_.reload();
-  if (dot_) SDL_DestroyTexture(dot_);
-  dot_ = nullptr;
+  scene_.drop_textures();
   full_ = true;
   drop_still();
 }
+
+void Renderer::prefetch_tree(const Object& root) { scene_.prefetch_tree(root); }
 
 void Renderer::draw_frame() {
   int w = 0, h = 0;
@@ -287,18 +111,9 @@ void Renderer::draw_tree(const Object& root) {
     into = static_cast<double>(now - mark) * tick_ms, mark = now;
   };
   sprites_.begin_frame();
-  collect(root);
-  // Screen-wide overlays, over the whole tree.
-  for (const ScreenWipe* w : wipes_) add_wipe(*w);
-  for (Quad& q : quads_) place(q);
+  scene_.list(root, frame_, stats_, list_);
   lap(stats_.list_ms);
-  make_labels();
-  for (Quad& q : quads_) {
-    // A label drawn other than upright and 1:1 draws from its ARGB texture, made now on this
-    // thread, before any band needs it.
-    if (q.label && !(q.upright && q.at.w == q.label->tex_w && q.at.h == q.label->tex_h))
-      label_texture(*q.label);
-  }
+  scene_.make_labels(label_budget_, stats_, list_);
   lap(stats_.labels_ms);
 
   int w = 0, h = 0;
@@ -313,9 +128,9 @@ void Renderer::draw_tree(const Object& root) {
   bool whole = full_ || w != last_w_ || h != last_h_;
   stats_.drawn_regions = whole ? std::vector<SDL_Rect>{} : changed_regions(w, h);
   // Each quad starts from the copies the one it was in the last frame drew.
-  scaled_seen_.assign(quads_.size(), ScaledSeen{});
-  if (!whole && then_.size() == quads_.size())
-    for (size_t i = 0; i < quads_.size(); ++i)
+  scaled_seen_.assign(list_.quads.size(), ScaledSeen{});
+  if (!whole && then_.size() == list_.quads.size())
+    for (size_t i = 0; i < list_.quads.size(); ++i)
       if (then_[i] < scaled_seen_last_.size()) scaled_seen_[i] = scaled_seen_last_[then_[i]];
   // A target that does not keep its pixels is drawn whole, unless nothing changed at all:
   // then nothing is drawn, and the frame on screen stays right.
@@ -324,8 +139,8 @@ void Renderer::draw_tree(const Object& root) {
   else drop_unchanged_fills(stats_.drawn_regions);
   bounds_.clear();
   cover_candidates_.clear();
-  for (size_t i = 0; i < quads_.size(); ++i) {
-    Quad& q = quads_[i];
+  for (size_t i = 0; i < list_.quads.size(); ++i) {
+    Quad& q = list_.quads[i];
     bounds_.push_back(q.bounds);
     q.inside = {0, 0, 0, 0};
     if (target_now_ && retained_ && !whole && !q.upright) turned_cover(q);
@@ -348,14 +163,14 @@ void Renderer::draw_tree(const Object& root) {
     else SDL_UnionRect(&stats_.redrawn, &region, &stats_.redrawn);
   }
   stats_.regions.swap(presented.rects);
-  stats_.quads = static_cast<int>(quads_.size());
+  stats_.quads = static_cast<int>(list_.quads.size());
   full_ = false;
   last_w_ = w, last_h_ = h;
-  std::swap(last_quads_, quads_);
-  std::swap(last_clips_, clips_);
+  std::swap(last_quads_, list_.quads);
+  std::swap(last_clips_, list_.clips);
   std::swap(scaled_seen_last_, scaled_seen_);
   sprites_.end_frame(std::exchange(new_scene_, false));
-  if (frame_ % 60 == 0) drop_stale_labels(), drop_stale_scaled();
+  if (frame_ % 60 == 0) labels_.drop_stale(frame_), drop_stale_scaled();
   lap(stats_.end_ms);
 }
 
@@ -469,22 +284,22 @@ std::vector<long> Renderer::row_work(int out_h) const {
   };
   // Past this many region and quad pairs, the regions' pixels alone.
   constexpr size_t kMostPairs = 1 << 18;
-  const bool by_quads = stats_.drawn_regions.size() * quads_.size() <= kMostPairs;
+  const bool by_quads = stats_.drawn_regions.size() * list_.quads.size() <= kMostPairs;
   for (const SDL_Rect& region : stats_.drawn_regions) {
     add(region, 1);
     if (!by_quads) continue;
     size_t first = 0;
     for (size_t k = cover_candidates_.size(); k-- > 0;) {
       const size_t i = cover_candidates_[k];
-      if (overlap(bounds_[i], region) && covers(quads_[i], region)) {
+      if (overlap(bounds_[i], region) && covers(list_.quads[i], region)) {
         first = i;
         break;
       }
     }
     SDL_Rect part;
-    for (size_t i = first; i < quads_.size(); ++i)
+    for (size_t i = first; i < list_.quads.size(); ++i)
       if (overlap(bounds_[i], region) && SDL_IntersectRect(&bounds_[i], &region, &part))
-        add(part, pixel_work(quads_[i]));
+        add(part, pixel_work(list_.quads[i]));
   }
   return per_row;
 }
@@ -543,797 +358,6 @@ void Renderer::draw_regions(int out_w, bool whole) {
   stats_.drawn += serial.drawn, stats_.direct += serial.direct, stats_.cached += serial.cached;
 }
 
-void Renderer::collect(const Object& root) {
-  quads_.clear();
-  clips_.clear();
-  clip_stack_.clear();
-  wipes_.clear();
-  pending_labels_.clear();
-  if (&root != walk_root_ || Object::tree_version() != walk_version_) list_walk(root);
-  for (size_t i = 0; i < walk_.size(); i = walk_[i].subtree_end) add_object(i, 1.f);
-}
-
-void Renderer::list_walk(const Object& root) {
-  walk_.clear();
-  walk_parts_.clear();
-  for (auto& c : root.children())
-    if (c->active_self()) list_object(*c);
-  walk_root_ = &root, walk_version_ = Object::tree_version();
-}
-
-void Renderer::list_object(const Object& o) {
-  const size_t at = walk_.size();
-  walk_.push_back({&o, static_cast<unsigned>(walk_parts_.size()), 0, 0});
-  for (auto& comp : o.components()) {
-    const Component* c = comp.get();
-    if (dynamic_cast<const CanvasGroup*>(c)) walk_parts_.push_back({c, PartKind::group});
-    else if (dynamic_cast<const Image*>(c)) walk_parts_.push_back({c, PartKind::image});
-    else if (dynamic_cast<const Text*>(c)) walk_parts_.push_back({c, PartKind::text});
-    else if (dynamic_cast<const ScrollView*>(c)) walk_parts_.push_back({c, PartKind::scroll});
-    else if (dynamic_cast<const ParticleSystem*>(c))
-      walk_parts_.push_back({c, PartKind::particles});
-    else if (dynamic_cast<const ScreenWipe*>(c)) walk_parts_.push_back({c, PartKind::wipe});
-  }
-  walk_[at].parts_end = static_cast<unsigned>(walk_parts_.size());
-  for (auto& c : o.children())
-    if (c->active_self()) list_object(*c);
-  walk_[at].subtree_end = static_cast<unsigned>(walk_.size());
-}
-
-void Renderer::add_object(size_t node, float alpha) {
-  const WalkNode& n = walk_[node];
-  const Object& o = *n.o;
-  const WalkPart* parts = walk_parts_.data() + n.parts_begin;
-  const WalkPart* parts_end = walk_parts_.data() + n.parts_end;
-  for (const WalkPart* p = parts; p != parts_end; ++p)
-    if (p->kind == PartKind::group) {
-      const auto* g = static_cast<const CanvasGroup*>(p->c);
-      if (g->enabled) alpha *= clamp01(std::isfinite(g->alpha) ? g->alpha : 1.f);
-    }
-  if (alpha <= 0) return;  // nothing below is visible
-  bool clip = false;
-  for (const WalkPart* p = parts; p != parts_end; ++p) {
-    const Component* c = p->c;
-    if (!c->enabled) continue;
-    switch (p->kind) {
-      case PartKind::group: break;
-      case PartKind::image: add_image(o, *static_cast<const Image*>(c), alpha); break;
-      case PartKind::text: add_text(o, *static_cast<const Text*>(c), alpha); break;
-      case PartKind::scroll: clip = true; break;
-      case PartKind::particles: add_particles(*static_cast<const ParticleSystem*>(c), alpha); break;
-      case PartKind::wipe: wipes_.push_back(static_cast<const ScreenWipe*>(c)); break;
-    }
-  }
-  if (n.subtree_end == node + 1) return;
-  if (clip) {
-    int ci = push_clip(o);
-    if (clips_[static_cast<size_t>(ci)].w <= 0 || clips_[static_cast<size_t>(ci)].h <= 0) {
-      clip_stack_.pop_back();
-      return;  // scrolled or sized to nothing: no child shows
-    }
-  }
-  for (size_t i = node + 1; i < n.subtree_end; i = walk_[i].subtree_end) add_object(i, alpha);
-  if (clip) clip_stack_.pop_back();
-}
-
-namespace {
-// a and b mixed by t: a at t = 0, b at t = 1, and a itself when they are equal, so an edge that
-// is straight stays straight exactly.
-float mix(float a, float b, float t) { return a == b ? a : (1 - t) * a + t * b; }
-SDL_FPoint mix(SDL_FPoint a, SDL_FPoint b, float t) { return {mix(a.x, b.x, t), mix(a.y, b.y, t)}; }
-}  // namespace
-
-bool Renderer::to_visible_part(Quad& q) {
-  const SpriteStore::Sprite* s = q.from.sprite;
-  if (!s || !s->trimmed()) return true;
-  if (s->part.w <= 0 || s->part.h <= 0) return false;
-  // The part in the raster's uv, and the quad's uv (u0, v0 at p[1]; u1, v1 at p[3]) cut to it.
-  const float pu0 = static_cast<float>(s->part.x) / static_cast<float>(s->w);
-  const float pv0 = static_cast<float>(s->part.y) / static_cast<float>(s->h);
-  const float pu1 = static_cast<float>(s->part.x + s->part.w) / static_cast<float>(s->w);
-  const float pv1 = static_cast<float>(s->part.y + s->part.h) / static_cast<float>(s->h);
-  const float u0 = q.uv[0], v0 = q.uv[1], u1 = q.uv[2], v1 = q.uv[3];
-  if (u0 == u1 || v0 == v1) return false;
-  auto cut = [](float a, float b, float lo, float hi, float& na, float& nb) {
-    const bool up = a <= b;
-    const float c0 = std::max(std::min(a, b), lo), c1 = std::min(std::max(a, b), hi);
-    if (!(c0 < c1)) return false;
-    na = up ? c0 : c1, nb = up ? c1 : c0;
-    return true;
-  };
-  float nu0 = 0, nu1 = 0, nv0 = 0, nv1 = 0;
-  if (!cut(u0, u1, pu0, pu1, nu0, nu1) || !cut(v0, v1, pv0, pv1, nv0, nv1)) return false;
-  // The quad's corners at those uv: along the top (p[1] to p[2]) and bottom (p[0] to p[3])
-  // edges, then between them.
-  const float s0 = (nu0 - u0) / (u1 - u0), s1 = (nu1 - u0) / (u1 - u0);
-  const float t0 = (nv0 - v0) / (v1 - v0), t1 = (nv1 - v0) / (v1 - v0);
-  const SDL_FPoint top0 = mix(q.p[1], q.p[2], s0), top1 = mix(q.p[1], q.p[2], s1);
-  const SDL_FPoint bot0 = mix(q.p[0], q.p[3], s0), bot1 = mix(q.p[0], q.p[3], s1);
-  q.p[0] = mix(top0, bot0, t1), q.p[1] = mix(top0, bot0, t0);
-  q.p[2] = mix(top1, bot1, t0), q.p[3] = mix(top1, bot1, t1);
-  // The same uv in the texture, which holds only the part.
-  q.uv[0] = (nu0 - pu0) / (pu1 - pu0), q.uv[2] = (nu1 - pu0) / (pu1 - pu0);
-  q.uv[1] = (nv0 - pv0) / (pv1 - pv0), q.uv[3] = (nv1 - pv0) / (pv1 - pv0);
-  return true;
-}
-
-void Renderer::add_quad(QuadId id, const std::array<Vec2, 4>& cc, const Source& from, Color tint,
-                        const float uv[4], const Color* corners) {
-  static const float kFull[4] = {0, 0, 1, 1};
-  if (!uv) uv = kFull;
-  Quad q{};
-  q.id = id;
-  q.color = sdl_color(tint);
-  if (corners) {
-    bool all_clear = true, all_same = true;
-    for (int i = 0; i < 4; ++i) {
-      q.corner[i] = sdl_color(corners[i]);
-      all_clear = all_clear && q.corner[i].a == 0;
-      all_same = all_same && std::memcmp(&q.corner[i], &q.corner[0], sizeof(SDL_Color)) == 0;
-    }
-    if (all_clear) return;
-    if (all_same) q.color = q.corner[0];
-    else q.shaded = true;
-  }
-  if (!q.shaded && q.color.a == 0) return;
-  for (int i = 0; i < 4; ++i) {
-    Vec2 p = ui::canvas_to_screen(cc[static_cast<size_t>(i)]);
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > 1e7f || std::fabs(p.y) > 1e7f)
-      return;
-    q.p[i] = {p.x, p.y};
-  }
-  std::copy(uv, uv + 4, q.uv);
-  q.from = from;
-  if (!to_visible_part(q)) return;
-  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-  for (const SDL_FPoint& p : q.p)
-    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-  // Two pixels of margin: edges are filtered, and upright copies snap to whole pixels.
-  q.bounds = {static_cast<int>(std::floor(x0)) - 2, static_cast<int>(std::floor(y0)) - 2, 0, 0};
-  q.bounds.w = static_cast<int>(std::ceil(x1)) + 2 - q.bounds.x;
-  q.bounds.h = static_cast<int>(std::ceil(y1)) + 2 - q.bounds.y;
-  q.clip = clip_stack_.empty() ? -1 : clip_stack_.back();
-  if (q.clip >= 0) {
-    SDL_Rect out;
-    if (!SDL_IntersectRect(&q.bounds, &clips_[static_cast<size_t>(q.clip)], &out)) return;
-    q.bounds = out;
-  }
-  if (!from.textured()) q.from.serial = 0;
-  q.opaque = (!from.textured() || from.opaque) && q.color.a == 255;
-  const SDL_FPoint* p = q.p;
-  q.upright = !q.shaded && upright_box(p[0], p[1], p[2]) && p[2].x == p[3].x && p[0].y == p[3].y &&
-              q.uv[0] <= q.uv[2] && q.uv[1] <= q.uv[3];
-  quads_.push_back(q);
-}
-
-bool Renderer::sprite_look(const std::string& name, float px_w, float px_h, SpriteStore::Fit fit,
-                           Color& tint, Source& from) {
-  from = {};
-  const SpriteStore::Sprite* s = sprites_.get(name, px_w, px_h, fit);
-  if (!s) {
-    // A visible placeholder for art that is missing: a magenta box.
-    ++stats_.placeholders;
-    tint = Color(1, 0, 1, tint.a);
-  } else if (s->flat) {
-    tint = Color(tint.r * s->color.r / 255.f, tint.g * s->color.g / 255.f,
-                 tint.b * s->color.b / 255.f, tint.a * s->color.a / 255.f);
-  } else if (s->pending()) {
-    ++stats_.pending;
-    return false;
-  } else {
-    from.sprite = s, from.serial = s->serial, from.opaque = s->opaque;
-  }
-  return true;
-}
-
-namespace {
-// The box of that aspect centred in the rect (x0, y0, w, h), as a preserve-aspect image draws.
-void fit_aspect(float aspect, float& x0, float& y0, float& w, float& h) {
-  if (!(aspect > 0)) return;
-  if (w / h > aspect) {
-    float nw = h * aspect;
-    x0 += (w - nw) * 0.5f;
-    w = nw;
-  } else {
-    float nh = w / aspect;
-    y0 += (h - nh) * 0.5f;
-    h = nh;
-  }
-}
-
-// The part (uv) of art of that aspect that covers a rect of rect_aspect, as a cover image
-// draws, `zoom` times larger still: about `focus` (fractions of the art, top left 0,0) as far
-// as the art reaches.
-void cover_aspect(float aspect, float rect_aspect, Vec2 focus, float zoom, float uv[4]) {
-  if (!(aspect > 0) || !(rect_aspect > 0)) return;
-  auto part = [](float span, float at, float& lo, float& hi) {
-    if (!std::isfinite(at)) at = 0.5f;
-    lo = std::clamp(at - span * 0.5f, 0.f, 1 - span), hi = lo + span;
-  };
-  float across = 1, down = 1;
-  if (rect_aspect > aspect) down = aspect / rect_aspect;
-  else across = rect_aspect / aspect;
-  if (std::isfinite(zoom) && zoom > 1) across /= zoom, down /= zoom;
-  part(across, focus.x, uv[0], uv[2]);
-  part(down, focus.y, uv[1], uv[3]);
-}
-
-// Pixel size of the box with those canvas corners (bottom-left, top-left, top-right): whole
-// pixels when it is upright on screen, as its copy is drawn.
-void pixel_size(Vec2 bl, Vec2 tl, Vec2 tr, float& w, float& h, bool& upright) {
-  Vec2 a = ui::canvas_to_screen(tl), b = ui::canvas_to_screen(tr), c = ui::canvas_to_screen(bl);
-  upright = upright_box(c, a, b);
-  if (upright) {
-    w = static_cast<float>(round_px(b.x) - round_px(a.x));
-    h = static_cast<float>(round_px(c.y) - round_px(a.y));
-  } else {
-    w = std::hypot(b.x - a.x, b.y - a.y);
-    h = std::hypot(c.x - a.x, c.y - a.y);
-  }
-}
-}  // namespace
-
-void Renderer::sprite_box(const Image& img, const ui::Affine& m, float& x0, float& y0, float& w,
-                          float& h, float uv[4], float& px_w, float& px_h, SpriteStore::Fit& fit) {
-  const bool shaped = (img.preserve_aspect || img.cover) && sprites_.known(img.sprite);
-  const float aspect = shaped ? sprites_.aspect(img.sprite) : 0.f;
-  if (img.preserve_aspect) fit_aspect(aspect, x0, y0, w, h);
-  else if (img.cover) cover_aspect(aspect, w / h, img.cover_focus, img.cover_zoom, uv);
-  bool upright = false;
-  pixel_size(m.apply({x0, y0}), m.apply({x0, y0 + h}), m.apply({x0 + w, y0 + h}), px_w, px_h, upright);
-  // The raster holds the whole art, of which the rect shows the uv part.
-  px_w /= uv[2] - uv[0], px_h /= uv[3] - uv[1];
-  fit = upright ? SpriteStore::Fit::exact : SpriteStore::Fit::step;
-}
-
-void Renderer::add_image(const Object& o, const Image& img, float alpha) {
-  float fill = std::isfinite(img.fill) ? clamp01(img.fill) : 1.f;
-  if (fill <= 0) return;
-  Color tint = img.color;
-  tint.a *= alpha;
-  if (!(tint.a > 0)) return;
-  std::array<float, 4> lr;
-  const ui::Affine m = ui::local_to_canvas(o, lr);
-  if (!(lr[2] > 0) || !(lr[3] > 0)) return;
-
-  Source from;
-  float x0 = lr[0], y0 = lr[1], w = lr[2], h = lr[3];
-  float uv[4] = {0, 0, 1, 1};
-  if (!img.sprite.empty()) {
-    float pw = 0, ph = 0;
-    SpriteStore::Fit fit{};
-    sprite_box(img, m, x0, y0, w, h, uv, pw, ph, fit);
-    if (!sprite_look(img.sprite, pw, ph, fit, tint, from)) return;
-  }
-  uv[2] = uv[0] + (uv[2] - uv[0]) * fill;
-  float fw = w * fill;
-  std::array<Vec2, 4> cc = {m.apply({x0, y0}), m.apply({x0, y0 + h}), m.apply({x0 + fw, y0 + h}),
-                            m.apply({x0 + fw, y0})};
-  add_quad({&img}, cc, from, tint, uv);
-  ++stats_.images;
-}
-
-void Renderer::prefetch_tree(const Object& root) {
-  if (!sprites_.background()) return;
-  sprites_.new_prefetch();
-  // Active objects first: they are the ones the next frames show.
-  std::vector<std::pair<const Object*, bool>> stack;
-  for (auto it = root.children().rbegin(); it != root.children().rend(); ++it)
-    stack.push_back({it->get(), (*it)->active_self()});
-  std::vector<std::pair<const Object*, bool>> later;
-  auto visit = [&](std::vector<std::pair<const Object*, bool>>& st, bool second) {
-    while (!st.empty()) {
-      auto [o, active] = st.back();
-      st.pop_back();
-      if (!active && !second) {
-        later.push_back({o, false});
-        continue;
-      }
-      for (auto& comp : o->components()) {
-        auto* img = dynamic_cast<const Image*>(comp.get());
-        if (!img || img->sprite.empty() || !sprites_.known(img->sprite)) continue;
-        auto lr = ui::local_rect(*o);
-        if (!(lr[2] > 0) || !(lr[3] > 0)) continue;
-        float x0 = lr[0], y0 = lr[1], w = lr[2], h = lr[3], uv[4] = {0, 0, 1, 1}, pw = 0, ph = 0;
-        SpriteStore::Fit fit{};
-        sprite_box(*img, ui::local_to_canvas(*o), x0, y0, w, h, uv, pw, ph, fit);
-        sprites_.prefetch(img->sprite, pw, ph, active, fit);
-      }
-      for (auto it = o->children().rbegin(); it != o->children().rend(); ++it)
-        st.push_back({it->get(), active && (*it)->active_self()});
-    }
-  };
-  visit(stack, false);
-  visit(later, true);
-}
-
-namespace {
-// An underline's thickness and its drop below the baseline, in parts of the font's pixel size.
-constexpr float kUnderlineThickness = 0.06f;
-constexpr float kUnderlineDrop = 0.09f;
-
-// A run's glyphs in one colour, kept as their coverage; false when the font draws nothing.
-bool glyph_coverage(TTF_Font* font, const std::string& text, SDL_Color fg, Piece& piece) {
-  SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), fg);
-  if (!s) return false;
-  SDL_Surface* conv = s->format->format == SDL_PIXELFORMAT_ARGB8888
-                          ? s
-                          : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
-  if (conv != s) SDL_FreeSurface(s);
-  if (!conv) return false;
-  piece.w = conv->w, piece.h = conv->h;
-  piece.rgb = (static_cast<Uint32>(fg.r) << 16) | (static_cast<Uint32>(fg.g) << 8) | fg.b;
-  piece.cov.resize(static_cast<size_t>(conv->w) * static_cast<size_t>(conv->h));
-  for (int y = 0; y < conv->h; ++y) {
-    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(conv->pixels) +
-                                                      y * conv->pitch);
-    for (int x = 0; x < conv->w; ++x)
-      piece.cov[static_cast<size_t>(y) * static_cast<size_t>(conv->w) + static_cast<size_t>(x)] =
-          static_cast<Uint8>(row[x] >> 24);
-  }
-  SDL_FreeSurface(conv);
-  return true;
-}
-}  // namespace
-
-// What a label draws, in pixels of its rect's top-left, y-down space: the glyphs of its runs,
-// their underlines, the box around both, and whether they share one colour (their alphas may
-// differ).
-struct Renderer::LabelInk {
-  struct Line {
-    int x, y, w, h;
-    SDL_Color c;
-  };
-  std::vector<Piece> pieces;
-  std::vector<Line> lines;
-  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-  bool one_colour = true, coloured = false;
-  SDL_Color colour{};
-
-  void grow(int ax, int ay, int bx, int by) {
-    x0 = std::min(x0, static_cast<float>(ax)), y0 = std::min(y0, static_cast<float>(ay));
-    x1 = std::max(x1, static_cast<float>(bx)), y1 = std::max(y1, static_cast<float>(by));
-  }
-  void note(SDL_Color c) {
-    if (coloured && (c.r != colour.r || c.g != colour.g || c.b != colour.b)) one_colour = false;
-    colour = coloured ? colour : c, coloured = true;
-  }
-};
-
-void Renderer::label_ink(const Text& text, float ps, LabelInk& ink) {
-  const TextLayout& lay = text.layout();
-  const Color base = text.color();
-  // A run that goes on where the previous one ended (a style change inside a line) is drawn
-  // from where the previous one's glyphs ended, not from its laid-out place: the glyphs at a
-  // pixel size can be narrower than the layout measured, which would open a gap.
-  struct Pen {
-    float end = -1, y = 0;  // layout end and line of the last drawn run
-    int x = 0;              // pixel where its glyphs ended
-  } pen;
-  for (const LaidRun& run : lay.runs) {
-    if (run.sprite >= 0 || run.text.empty() || !(run.font_size > 0)) continue;
-    // Past what one texture can hold (a label far longer than any screen): not drawn.
-    if (!(run.y * ps < kMaxLabelPixels) || !(run.x * ps < kMaxLabelPixels)) continue;
-    // The whole pixel size at or below the laid-out size: every run of one size in a label
-    // draws at the same size, never wider than it was laid out.
-    int px = drawn_pixel_size(run.font_size, ps);
-    TTF_Font* font = ttf_font(run.bold, px, run.face);
-    if (!font) continue;
-    // Drawn as the layout measured (unhinted, at a size no larger), a run keeps within the
-    // width it was laid out in; should one still overrun it (and its rect's edge, or its
-    // clip), it takes the next smaller size.
-    const int fit_w = static_cast<int>(std::ceil(run.width * ps)) + 1;
-    for (int tries = 0; tries < 3 && px > 4; ++tries) {
-      int tw = 0;
-      if (TTF_SizeUTF8(font, run.text.c_str(), &tw, nullptr) != 0 || tw <= fit_w) break;
-      TTF_Font* smaller = ttf_font(run.bold, px - 1, run.face);
-      if (!smaller) break;
-      font = smaller, --px;
-      if (tries == 0) ++stats_.runs_shrunk;
-    }
-    Color c = run.has_color ? run.color : base;
-    float a = run.has_color ? run.color.a * base.a : base.a;
-    SDL_Color fg = sdl_color(Color(c.r, c.g, c.b, 1));
-    Piece piece;
-    if (!glyph_coverage(font, run.text, fg, piece)) continue;
-    piece.alpha = a;
-    // Pixel position in the rect's y-down space; the surface's top is the font's ascent
-    // above the baseline.
-    const bool goes_on = run.y == pen.y && std::fabs(run.x - pen.end) < 0.01f;
-    int x = goes_on ? pen.x : static_cast<int>(std::lround(run.x * ps));
-    int advance = piece.w;
-    TTF_SizeUTF8(font, run.text.c_str(), &advance, nullptr);
-    pen = {run.x + run.width, run.y, x + advance};
-    int y = static_cast<int>(std::lround(run.baseline * ps)) - TTF_FontAscent(font);
-    piece.x = x, piece.y = y;
-    ink.note(fg);
-    ink.grow(x, y, x + piece.w, y + piece.h);
-    ink.pieces.push_back(std::move(piece));
-    if (run.underline) {
-      int th = std::max(1, static_cast<int>(std::lround(px * kUnderlineThickness)));
-      int uy = static_cast<int>(std::lround(run.baseline * ps)) +
-               std::max(1, static_cast<int>(std::lround(px * kUnderlineDrop)));
-      int uw = std::max(1, static_cast<int>(std::lround(run.width * ps)));
-      SDL_Color uc = sdl_color(Color(c.r, c.g, c.b, a));
-      ink.lines.push_back({x, uy, uw, th, uc});
-      ink.note(uc);
-      ink.grow(x, uy, x + uw, uy + th);
-    }
-  }
-}
-
-bool Renderer::render_label(const Text& text, float ps, LabelTexture& out) {
-  LabelInk ink;
-  label_ink(text, ps, ink);
-  if (out.texture) SDL_DestroyTexture(out.texture);
-  out.texture = nullptr;
-  std::vector<Uint8>().swap(out.coverage);
-  // Nothing to show (blank text or no font): an empty entry still caches.
-  if (ink.pieces.empty() && ink.lines.empty()) return true;
-  int ox = static_cast<int>(std::floor(ink.x0)), oy = static_cast<int>(std::floor(ink.y0));
-  int w = std::min(kMaxLabelPixels, static_cast<int>(std::ceil(ink.x1)) - ox);
-  int h = std::min(kMaxLabelPixels, static_cast<int>(std::ceil(ink.y1)) - oy);
-  if (w <= 0 || h <= 0) return true;
-  for (auto& p : ink.pieces) p.x -= ox, p.y -= oy;
-  for (auto& l : ink.lines) l.x -= ox, l.y -= oy;
-  out.tex_w = w, out.tex_h = h;
-  if (!compose_label(ink, w, h, out)) return false;
-  out.x0 = static_cast<float>(ox) / ps;
-  out.y0 = static_cast<float>(oy) / ps;
-  out.w = static_cast<float>(w) / ps;
-  out.h = static_cast<float>(h) / ps;
-  return true;
-}
-
-bool Renderer::compose_label(const LabelInk& ink, int w, int h, LabelTexture& out) {
-  if (software_ && ink.one_colour) {
-    // A quarter of the memory: the alpha of each pixel, the colour once.
-    const size_t uw = static_cast<size_t>(w);
-    out.coverage.assign(uw * static_cast<size_t>(h), 0);
-    for (auto& p : ink.pieces) composite(out.coverage.data(), w, h, uw, p);
-    for (auto& l : ink.lines) fill(out.coverage.data(), w, h, uw, {l.x, l.y, l.w, l.h}, l.c.a);
-    out.color = SDL_Color{ink.colour.r, ink.colour.g, ink.colour.b, 255};
-    return true;
-  }
-  SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!canvas) return false;
-  auto* px = static_cast<Uint32*>(canvas->pixels);
-  const size_t stride = static_cast<size_t>(canvas->pitch) / 4;
-  fill(px, w, h, stride, {0, 0, w, h}, Uint32{0});
-  for (auto& p : ink.pieces) composite(px, w, h, stride, p);
-  for (auto& l : ink.lines)
-    fill(px, w, h, stride, {l.x, l.y, l.w, l.h},
-         (static_cast<Uint32>(l.c.a) << 24) | (static_cast<Uint32>(l.c.r) << 16) |
-             (static_cast<Uint32>(l.c.g) << 8) | l.c.b);
-  out.texture = make_texture(r_, canvas);
-  SDL_FreeSurface(canvas);
-  if (!out.texture) return false;
-  SDL_SetTextureBlendMode(out.texture, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(out.texture, SDL_ScaleModeLinear);
-  return true;
-}
-
-void Renderer::add_text(const Object& o, const Text& text, float alpha) {
-  if (text.text().empty()) return;
-  std::array<float, 4> lr;
-  const ui::Affine m = ui::local_to_canvas(o, lr);
-  const float ps = label_pixel_scale(m);
-  if (!(ps > 0)) return;
-  unsigned version = text.version();  // brings the layout up to date
-  LabelTexture& lt = labels_[&text];
-  const LifeWatch life = text.life();
-  const bool same_owner = !lt.owner.expired() && !lt.owner.owner_before(life) &&
-                          !life.owner_before(lt.owner);
-  lt.used = frame_;
-  ++stats_.labels;
-  // Rect space (top-left origin, y down) to local space (pivot origin, y up).
-  const float left = lr[0], top = lr[1] + lr[3];
-  auto local = [&](float x, float y) { return m.apply({left + x, top - y}); };
-  PendingLabel label{&text, &lt,           m,
-                     left,  top,           ps,
-                     alpha, quads_.size(), clip_stack_.empty() ? -1 : clip_stack_.back(),
-                     {}};
-  if (!same_owner || lt.version != version || lt.pixel_scale != ps) {
-    // Its ink is made once the whole frame is listed (make_labels()). It lies within two ems of
-    // each run's laid-out place.
-    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-    for (const LaidRun& run : text.layout().runs) {
-      const float em = run.font_size;
-      if (run.sprite >= 0 || run.text.empty() || !(em > 0)) continue;
-      for (const Vec2 c : {Vec2(run.x - 2 * em, run.baseline - 2 * em),
-                           Vec2(run.x + run.width + 2 * em, run.baseline - 2 * em),
-                           Vec2(run.x - 2 * em, run.baseline + 2 * em),
-                           Vec2(run.x + run.width + 2 * em, run.baseline + 2 * em)}) {
-        const Vec2 p = ui::canvas_to_screen(local(c.x, c.y));
-        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-      }
-    }
-    if (x0 <= x1 && std::fabs(x0) < 1e7f && std::fabs(x1) < 1e7f && std::fabs(y0) < 1e7f &&
-        std::fabs(y1) < 1e7f) {
-      label.box = {static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)), 0, 0};
-      label.box.w = static_cast<int>(std::ceil(x1)) - label.box.x;
-      label.box.h = static_cast<int>(std::ceil(y1)) - label.box.y;
-    }
-    pending_labels_.push_back(label);
-  } else {
-    add_label_quad(label);
-  }
-  // Inline sprites: one em square ending at the baseline.
-  const float label_alpha = text.color().a * alpha;
-  for (const LaidRun& run : text.layout().runs) {
-    if (run.sprite < 0) continue;
-    float em = run.font_size;
-    if (!(em > 0)) continue;
-    float x0 = run.x, x1 = run.x + em, y1 = run.baseline, y0 = run.baseline - em;
-    const std::array<Vec2, 4> cc = {local(x0, y1), local(x0, y0), local(x1, y0), local(x1, y1)};
-    float pw = 0, ph = 0;
-    bool upright = false;
-    pixel_size(cc[0], cc[1], cc[2], pw, ph, upright);
-    Color tint(1, 1, 1, label_alpha);
-    Source from;
-    if (sprite_look(text.sprite_image(run.sprite), pw, ph,
-                    upright ? SpriteStore::Fit::exact : SpriteStore::Fit::step, tint, from))
-      add_quad({&text, 1 + static_cast<size_t>(&run - text.layout().runs.data())}, cc, from, tint);
-  }
-}
-
-void Renderer::add_label_quad(const PendingLabel& label) {
-  const LabelTexture& lt = *label.lt;
-  if (!lt.texture && lt.coverage.empty()) return;
-  auto local = [&](float x, float y) { return label.m.apply({label.left + x, label.top - y}); };
-  float x0 = lt.x0, y0 = lt.y0, x1 = lt.x0 + lt.w, y1 = lt.y0 + lt.h;
-  const size_t before = quads_.size();
-  add_quad({label.text}, {local(x0, y1), local(x0, y0), local(x1, y0), local(x1, y1)},
-           {lt.texture, nullptr, lt.serial}, Color(1, 1, 1, label.alpha));
-  if (!lt.coverage.empty() && quads_.size() > before) {
-    // Its texture may be made later, in draw_label(): the quad is known by the label.
-    Quad& q = quads_.back();
-    q.label = label.lt, q.from.tex = nullptr, q.from.serial = lt.serial, q.opaque = false;
-  }
-}
-
-namespace {
-// Whether the rectangles together cover every pixel of box (an empty box is covered).
-bool covered(const SDL_Rect& box, const std::vector<SDL_Rect>& rects) {
-  if (box.w <= 0 || box.h <= 0) return true;
-  std::vector<int> ys{box.y, box.y + box.h};
-  for (const SDL_Rect& r : rects)
-    for (int y : {r.y, r.y + r.h})
-      if (y > box.y && y < box.y + box.h) ys.push_back(y);
-  std::sort(ys.begin(), ys.end());
-  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
-  std::vector<std::pair<int, int>> xs;
-  for (size_t k = 0; k + 1 < ys.size(); ++k) {
-    xs.clear();
-    for (const SDL_Rect& r : rects)
-      if (r.y <= ys[k] && r.y + r.h >= ys[k + 1]) xs.push_back({r.x, r.x + r.w});
-    std::sort(xs.begin(), xs.end());
-    int reach = box.x;
-    for (const auto& [a, b] : xs) {
-      if (a > reach) break;
-      reach = std::max(reach, b);
-    }
-    if (reach < box.x + box.w) return false;
-  }
-  return true;
-}
-}  // namespace
-
-void Renderer::make_labels() {
-  if (pending_labels_.empty()) return;
-  const Uint64 start = SDL_GetPerformanceCounter();
-  const double per_tick = 1.0 / static_cast<double>(SDL_GetPerformanceFrequency());
-  std::vector<Quad> listed;
-  listed.swap(quads_);
-  quads_.reserve(listed.size() + pending_labels_.size());
-  std::vector<SDL_Rect> covers;
-  size_t next = 0;
-  for (const PendingLabel& label : pending_labels_) {
-    for (; next < label.at; ++next) quads_.push_back(listed[next]);
-    // Past the budget, a label that the opaque quads drawn after it hide wholly waits for a
-    // later frame; one that shows anywhere is made now, so none is ever seen missing or stale.
-    if (label_budget_ >= 0 &&
-        static_cast<double>(SDL_GetPerformanceCounter() - start) * per_tick >= label_budget_) {
-      // Only its pixels on screen and inside its clip can show.
-      const auto& cv = ui::canvas();
-      const SDL_Rect screen{0, 0, static_cast<int>(cv.screen_w), static_cast<int>(cv.screen_h)};
-      SDL_Rect box = label.box;
-      if (!SDL_IntersectRect(&label.box, &screen, &box)) box = {0, 0, 0, 0};
-      if (label.clip >= 0 && !SDL_IntersectRect(&box, &clips_[static_cast<size_t>(label.clip)], &box))
-        box = {0, 0, 0, 0};
-      covers.clear();
-      for (size_t i = label.at; i < listed.size(); ++i) {
-        const Quad& q = listed[i];
-        if (hides_its_rect(q) && overlap(q.at, box)) covers.push_back(q.at);
-      }
-      if (covered(box, covers)) {
-        ++stats_.labels_later;
-        continue;
-      }
-    }
-    LabelTexture& lt = *label.lt;
-    lt.owner = label.text->life();
-    lt.version = label.text->version();
-    lt.pixel_scale = label.ps;
-    ++stats_.label_renders;
-    if (!render_label(*label.text, label.ps, lt)) lt.version = 0;  // try again next frame
-    lt.serial = new_texture_serial();
-    if (label.clip >= 0) clip_stack_.assign(1, label.clip);
-    const size_t before = quads_.size();
-    add_label_quad(label);
-    clip_stack_.clear();
-    if (quads_.size() > before) place(quads_.back());
-  }
-  for (; next < listed.size(); ++next) quads_.push_back(listed[next]);
-  pending_labels_.clear();
-}
-
-SDL_Texture* Renderer::soft_dot() {
-  if (dot_) return dot_;
-  constexpr int kSize = 64;
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!s) return nullptr;
-  for (int y = 0; y < kSize; ++y) {
-    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
-    for (int x = 0; x < kSize; ++x) {
-      float dx = (static_cast<float>(x) + 0.5f) / kSize * 2 - 1,
-            dy = (static_cast<float>(y) + 0.5f) / kSize * 2 - 1;
-      float a = clamp01(1 - std::sqrt(dx * dx + dy * dy));
-      a = a * a * (3 - 2 * a);  // soft towards the rim
-      row[x] = (static_cast<Uint32>(std::lround(a * 255)) << 24) | 0xFFFFFFu;
-    }
-  }
-  dot_ = make_texture(r_, s);
-  SDL_FreeSurface(s);
-  if (dot_) {
-    SDL_SetTextureBlendMode(dot_, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(dot_, SDL_ScaleModeLinear);
-    dot_serial_ = new_texture_serial();
-  }
-  return dot_;
-}
-
-void Renderer::add_particles(const ParticleSystem& ps, float alpha) {
-  const float scale = ui::canvas().scale;
-  for (const Particle& p : ps.particles()) {
-    float half = p.size * 0.5f;
-    if (!(half > 0) || !std::isfinite(half)) continue;
-    Color tint = p.color;
-    tint.a *= alpha;
-    if (!(tint.a > 0)) continue;
-    Source from;
-    if (!ps.sprite.empty()) {
-      if (!sprite_look(ps.sprite, p.size * scale, p.size * scale, SpriteStore::Fit::step, tint, from))
-        continue;
-    } else {
-      from.tex = soft_dot(), from.serial = dot_serial_;
-    }
-    float rad = p.rotation * static_cast<float>(kPi / 180);
-    float cs = std::cos(rad) * half, sn = std::sin(rad) * half;
-    if (!std::isfinite(cs) || !std::isfinite(sn)) cs = half, sn = 0;
-    Vec2 c = p.position;
-    // Corners (-1,-1), (-1,1), (1,1), (1,-1) rotated about the centre. A particle is known by
-    // its number, so those that die leave the others compared with themselves.
-    add_quad({&ps, p.id},
-             {Vec2(c.x - cs + sn, c.y - sn - cs), Vec2(c.x - cs - sn, c.y - sn + cs),
-              Vec2(c.x + cs - sn, c.y + sn + cs), Vec2(c.x + cs + sn, c.y + sn - cs)},
-             from, tint);
-  }
-}
-
-void Renderer::add_wipe(const ScreenWipe& wipe) {
-  float progress = wipe.progress();
-  if (!(progress > 0)) return;
-  const auto& cv = ui::canvas();
-  Color col = wipe.color;
-  if (progress >= 1) {
-    add_quad({&wipe}, {Vec2(0, 0), Vec2(0, cv.height), Vec2(cv.width, cv.height), Vec2(cv.width, 0)},
-             {}, col);
-    return;
-  }
-  // The cover's opacity is sampled on a grid and shaded across each cell; wholly covered cells
-  // of a row are joined into one fill, wholly clear ones are left out.
-  constexpr int kCols = 48, kRows = 27;
-  float cw = cv.width / kCols, ch = cv.height / kRows;
-  std::array<float, (kCols + 1) * (kRows + 1)> a{};
-  for (int j = 0; j <= kRows; ++j)
-    for (int i = 0; i <= kCols; ++i)
-      a[static_cast<size_t>(j * (kCols + 1) + i)] = clamp01(
-          wipe.coverage({static_cast<float>(i) * cw, static_cast<float>(j) * ch}));
-  auto at = [&](int i, int j) { return a[static_cast<size_t>(j * (kCols + 1) + i)]; };
-  auto with_alpha = [&](float k) { return Color(col.r, col.g, col.b, col.a * k); };
-  auto cell = [](int i, int j) { return 1 + static_cast<size_t>(j * kCols + i); };
-  for (int j = 0; j < kRows; ++j) {
-    float y0 = static_cast<float>(j) * ch, y1 = static_cast<float>(j + 1) * ch;
-    for (int i = 0; i < kCols;) {
-      float bl = at(i, j), tl = at(i, j + 1), tr = at(i + 1, j + 1), br = at(i + 1, j);
-      if (bl >= 1 && tl >= 1 && tr >= 1 && br >= 1) {
-        int end = i + 1;
-        while (end < kCols && at(end + 1, j) >= 1 && at(end + 1, j + 1) >= 1) ++end;
-        float x0 = static_cast<float>(i) * cw, x1 = static_cast<float>(end) * cw;
-        add_quad({&wipe, cell(i, j)}, {Vec2(x0, y0), Vec2(x0, y1), Vec2(x1, y1), Vec2(x1, y0)}, {}, col);
-        i = end;
-        continue;
-      }
-      if (bl > 0 || tl > 0 || tr > 0 || br > 0) {
-        float x0 = static_cast<float>(i) * cw, x1 = static_cast<float>(i + 1) * cw;
-        const Color corners[4] = {with_alpha(bl), with_alpha(tl), with_alpha(tr), with_alpha(br)};
-        add_quad({&wipe, cell(i, j)}, {Vec2(x0, y0), Vec2(x0, y1), Vec2(x1, y1), Vec2(x1, y0)}, {},
-                 col, nullptr, corners);
-      }
-      ++i;
-    }
-  }
-}
-
-size_t Renderer::label_bytes() const {
-  size_t n = 0;
-  for (auto& [t, l] : labels_) {
-    if (l.texture) n += static_cast<size_t>(l.tex_w) * static_cast<size_t>(l.tex_h) * 4;
-    n += l.coverage.size();
-  }
-  return n;
-}
-
-SDL_Texture* Renderer::label_texture(LabelTexture& l) {
-  if (l.texture || l.coverage.empty()) return l.texture;
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, l.tex_w, l.tex_h, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!s) return nullptr;
-  const Uint32 rgb = (static_cast<Uint32>(l.color.r) << 16) |
-                     (static_cast<Uint32>(l.color.g) << 8) | l.color.b;
-  for (int y = 0; y < l.tex_h; ++y) {
-    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
-    const Uint8* c = l.coverage.data() + static_cast<size_t>(y) * static_cast<size_t>(l.tex_w);
-    for (int x = 0; x < l.tex_w; ++x) row[x] = (static_cast<Uint32>(c[x]) << 24) | rgb;
-  }
-  l.texture = make_texture(r_, s);
-  SDL_FreeSurface(s);
-  if (l.texture) {
-    SDL_SetTextureBlendMode(l.texture, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(l.texture, SDL_ScaleModeLinear);
-  }
-  return l.texture;
-}
-
-void Renderer::drop_stale_labels() {
-  for (auto it = labels_.begin(); it != labels_.end();) {
-    if (frame_ - it->second.used > kLabelKeepFrames || it->second.owner.expired()) {
-      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-      it = labels_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
-
-int Renderer::push_clip(const Object& o) {
-  auto cc = ui::canvas_corners(o);
-  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-  for (auto& c : cc) {
-    Vec2 p = ui::canvas_to_screen(c);
-    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-  }
-  const auto& cv = ui::canvas();
-  SDL_Rect r{0, 0, 0, 0};
-  if (std::isfinite(x0 + x1 + y0 + y1)) {
-    x0 = std::clamp(x0, 0.f, cv.screen_w), x1 = std::clamp(x1, 0.f, cv.screen_w);
-    y0 = std::clamp(y0, 0.f, cv.screen_h), y1 = std::clamp(y1, 0.f, cv.screen_h);
-    r.x = static_cast<int>(std::lround(x0));
-    r.y = static_cast<int>(std::lround(y0));
-    r.w = static_cast<int>(std::lround(x1)) - r.x;
-    r.h = static_cast<int>(std::lround(y1)) - r.y;
-  }
-  if (!clip_stack_.empty()) {
-    SDL_Rect out;
-    if (!SDL_IntersectRect(&clips_[static_cast<size_t>(clip_stack_.back())], &r, &out))
-      out = {0, 0, 0, 0};
-    r = out;
-  }
-  clips_.push_back(r);
-  clip_stack_.push_back(static_cast<int>(clips_.size()) - 1);
-  return clip_stack_.back();
-}
-
 
 std::vector<SDL_Rect> Renderer::changed_regions(int out_w, int out_h) {
   auto clip_of = [](const std::vector<SDL_Rect>& clips, int i) {
@@ -1353,7 +377,7 @@ std::vector<SDL_Rect> Renderer::changed_regions(int out_w, int out_h) {
         return false;
     if (a.upright && !same_rect(a.at, b.at)) return false;
     return same_rect(a.bounds, b.bounds) &&
-           same_rect(clip_of(clips_, a.clip), clip_of(last_clips_, b.clip));
+           same_rect(clip_of(list_.clips, a.clip), clip_of(last_clips_, b.clip));
   };
   const SDL_Rect screen{0, 0, out_w, out_h};
   RectSet set;
@@ -1390,11 +414,11 @@ std::vector<SDL_Rect> Renderer::changed_regions(int out_w, int out_h) {
   auto& changes = changes_;
   changes.clear();
   auto& then = then_;  // each quad's index in the last frame, kNone for one that came
-  then.assign(quads_.size(), kNone);
+  then.assign(list_.quads.size(), kNone);
   size_t last = 0;
   bool any = false;
-  for (size_t i = 0; i < quads_.size(); ++i) {
-    Quad& q = quads_[i];
+  for (size_t i = 0; i < list_.quads.size(); ++i) {
+    Quad& q = list_.quads[i];
     const size_t next = any ? last + 1 : 0;
     const size_t j = next < before.size() && before[next].id == q.id ? next : find(q.id);
     if (j >= before.size() || matched[j]) {
@@ -1415,8 +439,8 @@ std::vector<SDL_Rect> Renderer::changed_regions(int out_w, int out_h) {
   // the cover and what lies above it, which show their own changes.
   auto& covers = still_covers_;
   covers.clear();
-  for (size_t i = 0; i < quads_.size(); ++i) {
-    const Quad& q = quads_[i];
+  for (size_t i = 0; i < list_.quads.size(); ++i) {
+    const Quad& q = list_.quads[i];
     if (q.still > 0 && hides_its_rect(q) && q.at.w > 0 && q.at.h > 0) covers.push_back(i);
   }
   auto hidden = [&](const SDL_Rect& r, size_t now, size_t was) {
@@ -1425,7 +449,7 @@ std::vector<SDL_Rect> Renderer::changed_regions(int out_w, int out_h) {
     for (size_t k = covers.size(); k-- > 0;) {
       const size_t c = covers[k];
       if (now != kNone && c <= now) return false;  // the rest lie beneath it now
-      if ((was == kNone || then[c] > was) && Renderer::covers(quads_[c], on)) return true;
+      if ((was == kNone || then[c] > was) && sdl::covers(list_.quads[c], on)) return true;
     }
     return false;
   };
@@ -1447,12 +471,6 @@ std::vector<SDL_Rect> Renderer::changed_regions(int out_w, int out_h) {
 }
 
 namespace {
-// An opaque plain fill of its whole rect, unclipped.
-template <class Q>
-bool plain_fill(const Q& q) {
-  return q.upright && !q.from.textured() && !q.label && !q.shaded && q.color.a == 255 && q.clip < 0;
-}
-
 // Whether the region shows one colour, and which: the topmost quad reaching into it is an
 // opaque plain fill over all of it. Only fills with a few quads above them are looked at.
 template <class Q>
@@ -1475,14 +493,15 @@ bool one_fill(const std::vector<Q>& quads, const SDL_Rect& region, SDL_Color& co
 void Renderer::drop_unchanged_fills(std::vector<SDL_Rect>& regions) const {
   // Only a frame that lists such a fill has a region showing one (most list none: a screen
   // drawn over a picture).
-  if (std::none_of(quads_.begin(), quads_.end(), [](const Quad& q) { return plain_fill(q); }))
+  if (std::none_of(list_.quads.begin(), list_.quads.end(),
+                   [](const Quad& q) { return plain_fill(q); }))
     return;
   std::vector<SDL_Rect> kept, parts;
   kept.reserve(regions.size());
   SDL_Color now{};
   for (const SDL_Rect& r : regions) {
     parts.clear();
-    if (one_fill(quads_, r, now) && filled_before(r, now, parts))
+    if (one_fill(list_.quads, r, now) && filled_before(r, now, parts))
       kept.insert(kept.end(), parts.begin(), parts.end());
     else kept.push_back(r);
   }
@@ -1523,14 +542,6 @@ bool Renderer::filled_before(const SDL_Rect& region, SDL_Color c, std::vector<SD
   }
   if (c.r != 0 || c.g != 0 || c.b != 0) out.insert(out.end(), open.begin(), open.end());
   return true;
-}
-
-bool Renderer::covers(const Quad& q, const SDL_Rect& region) {
-  if (!q.upright && q.inside.w <= 0) return false;
-  if (q.upright && !hides_its_rect(q)) return false;
-  const SDL_Rect& at = q.upright ? q.at : q.inside;
-  return at.w > 0 && at.h > 0 && at.x <= region.x && at.y <= region.y &&
-         at.x + at.w >= region.x + region.w && at.y + at.h >= region.y + region.h;
 }
 
 void Renderer::turned_cover(Quad& q) {
@@ -1578,7 +589,8 @@ void Renderer::turned_cover(Quad& q) {
       if (!(u >= u0 && u <= u1 && v >= v0 && v <= v1)) return;
     }
   SDL_Rect box{x0, y0, x1 - x0, y1 - y0};
-  if (q.clip >= 0 && !SDL_IntersectRect(&box, &clips_[static_cast<size_t>(q.clip)], &box)) return;
+  if (q.clip >= 0 && !SDL_IntersectRect(&box, &list_.clips[static_cast<size_t>(q.clip)], &box))
+    return;
   q.inside = box;
 }
 
@@ -1589,12 +601,12 @@ void Renderer::execute(const SDL_Rect& region, bool whole, Pass& pass) {
   bool covered = false;
   for (size_t k = cover_candidates_.size(); k-- > 0 && !covered;) {
     const size_t i = cover_candidates_[k];
-    if (overlap(bounds_[i], region) && covers(quads_[i], region)) first = i, covered = true;
+    if (overlap(bounds_[i], region) && covers(list_.quads[i], region)) first = i, covered = true;
   }
   // A turned copy's opaque part over much of the region (a swinging card): that part is drawn
   // from the copy on, the rest of the region around it as usual.
   for (size_t k = cover_candidates_.size(); k-- > 0 && !whole;) {
-    const Quad& q = quads_[cover_candidates_[k]];
+    const Quad& q = list_.quads[cover_candidates_[k]];
     SDL_Rect in;
     if (cover_candidates_[k] <= first) break;  // those beneath the cover draw nothing here
     if (q.upright || !SDL_IntersectRect(&q.inside, &region, &in) || area(in) < kTurnedCoverPixels)
@@ -1634,7 +646,7 @@ void Renderer::execute(const SDL_Rect& region, bool whole, Pass& pass) {
     if (!meeting.all) {
       if (pick == meeting.end) break;
       i = *pick++;
-    } else if (i >= quads_.size()) {
+    } else if (i >= list_.quads.size()) {
       break;
     }
     if (i >= run_.first && i < run_.end && run_.on && !whole && !overlap(run_.bounds, region)) {
@@ -1654,14 +666,14 @@ void Renderer::execute(const SDL_Rect& region, bool whole, Pass& pass) {
       continue;
     }
     if (!whole && !overlap(bounds_[i], region)) continue;
-    const Quad& q = quads_[i];
+    const Quad& q = list_.quads[i];
     if (q.clip != current) {
       current = q.clip;
       hidden = false;
       if (q.clip < 0) {
         clip_to(whole ? nullptr : &region);
       } else {
-        SDL_Rect c = clips_[static_cast<size_t>(q.clip)];
+        SDL_Rect c = list_.clips[static_cast<size_t>(q.clip)];
         if (!whole && !SDL_IntersectRect(&c, &region, &c)) hidden = true;
         else clip_to(&c);
       }
@@ -1747,9 +759,9 @@ void Renderer::forget_still() {
 }
 
 bool Renderer::still_run_at(size_t first) const {
-  if (run_.ids.empty() || first + run_.ids.size() > quads_.size()) return false;
+  if (run_.ids.empty() || first + run_.ids.size() > list_.quads.size()) return false;
   for (size_t i = 0; i < run_.ids.size(); ++i)
-    if (!(quads_[first + i].id == run_.ids[i]) || quads_[first + i].still < kStillFrames)
+    if (!(list_.quads[first + i].id == run_.ids[i]) || list_.quads[first + i].still < kStillFrames)
       return false;
   return true;
 }
@@ -1762,15 +774,15 @@ void Renderer::choose_still_run(int out_w, int out_h) {
   // another longer run that has formed meanwhile does not replace it, as a quad that changes now
   // and then beside it would have its pixels composed again each time.
   size_t first = 0, end = 0, at = 0;
-  while (at < quads_.size() && quads_[at].still >= kStillFrames) ++at;
-  while (at < quads_.size()) {
-    while (at < quads_.size() && quads_[at].still < kStillFrames) ++at;
+  while (at < list_.quads.size() && list_.quads[at].still >= kStillFrames) ++at;
+  while (at < list_.quads.size()) {
+    while (at < list_.quads.size() && list_.quads[at].still < kStillFrames) ++at;
     const size_t from = at;
-    while (at < quads_.size() && quads_[at].still >= kStillFrames) ++at;
+    while (at < list_.quads.size() && list_.quads[at].still >= kStillFrames) ++at;
     if (at - from > end - first) first = from, end = at;
   }
   size_t kept = 0;
-  while (kept < quads_.size() && !run_.ids.empty() && !(quads_[kept].id == run_.ids.front()))
+  while (kept < list_.quads.size() && !run_.ids.empty() && !(list_.quads[kept].id == run_.ids.front()))
     ++kept;
   bool same = still_run_at(kept);
   if (same && !(first <= kept && kept + run_.ids.size() <= end && end - first > run_.ids.size())) {
@@ -1782,7 +794,7 @@ void Renderer::choose_still_run(int out_w, int out_h) {
   if (still_ && (still_->w != out_w || still_->h != out_h)) drop_still();
   if (!same) {
     forget_still();
-    for (size_t i = first; i < end; ++i) run_.ids.push_back(quads_[i].id);
+    for (size_t i = first; i < end; ++i) run_.ids.push_back(list_.quads[i].id);
   }
   if (run_.broken) return;
   if (!still_) {
@@ -1864,9 +876,9 @@ bool Renderer::compose_still(const SDL_Rect& tile_rect, int& quads, bool& inked)
   pass.beside = true;
   for (size_t i = run_.first; i < run_.end && !pass.failed; ++i) {
     if (!overlap(bounds_[i], tile)) continue;
-    const Quad& q = quads_[i];
+    const Quad& q = list_.quads[i];
     pass.clip = tile;
-    if (q.clip >= 0 && !SDL_IntersectRect(&clips_[static_cast<size_t>(q.clip)], &tile, &pass.clip))
+    if (q.clip >= 0 && !SDL_IntersectRect(&list_.clips[static_cast<size_t>(q.clip)], &tile, &pass.clip))
       continue;
     draw(q, pass);
     ++quads;
@@ -1901,9 +913,9 @@ bool Renderer::draw_scaled(const Quad& q, const Pixels& px, const SDL_Rect& src,
 }
 
 Renderer::Scaled* Renderer::find_scaled(const Quad& q, const ScaledKey& key, bool note) {
-  const size_t i = &q >= quads_.data() && &q < quads_.data() + quads_.size()
-                       ? static_cast<size_t>(&q - quads_.data())
-                       : quads_.size();
+  const size_t i = &q >= list_.quads.data() && &q < list_.quads.data() + list_.quads.size()
+                       ? static_cast<size_t>(&q - list_.quads.data())
+                       : list_.quads.size();
   ScaledSeen* seen = i < scaled_seen_.size() ? &scaled_seen_[i] : nullptr;
   if (seen && seen->gone == scaled_gone_)
     for (size_t k = 0; k < seen->kept.size(); ++k)
@@ -1940,26 +952,13 @@ void Renderer::fill_opaque(const SDL_Rect& r, SDL_Color c, Pass& pass) {
     SDL_Rect d;
     if (!SDL_IntersectRect(&r, &pass.clip, &d)) return;
     const Uint32 value = SDL_MapRGBA(target_now_->format, c.r, c.g, c.b, c.a);
-    fill(static_cast<Uint32*>(target_now_->pixels), target_now_->w, target_now_->h,
-         static_cast<size_t>(target_now_->pitch) / 4, d, value);
+    fill_pixels(static_cast<Uint32*>(target_now_->pixels), target_now_->w, target_now_->h,
+                static_cast<size_t>(target_now_->pitch) / 4, d, value);
     return;
   }
   SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
   SDL_RenderFillRect(r_, &r);
-}
-
-// A textured parallelogram is blended straight into the target (turned, mirrored or sheared),
-// where SDL would rasterise its mesh through a buffer of its whole box. Else one that is only
-// turned (no skew, no mirror) is drawn as a turned copy: SDL's software path takes a
-// four-corner mesh that lines up with the axes for a plain copy and loses a quarter turn of
-// the texture.
-bool Renderer::parallelogram(const Quad& q) {
-  const SDL_FPoint* p = q.p;
-  const float ux = p[2].x - p[1].x, uy = p[2].y - p[1].y;
-  const float vx = p[0].x - p[1].x, vy = p[0].y - p[1].y;
-  if (!(ux * ux + uy * uy > 0) || !(vx * vx + vy * vy > 0)) return false;
-  return std::fabs(p[3].x - (p[2].x + vx)) <= 0.01f && std::fabs(p[3].y - (p[2].y + vy)) <= 0.01f;
 }
 
 bool Renderer::draw_turned(const Quad& q, Pass& pass) {
@@ -1996,38 +995,16 @@ SDL_Texture* Renderer::texture(const Quad& q) {
   return q.from.tex ? q.from.tex : q.from.sprite ? sprites_.texture(*q.from.sprite) : nullptr;
 }
 
-bool Renderer::source_rect(const Quad& q, SDL_Rect& src) {
-  int tw = 0, th = 0;
-  if (q.label) tw = q.label->tex_w, th = q.label->tex_h;
-  else if (q.from.sprite) tw = q.from.sprite->part.w, th = q.from.sprite->part.h;
-  else if (SDL_QueryTexture(q.from.tex, nullptr, nullptr, &tw, &th) != 0) return false;
-  src = {round_px(q.uv[0] * static_cast<float>(tw)), round_px(q.uv[1] * static_cast<float>(th)), 0, 0};
-  src.w = round_px(q.uv[2] * static_cast<float>(tw)) - src.x;
-  src.h = round_px(q.uv[3] * static_cast<float>(th)) - src.y;
-  return src.w > 0 && src.h > 0;
-}
-
 bool Renderer::direct(const Pass& pass) {
   if (!target_now_) return false;
   if (!pass.beside) SDL_RenderFlush(r_);  // what SDL still holds goes first (bands: done before)
   return true;
 }
 
-bool Renderer::copy_rects(const Quad& q, SDL_Rect& src, SDL_Rect& at) {
-  if (!source_rect(q, src)) return false;
-  // On whole pixels; a raster within a pixel of the drawn size is copied 1:1.
-  at = {round_px(q.p[1].x), round_px(q.p[1].y), 0, 0};
-  at.w = round_px(q.p[2].x) - at.x;
-  at.h = round_px(q.p[0].y) - at.y;
-  if (std::abs(at.w - src.w) <= 1) at.w = src.w;
-  if (std::abs(at.h - src.h) <= 1) at.h = src.h;
-  return src.w > 0 && src.h > 0 && at.w > 0 && at.h > 0;
-}
-
 // A label kept as coverage: an upright 1:1 copy is blended from it straight into the target;
 // anything else draws its ARGB texture, made for it now, as any other label's.
 void Renderer::draw_label(const Quad& q, Pass& pass) {
-  LabelTexture& l = *q.label;
+  LabelPixels& l = *q.label;
   if (q.upright) {
     const SDL_Rect &src = q.src, &at = q.at;
     if (at.w <= 0) return;
@@ -2041,25 +1018,8 @@ void Renderer::draw_label(const Quad& q, Pass& pass) {
   if (!l.texture && !through_sdl(pass)) return;  // made on the drawing thread alone
   Quad argb = q;
   argb.label = nullptr;
-  argb.from.tex = label_texture(l);
+  argb.from.tex = label_texture(r_, l);
   if (argb.from.tex) draw(argb, pass);
-}
-
-void Renderer::place(Quad& q) const {
-  q.at = q.src = {0, 0, 0, 0};
-  if (!q.upright) return;
-  if (q.from.textured() || q.label) {
-    if (!copy_rects(q, q.src, q.at)) q.at = q.src = {0, 0, 0, 0};
-  } else {
-    // Whole pixels as SDL's own fill takes them.
-    const float x = q.p[1].x, y = q.p[1].y, w = q.p[2].x - x, h = q.p[0].y - y;
-    q.at = {static_cast<int>(x), static_cast<int>(y), std::max(static_cast<int>(w), 1),
-            std::max(static_cast<int>(h), 1)};
-  }
-  SDL_Rect b = q.at;
-  if (q.clip >= 0 && !SDL_IntersectRect(&q.at, &clips_[static_cast<size_t>(q.clip)], &b))
-    b = {0, 0, 0, 0};
-  q.bounds = b;
 }
 
 void Renderer::draw(const Quad& q, Pass& pass) {

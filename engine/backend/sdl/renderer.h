@@ -1,17 +1,11 @@
 #pragma once
 // Draws the scene tree with any SDL_Renderer (a window's, or a software renderer on a
-// surface for tests and benchmarks).
+// surface for tests and benchmarks), in steps with a plain list between them: the scene walk
+// lists the frame's quads (scene_list.h, draw_list.h), the list is compared with the last
+// one for the regions that changed, and those are drawn.
 //
-// Objects are drawn in hierarchy order (a parent before its children, later siblings on top),
-// active objects only. CanvasGroup alpha multiplies down the subtree. Each rect's corners come
-// from the ui layout (local_to_canvas) and are mapped to pixels (canvas_to_screen), so
-// rotation and scale are drawn as the layout says. Images draw their sprite or plain colour
-// tinted by their colour; labels are rendered once per text version into a texture; the
-// children of a ScrollView are clipped to its rect's bounds; particle sets draw their
-// particles where they sit in the tree; a running screen wipe covers everything last.
-//
-// A frame is first collected as a list of quads, then drawn. Upright quads go through the
-// renderer's rectangle fill and copy (fast in software), others through SDL_RenderGeometry.
+// Upright quads go through the renderer's rectangle fill and copy (fast in software), others
+// through SDL_RenderGeometry.
 // On a target that keeps its pixels between frames (the software renderer), only the regions
 // where this frame's list differs from the last one are drawn again: small rectangles, joined
 // where one costs less to draw than two (so many small movers draw only their own places),
@@ -38,18 +32,14 @@
 #include <vector>
 
 #include "engine/backend/sdl/blend.h"
+#include "engine/backend/sdl/draw_list.h"
+#include "engine/backend/sdl/labels.h"
+#include "engine/backend/sdl/scene_list.h"
 #include "engine/backend/sdl/sprites.h"
 #include "engine/backend/sdl/work_team.h"
 #include "engine/core/types.h"
 #include "engine/object/object.h"
 #include "engine/ui/layout.h"
-
-namespace engine {
-class Image;
-class Text;
-class ParticleSystem;
-class ScreenWipe;
-}  // namespace engine
 
 namespace engine::sdl {
 
@@ -95,106 +85,16 @@ class Renderer {
   // every quad is then drawn on the drawing thread).
   void set_band_helpers(int helpers);
 
-  struct Stats {
-    int images = 0;         // quads listed for images (placeholders included)
-    int labels = 0;         // labels listed
-    int label_renders = 0;  // labels whose texture had to be made this frame
-    int labels_later = 0;   // labels left for a later frame while covers hide them
-    int runs_shrunk = 0;    // text runs of those drawn a size smaller than laid out
-    int placeholders = 0;   // images listed as the missing-sprite box
-    int pending = 0;        // sprites left out while their raster is being made
-    int quads = 0;          // quads in the frame's list
-    int drawn = 0;          // quads actually drawn (fewer when only a region changed)
-    int direct = 0;         // of those, drawn straight into the target's pixels
-    int bands = 0;          // bands drawn at once on several threads (0: drawn on one)
-    int bands_again = 0;    // of those, drawn again alone (a quad only SDL could draw)
-    long work = 0;          // the redraw's work as weighed for bands (see Renderer::row_work)
-    SDL_Rect redrawn{};     // bounds of the pixels drawn again (empty: nothing changed)
-    std::vector<SDL_Rect> drawn_regions;  // the rectangles drawn again (they may overlap)
-    long drawn_pixels = 0;                // their areas summed
-    std::vector<SDL_Rect> regions;        // those joined into a few that do not overlap, to present
-    int cached = 0;  // regions that laid the kept still layers over instead of drawing them
-    // Where the frame's drawing went, in ms: listing the tree (its sprites looked up), making
-    // labels, finding the changed regions, choosing and composing still layers, drawing the
-    // regions, and the sprite store's end of frame.
-    double list_ms = 0, labels_ms = 0, change_ms = 0, still_ms = 0, regions_ms = 0, end_ms = 0;
-  };
+  using Stats = FrameStats;
   const Stats& stats() const { return stats_; }  // of the last frame
   SpriteStore& sprites() { return sprites_; }
   // Pixel memory of the label textures held, in bytes.
-  size_t label_bytes() const;
+  size_t label_bytes() const { return labels_.bytes(); }
   // Forgets every texture (the renderer lost them); sprites and labels are made again.
   void drop_textures();
   SDL_Renderer* sdl() const { return r_; }
 
-  // What a quad is drawn from: a texture, a sprite (its pixels or its texture), or neither
-  // (a plain fill); serial tells a texture or raster made again apart; opaque: every texel
-  // is opaque (an opaque tint then copies without blending).
-  struct Source {
-    SDL_Texture* tex = nullptr;
-    const SpriteStore::Sprite* sprite = nullptr;
-    unsigned serial = 0;
-    bool opaque = false;
-    bool textured() const { return tex || sprite; }
-  };
-  // What a quad stands for, the same from frame to frame: the component that drew it and
-  // which of its quads it is (a label's inline sprite, a particle, a cell of a wipe).
-  struct QuadId {
-    const void* of = nullptr;
-    size_t part = 0;
-    bool operator==(const QuadId& o) const { return of == o.of && part == o.part; }
-  };
-  struct QuadIdHash {
-    size_t operator()(const QuadId& id) const {
-      return std::hash<const void*>()(id.of) ^ (id.part * 0x9E3779B97F4A7C15ull);
-    }
-  };
-  // Adds a quad in canvas coordinates (corners bottom-left, top-left, top-right,
-  // bottom-right), drawn from `from` and tinted; uv = u0, v0, u1, v1. With corner colours
-  // the tint is shaded across the quad (one colour per corner).
-  void add_quad(QuadId id, const std::array<Vec2, 4>& canvas_corners, const Source& from,
-                Color tint, const float uv[4] = nullptr, const Color* corner_colors = nullptr);
-
  private:
-  struct LabelTexture {
-    LifeWatch owner;
-    unsigned version = 0;
-    float pixel_scale = 0;
-    SDL_Texture* texture = nullptr;
-    unsigned serial = 0;
-    int tex_w = 0, tex_h = 0;  // texture pixels
-    // A one-colour label on a software renderer: its pixels are `color` with this coverage
-    // as their alpha (tex_w x tex_h), drawn straight into the target; `texture` is made from
-    // it only when a quad cannot be drawn that way.
-    std::vector<Uint8> coverage;
-    SDL_Color color{};
-    float x0 = 0, y0 = 0, w = 0, h = 0;  // placement in the rect's top-left, y-down space
-    long used = 0;
-  };
-  // One quad of the frame, in pixels.
-  struct Quad {
-    QuadId id;
-    SDL_FPoint p[4];  // bottom-left, top-left, top-right, bottom-right
-    float uv[4];
-    Source from;
-    SDL_Color color;
-    int clip;         // index into clips_, -1 = none
-    SDL_Rect bounds;  // pixels it can touch, clip included
-    // An upright quad's pixels: the whole pixels it is filled or copied to (see place()), so
-    // a move of less than a pixel that lands it on the same ones changes nothing drawn.
-    SDL_Rect at;
-    SDL_Rect src;  // an upright copy's source pixels for `at` (see copy_rects())
-    // A turned copy: the whole pixels its opaque part covers (empty: none), which show
-    // nothing of what lies beneath it.
-    SDL_Rect inside;
-    bool upright;  // axis-aligned, not mirrored: fill or copy
-    bool shaded;   // corner colours differ (corner[]), drawn as geometry
-    bool opaque;   // source and tint fully opaque: copied without blending
-    SDL_Color corner[4];
-    LabelTexture* label;  // a label kept as coverage (from.tex is then null until it is needed)
-    int still;            // frames in a row it has been drawn the same, this one included
-  };
-
   // One walk of drawing: the clip it draws inside, what it drew, and whether it runs beside
   // others (a band on a helper thread). Beside others it draws only straight into the target's
   // pixels and touches nothing of SDL's: a quad it cannot draw so fails the pass, and the band is
@@ -206,74 +106,6 @@ class Renderer {
     std::vector<unsigned> picks;  // the quads a region meets in several cells (see cells_)
   };
 
-  // Sets an upright quad's pixels (at), a copy's source pixels (src) and its bounds to them
-  // (clip included); at is empty when it draws nothing.
-  void place(Quad& q) const;
-  // A quad drawn from a trimmed raster cut to the part its texture holds (corners and uv);
-  // false when none of that part shows.
-  static bool to_visible_part(Quad& q);
-  void collect(const Object& root);
-  // The tree as collect() walks it, listed again when the tree's version changes (activity,
-  // parents, order and components change only with it): each active object in drawing order,
-  // the components of it that draw (by kind) and where its subtree's entries end. What may
-  // change without the version (enabled flags, alphas, rects, texts) is read as it is walked.
-  enum class PartKind : unsigned char { group, image, text, scroll, particles, wipe };
-  struct WalkPart {
-    const Component* c;
-    PartKind kind;
-  };
-  struct WalkNode {
-    const Object* o;
-    unsigned parts_begin, parts_end;  // into walk_parts_
-    unsigned subtree_end;             // the first entry after its subtree
-  };
-  void list_walk(const Object& root);
-  void list_object(const Object& o);
-  void add_object(size_t node, float alpha);
-  std::vector<WalkNode> walk_;
-  std::vector<WalkPart> walk_parts_;
-  const Object* walk_root_ = nullptr;
-  unsigned long walk_version_ = ~0ul;
-  void add_image(const Object& o, const Image& img, float alpha);
-  void add_text(const Object& o, const Text& text, float alpha);
-  void add_particles(const ParticleSystem& ps, float alpha);
-  void add_wipe(const ScreenWipe& wipe);
-  // A label's texture or coverage at that pixel scale: its ink (glyphs fitted to their laid-out
-  // widths, underlines, their box), then composed into the kind the target draws.
-  struct LabelInk;
-  bool render_label(const Text& text, float pixel_scale, LabelTexture& out);
-  // A label of the frame's list: where it is drawn and where in the list, and the pixels its
-  // ink can reach (clip not applied) while its ink is not made yet.
-  struct PendingLabel {
-    const Text* text;
-    LabelTexture* lt;
-    ui::Affine m;
-    float left, top, ps, alpha;
-    size_t at;
-    int clip;
-    SDL_Rect box;
-  };
-  void add_label_quad(const PendingLabel& label);
-  // Makes the ink of the frame's changed labels and lists their quads where they stand.
-  void make_labels();
-  void label_ink(const Text& text, float pixel_scale, LabelInk& ink);
-  bool compose_label(const LabelInk& ink, int w, int h, LabelTexture& out);
-  // The label's ARGB texture, made from its coverage if it has none yet (null on failure).
-  SDL_Texture* label_texture(LabelTexture& l);
-  void draw_label(const Quad& q, Pass& pass);
-  SDL_Texture* soft_dot();
-  void drop_stale_labels();
-  int push_clip(const Object& o);
-
-  // Image, inline-sprite and particle quads: the source and tint for sprite `name` at that
-  // pixel size (a plain fill for flat art, the magenta box for missing art); false while its
-  // raster is being made.
-  bool sprite_look(const std::string& name, float px_w, float px_h, SpriteStore::Fit fit,
-                   Color& tint, Source& from);
-  // Where an image's sprite is drawn inside its rect (x0, y0, w, h and uv, adjusted for
-  // preserve-aspect and cover images) and the pixel size and fit its raster is asked for at.
-  void sprite_box(const Image& img, const ui::Affine& m, float& x0, float& y0, float& w, float& h,
-                  float uv[4], float& px_w, float& px_h, SpriteStore::Fit& fit);
   std::vector<SDL_Rect> changed_regions(int out_w, int out_h);
   // A changed region that shows one opaque fill of a colour now (over all of it, nothing above
   // it: a closed wipe while the scene under it changes) is drawn only where the last frame did
@@ -282,11 +114,6 @@ class Renderer {
   // The parts of the region where the last frame may not have shown the opaque fill c (out);
   // false when they are too many to follow.
   bool filled_before(const SDL_Rect& region, SDL_Color c, std::vector<SDL_Rect>& out) const;
-  // Whether the quad is an opaque fill or copy over the whole region, or a turned copy whose
-  // opaque part covers it.
-  static bool covers(const Quad& q, const SDL_Rect& region);
-  // Whether the quad hides whatever lies beneath its whole rect: upright, opaque, unclipped.
-  static bool hides_its_rect(const Quad& q) { return q.upright && q.opaque && q.clip < 0; }
   // Sets a turned copy's `inside`.
   void turned_cover(Quad& q);
   // The frame's drawn regions (stats_.drawn_regions) on one thread or in bands on several.
@@ -312,18 +139,15 @@ class Renderer {
   // tile; false as blend_premultiplied.
   bool lay_still_over(const SDL_Rect& part);
   void drop_still();
-  // Whether the kept run's quads stand, all still, from quads_[first] on.
+  // Whether the kept run's quads stand, all still, from list_.quads[first] on.
   bool still_run_at(size_t first) const;
   void draw(const Quad& q, Pass& pass);
+  // A label kept as coverage: blended from it where it can be, else from its ARGB texture.
+  void draw_label(const Quad& q, Pass& pass);
   // Whether the pass may draw through SDL (false, and the pass failed, beside others).
   static bool through_sdl(Pass& pass);
   // The rectangle set to an opaque colour as SDL's own fill sets it.
   void fill_opaque(const SDL_Rect& r, SDL_Color c, Pass& pass);
-  // Source and destination pixels of an upright copy (of the quad's texture or coverage
-  // label); false when either is empty.
-  static bool copy_rects(const Quad& q, SDL_Rect& src, SDL_Rect& at);
-  // The quad's source rectangle in its pixels (uv on whole pixels); false when empty.
-  static bool source_rect(const Quad& q, SDL_Rect& src);
   // The quad's source as pixels our copies read (none when it has only a GPU texture), and as
   // an SDL texture, made now for a sprite that has only pixels (null on failure).
   static Pixels pixels(const Quad& q);
@@ -331,8 +155,6 @@ class Renderer {
   // Whether this frame draws straight into the target's pixels (SDL's queue flushed first).
   bool direct(const Pass& pass);
   bool draw_turned(const Quad& q, Pass& pass);
-  // Whether the quad's corners make a parallelogram of some size.
-  static bool parallelogram(const Quad& q);
   // An upright copy drawn at another size than its pixels': a small one (a particle) from
   // those pixels filtered to that size once and kept while it is drawn so, with the same
   // pixels as filtering it each time.
@@ -349,12 +171,11 @@ class Renderer {
   bool retained_ = false;
   bool full_ = true;
   int last_w_ = 0, last_h_ = 0;
-  std::unordered_map<const Text*, LabelTexture> labels_;
-  std::vector<PendingLabel> pending_labels_;  // this frame's labels whose ink is to be made
+  Labels labels_;
+  SceneList scene_;
   double label_budget_ = 0.004;
-  std::vector<SDL_Rect> clips_;  // this frame's clip rects (already intersected)
-  std::vector<int> clip_stack_;
-  std::vector<Quad> quads_, last_quads_;
+  DrawList list_;  // this frame's
+  std::vector<Quad> last_quads_;
   std::vector<SDL_Rect> bounds_;  // this frame's quads' bounds, side by side for the regions' walks
   std::vector<size_t> cover_candidates_;  // those of its quads that may cover a region (covers())
   // This frame's quads by the cells of a grid over the target their bounds meet, each cell's
@@ -383,9 +204,6 @@ class Renderer {
   std::vector<Change> changes_;
   std::vector<size_t> then_, still_covers_;
   std::vector<SDL_Rect> last_clips_;
-  std::vector<const ScreenWipe*> wipes_;  // this frame's, drawn over everything
-  SDL_Texture* dot_ = nullptr;            // the soft dot particles without a sprite show
-  unsigned dot_serial_ = 0;
   bool software_ = false;
   SDL_Surface* target_ = nullptr;      // set_target()
   SDL_Surface* target_now_ = nullptr;  // this frame's, when it can be drawn into

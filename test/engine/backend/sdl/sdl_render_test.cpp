@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/backend/sdl/blend.h"
+#include "engine/backend/sdl/rects.h"
 #include "engine/backend/sdl/renderer.h"
 #include "engine/fx/fx.h"
 #include "engine/log/log.h"
@@ -1732,7 +1733,7 @@ TEST_F(SdlRenderTest, ChangesFarApartRedrawSmallRegionsAndOverlappingOnesJoin) {
   // square; neighbours may be drawn as one, at no more than twice their pixels.
   EXPECT_LT(drawn_px, static_cast<long>(movers.size()) * 11 * 11 * 2);
   const auto& presented = renderer->stats().regions;
-  EXPECT_LE(presented.size(), 64u);
+  EXPECT_LE(presented.size(), sdl::kMaxRegions);
   for (size_t i = 0; i < presented.size(); ++i)
     for (size_t j = i + 1; j < presented.size(); ++j)
       EXPECT_FALSE(SDL_HasIntersection(&presented[i], &presented[j]));
@@ -1782,7 +1783,7 @@ TEST_F(SdlRenderTest, PresentedRectanglesHoldEveryDrawnOneAndNeverOverlap) {
     draw();
     const auto& presented = renderer->stats().regions;
     ASSERT_FALSE(presented.empty());
-    EXPECT_LE(presented.size(), 64u);
+    EXPECT_LE(presented.size(), sdl::kMaxRegions);
     for (size_t i = 0; i < presented.size(); ++i)
       for (size_t j = i + 1; j < presented.size(); ++j)
         ASSERT_FALSE(SDL_HasIntersection(&presented[i], &presented[j])) << "frame " << frame;
