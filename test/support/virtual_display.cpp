@@ -38,7 +38,8 @@ VirtualDisplay::VirtualDisplay(const std::string& screen) {
   }
   // -displayfd: Xvfb takes a free display number and writes it to that descriptor once it
   // accepts connections.
-  std::vector<std::string> args{xvfb, "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"};
+  std::vector<std::string> args{xvfb, "-displayfd", "3",         "-screen",
+                                "0",  screen,       "-nolisten", "tcp"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -103,8 +103,8 @@ Difference compare(const Picture& a, const Picture& b) {
 }
 
 void save(const Picture& p, const fs::path& file) {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<Uint32*>(p.px.data()), p.w, p.h, 32,
-                                                      p.w * 4, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<Uint32*>(p.px.data()), p.w, p.h,
+                                                      32, p.w * 4, SDL_PIXELFORMAT_ARGB8888);
   if (!s) return;
   IMG_SavePNG(s, file.string().c_str());
   SDL_FreeSurface(s);
@@ -117,7 +117,7 @@ class Renderers {
   // False, with `why`, when no window with the OpenGL renderer can be opened.
   bool open(Size size, std::string& why) {
     size_ = size;
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);  // the tests' dummy driver has no OpenGL
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);                 // the tests' dummy driver has no OpenGL
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");  // as the window sets it
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       why = std::string("SDL cannot open the display: ") + SDL_GetError();
@@ -127,7 +127,8 @@ class Renderers {
     int opengl = -1;
     for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
       SDL_RendererInfo info{};
-      if (SDL_GetRenderDriverInfo(i, &info) == 0 && SDL_strcmp(info.name, "opengl") == 0) opengl = i;
+      if (SDL_GetRenderDriverInfo(i, &info) == 0 && SDL_strcmp(info.name, "opengl") == 0)
+        opengl = i;
     }
     if (opengl < 0) {
       why = "SDL has no OpenGL renderer";
@@ -185,7 +186,8 @@ class Renderers {
     draw(*software_);
     Picture p = blank();
     for (int y = 0; y < p.h; ++y)
-      std::memcpy(&p.px[y * p.w], static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch, p.w * 4);
+      std::memcpy(&p.px[y * p.w], static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch,
+                  p.w * 4);
     return p;
   }
 
@@ -245,8 +247,8 @@ class RenderersCompare : public ::testing::Test {
       renderers_.reset();
       return;
     }
-    std::printf("renderers_compare: %dx%d on display %s, OpenGL: %s\n", size.w, size.h, where.c_str(),
-                renderers_->gl_name().c_str());
+    std::printf("renderers_compare: %dx%d on display %s, OpenGL: %s\n", size.w, size.h,
+                where.c_str(), renderers_->gl_name().c_str());
   }
   static void TearDownTestSuite() {
     renderers_.reset();
@@ -266,8 +268,8 @@ class RenderersCompare : public ::testing::Test {
     const Picture gl = renderers_->draw_accelerated();
     const Difference d = compare(soft, gl);
     const long limit = static_cast<long>(kOffShare * soft.w * soft.h);
-    std::printf("%-24s %7ld pixels off, mean difference %.3f, the largest %d\n", screen.c_str(), d.off,
-                d.mean, d.worst);
+    std::printf("%-24s %7ld pixels off, mean difference %.3f, the largest %d\n", screen.c_str(),
+                d.off, d.mean, d.worst);
     const fs::path out = out_dir();
     const bool alike = d.off <= limit && d.mean <= kMeanLimit;
     if (!alike || std::getenv("VM_COMPARE_KEEP")) {
@@ -288,9 +290,8 @@ class RenderersCompare : public ::testing::Test {
     save(diff, out / (screen + "_diff.png"));
     ADD_FAILURE() << screen << ": " << d.off << " pixels off by more than " << kNear << " (at most "
                   << limit << "), within " << d.off_bounds.w << "x" << d.off_bounds.h << " at "
-                  << d.off_bounds.x << "," << d.off_bounds.y << "; mean difference " << d.mean
-                  << " (at most " << kMeanLimit << "), the largest " << d.worst << "; pictures in "
-                  << out.string();
+                  << d.off_bounds.x << "," << d.off_bounds.y << "; mean difference " << d.mean << " (at most "
+                  << kMeanLimit << "), the largest " << d.worst << "; pictures in " << out.string();
   }
 
   static fs::path out_dir() {
@@ -323,8 +324,9 @@ std::unique_ptr<Renderers> RenderersCompare::renderers_;
 std::string RenderersCompare::why_not_;
 
 TEST_F(RenderersCompare, MenuPanelsListReadingAndEmailScreensDrawAlike) {
-  const std::set<std::string> screens{"menu",       "menu_hover",    "settings", "profiles", "list_1",
-                                      "group_card", "group_results", "email",    "keyboard"};
+  const std::set<std::string> screens{"menu",          "menu_hover", "settings",
+                                      "profiles",      "list_1",     "group_card",
+                                      "group_results", "email",      "keyboard"};
   walk({"menu", "settings", "profiles", "list_1", "group", "email"},
        [&](const std::string& s) { return screens.count(s) > 0; });
   EXPECT_EQ(compared_, static_cast<int>(screens.size()));
@@ -336,7 +338,8 @@ TEST_F(RenderersCompare, ACardOfEachLayoutAndReadingsDrawAlike) {
   std::set<int> graphs;
   int readings = 0;
   walk({"cards"}, [&](const std::string& s) {
-    if (const int c = card_of_screen(s); c >= 0) return graphs.insert(cards::card_table()[c].graph).second;
+    if (const int c = card_of_screen(s); c >= 0)
+      return graphs.insert(cards::card_table()[c].graph).second;
     int test = 0;
     return std::sscanf(s.c_str(), "reading_t%d", &test) == 1 && test % 3 == 1 && ++readings > 0;
   });
