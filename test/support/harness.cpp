@@ -132,6 +132,13 @@ engine::Object* Harness::find_any(std::string_view name) const {
   return nullptr;
 }
 
+bool Harness::active(std::string_view name, const char* file, int line) const {
+  if (find(name)) return true;
+  if (!find_any(name))
+    ADD_FAILURE_AT(file, line) << "no object named \"" << name << "\" in the scene";
+  return false;
+}
+
 std::string Harness::scene() const { return engine::active_scene(); }
 
 std::string Harness::text(std::string_view object_name) const {

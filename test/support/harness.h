@@ -98,7 +98,13 @@ class Harness {
     engine::Object* o = find_any(name);
     return o ? o->get<T>() : nullptr;
   }
-  bool active(std::string_view name) const { return find(name) != nullptr; }
+  // Whether the named object is active. A name that no object of the scene has, active or
+  // not, fails the test, so a check that something is hidden cannot pass on a misspelt or
+  // renamed object: ask exists() about an object that comes and goes (a clone, a destroyed
+  // one) and find() while waiting for one to appear.
+  // (file and line: the caller's, for the failure's report)
+  bool active(std::string_view name, const char* file = __builtin_FILE(), int line = __builtin_LINE()) const;
+  bool exists(std::string_view name) const { return find_any(name) != nullptr; }
   std::string scene() const;
 
   // Texts: shown text (tags removed) of the label on the named object or its first active

@@ -1,4 +1,5 @@
 // The harness itself: reset between runs, booting a test scene or the app, input and records.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,6 +53,12 @@ TEST(CoreHarness, BootsATestSceneRunsFramesAndRecordsSounds) {
   EXPECT_TRUE(h.shows("there"));
   EXPECT_EQ(h.find("Hidden"), nullptr);
   EXPECT_NE(h.find_any("Hidden"), nullptr);
+  // Hidden and missing are told apart: asking whether a misspelt name is active fails.
+  EXPECT_TRUE(h.active("Label"));
+  EXPECT_FALSE(h.active("Hidden"));
+  EXPECT_NONFATAL_FAILURE(h.active("Hiden"), "no object named \"Hiden\"");
+  EXPECT_TRUE(h.exists("Hidden"));
+  EXPECT_FALSE(h.exists("Hiden"));
   EXPECT_FALSE(h.click("Nothing"));
   auto d = h.dump();
   EXPECT_EQ(d["scene"], "probe");

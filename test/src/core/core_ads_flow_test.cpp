@@ -84,13 +84,13 @@ TEST(AdsFlow, FinishedReadingOffersTheAdAndWatchReturnsToTheCard) {
 
   ASSERT_TRUE(s.h.click("button_watch"));
   s.h.run(0.3);
-  EXPECT_FALSE(s.h.active(kBox));
+  EXPECT_FALSE(s.h.exists(kBox));
   ASSERT_TRUE(s.h.active(kPlaceholder));
   EXPECT_TRUE(vellmira::ads::sdk().showing());
 
   ASSERT_TRUE(s.h.click("interstitial_close"));
   s.h.frames(2);
-  EXPECT_FALSE(s.h.active(kPlaceholder));
+  EXPECT_FALSE(s.h.exists(kPlaceholder));
   EXPECT_EQ(globals::dialogue_open, focus::kNone);
   ASSERT_TRUE(s.h.active("outcome"));
   // Back on the card, which reads its keys again.
@@ -113,7 +113,7 @@ TEST(AdsFlow, EveryNthReadingOnly) {
   take_test(s, Way::touch, 6);
   ASSERT_TRUE(s.h.active("outcome"));
   EXPECT_TRUE(vellmira::ads::sdk().is_interstitial_loaded());
-  EXPECT_FALSE(s.h.active(kBox));
+  EXPECT_FALSE(s.h.exists(kBox));
 }
 
 }  // namespace

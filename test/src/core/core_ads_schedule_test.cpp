@@ -140,7 +140,7 @@ TEST(AdsSchedule, PlatformBranches) {
     t.boot(c.platform, /*loaded=*/false);
     EXPECT_EQ(globals::demo_adshown_every_thisno_tests, c.expected_n);
     EXPECT_EQ(t.schedule().Show_Interstitial_Ads(), c.opens_without_load);
-    EXPECT_EQ(t.h.active(kBox), c.opens_without_load);
+    EXPECT_EQ(t.h.exists(kBox), c.opens_without_load);
   }
 }
 
@@ -250,7 +250,7 @@ TEST(AdsSchedule, WatchShowsThePlaceholderAndGivesFocusBack) {
 
   ASSERT_TRUE(t.h.click("button_watch"));
   t.h.run(0.2);
-  EXPECT_FALSE(t.h.active(kBox));
+  EXPECT_FALSE(t.h.exists(kBox));
   EXPECT_EQ(vellmira::ads::sdk().shown_count(), 1);
   EXPECT_TRUE(vellmira::ads::sdk().showing());
   ASSERT_TRUE(t.h.active(kPlaceholder));
@@ -259,7 +259,7 @@ TEST(AdsSchedule, WatchShowsThePlaceholderAndGivesFocusBack) {
   ASSERT_TRUE(t.h.click("interstitial_close"));
   t.h.frames(2);
   EXPECT_FALSE(vellmira::ads::sdk().showing());
-  EXPECT_FALSE(t.h.active(kPlaceholder));
+  EXPECT_FALSE(t.h.exists(kPlaceholder));
   EXPECT_EQ(globals::dialogue_open, focus::kNone);
 }
 
@@ -276,7 +276,7 @@ TEST(AdsSchedule, BackKeyClosesThePlaceholderAndSceneChangeKeepsIt) {
   t.h.key(engine::Key::Escape);
   t.h.frames(1);
   EXPECT_FALSE(vellmira::ads::sdk().showing());
-  EXPECT_FALSE(t.h.active(kPlaceholder));
+  EXPECT_FALSE(t.h.exists(kPlaceholder));
   EXPECT_EQ(globals::dialogue_open, focus::kNone);  // the old scene's focus does not carry over
 }
 
@@ -360,7 +360,7 @@ TEST(AdsSchedule, TvBuildPressesTheBoxButtonByKeys) {
   ASSERT_TRUE(t.h.active("ready_box"));
   t.h.key(engine::Key::Return);  // watch
   t.h.run(0.3);
-  EXPECT_FALSE(t.h.active(kBox));
+  EXPECT_FALSE(t.h.exists(kBox));
   EXPECT_EQ(vellmira::ads::sdk().shown_count(), 1);
   EXPECT_TRUE(t.h.active(kPlaceholder));
 }

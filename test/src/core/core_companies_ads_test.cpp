@@ -90,7 +90,7 @@ TEST(AdsStartup, FirstStartAsksConsentStoresAndGoesOn) {
 
     ASSERT_TRUE(h.click(c.leave));
     h.run(0.3);
-    EXPECT_FALSE(h.active(kConsentScreen));
+    EXPECT_FALSE(h.exists(kConsentScreen));
     EXPECT_TRUE(logged(h.log_lines(), "ads_initialize:" + std::to_string(c.consent)));
     EXPECT_TRUE(vellmira::ads::sdk().initialised());
     EXPECT_EQ(vellmira::ads::sdk().consent(), c.personalised);
@@ -119,7 +119,7 @@ TEST(AdsStartup, StoredConsentInitialisesPerPlatform) {
     seed_consent(h, 1);
     boot_edition(h, 1, c.platform);
     h.run(0.6);
-    EXPECT_FALSE(h.active(kConsentScreen));
+    EXPECT_FALSE(h.exists(kConsentScreen));
     EXPECT_TRUE(logged(h.log_lines(), "ads_initialize:1"));
     EXPECT_EQ(vellmira::ads::sdk().initialised(), c.initialised);
     if (c.initialised) {
@@ -152,7 +152,7 @@ TEST(AdsStartup, NoVerifiedInternetShowsMessageUntilAccessOrQuit) {
   h.log_lines();
   ASSERT_TRUE(h.click("button_yes"));
   h.run(0.5);
-  EXPECT_FALSE(h.active(kPopup));
+  EXPECT_FALSE(h.exists(kPopup));
   EXPECT_TRUE(logged(h.log_lines(), "ads_initialize:2"));
   EXPECT_TRUE(vellmira::ads::sdk().initialised());
   EXPECT_FALSE(vellmira::ads::sdk().consent());
@@ -184,7 +184,7 @@ TEST(AdsStartup, MissingCheckerDoesNotBlock) {
   seed_consent(h, 1);
   boot_edition(h, 1);
   h.run(0.6);
-  EXPECT_FALSE(h.active(kPopup));
+  EXPECT_FALSE(h.exists(kPopup));
   EXPECT_TRUE(vellmira::ads::sdk().initialised());
 }
 
@@ -193,8 +193,8 @@ TEST(AdsStartup, EditionWithoutAdvertisingSkipsEverything) {
   engine::settings::set_override("reachability", "none");
   boot_edition(h, 0);  // first start, consent never asked
   h.run(1.2);
-  EXPECT_FALSE(h.active(kConsentScreen));
-  EXPECT_FALSE(h.active(kPopup));
+  EXPECT_FALSE(h.exists(kConsentScreen));
+  EXPECT_FALSE(h.exists(kPopup));
   EXPECT_TRUE(h.platform().requested_permissions().empty());
   EXPECT_FALSE(vellmira::ads::sdk().initialised());
   h.run(6.0);
@@ -276,8 +276,8 @@ TEST(AdsStartup, ProbingCheckerDecidesOnItsAnswer) {
       // Straight to the check, whether or not the answer is in yet: pending is waited for.
       h.run(0.5 + 1.0 / 60);
       ASSERT_TRUE(run_paced(
-          h, [&] { return h.active(kPopup) || vellmira::ads::sdk().initialised(); }, 5s));
-      EXPECT_FALSE(h.active(kPopup));
+          h, [&] { return h.find(kPopup) != nullptr || vellmira::ads::sdk().initialised(); }, 5s));
+      EXPECT_FALSE(h.exists(kPopup));
       EXPECT_EQ(h.play_count("wrong"), 0);
       EXPECT_TRUE(vellmira::ads::sdk().initialised());
       EXPECT_GE(server->requests(), 1);
@@ -297,8 +297,8 @@ TEST(AdsStartup, ProbingCheckerDecidesOnItsAnswer) {
           h,
           [&] {
             answered = answered || settled();
-            if (!answered && h.active(kPopup)) popup_before_the_answer = true;
-            return h.active(kPopup) || vellmira::ads::sdk().initialised();
+            if (!answered && h.find(kPopup) != nullptr) popup_before_the_answer = true;
+            return h.find(kPopup) != nullptr || vellmira::ads::sdk().initialised();
           },
           8s));
       EXPECT_FALSE(popup_before_the_answer);
@@ -327,13 +327,13 @@ TEST(AdsStartup, YesAfterTheHostIsBackGoesOn) {
   const int port = vmtest::closed_port();
   boot_probing(h, "http://127.0.0.1:" + std::to_string(port) + "/");
   ASSERT_TRUE(run_paced(
-      h, [&] { return h.active(kPopup); }, 5s));
+      h, [&] { return h.find(kPopup) != nullptr; }, 5s));
   vmtest::LoopbackServer back(200, "", 0ms, port);
   h.run(0.3);
   ASSERT_TRUE(h.click("button_yes"));
   ASSERT_TRUE(run_paced(
       h, [] { return vellmira::ads::sdk().initialised(); }, 5s));
-  EXPECT_FALSE(h.active(kPopup));
+  EXPECT_FALSE(h.exists(kPopup));
   EXPECT_EQ(h.play_count("wrong"), 1);
 }
 
@@ -366,7 +366,7 @@ TEST(AdsStartup, TvBuildAnswersTheConsentScreenByKeys) {
     EXPECT_TRUE(h.active(c.consent == 1 ? "reply_box1" : "reply_box2"));
     h.key(engine::Key::Return);
     h.run(0.3);
-    EXPECT_FALSE(h.active(kConsentScreen));
+    EXPECT_FALSE(h.exists(kConsentScreen));
     h.run(6.0);
     EXPECT_EQ(h.scene(), "start");
   }

@@ -74,24 +74,23 @@ TEST(CoreStartup, ChainTimingsInTheEditionWithoutAds) {
   EXPECT_TRUE(h.active("bara"));
   EXPECT_EQ(c->baraworking, 0);
   EXPECT_EQ(globals::initapp, 0);
-  long full_frame = -1;
-  for (int i = 0; i < 600 && h.scene() == "companies"; ++i) {
+  ASSERT_TRUE(h.run_until([&] { return c->baraworking == 1; }, 0.5));
+  // While the load runs, the bar follows its progress.
+  for (int i = 0; i < 600 && c->baraworking == 1; ++i) {
+    EXPECT_GE(c->bara_value, 5.f);
+    EXPECT_LE(c->bara_value, 300.f);
+    if (c->tsize.x > 0) EXPECT_EQ(h.find("baraloading")->rect().size_delta.x, c->tsize.x);
+    EXPECT_EQ(globals::initapp, 1);
     h.frames(1);
-    if (h.scene() != "companies") break;
-    if (c->baraworking == 1) {
-      EXPECT_GE(c->bara_value, 5.f);
-      EXPECT_LE(c->bara_value, 300.f);
-      if (c->tsize.x > 0) EXPECT_EQ(h.find("baraloading")->rect().size_delta.x, c->tsize.x);
-      EXPECT_EQ(globals::initapp, 1);
-    }
-    if (full_frame < 0 && c->baraworking == 0 && c->asyncs) {
-      full_frame = engine::frame_count();
-      EXPECT_EQ(h.find("baraloading")->rect().size_delta, (engine::Vec2{300, 20}));
-      EXPECT_GE(c->asyncs->progress(), 0.9f);
-      EXPECT_EQ(globals::just_started, 0);
-    }
   }
-  ASSERT_GT(full_frame, 0);
+  // Then it is full, and the scene waits for its activation.
+  ASSERT_EQ(c->baraworking, 0);
+  ASSERT_NE(c->asyncs, nullptr);
+  const long full_frame = engine::frame_count();
+  EXPECT_EQ(h.find("baraloading")->rect().size_delta, (engine::Vec2{300, 20}));
+  EXPECT_GE(c->asyncs->progress(), 0.9f);
+  EXPECT_EQ(globals::just_started, 0);
+  ASSERT_TRUE(h.run_until([&] { return h.scene() != "companies"; }, 1.0));
   EXPECT_EQ(h.scene(), "start");
   // Activated 0.2 s (12 frames) after the bar went full; the scene swaps at that frame's end.
   EXPECT_NEAR(engine::frame_count() - full_frame, 12, 1);

@@ -86,7 +86,7 @@ TEST(AdsConsent, FromSettingsReachesTheSdkAtOnceAndReturnsToThePanel) {
 
   ASSERT_TRUE(t.h.click("button_leave2"));
   t.h.run(0.3);
-  EXPECT_FALSE(t.h.active(kScreen));
+  EXPECT_FALSE(t.h.exists(kScreen));
   EXPECT_EQ(t.settings().returned, 1);
   EXPECT_EQ(sdk.initialise_count(), 2);
 }
@@ -108,7 +108,7 @@ TEST(AdsConsent, OtherSceneOnlyCloses) {
   t.h.run(0.4);
   ASSERT_TRUE(t.h.click("button_leave1"));
   t.h.run(0.3);
-  EXPECT_FALSE(t.h.active(kScreen));
+  EXPECT_FALSE(t.h.exists(kScreen));
   EXPECT_EQ(t.settings().returned, 0);
 }
 

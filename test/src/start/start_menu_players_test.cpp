@@ -181,7 +181,7 @@ TEST_F(PlayerPanel, InputIsIgnoredWhileThePanelMoves) {
   h.run(1.0);
   EXPECT_EQ(menu()->MultiplayerMenu, 1);  // the back during the opening was ignored
   EXPECT_EQ(G::joystickno, 1);
-  EXPECT_FALSE(h.active("Template_Popup(Clone)"));
+  EXPECT_FALSE(h.exists("Template_Popup(Clone)"));
 }
 
 }  // namespace

@@ -440,7 +440,7 @@ TEST_F(StartMenu, QuitQuestionBackRestoresTheHighlight) {
   ASSERT_TRUE(h.active("Template_Popup(Clone)"));
   h.key("escape");
   h.run(1.0);
-  EXPECT_FALSE(h.active("Template_Popup(Clone)"));
+  EXPECT_FALSE(h.exists("Template_Popup(Clone)"));
   EXPECT_FALSE(h.platform().quit_requested());
   EXPECT_EQ(G::joystickno, 2);
   EXPECT_EQ(G::dialogue_open, focus::kNone);

@@ -187,12 +187,15 @@ TEST(QuestionScreen, TestFifteenAsksEachCardTwiceWithItsOwnSlots) {
   open_test(s, 15);
   s.answer(Way::keys, 2);
   EXPECT_EQ(globals::user0_answers[141], 2);
+  EXPECT_TRUE(s.h.active("box15_1b"));
   s.next(Way::keys);
   EXPECT_EQ(s.screen()->test_having, 2);
   EXPECT_TRUE(s.h.active("TestExtra15_1"));
   EXPECT_FALSE(s.h.active("box15_1b"));  // question 2 shows slot 142, still empty
   EXPECT_FALSE(s.screen()->nextOn);
   s.answer(Way::keys, 3);
+  EXPECT_TRUE(s.h.active("box15_1c"));
+  EXPECT_FALSE(s.h.active("box15_1b"));
   EXPECT_EQ(globals::user0_answers[141], 2);
   EXPECT_EQ(globals::user0_answers[142], 3);
   EXPECT_EQ(s.h.text("question_main"), "What is your mate's thumb angle?");
