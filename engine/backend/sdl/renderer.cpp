@@ -32,7 +32,6 @@ constexpr long kBandsAThread = 3;
 // pixels are composed in tiles of this size, a frame drawing at most this many of their quads
 // into tiles (a few milliseconds; a region whose tiles are not all there yet is drawn as usual,
 // so a run that forms over a busy screen is composed over several frames, none of them long).
-constexpr int kStillFrames = 16;
 constexpr int kStillTile = 32;
 constexpr int kStillWorkPerFrame = 512;
 // The grid a frame's quads are listed by for the regions drawn again: cells of this many pixels
@@ -126,17 +125,18 @@ void Renderer::draw_tree(const Object& root) {
   if (!blendable_target(target_now_) || target_now_->w != w || target_now_->h != h)
     target_now_ = nullptr;
   bool whole = full_ || w != last_w_ || h != last_h_;
-  stats_.drawn_regions = whole ? std::vector<SDL_Rect>{} : changed_regions(w, h);
+  stats_.drawn_regions = whole ? std::vector<SDL_Rect>{} : tracker_.changed_regions(list_, w, h);
   // Each quad starts from the copies the one it was in the last frame drew.
   scaled_seen_.assign(list_.quads.size(), ScaledSeen{});
-  if (!whole && then_.size() == list_.quads.size())
+  const std::vector<size_t>& then = tracker_.then();
+  if (!whole && then.size() == list_.quads.size())
     for (size_t i = 0; i < list_.quads.size(); ++i)
-      if (then_[i] < scaled_seen_last_.size()) scaled_seen_[i] = scaled_seen_last_[then_[i]];
+      if (then[i] < scaled_seen_last_.size()) scaled_seen_[i] = scaled_seen_last_[then[i]];
   // A target that does not keep its pixels is drawn whole, unless nothing changed at all:
   // then nothing is drawn, and the frame on screen stays right.
   if (!retained_ && !stats_.drawn_regions.empty()) whole = true;
   if (whole) stats_.drawn_regions = {SDL_Rect{0, 0, w, h}};
-  else drop_unchanged_fills(stats_.drawn_regions);
+  else tracker_.drop_unchanged_fills(list_, stats_.drawn_regions);
   bounds_.clear();
   cover_candidates_.clear();
   for (size_t i = 0; i < list_.quads.size(); ++i) {
@@ -166,8 +166,7 @@ void Renderer::draw_tree(const Object& root) {
   stats_.quads = static_cast<int>(list_.quads.size());
   full_ = false;
   last_w_ = w, last_h_ = h;
-  std::swap(last_quads_, list_.quads);
-  std::swap(last_clips_, list_.clips);
+  tracker_.keep(list_);
   std::swap(scaled_seen_last_, scaled_seen_);
   sprites_.end_frame(std::exchange(new_scene_, false));
   if (frame_ % 60 == 0) labels_.drop_stale(frame_), drop_stale_scaled();
@@ -358,191 +357,6 @@ void Renderer::draw_regions(int out_w, bool whole) {
   stats_.drawn += serial.drawn, stats_.direct += serial.direct, stats_.cached += serial.cached;
 }
 
-
-std::vector<SDL_Rect> Renderer::changed_regions(int out_w, int out_h) {
-  auto clip_of = [](const std::vector<SDL_Rect>& clips, int i) {
-    return i < 0 ? SDL_Rect{0, 0, -1, -1} : clips[static_cast<size_t>(i)];
-  };
-  auto same = [&](const Quad& a, const Quad& b) {
-    if (a.from.tex != b.from.tex || a.from.serial != b.from.serial || a.upright != b.upright ||
-        a.shaded != b.shaded)
-      return false;
-    if (a.shaded && std::memcmp(a.corner, b.corner, sizeof(a.corner)) != 0) return false;
-    if (a.color.r != b.color.r || a.color.g != b.color.g || a.color.b != b.color.b ||
-        a.color.a != b.color.a)
-      return false;
-    // An upright quad is drawn on whole pixels: where they are the same, so is what it draws.
-    for (int i = 0; i < 4; ++i)
-      if ((!a.upright && (a.p[i].x != b.p[i].x || a.p[i].y != b.p[i].y)) || a.uv[i] != b.uv[i])
-        return false;
-    if (a.upright && !same_rect(a.at, b.at)) return false;
-    return same_rect(a.bounds, b.bounds) &&
-           same_rect(clip_of(list_.clips, a.clip), clip_of(last_clips_, b.clip));
-  };
-  const SDL_Rect screen{0, 0, out_w, out_h};
-  RectSet set;
-  auto add = [&](const SDL_Rect& r) {
-    SDL_Rect on;
-    if (SDL_IntersectRect(&r, &screen, &on)) add_drawn(set, on);
-  };
-  const std::vector<Quad>& before = last_quads_;
-  // Quads are matched by what they stand for, so one that comes or goes (a particle, a
-  // popup) leaves the others compared with themselves. A quad whose place in the order
-  // changed counts as changed: what it overlaps may now lie above or below it.
-  // Most stand where they stood, one after the last matched: looked up by what they stand for
-  // only when not (in the last frame's quads sorted by it).
-  auto& was = last_index_;
-  was.clear();
-  auto order = [](const std::pair<QuadId, size_t>& a, const std::pair<QuadId, size_t>& b) {
-    if (a.first.of != b.first.of) return std::less<const void*>()(a.first.of, b.first.of);
-    if (a.first.part != b.first.part) return a.first.part < b.first.part;
-    return a.second < b.second;
-  };
-  auto find = [&](const QuadId& id) -> size_t {
-    if (was.empty() && !before.empty()) {
-      for (size_t j = 0; j < before.size(); ++j) was.emplace_back(before[j].id, j);
-      std::sort(was.begin(), was.end(), order);
-    }
-    auto it = std::lower_bound(was.begin(), was.end(), std::make_pair(id, size_t{0}), order);
-    return it != was.end() && it->first == id ? it->second : before.size();
-  };
-  std::vector<bool>& matched = matched_;
-  matched.assign(before.size(), false);
-  // What changed: a quad's new place (at its index now) and its old one (at its index then),
-  // either missing for a quad that came or went.
-  constexpr size_t kNone = static_cast<size_t>(-1);
-  auto& changes = changes_;
-  changes.clear();
-  auto& then = then_;  // each quad's index in the last frame, kNone for one that came
-  then.assign(list_.quads.size(), kNone);
-  size_t last = 0;
-  bool any = false;
-  for (size_t i = 0; i < list_.quads.size(); ++i) {
-    Quad& q = list_.quads[i];
-    const size_t next = any ? last + 1 : 0;
-    const size_t j = next < before.size() && before[next].id == q.id ? next : find(q.id);
-    if (j >= before.size() || matched[j]) {
-      changes.push_back({q.bounds, {0, 0, 0, 0}, i, kNone});
-      continue;
-    }
-    matched[j] = true;
-    then[i] = j;
-    const bool changed = !same(q, before[j]) || (any && j < last);
-    q.still = changed ? 0 : std::min(before[j].still + 1, kStillFrames);
-    if (changed) changes.push_back({q.bounds, before[j].bounds, i, j});
-    last = j, any = true;
-  }
-  for (size_t j = 0; j < before.size(); ++j)
-    if (!matched[j]) changes.push_back({{0, 0, 0, 0}, before[j].bounds, kNone, j});
-  // A change beneath an opaque fill or copy that is the same in both frames and covers its
-  // place wholly (a card over drifting particles) shows nowhere: the pixels there are those of
-  // the cover and what lies above it, which show their own changes.
-  auto& covers = still_covers_;
-  covers.clear();
-  for (size_t i = 0; i < list_.quads.size(); ++i) {
-    const Quad& q = list_.quads[i];
-    if (q.still > 0 && hides_its_rect(q) && q.at.w > 0 && q.at.h > 0) covers.push_back(i);
-  }
-  auto hidden = [&](const SDL_Rect& r, size_t now, size_t was) {
-    SDL_Rect on;
-    if (!SDL_IntersectRect(&r, &screen, &on)) return true;  // off the target
-    for (size_t k = covers.size(); k-- > 0;) {
-      const size_t c = covers[k];
-      if (now != kNone && c <= now) return false;  // the rest lie beneath it now
-      if ((was == kNone || then[c] > was) && sdl::covers(list_.quads[c], on)) return true;
-    }
-    return false;
-  };
-  for (const Change& c : changes) {
-    const bool now_shows = c.now != kNone && !hidden(c.at, c.now, c.was);
-    const bool was_shows = c.was != kNone && !hidden(c.was_at, c.now, c.was);
-    if (now_shows && was_shows) {
-      // Its old and new places, as one where they lie close (a mover's usually do).
-      const SDL_Rect u = join(c.at, c.was_at);
-      if (area(u) <= area(c.at) + area(c.was_at)) add(u);
-      else add(c.at), add(c.was_at);
-    } else if (now_shows) {
-      add(c.at);
-    } else if (was_shows) {
-      add(c.was_at);
-    }
-  }
-  return std::move(set.rects);
-}
-
-namespace {
-// Whether the region shows one colour, and which: the topmost quad reaching into it is an
-// opaque plain fill over all of it. Only fills with a few quads above them are looked at.
-template <class Q>
-bool one_fill(const std::vector<Q>& quads, const SDL_Rect& region, SDL_Color& color) {
-  constexpr size_t kMostAbove = 64;
-  for (size_t k = quads.size(), above = 0; k-- > 0 && above <= kMostAbove; ++above) {
-    const Q& q = quads[k];
-    if (!overlap(q.bounds, region)) continue;
-    const SDL_Rect& at = q.at;
-    if (!plain_fill(q) || at.x > region.x || at.y > region.y || at.x + at.w < region.x + region.w ||
-        at.y + at.h < region.y + region.h)
-      return false;
-    color = q.color;
-    return true;
-  }
-  return false;
-}
-}  // namespace
-
-void Renderer::drop_unchanged_fills(std::vector<SDL_Rect>& regions) const {
-  // Only a frame that lists such a fill has a region showing one (most list none: a screen
-  // drawn over a picture).
-  if (std::none_of(list_.quads.begin(), list_.quads.end(),
-                   [](const Quad& q) { return plain_fill(q); }))
-    return;
-  std::vector<SDL_Rect> kept, parts;
-  kept.reserve(regions.size());
-  SDL_Color now{};
-  for (const SDL_Rect& r : regions) {
-    parts.clear();
-    if (one_fill(list_.quads, r, now) && filled_before(r, now, parts))
-      kept.insert(kept.end(), parts.begin(), parts.end());
-    else kept.push_back(r);
-  }
-  regions.swap(kept);
-}
-
-bool Renderer::filled_before(const SDL_Rect& region, SDL_Color c, std::vector<SDL_Rect>& out) const {
-  // The parts of the region not settled yet, cut as the last frame's quads are gone through
-  // from the top down: an opaque plain fill of the colour settles what it fills as the same;
-  // anything else makes what it can reach (and a pixel about it) differ. Black lay beneath.
-  constexpr size_t kMostParts = 256;
-  std::vector<SDL_Rect> open{region}, next;
-  auto settle = [&](const SDL_Rect& cut, bool differs) {
-    next.clear();
-    for (const SDL_Rect& o : open) {
-      SDL_Rect in;
-      if (!SDL_IntersectRect(&o, &cut, &in)) {
-        next.push_back(o);
-        continue;
-      }
-      if (differs) out.push_back(in);
-      if (in.y > o.y) next.push_back({o.x, o.y, o.w, in.y - o.y});
-      if (in.y + in.h < o.y + o.h) next.push_back({o.x, in.y + in.h, o.w, o.y + o.h - in.y - in.h});
-      if (in.x > o.x) next.push_back({o.x, in.y, in.x - o.x, in.h});
-      if (in.x + in.w < o.x + o.w)
-        next.push_back({in.x + in.w, in.y, o.x + o.w - in.x - in.w, in.h});
-    }
-    open.swap(next);
-  };
-  for (size_t k = last_quads_.size(); k-- > 0 && !open.empty();) {
-    const Quad& q = last_quads_[k];
-    if (!overlap(q.bounds, region)) continue;
-    const bool same = q.upright && !q.from.textured() && !q.label && !q.shaded && q.clip < 0 &&
-                      std::memcmp(&q.color, &c, sizeof c) == 0 && c.a == 255;
-    const SDL_Rect& b = q.bounds;
-    settle(same ? q.at : SDL_Rect{b.x - 1, b.y - 1, b.w + 2, b.h + 2}, !same);
-    if (open.size() + out.size() > kMostParts) return false;
-  }
-  if (c.r != 0 || c.g != 0 || c.b != 0) out.insert(out.end(), open.begin(), open.end());
-  return true;
-}
 
 void Renderer::turned_cover(Quad& q) {
   q.inside = {0, 0, 0, 0};

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "engine/backend/sdl/blend.h"
+#include "engine/backend/sdl/change_tracker.h"
 #include "engine/backend/sdl/draw_list.h"
 #include "engine/backend/sdl/labels.h"
 #include "engine/backend/sdl/scene_list.h"
@@ -106,14 +107,6 @@ class Renderer {
     std::vector<unsigned> picks;  // the quads a region meets in several cells (see cells_)
   };
 
-  std::vector<SDL_Rect> changed_regions(int out_w, int out_h);
-  // A changed region that shows one opaque fill of a colour now (over all of it, nothing above
-  // it: a closed wipe while the scene under it changes) is drawn only where the last frame did
-  // not show that fill: elsewhere its pixels are the same.
-  void drop_unchanged_fills(std::vector<SDL_Rect>& regions) const;
-  // The parts of the region where the last frame may not have shown the opaque fill c (out);
-  // false when they are too many to follow.
-  bool filled_before(const SDL_Rect& region, SDL_Color c, std::vector<SDL_Rect>& out) const;
   // Sets a turned copy's `inside`.
   void turned_cover(Quad& q);
   // The frame's drawn regions (stats_.drawn_regions) on one thread or in bands on several.
@@ -175,7 +168,7 @@ class Renderer {
   SceneList scene_;
   double label_budget_ = 0.004;
   DrawList list_;  // this frame's
-  std::vector<Quad> last_quads_;
+  ChangeTracker tracker_;
   std::vector<SDL_Rect> bounds_;  // this frame's quads' bounds, side by side for the regions' walks
   std::vector<size_t> cover_candidates_;  // those of its quads that may cover a region (covers())
   // This frame's quads by the cells of a grid over the target their bounds meet, each cell's
@@ -193,17 +186,6 @@ class Renderer {
     bool all = true;
   };
   Meeting quads_meeting(const SDL_Rect& region, Pass& pass) const;
-  // changed_regions(): the last frame's quads by what they stand for, and which of them this
-  // frame matched (kept from frame to frame, so a frame allocates nothing for them).
-  std::vector<std::pair<QuadId, size_t>> last_index_;
-  std::vector<bool> matched_;
-  struct Change {
-    SDL_Rect at, was_at;  // its bounds now and in the last frame
-    size_t now, was;      // its index now and in the last frame (-1: none)
-  };
-  std::vector<Change> changes_;
-  std::vector<size_t> then_, still_covers_;
-  std::vector<SDL_Rect> last_clips_;
   bool software_ = false;
   SDL_Surface* target_ = nullptr;      // set_target()
   SDL_Surface* target_now_ = nullptr;  // this frame's, when it can be drawn into
