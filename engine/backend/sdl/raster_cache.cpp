@@ -261,11 +261,19 @@ void RasterCache::list() const {
   if (listed_) return;
   listed_ = true;
   std::error_code ec;
+  const auto stale = fs::file_time_type::clock::now() - kStaleWrite;
   for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
     unsigned long long hh = 0;
     int fw = 0, fh = 0;
     char tail = 0;
     const std::string name = it->path().filename().string();
+    // The temporary file of a write that never finished (the program was killed): not a raster
+    // and never renamed, so it goes. One written lately may be another program's, still busy.
+    if (name.find(".raster.tmp") != std::string::npos) {
+      std::error_code fe;
+      if (it->last_write_time(fe) < stale && !fe) fs::remove(it->path(), fe);
+      continue;
+    }
     if (std::sscanf(name.c_str(), "%16llx-%dx%d.raste%c", &hh, &fw, &fh, &tail) != 4 || tail != 'r' ||
         fw <= 0 || fh <= 0 || name.size() != file_of(hh, fw, fh).filename().string().size())
       continue;

@@ -13,6 +13,7 @@
 // modification time, set again each time it is read.
 #include <SDL2/SDL.h>
 
+#include <chrono>
 #include <compare>
 #include <cstdint>
 #include <filesystem>
@@ -52,6 +53,8 @@ class RasterCache {
  public:
   static constexpr uint64_t kDefaultBound = 64ull << 20;
   static constexpr float kShareRatio = 1.1f;
+  // A temporary file of a store() untouched this long is left over from a killed write.
+  static constexpr std::chrono::minutes kStaleWrite{1};
 
   explicit RasterCache(std::filesystem::path dir = {}, uint64_t bound = kDefaultBound)
       : dir_(std::move(dir)), bound_(bound) {}
@@ -85,7 +88,8 @@ class RasterCache {
     uint64_t bytes = 0;
     std::filesystem::file_time_type used{};
   };
-  // Reads the folder's names, sizes and times once (mu_ held), then evicts past the bound.
+  // Reads the folder's names, sizes and times once (mu_ held), removing the temporary files of
+  // killed writes, then evicts past the bound.
   void list() const;
   // Removes the least recently used rasters, never `keep`, until the kept bytes fit the bound
   // (mu_ held).

@@ -1,6 +1,6 @@
 // The raster cache folder: near sizes of one art share a file, and past its bound the rasters
-// used least recently go, at once and when the folder is next opened. A raster drawn in bands
-// on several threads is the raster drawn whole.
+// used least recently go, at once and when the folder is next opened, and so do the temporary
+// files of killed writes. A raster drawn in bands on several threads is the raster drawn whole.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -119,6 +119,25 @@ TEST_F(RasterCacheTest, AFolderOverItsBoundIsTrimmedWhenOpened) {
   RasterCache again(dir, 2 * bytes(32, 32));
   EXPECT_EQ(again.kept_bytes(), 2 * bytes(32, 32));
   EXPECT_TRUE(fs::exists(dir / "notes.txt"));
+}
+
+TEST_F(RasterCacheTest, TheTemporaryFilesOfKilledWritesGoWhenOpened) {
+  {
+    RasterCache c(dir);
+    store(c, 1, 32, 32);
+  }
+  // A write killed before its rename leaves its temporary file; one of a moment ago may be
+  // another program's write in progress.
+  const fs::path left = fs::path(RasterCache(dir).file_of(2, 32, 32)) += ".tmp17";
+  const fs::path busy = fs::path(RasterCache(dir).file_of(3, 32, 32)) += ".tmp18";
+  std::ofstream(left) << std::string(bytes(32, 32), 'x');
+  std::ofstream(busy) << std::string(bytes(32, 32), 'x');
+  fs::last_write_time(left, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  RasterCache c(dir);
+  EXPECT_EQ(c.kept_bytes(), bytes(32, 32));
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_TRUE(fs::exists(busy));
+  EXPECT_TRUE(fs::exists(c.file_of(1, 32, 32)));
 }
 
 // The largest difference of any channel between two rasters of one size and format.
