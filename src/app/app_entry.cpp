@@ -40,34 +40,31 @@ void name_app() { engine::set_app_name("vellmira", "Vellmira"); }
 namespace {
 
 // The owner methods the message box and the on-screen keyboard call by name
-// (src/core/named_methods.h), bound for every owner before any scene exists. The start of a run
-// then logs any name their tables use that is not bound here.
+// (src/core/named_methods.h), bound for every owner before any scene exists, each name made
+// from its class and method. The start of a run then logs any name their tables use that is
+// not bound here.
 void bind_named_methods() {
-  using popup_actions::bind;
-  bind<app_0_main>("app_0_main::PressEscapeKeyGo", &app_0_main::PressEscapeKeyGo);
-  bind<app_0_main>("app_0_main::PressEscapeKeyCancel", &app_0_main::PressEscapeKeyCancel);
-  bind<settings>("settings::Return_ClickGdbr", &settings::Return_ClickGdbr);
-  bind<app_1_tests>("app_1_tests::AlreadyDoneGontinue", &app_1_tests::AlreadyDoneGontinue);
-  bind<app_1_tests>("app_1_tests::AlreadyDoneCancel", &app_1_tests::AlreadyDoneCancel);
-  bind<app_1_tests>("app_1_tests::PressEscapeKeyGo", &app_1_tests::PressEscapeKeyGo);
-  bind<app_1_tests>("app_1_tests::PressEscapeKeyCancel", &app_1_tests::PressEscapeKeyCancel);
-  bind<app_2_testing>("app_2_testing::ClickExitChooseLeave", &app_2_testing::ClickExitChooseLeave);
-  bind<app_2_testing>("app_2_testing::ClickExitChooseCancel", &app_2_testing::ClickExitChooseCancel);
-  bind<app_2_testing>("app_2_testing::ClickNextCancel", &app_2_testing::ClickNextCancel);
-  bind<app_2_testing>("app_2_testing::PressEscapeKeyGo", &app_2_testing::PressEscapeKeyGo);
-  bind<app_2_testing>("app_2_testing::PressEscapeKeyCancel", &app_2_testing::PressEscapeKeyCancel);
-  bind<multiplayer_controller>("multiplayer_controller::ClickExitFinishOk",
-                               &multiplayer_controller::ClickExitFinishOk);
-  bind<multiplayer_controller>("multiplayer_controller::ClickExitFinishCancel",
-                               &multiplayer_controller::ClickExitFinishCancel);
-  bind<karteles>("karteles::ShortNameAnswered", &karteles::ShortNameAnswered);
-  bind<karteles>("karteles::ShortSurnameAnswered", &karteles::ShortSurnameAnswered);
+  VM_BIND_NAMED(popup_actions, app_0_main, PressEscapeKeyGo);
+  VM_BIND_NAMED(popup_actions, app_0_main, PressEscapeKeyCancel);
+  VM_BIND_NAMED(popup_actions, settings, Return_ClickGdbr);
+  VM_BIND_NAMED(popup_actions, app_1_tests, AlreadyDoneGontinue);
+  VM_BIND_NAMED(popup_actions, app_1_tests, AlreadyDoneCancel);
+  VM_BIND_NAMED(popup_actions, app_1_tests, PressEscapeKeyGo);
+  VM_BIND_NAMED(popup_actions, app_1_tests, PressEscapeKeyCancel);
+  VM_BIND_NAMED(popup_actions, app_2_testing, ClickExitChooseLeave);
+  VM_BIND_NAMED(popup_actions, app_2_testing, ClickExitChooseCancel);
+  VM_BIND_NAMED(popup_actions, app_2_testing, ClickNextCancel);
+  VM_BIND_NAMED(popup_actions, app_2_testing, PressEscapeKeyGo);
+  VM_BIND_NAMED(popup_actions, app_2_testing, PressEscapeKeyCancel);
+  VM_BIND_NAMED(popup_actions, multiplayer_controller, ClickExitFinishOk);
+  VM_BIND_NAMED(popup_actions, multiplayer_controller, ClickExitFinishCancel);
+  VM_BIND_NAMED(popup_actions, karteles, ShortNameAnswered);
+  VM_BIND_NAMED(popup_actions, karteles, ShortSurnameAnswered);
 
-  keyboard_owners::bind<karteles>("karteles::UpdateWroteName", &karteles::UpdateWroteName);
-  keyboard_owners::bind<karteles>("karteles::UpdateWroteSurName", &karteles::UpdateWroteSurName);
-  keyboard_owners::bind<input_emails>("input_emails::ExportEmailWroteNewEmail",
-                                      &input_emails::ExportEmailWroteNewEmail);
-  keyboard_owners::bind<multiplayer>("multiplayer::InputNewName", &multiplayer::InputNewName);
+  VM_BIND_NAMED(keyboard_owners, karteles, UpdateWroteName);
+  VM_BIND_NAMED(keyboard_owners, karteles, UpdateWroteSurName);
+  VM_BIND_NAMED(keyboard_owners, input_emails, ExportEmailWroteNewEmail);
+  VM_BIND_NAMED(keyboard_owners, multiplayer, InputNewName);
 
   for (const std::string& n : popup_actions::unbound())
     engine::log("message box: nothing bound to " + n);

@@ -18,6 +18,11 @@
 
 #include "engine/object/object.h"
 
+// Binds the name "Class::Method" to the method Class::Method in a table's `bind`, with the class
+// and the method each spelt once, so that no name is bound to a method of another name:
+// `VM_BIND_NAMED(popup_actions, karteles, ShortNameAnswered);`.
+#define VM_BIND_NAMED(table, Class, Method) table::bind<Class>(#Class "::" #Method, &Class::Method)
+
 namespace vellmira {
 
 template <class... Args>
