@@ -2,10 +2,13 @@
 """Checks the language tables (data/lang/*.tsv) and the answers table (data/answers.tsv).
 
 Usage:
-    tools/check_lang.py                      check every data/lang/*.tsv and data/answers.tsv
+    tools/check_lang.py                      check every data/lang/*.tsv, the privacy notices
+                                             beside them (data/privacy/*.txt: their terms) and
+                                             data/answers.tsv
     tools/check_lang.py --strict FILE...     check the given language files; --strict also
                                              rejects texts that start with "TODO"
     tools/check_lang.py --answers FILE       check only that answers table
+    tools/check_lang.py --self               check the checker on small cases
 
 A language file holds one row per text, `group|item<TAB>text`, in table order: sections 1..15,
 then groups 200, 201, 203 and 204, each from item 0. Exit status 0 when everything is sound,
@@ -118,6 +121,65 @@ LIST_ITEMS = {f"13|{i}" for i in list(range(12, 18)) + list(range(19, 23))}
 # Languages whose orthography capitalises words inside a sentence (German nouns): a list entry
 # may begin with a capital there.
 CAPITALISED_WORDS = {"de.tsv"}
+# One term per concept: wordings a language's texts must not use, each with the term the
+# tables use for it instead. Each entry is a regular expression, matched case-sensitively in
+# the language's table (data/lang/LANG.tsv) and in its privacy notice (data/privacy/LANG.txt).
+AGE_MARKS = "the marks of the Saturn Line's timeline name no age: the paragraph before them names three"
+FORBIDDEN_TERMS = {
+    "en.tsv": [
+        (r"\bzones?\b", "a finger's phalanx is a section ('top section')"),
+        (r"\bspatula\b", "the fingertip shape is 'spatulate'"),
+        (r"selection lines", "'relationship lines'"),
+        (r"\b[Ee]-mail", "'email', as the address screen writes it"),
+        (r"at that age", AGE_MARKS),
+    ],
+    "de.tsv": [
+        (r"Partner / ", "'die Person an deiner Seite' for the partner"),
+        (r"in diesem Alter", AGE_MARKS),
+        (r"\.\.\.", "the ellipsis '…'"),
+    ],
+    "fr.tsv": [
+        (r"'", "the typographic apostrophe '’'"),
+        (r"à cet âge", AGE_MARKS),
+        (r"fourche de l['’]écrivain", "'fourche d’écrivain'"),
+        (r"\.\.\.", "the ellipsis '…'"),
+    ],
+    "es.tsv": [
+        (r"\bencadenad[oa]s?\b", "'en forma de cadena'"),
+        (r"horquilla del escritor", "'horquilla de escritor'"),
+        (r"\b(?:[Tt]u|[Ss]u) (?:fuerte|débil|corta|larga) ", "the adjective after the noun"),
+        (r"a esa edad", AGE_MARKS),
+        (r"\.\.\.", "the ellipsis '…'"),
+    ],
+    "it.tsv": [
+        (r"\b(?:[Tt]ua|[Tt]uo) (?:forte|debole|corta|lunga) ", "the adjective after the noun"),
+        (r"a quell['’]età", AGE_MARKS),
+        (r"\.\.\.", "the ellipsis '…'"),
+    ],
+    "pt.tsv": [
+        (r"\bgarfo", "the writer's fork is the 'forquilha do escritor'"),
+        (r"distorcer a verdade", "'suavizar a verdade'"),
+        (r"\bAjustes\b", "the settings are 'Configurações'"),
+        (r"\b(?:[Ss]eu|[Ss]ua) (?:forte|fraco|curta|longa) ", "the adjective after the noun"),
+        (r"nessa idade", AGE_MARKS),
+        (r"\.\.\.", "the ellipsis '…'"),
+    ],
+    "ru.tsv": [
+        (r"в этом возрасте", AGE_MARKS),
+        (r"«ok»|«x»", "the buttons are «OK» and «X»"),
+        (r"\.\.\.", "the ellipsis '…'"),
+    ],
+    "el.tsv": [
+        (r"ροζιασμέν", "knotty fingers have 'κόμποι'"),
+        (r"μεγάλες αρθρώσεις", "knotty fingers have 'κόμποι'"),
+        (r"\b[Ee]-mail", "'email'"),
+        (r"γραμμές επιλογής", "'γραμμές σχέσεων'"),
+        (r"σε εκείνη την ηλικία", AGE_MARKS),
+        (r"\.\.\.", "the ellipsis '…'"),
+    ],
+}
+# Texts that keep a wording the checker would otherwise refuse (the English texts pinned above).
+FORBIDDEN_EXEMPT = {"en.tsv": set(ENGLISH_FIXED) | set(ENGLISH_PREFIX)}
 TAG_RE = re.compile(r"<[^<>]*>")
 HELP_TAGS = {"<size=50>", "</size>", "<br>"}
 COLOR_TAGS = {"<color=red>", "</color>"}
@@ -158,6 +220,29 @@ def spacing_problems(text):
     return found
 
 
+def term_problems(lang_file, key, text):
+    """The forbidden terms of the language that a text uses, as messages."""
+    if key in FORBIDDEN_EXEMPT.get(lang_file, ()):
+        return []
+    found = []
+    for pattern, instead in FORBIDDEN_TERMS.get(lang_file, ()):
+        m = re.search(pattern, text)
+        if m:
+            found.append(f"{m.group(0)!r}: {instead}")
+    return found
+
+
+def check_privacy(path, lang_file):
+    """The forbidden terms of the language in its privacy notice."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            lines = f.read().split("\n")
+    except (OSError, UnicodeDecodeError) as e:
+        return [f"{path}: cannot read: {e}"]
+    return [f"{path}: line {n}: {p}" for n, line in enumerate(lines, 1)
+            for p in term_problems(lang_file, None, line)]
+
+
 def check_text(key, text, english, strict, err, lang_file=""):
     if text == "":
         err(f"{key}: empty text")
@@ -173,6 +258,8 @@ def check_text(key, text, english, strict, err, lang_file=""):
     if strict and text.upper().startswith("TODO"):
         err(f"{key}: unfinished text {text[:40]!r}")
     for problem in spacing_problems(text):
+        err(f"{key}: {problem}")
+    for problem in term_problems(lang_file, key, text):
         err(f"{key}: {problem}")
     if key in LIST_ITEMS:
         if not text.endswith(".") or text[:-1].rstrip(".!?") != text[:-1]:
@@ -367,12 +454,60 @@ def check_answers(path):
     return errors
 
 
+def self_check():
+    """Checks the term rule on small cases: each must be reported exactly as the table says."""
+    import tempfile
+    cases = [  # language file, key, text, problems expected
+        ("el.tsv", "7|2", "Έχεις κυρτά ή ροζιασμένα δάχτυλα;", 1),
+        ("el.tsv", "7|2", "Είναι τα δάχτυλά σου κυρτά ή έχουν κόμπους;", 0),
+        ("pt.tsv", "2|15", "Ela termina no garfo do escritor.", 1),
+        ("es.tsv", "2|15", "garfo", 0),  # a term of another language
+        ("fr.tsv", "1|15", "l'amour", 1),
+        ("fr.tsv", "1|15", "l’amour", 0),
+        ("es.tsv", "10|6", "Tu fuerte dedo de Saturno muestra", 1),
+        ("en.tsv", "9|1", "How is your Jupiter upper zone?", 1),
+        ("en.tsv", "201|57", "Please give an answer...", 0),  # pinned English wording
+        ("de.tsv", "201|57", "Bitte wähle eine Antwort...", 1),
+    ]
+    bad = 0
+    for lang_file, key, text, want in cases:
+        got = term_problems(lang_file, key, text)
+        if len(got) != want:
+            print(f"self-check: {lang_file} {key} {text!r}: {got}, expected {want}", file=sys.stderr)
+            bad += 1
+    # Through a whole table and a privacy notice, as the default run reads them.
+    with tempfile.TemporaryDirectory() as d:
+        with open(os.path.join(ROOT, "data", "lang", "el.tsv"), encoding="utf-8") as f:
+            rows = f.read().replace("\n7|2\t", "\n7|2\tροζιασμένα ", 1)
+        table = os.path.join(d, "el.tsv")
+        with open(table, "w", encoding="utf-8") as f:
+            f.write(rows)
+        notice = os.path.join(d, "el.txt")
+        with open(notice, "w", encoding="utf-8") as f:
+            f.write("ΤΙΤΛΟΣ\n\nμια διεύθυνση e-mail\n")
+        table_errors = check_lang_file(table, False)
+        notice_errors = check_privacy(notice, "el.tsv")
+        if len(table_errors) != 1 or "7|2" not in table_errors[0]:
+            print(f"self-check: the planted table term gave {table_errors}", file=sys.stderr)
+            bad += 1
+        if len(notice_errors) != 1 or "line 3" not in notice_errors[0]:
+            print(f"self-check: the planted notice term gave {notice_errors}", file=sys.stderr)
+            bad += 1
+    if bad:
+        return 1
+    print(f"check_lang self-check: {len(cases) + 2} cases OK")
+    return 0
+
+
 def main(argv):
     ap = argparse.ArgumentParser(description="Check language tables and the answers table.")
     ap.add_argument("files", nargs="*", help="language files (default: data/lang/*.tsv)")
     ap.add_argument("--strict", action="store_true", help="also reject texts starting with TODO")
     ap.add_argument("--answers", metavar="FILE", help="check this answers table only")
+    ap.add_argument("--self", action="store_true", help="check the checker")
     args = ap.parse_args(argv)
+    if args.self:
+        return self_check()
 
     errors = []
     checked = []
@@ -386,6 +521,11 @@ def main(argv):
         for path in files:
             errors += check_lang_file(path, args.strict)
             checked.append(path)
+            privacy = os.path.join(ROOT, "data", "privacy",
+                                   os.path.basename(path)[:-len(".tsv")] + ".txt")
+            if not args.files and os.path.exists(privacy):
+                errors += check_privacy(privacy, os.path.basename(path))
+                checked.append(privacy)
         if not args.files:
             path = os.path.join(ROOT, "data", "answers.tsv")
             errors += check_answers(path)

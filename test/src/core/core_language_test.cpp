@@ -201,10 +201,11 @@ TEST(CoreLanguage, ColonJoinsFollowTheLanguage) {
        "You are sensitive to these topics: love and beauty; other people's feelings. Please give an "
        "answer..."},
       {4, "\u203B13|18\u203B \u203B13|19\u203B " + L + " \u203B13|21\u203B",
-       "Tu es sensible \u00E0 ces sujets" + nb + ": l'amour et la beaut\u00E9" + nb +
+       "Tu es sensible \u00E0 ces sujets" + nb + ": l\u2019amour et la beaut\u00E9" + nb +
            "; les sentiments des autres."},
       {3, "\u203B13|18\u203B \u203B13|19\u203B" + L + "\u203B13|21\u203B",
-       "Empfindsam bist du bei diesen Themen: Liebe und Sch\u00F6nheit; die Gef\u00FChle anderer Menschen."},
+       "Bei diesen Themen bist du besonders empfindsam: Liebe und Sch\u00F6nheit; die Gef\u00FChle anderer "
+       "Menschen."},
       {2, "\u203B13|19\u203B" + L + "\u203B13|22\u203B", "αγάπη και ομορφιά\u00B7 ευθύνη και μοναξιά."},
       {8, "\u203B13|19\u203B" + L + "\u203B13|22\u203B", "любовь и красота; ответственность и одиночество."},
       // A mark inside entered text is the user's own character, never a join.
