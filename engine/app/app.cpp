@@ -1,6 +1,7 @@
 #include "engine/app/app.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -60,25 +61,29 @@ void clear_queued_input() { queue().clear(); }
 namespace {
 volatile std::sig_atomic_t g_stop_signal = 0;
 
+pthread_t g_main_thread;
+
 extern "C" void on_stop_signal(int sig) {
-  if (g_stop_signal != 0) {
-    // Asked twice: the way out is stuck or too slow for the sender.
-    ::signal(sig, SIG_DFL);
-    ::raise(sig);
-    return;
+  // A later signal changes nothing: the way out the first one started runs to its end (a
+  // terminal closed sends its hang-up twice), and the exit code stays the first one's.
+  if (g_stop_signal == 0) {
+    g_stop_signal = sig;
+    // No further input: a script read from standard input ends at once, even when the signal
+    // came just before the run waited for its next line.
+    const int null = ::open("/dev/null", O_RDONLY);
+    if (null >= 0) {
+      ::dup2(null, STDIN_FILENO);
+      ::close(null);
+    }
   }
-  g_stop_signal = sig;
-  // No further input: a script read from standard input ends at once, even when the signal
-  // came just before the run waited for its next line.
-  const int null = ::open("/dev/null", O_RDONLY);
-  if (null >= 0) {
-    ::dup2(null, STDIN_FILENO);
-    ::close(null);
-  }
+  // Taken by another thread (the system picks one when the main thread has a signal pending
+  // already): the main thread gets it too, so that a read it waits in returns.
+  if (!pthread_equal(pthread_self(), g_main_thread)) pthread_kill(g_main_thread, sig);
 }
 }  // namespace
 
 void install_stop_signals() {
+  g_main_thread = pthread_self();
   struct sigaction sa {};
   sa.sa_handler = on_stop_signal;
   sigemptyset(&sa.sa_mask);
@@ -87,6 +92,9 @@ void install_stop_signals() {
   // A write beyond the file-size limit fails with EFBIG (the save logs it and keeps the old
   // file) instead of ending the process.
   ::signal(SIGXFSZ, SIG_IGN);
+  // A write to a closed pipe (standard output read by a program that has gone) fails with
+  // EPIPE instead of ending the process before it saves.
+  ::signal(SIGPIPE, SIG_IGN);
 }
 
 int stop_signal() { return g_stop_signal; }

@@ -74,7 +74,8 @@ int run_windowed(VideoBackend& video, const AppOptions& opts);
 
 // SIGTERM, SIGINT, SIGHUP (the terminal closed, the session ended) and SIGQUIT: the first one
 // asks the app to quit, taken up at the next frame, so the run leaves through its ordinary way
-// out (which saves); a second one ends the process at once. SIGXFSZ is ignored.
+// out (which saves); later ones are ignored, so the save runs to its end and the exit code is
+// the first one's. SIGXFSZ and SIGPIPE are ignored.
 void install_stop_signals();
 // The signal that asked the run to stop, 0 when none did.
 int stop_signal();

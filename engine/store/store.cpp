@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cfloat>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -167,6 +169,8 @@ int repair_strings(std::string& text) {
 std::string describe(const json& v) {
   if (v.is_array()) return "a list of " + std::to_string(v.size()) + " items";
   if (v.is_object()) return "an object of " + std::to_string(v.size()) + " members";
+  if (v.is_number_float() && std::fabs(v.get<double>()) == DBL_MAX)
+    return std::string(v.get<double>() < 0 ? "a negative" : "a") + " number beyond the range of a double";
   return std::string(v.type_name()) + " " + dump_json(v).substr(0, 40);
 }
 
@@ -386,6 +390,7 @@ FileStore::FileStore(fs::path folder) : folder_(std::move(folder)) { load(); }
 
 namespace {
 void wait_for_states_in_flight();
+bool write_store_file(const fs::path& folder, const fs::path& file, const std::string& bytes);
 }  // namespace
 
 void FileStore::load() {
@@ -393,6 +398,7 @@ void FileStore::load() {
   values_.clear();
   persisted_.clear();
   unusable_keys_.clear();
+  unusable_numbers_.clear();
   const fs::path path = file();
   std::error_code ec;
   const bool exists = fs::exists(path, ec);
@@ -427,16 +433,6 @@ void FileStore::load() {
     set_aside("not a JSON object");
     return;
   }
-  if (repaired > 0) {
-    // The bad texts are repaired and every other key is kept; the file as it was stays too.
-    const fs::path copy = keep_copy(text, path.string() + ".broken-");
-    log("store: " + path.string() + ": " + std::to_string(repaired) +
-        (repaired == 1 ? " text was not valid UTF-8 and is" : " texts were not valid UTF-8 and are") +
-        " read with U+FFFD in place of each fault; " +
-        (copy.empty() ? "no copy of the file as it was could be kept (" + errno_text() + ")"
-                      : "the file as it was is kept as " + copy.string()));
-    prune_kept(folder_, std::string(kFileName) + ".broken-", kKeptFiles);
-  }
   Map loaded;
   for (auto& [key, v] : doc.items()) {
     if (v.is_string()) {
@@ -445,12 +441,39 @@ void FileStore::load() {
       loaded.insert_or_assign(key, *i);
     } else {
       unusable_keys_.insert(key);
+      if (v.is_number()) unusable_numbers_.insert_or_assign(key, v.get<double>());
       log("store: " + path.string() + ": key \"" + key + "\" holds " + describe(v) +
           ", neither a 32-bit integer nor a text; left out");
     }
   }
   values_ = std::move(loaded);
   persisted_ = values_;
+  if (repaired > 0 || !unusable_keys_.empty()) write_back(text, repaired);
+}
+
+// The file read with repairs is replaced by what the store holds, the file as it was kept
+// first; without that copy it stays as it is.
+void FileStore::write_back(std::string_view text, int repaired) {
+  const fs::path path = file();
+  std::string what;
+  if (repaired > 0)
+    what = std::to_string(repaired) +
+           (repaired == 1 ? " text was not valid UTF-8 and is" : " texts were not valid UTF-8 and are") +
+           " read with U+FFFD in place of each fault";
+  if (!unusable_keys_.empty())
+    what += (what.empty() ? "" : "; ") + std::to_string(unusable_keys_.size()) +
+            (unusable_keys_.size() == 1 ? " value was" : " values were") + " left out";
+  const fs::path copy = keep_copy(text, path.string() + ".broken-");
+  if (copy.empty()) {
+    log("store: " + path.string() + ": " + what + "; no copy of the file as it was could be kept (" +
+        errno_text() + "), so it stays as it is");
+    return;
+  }
+  prune_kept(folder_, std::string(kFileName) + ".broken-", kKeptFiles);
+  std::string bytes;
+  const bool written = bytes_to_save(bytes) && write_store_file(folder_, path, bytes);
+  log("store: " + path.string() + ": " + what + "; the file as it was is kept as " + copy.string() +
+      (written ? " and the file now holds what was read" : ", and the file could not be rewritten"));
 }
 
 void FileStore::set_aside(const std::string& why) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -58,11 +59,20 @@ class PreferenceStore {
   bool unusable(std::string_view key) const {
     return unusable_keys_.find(key) != unusable_keys_.end();
   }
+  // The number an unusable key held (a fraction, an integer outside the int range; a number
+  // beyond the range of a double reads as the largest double of its sign), so that a caller
+  // can still tell its sign; nothing for a key that held no number or was not left out.
+  std::optional<double> unusable_number(std::string_view key) const {
+    auto it = unusable_numbers_.find(key);
+    if (it == unusable_numbers_.end()) return std::nullopt;
+    return it->second;
+  }
 
  protected:
   Map values_;
   Map persisted_;
   std::set<std::string, std::less<>> unusable_keys_;
+  std::map<std::string, double, std::less<>> unusable_numbers_;
 };
 
 // In-memory store for tests: save() and backup() only count and snapshot.
@@ -96,8 +106,11 @@ class MemoryStore final : public PreferenceStore {
 //    returns false. A value of a type the store cannot hold costs only its key
 //    (unusable_keys()). A text that is not valid (ill-formed UTF-8, the escape of a lone
 //    surrogate or an unknown escape) gets U+FFFD in place of what is wrong, as set_string()
-//    does, and a raw control character is taken as its escape; every other key is kept, and
-//    the file as it was is kept as preferences.json.broken-<UTC stamp>-<n>.
+//    does, and a raw control character is taken as its escape; every other key is kept.
+//  - A file read with a repaired text or a value left out is written back at once, holding
+//    exactly what was read (the repaired texts, without the values left out), once the file
+//    as it was is kept as preferences.json.broken-<UTC stamp>-<n>: the next load finds it clean
+//    and keeps no further copy. Nothing changed after the load can reach this write.
 //  - Kept files (backups and broken files) never overwrite one another; the newest
 //    kKeptFiles of each kind stay, older ones are deleted after a new one is written.
 class FileStore final : public PreferenceStore {
@@ -124,6 +137,7 @@ class FileStore final : public PreferenceStore {
  private:
   void load();
   void set_aside(const std::string& why);
+  void write_back(std::string_view text, int repaired);
   // The file's bytes for the current values; false (logged) when they must not be written.
   bool bytes_to_save(std::string& bytes);
   // Writes `bytes` to a new kept file <prefix><stamp>-<n>; its name, or empty (errno set).

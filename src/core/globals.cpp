@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -362,7 +363,9 @@ void globals::load_globals() {
   auto first = values.find("GL_FIRST_SAVE");
   const int* first_save = first == values.end() ? nullptr : std::get_if<int>(&first->second);
   const bool stored_first_save = first != values.end() || p.unusable("GL_FIRST_SAVE");
-  if (!stored_first_save || (first_save && *first_save <= 0)) {
+  // A number the store cannot hold counts by its sign: -1e400 is 0 or less too.
+  const std::optional<double> odd_first_save = p.unusable_number("GL_FIRST_SAVE");
+  if (!stored_first_save || (first_save && *first_save <= 0) || (odd_first_save && *odd_first_save <= 0)) {
     // First run. A store that already holds keys (an older or foreign file) is kept aside
     // before the first-run values overwrite it.
     if (!values.empty() || !p.unusable_keys().empty()) p.backup();

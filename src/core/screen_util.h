@@ -1,5 +1,6 @@
 #pragma once
 // Small null-tolerant helpers the screens share: a missing object is skipped quietly.
+#include <initializer_list>
 #include <memory>
 #include <utility>
 
@@ -28,6 +29,15 @@ inline void tint(const engine::Handle<engine::Image>& i, engine::Color c) {
 }
 inline void tint(const engine::Handle<engine::Text>& t, engine::Color c) {
   if (t) t->set_color(c);
+}
+
+// Whether a screen's text fields take edits. A screen that is leaving takes none: an edit
+// begun as it leaves would open its answer (the message box of a refused name, the on-screen
+// keyboard) over a screen that is gone when the leaving ends and hands the input focus back.
+// The screen's coming in lets them take edits again.
+inline void take_edits(std::initializer_list<engine::InputField*> fields, bool take) {
+  for (engine::InputField* f : fields)
+    if (f) f->interactable = take;
 }
 
 // Interface sounds. `sound_mute` 1 silences them: play_unless_muted plays for any other

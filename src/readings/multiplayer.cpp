@@ -109,6 +109,7 @@ engine::Routine multiplayer::ShowMessageCo() {
   hasname = 0;
   G::dialogue_open = focus::kHandOver;
   coming_ = busy_.sequence();
+  take_edits({input_name.get()}, true);
   show(cvg_top_message, false);
 
   if (std::string* name = group_name(player)) {
@@ -319,6 +320,7 @@ void multiplayer::clickExit() {
   play(sound_ok);
   tint(exit, inpt_pressed);
   leaving_ = busy_.sequence();
+  take_edits({input_name.get()}, false);
   WaitAndDo(0.1f, [this] { ClickExit2(); });
 }
 

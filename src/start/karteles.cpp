@@ -108,6 +108,7 @@ void karteles::ComeKarteles() {
   BusyHold busy = busy_.sequence();
   globals::dialogue_open = focus::kProfileCards;
   if (thekartela) thekartela->rect().anchored_position = kOutPosition;
+  take_edits({input_name.get(), input_surname.get()}, true);
   object()->set_active(true);
   SetEverythingOnActiveKartela();
   play(sound_slide);
@@ -532,6 +533,7 @@ void karteles::Touch_LeaveKarteles() {
 
 void karteles::LeaveKarteles() {
   BusyHold busy = busy_.sequence();
+  take_edits({input_name.get(), input_surname.get()}, false);
   play(sound_ok);
   tint(ok_button, clr_pressed);
   WaitAndDo(0.1f, [this, busy] { LeaveKarteles2(busy); });

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <sstream>
 
 #include "engine/log/log.h"
@@ -193,34 +195,60 @@ TEST_F(StoreTest, SaveCreatesTheFolderAndReportsFailure) {
   EXPECT_FALSE(engine::take_log_lines().empty());
 }
 
+// A value the store cannot hold costs only its key. The file is written back at once without
+// it, the file as it was kept aside: the next load is clean and keeps no further copy.
 TEST_F(StoreTest, ValueOfAnotherKindCostsOnlyItsKey) {
-  const std::vector<std::string> values = {
-      "1.5",
-      "true",
-      "null",
-      "[1]",
-      "{\"x\": 1}",
-      "99999999999",
-      "-1e3",
-      "2147483648",
-      "-2147483649",
-      "9223372036854775808",
-      "18446744073709551615",  // read as unsigned: beyond the range, never wrapped to -1
+  struct Case {
+    std::string stored;
+    std::optional<double> number;  // what unusable_number() tells of it
   };
-  for (const std::string& v : values) {
-    SCOPED_TRACE(v);
-    spit(file(), "{\"language\": " + v + ", \"user_name0\": \"Keepme\", \"GL_FIRST_SAVE\": 1}");
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  const std::vector<Case> cases = {
+      {"1.5", 1.5},
+      {"true", {}},
+      {"null", {}},
+      {"[1]", {}},
+      {"{\"x\": 1}", {}},
+      {"99999999999", 99999999999.0},
+      {"-1e3", -1000},
+      {"2147483648", 2147483648.0},
+      {"-2147483649", -2147483649.0},
+      {"9223372036854775808", 9223372036854775808.0},
+      {"18446744073709551615", 18446744073709551615.0},  // unsigned: beyond, never wrapped to -1
+      // Beyond the range of a double: the largest double of the sign.
+      {"1e400", kLargest},
+      {"-1e400", -kLargest},
+      {"1e309", kLargest},
+      {"1E+999", kLargest},
+      {"1.7976931348623159e308", kLargest},
+      {std::string(400, '9'), kLargest},
+      {"-" + std::string(400, '9') + ".5e-3", -kLargest},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored.substr(0, 40));
+    for (auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    const std::string bytes = "{\"language\": " + c.stored +
+                              ", \"user_name0\": \"Keepme\", \"GL_FIRST_SAVE\": 1}";
+    spit(file(), bytes);
     FileStore s(dir);
     EXPECT_TRUE(s.moved_aside().empty());
-    EXPECT_TRUE(broken_files().empty());
     EXPECT_FALSE(s.has_key("language"));
     EXPECT_TRUE(s.unusable("language"));
     EXPECT_FALSE(s.unusable("user_name0"));
+    EXPECT_EQ(s.unusable_number("language"), c.number);
     EXPECT_EQ(s.get_string("user_name0"), "Keepme");
     EXPECT_EQ(s.get_int("GL_FIRST_SAVE"), 1);
     auto lines = engine::take_log_lines();
-    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("\"language\""), std::string::npos);
+    ASSERT_EQ(broken_files().size(), 1u);
+    EXPECT_EQ(slurp(broken_files()[0]), bytes);
+
+    FileStore again(dir);
+    EXPECT_EQ(again.values(), s.values());
+    EXPECT_TRUE(again.unusable_keys().empty());
+    EXPECT_TRUE(engine::take_log_lines().empty());
+    EXPECT_EQ(broken_files().size(), 1u);
   }
 }
 
@@ -432,13 +460,15 @@ TEST_F(StoreTest, DeeplyNestedValueCostsOnlyItsKey) {
       nested += std::string(kDepth, close);
       spit(file(), std::string("{\"GL_FIRST_SAVE\": 1, \"user_surname0\": \"Keepme\", \"") + key +
                        "\": " + nested + "}");
+      for (auto& e : fs::directory_iterator(dir))
+        if (e.path() != file()) fs::remove_all(e.path());
       FileStore s(dir);
-      EXPECT_TRUE(broken_files().empty());
+      EXPECT_EQ(broken_files().size(), 1u);  // the file as it was, beside the one written back
       EXPECT_TRUE(s.unusable(key));
       EXPECT_EQ(s.get_string("user_surname0"), "Keepme");
       EXPECT_EQ(s.get_int("GL_FIRST_SAVE"), 1);
       auto lines = engine::take_log_lines();
-      ASSERT_EQ(lines.size(), 1u);
+      ASSERT_EQ(lines.size(), 2u);
       EXPECT_NE(lines[0].find(open == '[' ? "a list of 1 items" : "an object of 1 members"), std::string::npos)
           << lines[0];
     }
@@ -480,12 +510,15 @@ TEST_F(StoreTest, BadTextIsRepairedAndTheRestOfTheFileKept) {
     EXPECT_EQ(s.get_string("string_email0"), "a@b.c");
     EXPECT_EQ(s.get_int("user_gender0"), 1);
     EXPECT_EQ(s.get_int("GL_FIRST_SAVE"), 1);
-    EXPECT_EQ(slurp(file()), bytes);  // the live file is only replaced by the next save
     const bool repaired = c.reads != "\xF0\x9F\x98\x80";
     ASSERT_EQ(broken_files().size(), repaired ? 1u : 0u);
     if (repaired) EXPECT_EQ(slurp(broken_files()[0]), bytes);  // kept byte for byte
-    ASSERT_TRUE(s.save());
+    // Written back as read: the next load finds nothing to repair and keeps no copy.
+    EXPECT_EQ(slurp(file()) == bytes, !repaired);
+    engine::take_log_lines();
     EXPECT_EQ(FileStore(dir).values(), s.values());
+    EXPECT_TRUE(engine::take_log_lines().empty());
+    EXPECT_EQ(broken_files().size(), repaired ? 1u : 0u);
   }
 }
 

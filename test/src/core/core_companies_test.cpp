@@ -347,10 +347,14 @@ TEST_F(Program, AnotherStartSceneKeepsTheStoredState) {
 }
 
 // Every stop signal leaves through the one way out: the settings panel's changes are saved
-// although the panel is still open.
+// although the panel is still open. A second signal while that way out runs (a terminal closed
+// sends its hang-up twice) cuts nothing short, and the exit code stays the one taken first.
 TEST_F(Program, StopSignalsSaveTheStateOnTheWayOut) {
-  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
-    SCOPED_TRACE(sig);
+  const std::pair<int, int> cases[] = {{SIGTERM, 0},     {SIGINT, 0},       {SIGHUP, 0},
+                                       {SIGQUIT, 0},     {SIGTERM, SIGHUP}, {SIGHUP, SIGHUP},
+                                       {SIGINT, SIGTERM}};
+  for (const auto& [sig, then] : cases) {
+    SCOPED_TRACE(std::to_string(sig) + " then " + std::to_string(then));
     store(kept_profiles());
     int in = -1;
     FILE* out = nullptr;
@@ -363,13 +367,32 @@ TEST_F(Program, StopSignalsSaveTheStateOnTheWayOut) {
     EXPECT_EQ(dump["state"]["music_mute"], 1);
     EXPECT_EQ(stored()["music_mute"], nullptr);  // not saved yet: the panel is open
     kill(pid, sig);                              // the program waits on its script meanwhile
-    EXPECT_EQ(wait_exit(pid), 128 + sig);
+    if (then) kill(pid, then);
+    // Two signals pending at once are taken lowest number first.
+    const int rc = wait_exit(pid);
+    EXPECT_TRUE(rc == 128 + sig || (then && rc == 128 + then)) << rc;
     close(in);
     fclose(out);
     auto j = stored();
     EXPECT_EQ(j["music_mute"], 1);
     EXPECT_EQ(j["user_name0"], "Keepme");
   }
+}
+
+// Standard output read by a program that has gone: the writes fail, the run goes on and saves.
+TEST_F(Program, AClosedOutputPipeEndsNothing) {
+  store(kept_profiles());
+  int in = -1;
+  FILE* out = nullptr;
+  pid_t pid = start({"--start-scene", "start"}, in, out);
+  ASSERT_GT(pid, 0);
+  fclose(out);
+  const std::string script = "dump\nwait 3\nclick SideMenu\nwait 0.6\nclick Settings_Music\nwait 0.3\ndump\nquit\n";
+  ASSERT_EQ(write(in, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+  close(in);
+  EXPECT_GE(wait_exit(pid), 0);  // ended by itself, not by a signal
+  EXPECT_EQ(stored()["music_mute"], 1);
+  EXPECT_EQ(stored()["user_name0"], "Keepme");
 }
 
 // A second instance on the same folder refuses with its message and exit code 3.

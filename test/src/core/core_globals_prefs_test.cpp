@@ -170,6 +170,12 @@ nlohmann::json kept_state() {
   return j;
 }
 
+struct BadValue {
+  std::string key;
+  std::string stored;  // JSON text of the value; empty: the key is missing
+  Value first_run;
+};
+
 class StoredFile : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -180,14 +186,59 @@ class StoredFile : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir); }
   void write(const std::string& text) { std::ofstream(dir / "preferences.json") << text; }
   void open_store() { engine::set_prefs(std::make_unique<engine::FileStore>(dir)); }
+  void costs_only_its_key(const BadValue& c);
   std::filesystem::path dir;
 };
 
-struct BadValue {
-  const char* key;
-  const char* stored;  // JSON text of the value; nullptr: the key is missing
-  Value first_run;
-};
+// A number beyond the range of a double, in each way it can be written.
+const std::vector<std::string> kBeyondDouble = {
+    "1e400", "-1e400", "1e309", "1E+999", "1.7976931348623159e308", "-" + std::string(400, '7')};
+
+// A later run's file with one bad value: only that key takes its first-run value, every other
+// key is read as stored, and the next save stores the repair.
+void StoredFile::costs_only_its_key(const BadValue& c) {
+  SCOPED_TRACE(c.key + " = " + (c.stored.empty() ? "(missing)" : c.stored.substr(0, 40)));
+  vmtest::Harness h;
+  h.platform().set_system_language("German");
+  nlohmann::json state = kept_state();
+  state.erase(c.key);
+  std::string text = state.dump();
+  if (!c.stored.empty()) text.insert(1, "\"" + c.key + "\": " + c.stored + ", ");
+  write(text);
+  open_store();
+  h.log_lines();
+  vellmira::start_of_run();
+
+  globals::store_globals();
+  const auto& now = engine::prefs().values();
+  const nlohmann::json kept = kept_state();
+  for (auto it = kept.begin(); it != kept.end(); ++it) {
+    const std::string& key = it.key();
+    const nlohmann::json& value = it.value();
+    if (key == c.key) continue;
+    ASSERT_TRUE(now.count(key)) << key;
+    const Value& v = now.at(key);
+    if (value.is_number()) EXPECT_EQ(std::get<int>(v), value.get<int>()) << key;
+    else EXPECT_EQ(std::get<std::string>(v), value.get<std::string>()) << key;
+  }
+  EXPECT_EQ(now.at(c.key), c.first_run);
+  int repairs = 0;
+  for (const auto& line : h.log_lines())
+    if (line.starts_with("prefs: ")) {
+      ++repairs;
+      EXPECT_NE(line.find(c.key), std::string::npos) << line;
+    }
+  EXPECT_EQ(repairs, 1);
+  // The answers were parsed: not a first run.
+  EXPECT_EQ((c.key == "string_user1_answers" ? globals::user2_answers : globals::user1_answers)[1], 2);
+
+  // The repair is what the next save stores.
+  globals::save_globals();
+  engine::FileStore again(dir);
+  EXPECT_EQ(again.values().at(c.key), c.first_run);
+  if (c.key != "user_name4") EXPECT_EQ(again.get_string("user_name4"), "Keepme4");
+  else EXPECT_EQ(again.get_string("user_name3"), "Keepme3");
+}
 
 TEST_F(StoredFile, EachBadValueCostsOnlyItsKey) {
   const std::string zeros = zeros_text();
@@ -215,52 +266,45 @@ TEST_F(StoredFile, EachBadValueCostsOnlyItsKey) {
       {"user_gender2", "-1", 0},
       {"user_birthMonth0", "0", 1},
       {"user_name0", "123", std::string("no name")},
-      {"user_surname1", nullptr, std::string("no name")},
+      {"user_surname1", "", std::string("no name")},
       {"string_user2_answers", "{}", zeros},
       {"string_email3", "4", std::string()},
       {"SV_ACHIEVEMENTS", "99999999999", zeros_text(16)},
       {"GL_FIRST_SAVE", "\"1\"", 1},
+      {"GL_FIRST_SAVE", "1e400", 1},  // a large number is no first run
+      {"GL_FIRST_SAVE", "5000000000", 1},
   };
-  for (const BadValue& c : cases) {
-    SCOPED_TRACE(std::string(c.key) + " = " + (c.stored ? c.stored : "(missing)"));
+  for (const BadValue& c : cases) costs_only_its_key(c);
+}
+
+// A number too large for a double costs only its key too, whichever key holds it.
+TEST_F(StoredFile, ANumberBeyondADoubleCostsOnlyItsKey) {
+  int checked = 0;
+  for (const auto& [key, first_run] : first_run_table(3)) {
+    if (key == "GL_FIRST_SAVE") continue;  // a negative one starts a first run (below)
+    costs_only_its_key({key, kBeyondDouble[checked++ % kBeyondDouble.size()], first_run});
+  }
+  EXPECT_EQ(checked, 52);
+}
+
+// GL_FIRST_SAVE of 0 or less starts a first run, however far below 0 the stored number is;
+// above 0 it is a later run.
+TEST_F(StoredFile, FirstSaveBelowZeroBeyondAnyIntegerIsAFirstRun) {
+  const std::pair<const char*, bool> cases[] = {
+      {"-1e400", true}, {"-1e3", true}, {"-5000000000", true}, {"-0.5", true},
+      {"1e400", false}, {"0.5", false}, {"5000000000", false},
+  };
+  for (const auto& [stored, first] : cases) {
+    SCOPED_TRACE(stored);
     vmtest::Harness h;
-    h.platform().set_system_language("German");
     nlohmann::json state = kept_state();
-    state.erase(c.key);
-    std::string text = state.dump();
-    if (c.stored) text.insert(1, "\"" + std::string(c.key) + "\": " + c.stored + ", ");
-    write(text);
+    state.erase("GL_FIRST_SAVE");
+    write("{\"GL_FIRST_SAVE\": " + std::string(stored) + ", " + state.dump().substr(1));
     open_store();
-    h.log_lines();
     vellmira::start_of_run();
-
-    globals::store_globals();
-    const auto& now = engine::prefs().values();
-    const nlohmann::json kept = kept_state();
-    for (auto it = kept.begin(); it != kept.end(); ++it) {
-      const std::string& key = it.key();
-      const nlohmann::json& value = it.value();
-      if (key == c.key) continue;
-      ASSERT_TRUE(now.count(key)) << key;
-      const Value& v = now.at(key);
-      if (value.is_number()) EXPECT_EQ(std::get<int>(v), value.get<int>()) << key;
-      else EXPECT_EQ(std::get<std::string>(v), value.get<std::string>()) << key;
-    }
-    EXPECT_EQ(now.at(c.key), c.first_run);
-    int repairs = 0;
-    for (const auto& line : h.log_lines())
-      if (line.starts_with("prefs: ")) {
-        ++repairs;
-        EXPECT_NE(line.find(c.key), std::string::npos) << line;
-      }
-    EXPECT_EQ(repairs, 1);
-    EXPECT_EQ(globals::user1_answers[1], 2);  // the answers were parsed: not a first run
-
-    // The repair is what the next save stores.
-    globals::save_globals();
-    engine::FileStore again(dir);
-    EXPECT_EQ(again.values().at(c.key), c.first_run);
-    EXPECT_EQ(again.get_string("user_name4"), "Keepme4");
+    EXPECT_EQ(globals::GL_FIRST_SAVE, 1);
+    EXPECT_EQ(globals::user_name[2], first ? "no name" : "Keepme2");
+    EXPECT_EQ(globals::user1_answers[1], first ? 0 : 2);
   }
 }
 

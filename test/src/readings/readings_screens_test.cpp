@@ -190,6 +190,41 @@ TEST_F(ReadingScreens, TheDefaultNameFollowsTheGender) {
   }
 }
 
+// A card that is leaving takes no more edits: a name typed as it goes changes nothing, and
+// neither its answer nor the on-screen keyboard takes the focus from what follows the card.
+class LeavingHandOver : public ReadingScreens, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LeavingHandOver, TakesNoEdits) {
+  globals::use_mykeyboard = GetParam();  // 0 the system's keyboard, 1 on-screen
+  boot(input_mode::kMouse);
+  int keyboards = 0;
+  const auto open_before = vellmira::hooks::open_keyboard.exchange(
+      [&](engine::Object*, const engine::Template&, engine::InputField*, const std::string&) {
+        ++keyboards;
+      });
+  globals::players = 3;
+  show(2);
+  ASSERT_TRUE(h.click("multi_leave"));
+  h.frames(2);
+  ASSERT_TRUE(card()->movingnow);
+  h.click("input_multiname");
+  h.type("Bo");
+  h.key("return");
+  h.run(1.0);
+  EXPECT_FALSE(h.active("multiplayer"));
+  EXPECT_EQ(globals::dialogue_open, focus::kNone);
+  EXPECT_EQ(globals::multiplayer1_name, "");
+  EXPECT_EQ(keyboards, 0);
+  EXPECT_EQ(card()->inputting, 0);
+
+  show(3);  // the next coming in takes edits again
+  ASSERT_TRUE(h.click("input_multiname"));
+  h.frames(1);
+  EXPECT_EQ(GetParam() ? keyboards : card()->inputting, 1);
+  vellmira::hooks::open_keyboard.set(open_before);
+}
+INSTANTIATE_TEST_SUITE_P(BothKeyboards, LeavingHandOver, ::testing::Values(0, 1));
+
 // The hand-over card and the reading card share their row of three highlights: left and
 // right step along it, back goes to the way out (3), select presses the highlight; a move
 // in pointer mode hands the card to the joystick at its first highlight.

@@ -452,6 +452,54 @@ TEST_F(ProfileCards, LeavePressedTwiceLeavesOnceAndSaves) {
   EXPECT_TRUE(h.active("ProfileHanging"));
 }
 
+// A card that is leaving takes no more edits: a name typed into it as it slides out opens no
+// message box (nor the on-screen keyboard) over the main menu the leaving hands the focus to,
+// and the next coming in takes edits again.
+class LeavingCard : public ProfileCards, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LeavingCard, TakesNoEdits) {
+  {
+    const int keyboard = GetParam();  // use_mykeyboard: 0 the system's keyboard, 1 on-screen
+    seed_profiles();
+    G::use_mykeyboard = keyboard;
+    boot_start(input_mode::kMouse);
+    int keyboards = 0;
+    const auto open_before = vellmira::hooks::open_keyboard.exchange(
+        [&](engine::Object*, const engine::Template&, engine::InputField*, const std::string&) {
+          ++keyboards;
+        });
+    come_in();
+    h.key("escape");
+    h.frames(2);
+    ASSERT_TRUE(cards()->movingnow);  // leaving
+    h.click("input_name");
+    retype("ab");  // too short: an edit taken would open the message box
+    h.key("return");
+    h.frames(2);
+    EXPECT_EQ(h.find("Template_Popup(Clone)"), nullptr);
+    EXPECT_EQ(keyboards, 0);
+    h.run(1.2);
+    EXPECT_FALSE(h.active("Karteles"));
+    EXPECT_EQ(G::dialogue_open, focus::kNone);
+    EXPECT_EQ(G::user_name[0], "Alice");
+    h.key("escape");  // the main menu has the input: its quit question opens and takes it
+    h.frames(2);
+    EXPECT_NE(h.find("Template_Popup(Clone)"), nullptr);
+    EXPECT_EQ(G::dialogue_open, focus::kPanel);
+    h.run(0.6);
+    h.key("escape");  // and its back answer gives it back
+    h.run(1.0);
+    EXPECT_EQ(G::dialogue_open, focus::kNone);
+
+    come_in();
+    ASSERT_TRUE(h.click("input_name"));
+    h.frames(1);
+    EXPECT_EQ(keyboard ? keyboards : cards()->inputting, 1);
+    vellmira::hooks::open_keyboard.set(open_before);
+  }
+}
+INSTANTIATE_TEST_SUITE_P(BothKeyboards, LeavingCard, ::testing::Values(0, 1));
+
 }  // namespace
 
 namespace {
