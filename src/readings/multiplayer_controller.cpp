@@ -31,11 +31,12 @@ void multiplayer_controller::awake() {
   arriving_ = busy_.sequence();
   if (!Cinput_emails_internet)
     Cinput_emails_internet = readings::scene_object(object(), "input_emails_internet");
+  // At 0.5 the buttons' labels read on the phones of both classes (capitals of 1.4 mm).
   float box_w = 0, max_size = 0, spacing = 0, scale = 0, ex = 0, xx = 0;
   if (G::GL_GUISIZE == size_class::kMediumScreen)
-    box_w = 1200, max_size = 39.2f, spacing = -15, scale = 0.4f, ex = -68, xx = 172;
+    box_w = 1200, max_size = 39.2f, spacing = -15, scale = 0.5f, ex = -100, xx = 220;
   if (G::GL_GUISIZE == size_class::kSmallScreen)
-    box_w = 1380, max_size = 45, spacing = -25, scale = 0.45f, ex = -78, xx = 192;
+    box_w = 1380, max_size = 45, spacing = -25, scale = 0.5f, ex = -100, xx = 220;
   if (box_w == 0) return;
   if (card_box) card_box->rect().size_delta = {box_w, 450};
   if (text_message) {

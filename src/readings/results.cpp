@@ -32,8 +32,10 @@ void hand_outcome::awake() {
   if (!Cinput_emails_internet)
     Cinput_emails_internet = readings::scene_object(object(), "input_emails_internet");
   float size = 0, scale = 0, exit_x = 0;
-  if (G::GL_GUISIZE == size_class::kMediumScreen) size = 38, scale = 0.4f, exit_x = 250;
-  if (G::GL_GUISIZE == size_class::kSmallScreen) size = 46, scale = 0.45f, exit_x = 260;
+  // On the phones of both classes the results text's capitals stand at least 1.8 mm high, the
+  // buttons' labels' 1.4 mm.
+  if (G::GL_GUISIZE == size_class::kMediumScreen || G::GL_GUISIZE == size_class::kSmallScreen)
+    size = 47, scale = 0.5f, exit_x = 280;
   if (size == 0) return;
   if (scroller_intext) scroller_intext->set_font_size(size);
   for (auto* o : {&main_exit_butt, &main_email_butt})

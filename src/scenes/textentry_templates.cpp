@@ -13,6 +13,7 @@
 #include "engine/platform/paths.h"
 #include "engine/scene/scene.h"
 #include "src/core/globals.h"
+#include "src/core/screen_classes.h"
 #include "src/scenes/kit.h"
 #include "src/textentry/input_emails.h"
 #include "src/textentry/input_emails_internet.h"
@@ -175,13 +176,18 @@ void privacy_texts(Object* priv, input_emails* s) {
       {"policy_sp", 5, &input_emails::policy_sp}, {"policy_it", 6, &input_emails::policy_it},
       {"policy_pr", 7, &input_emails::policy_pr}, {"policy_ru", 8, &input_emails::policy_ru}};
   const int shown = globals::language <= 1 ? 1 : globals::language;
+  // On a phone the notice is read at length: at the box's scale of its size class its capitals
+  // stand at least 1.8 mm high.
+  const float font = globals::GL_GUISIZE == size_class::kMediumScreen  ? 36
+                     : globals::GL_GUISIZE == size_class::kSmallScreen ? 34
+                                                                       : 28;
   float content_height = 435;
   for (const Policy& p : policies) {
     Object* o = kit::node(*content, p.name, {0, 0}, {960, 435});
     o->rect().anchor_min = o->rect().anchor_max = {0.5f, 1};
     o->rect().pivot = {0.5f, 1};
     // Only the language that will be shown is read and laid out.
-    auto* t = kit::label(*o, p.language == shown ? policy_text(p.language) : std::string(), 28,
+    auto* t = kit::label(*o, p.language == shown ? policy_text(p.language) : std::string(), font,
                          kit::kCream, engine::TextAlignment::top_left);
     if (p.language == shown) {
       const float height = std::max(435.0f, t->preferred_height() + 20);

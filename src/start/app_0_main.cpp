@@ -194,7 +194,7 @@ void app_0_main::apply_size_class() {
     float side, trophies_y, card, buttons;
   };
   Sizes z;
-  if (globals::GL_GUISIZE == size_class::kMediumScreen) z = {1.3f, -140, 1.2f, 1.1f};
+  if (globals::GL_GUISIZE == size_class::kMediumScreen) z = {1.3f, -140, 1.35f, 1.2f};
   else if (globals::GL_GUISIZE == size_class::kSmallScreen) z = {1.5f, -160, 1.4f, 1.2f};
   else return;
   if (sidemenu) sidemenu->rect().scale = {z.side, z.side, 1};

@@ -101,9 +101,9 @@ void finddate::awake() {
   // An unset or impossible stored date shows repaired; it is written only by a step.
   show_values();
   if (thebox) {
-    if (globals::GL_GUISIZE == size_class::kMediumScreen) thebox->rect().scale = {0.75f, 0.75f, 1};
+    if (globals::GL_GUISIZE == size_class::kMediumScreen) thebox->rect().scale = {1.4f, 1.4f, 1};
     else if (globals::GL_GUISIZE == size_class::kSmallScreen)
-      thebox->rect().scale = {0.9f, 0.9f, 1};
+      thebox->rect().scale = {1.4f, 1.4f, 1};
   }
 }
 

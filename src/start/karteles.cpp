@@ -88,12 +88,29 @@ void karteles::apply_size_class() {
     float leave_scale, field_h, font, gender_scale;
   };
   Sizes z;
-  if (globals::GL_GUISIZE == size_class::kMediumScreen) z = {1.1f, 70, 52, 0.45f};
-  else if (globals::GL_GUISIZE == size_class::kSmallScreen) z = {1.2f, 80, 60, 0.5f};
+  if (globals::GL_GUISIZE == size_class::kMediumScreen) z = {1.1f, 100, 52, 0.45f};
+  else if (globals::GL_GUISIZE == size_class::kSmallScreen) z = {1.2f, 100, 60, 0.5f};
   else return;
   if (ok_button) ok_button->object()->rect().scale = {z.leave_scale, z.leave_scale, 1};
   for (const H<engine::Image>* bg : {&input_name_img, &input_surname_img, &input_birtdate_img})
     if (*bg) (*bg)->object()->rect().set_size(385, z.field_h);
+  // The rows of titles and fields stand 136 apart (100 on a large screen), so that each field
+  // takes a finger's 7 mm.
+  const H<engine::Text>* titles[4] = {&input_name_text, &input_surname_text, &input_birtdate_text,
+                                      &input_gender_text};
+  const H<engine::Image>* fields[4] = {&input_name_img, &input_surname_img, &input_birtdate_img, nullptr};
+  for (int row = 0; row < 4; ++row) {
+    const float y = 270.0f - 136.0f * row;
+    if (*titles[row]) (*titles[row])->object()->rect().anchored_position.y = y;
+    if (fields[row] && *fields[row]) (*fields[row])->object()->rect().anchored_position.y = y;
+  }
+  if (input_male_img)
+    input_male_img->object()->parent()->rect().anchored_position.y = 270.0f - 136.0f * 3;
+  // The date and the fields' blank texts read on a phone (capitals of 1.4 mm).
+  if (input_birtdate_txt) input_birtdate_txt->set_font_size(40);
+  for (const H<engine::Image>* f : {&input_name_img, &input_surname_img})
+    if (engine::Object* blank = *f ? (*f)->object()->child("Placeholder") : nullptr)
+      if (auto* t = blank->get<engine::Text>()) t->set_max_font_size(40);
   for (const H<engine::Text>* t :
        {&input_name_text, &input_surname_text, &input_birtdate_text, &input_gender_text,
         &input_name_txt, &input_surname_txt, &input_birtdate_txt})

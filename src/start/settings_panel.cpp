@@ -98,6 +98,28 @@ void settings::awake() {
   apply_size_class();
 }
 
+// On a phone the language rows stand in three columns of three, each row as tall as a finger
+// needs: one column of eight rows that tall would not fit the panel. The panel widens to hold
+// them.
+void settings::place_language_rows() {
+  constexpr float kColumn = 520, kPitch = 150, kRow = 140, kWidth = 500;
+  if (RectSettings)
+    RectSettings->rect().set_size(3 * kColumn + 60, RectSettings->rect().size_delta.y);
+  if (MoreLanguage) MoreLanguage->rect().set_size(3 * kColumn, 3 * kPitch);
+  for (int i = 0; i < kLanguages; ++i) {
+    if (!checkbox[i] || !text[i]) continue;
+    engine::Object* row = checkbox[i]->object()->parent();
+    row->rect().anchored_position = {kColumn * (i % 3 - 1), kPitch * (1 - i / 3)};
+    row->rect().set_size(kWidth, kRow);
+    checkbox[i]->object()->rect().anchored_position = {kWidth / 2 - 45, 0};
+    engine::Object* label = text[i]->object();
+    label->rect().anchored_position = {-10, 0};
+    label->rect().set_size(kWidth - 250, kRow);
+    if (engine::Object* flag = row->child("Flag"))
+      flag->rect().anchored_position = {-kWidth / 2 + 50, 0};
+  }
+}
+
 void settings::show_ticks(int row) {
   for (int i = 0; i < kLanguages; ++i)
     if (checkbox[i]) checkbox[i]->sprite = i == row ? choiceon : choiceoff;
@@ -111,11 +133,14 @@ void settings::apply_size_class() {
     engine::Vec2 info_box;
     float info_font;
   };
+  // The buttons stand 140 apart, so each takes a finger's 7 mm on the phones of both classes;
+  // the information text takes the panel's width (widened for the language rows), so that it
+  // need not shrink below a readable size.
   Sizes z;
   if (globals::GL_GUISIZE == size_class::kMediumScreen)
-    z = {1.3f, {-245, -122, 125, 248, 371}, 40, 1.5f, {880, 450}, 40};
+    z = {1.3f, {-280, -140, 140, 280, 420}, 40, 1.5f, {1500, 450}, 40};
   else if (globals::GL_GUISIZE == size_class::kSmallScreen)
-    z = {1.5f, {-265, -132, 135, 268, 401}, 50, 1.7f, {1080, 450}, 50};
+    z = {1.5f, {-280, -140, 140, 280, 420}, 50, 1.7f, {1500, 450}, 50};
   else return;
   const engine::Vec3 s{z.button_scale, z.button_scale, 1};
   const H<engine::Image>* placed[5] = {&img_ok, &img_music, &img_lang, &img_info, &img_gdbr};
@@ -130,6 +155,7 @@ void settings::apply_size_class() {
     if (text[i]) text[i]->set_max_font_size(z.lang_font);
     if (checkbox[i]) checkbox[i]->object()->rect().scale = {z.tick_scale, z.tick_scale, 1};
   }
+  place_language_rows();
   if (info_text_rect) info_text_rect->rect().set_size(z.info_box.x, z.info_box.y);
   if (info_text) info_text->set_max_font_size(z.info_font);
 }

@@ -176,6 +176,7 @@ class settings : public engine::Behaviour {
   void read_input();
   void apply_size_class();
   void show_ticks(int row);
+  void place_language_rows();
   // Leaves joystick mode or, in a TV build, highlights the touched item first.
   bool touch_begin(int tv_highlight);
   void highlight(int which);

@@ -111,9 +111,9 @@ void app_1_tests::awake() {
 
   const int gs = G::GL_GUISIZE;
   if (gs == size_class::kMediumScreen || gs == size_class::kSmallScreen) {
-    const float s_side = gs == size_class::kMediumScreen ? 1.3f : 1.5f,
-                s_menu = gs == size_class::kMediumScreen ? 0.65f : 0.7f,
-                s_help = gs == size_class::kMediumScreen ? 0.55f : 0.6f;
+    // At these scales the side and help buttons take a finger's 7 mm and the side buttons'
+    // labels read, on the phones of both classes.
+    const float s_side = 1.5f, s_menu = gs == size_class::kMediumScreen ? 0.65f : 0.7f, s_help = 0.65f;
     for (auto* r : {&rect_button_exit, &rect_button_left, &rect_button_right})
       if (*r) (*r)->rect().scale = {s_side, s_side, 1};
     for (auto* r : {&menu_buttons1, &menu_buttons2, &menu_buttons3})

@@ -23,11 +23,10 @@ void info_box::awake() {
   const int gs = G::GL_GUISIZE;
   if (gs != size_class::kMediumScreen && gs != size_class::kSmallScreen) return;
   // The buttons grow from the scene's 0.55 as the cards do, and stand apart by more than their
-  // width.
-  const float font = gs == size_class::kMediumScreen ? 38 : 46,
-              scale = gs == size_class::kMediumScreen ? 0.63f : 0.71f;
-  const engine::Vec2 exit_pos = gs == size_class::kMediumScreen ? engine::Vec2{300, 100}
-                                                                : engine::Vec2{340, 100};
+  // width. On the phones of both classes the help text's capitals stand at least 1.8 mm high
+  // and the buttons' labels 1.4 mm.
+  const float font = 47, scale = 0.75f;
+  const engine::Vec2 exit_pos = {340, 100};
   const engine::Vec2 mail_pos = gs == size_class::kMediumScreen ? engine::Vec2{120, 100}
                                                                 : engine::Vec2{140, 100};
   const engine::Vec2 card = gs == size_class::kMediumScreen ? engine::Vec2{800, 880}

@@ -92,9 +92,13 @@ void input_emails::awake() {
   Canvas = engine::find("Canvas");
   const int gs = G::GL_GUISIZE;
   if (gs == size_class::kMediumScreen || gs == size_class::kSmallScreen) {
-    const float box = gs == size_class::kMediumScreen ? 1.2f : 1.4f,
+    const float box = gs == size_class::kMediumScreen ? 1.3f : 1.4f,
                 buttons = gs == size_class::kMediumScreen ? 0.6f : 0.7f;
     if (main_box) main_box->rect().scale = {box, box, 1};
+    // The history rows stand 104 apart (92 on a large screen), so that at the box's scale each
+    // takes a finger's 7 mm.
+    for (int k = 1; k <= 5; ++k)
+      if (img_email[k]) img_email[k]->object()->rect().anchored_position.y = 230.0f - 104.0f * k;
     if (message_text) message_text->set_font_size(gs == size_class::kMediumScreen ? 28 : 36);
     if (checkbox_text) checkbox_text->set_font_size(gs == size_class::kMediumScreen ? 36 : 46);
     if (button_ok) button_ok->object()->rect().scale = {buttons, buttons, 1};

@@ -16,6 +16,7 @@
 #include "src/core/prepare_ads.h"
 #include "src/readings/multiplayer_controller.h"
 #include "src/start/app_0_main.h"
+#include "src/start/settings_panel.h"
 #include "src/tests/app_2_testing.h"
 #include "src/textentry/input_emails.h"
 #include "src/textentry/input_emails_internet.h"
@@ -70,6 +71,7 @@ void apply(const TourSetup& t) {
   engine::ui::set_screen_size(static_cast<float>(w), static_cast<float>(h));
   if (const float dpi = t.dpi > 0 ? t.dpi : t.size_class != 0 ? 480.f : 0.f; dpi > 0)
     engine::platform().override_dpi(dpi);
+  if (t.phone) engine::platform().set_runtime_platform(engine::RuntimePlatform::Android);
 }
 
 // Answers every question of the test on screen by keys and goes on; visits each card first.
@@ -185,6 +187,8 @@ std::vector<TourStop> screen_tour() {
                  }},
        })
     v.push_back({p.name, [p](const TourSetup& t, const Visit& at) {
+                   // Phones show no trophies.
+                   if (t.phone && std::string_view(p.name) == "trophies") return;
                    Harness h;
                    globals::user_name[0] = "Alice";
                    start_scene(h, t);
@@ -193,6 +197,35 @@ std::vector<TourStop> screen_tour() {
                    h.run(1.5);
                    arrive(at, p.name, h, clicked && p.open(h));
                  }});
+  // The settings panel's language list and information text.
+  struct SettingsView {
+    const char* name;
+    const char* button;
+    vellmira::settings::View view;
+  };
+  for (SettingsView sv :
+       {SettingsView{"languages", "Settings_Language", vellmira::settings::View::Languages},
+        SettingsView{"information", "Settings_Info", vellmira::settings::View::Info}})
+    v.push_back({sv.name, [sv](const TourSetup& t, const Visit& at) {
+                   Harness h;
+                   start_scene(h, t);
+                   bool clicked = h.click("SideMenu");
+                   h.run(1.5);
+                   clicked = clicked && h.click(sv.button);
+                   h.run(1.5);
+                   auto* s = h.get<vellmira::settings>("Settings");
+                   arrive(at, sv.name, h, clicked && s && s->open_view == sv.view);
+                 }});
+  // The date picker over the profile card.
+  v.push_back({"date_picker", [](const TourSetup& t, const Visit& at) {
+                 Harness h;
+                 start_scene(h, t);
+                 bool clicked = h.click("Carta");
+                 h.run(1.5);
+                 clicked = clicked && h.click("input_birthdate");
+                 h.run(1.5);
+                 arrive(at, "date_picker", h, clicked && globals::dialogue_open == focus::kDatePicker);
+               }});
   for (int page = 0; page < 3; ++page)
     v.push_back({"list_" + std::to_string(page + 1), [page](const TourSetup& t, const Visit& at) {
                    Scene s;
@@ -259,6 +292,9 @@ std::vector<TourStop> screen_tour() {
                    globals::GL_INPUT = input_mode::kJoystick;
                    globals::use_mykeyboard = 1;
                    globals::agreed_policy = agreed;
+                   globals::string_email0 = "anna@example.org";
+                   globals::string_email1 = "bo@example.com";
+                   globals::string_email2 = "chris.long.address@example.net";
                    engine::ui::install_event_system();
                    h.boot({.scene = "tests"});
                    h.run(2.3);
@@ -271,6 +307,7 @@ std::vector<TourStop> screen_tour() {
                    }
                    arrive(at, "email", h,
                           e && e->show_privacy_policy == 0 && globals::dialogue_open == focus::kPanel);
+                   if (t.phone) continue;  // a phone types with its own keyboard
                    h.key(engine::Key::Return);
                    h.run(0.8);
                    arrive(at, "keyboard", h,

@@ -24,6 +24,25 @@ struct TourSetup {
   // Dots per inch; 0 takes the device of the size class: 480 for 1 and 2 (phones), the
   // platform's default for 0.
   float dpi = 0;
+  // An Android phone (touch mode): the screens lay themselves out for a finger.
+  bool phone = false;
+};
+
+// The phones the layout check measures on, each in the size class its diagonal gives.
+struct Phone {
+  const char* name;
+  int width, height;
+  float dpi;
+  int size_class;
+  TourSetup setup(int language) const {
+    return {.language = language, .size_class = size_class, .width = width, .height = height, .dpi = dpi, .phone = true};
+  }
+};
+inline constexpr Phone kPhones[] = {
+    {"p1", 2400, 1080, 480, 1},  // 5.5 inches
+    {"p2", 1920, 1080, 420, 1},  // 5.2 inches
+    {"p3", 1280, 720, 320, 2},   // 4.6 inches
+    {"p4", 1600, 720, 300, 1},   // 5.8 inches
 };
 
 using Visit = std::function<void(const std::string& screen, Harness& h)>;

@@ -171,18 +171,19 @@ TEST_F(UiEvents, TouchGivesEnterDownClickExit) {
 
 // A finger's touch area: 7 mm is 70 pixels at 254 dots per inch. Two small buttons a and b
 // with a gap of 30 between them over a backdrop that takes taps, a large neighbour c below a,
-// and a plain cover drawn over the left of a's touch area.
+// a small d drawn after c beside it, and a plain cover drawn over the left of a's touch area.
 TEST_F(UiEvents, SmallControlsTakeTouchesAroundThemAsFarAsTheirNeighboursLetThem) {
   struct Density {
     Density() { engine::platform().override_dpi(254); }
     ~Density() { engine::reset_platform(); }
   } density;
-  Object *back = nullptr, *a = nullptr, *b = nullptr, *c = nullptr, *cover = nullptr;
+  Object *back = nullptr, *a = nullptr, *b = nullptr, *c = nullptr, *d = nullptr, *cover = nullptr;
   load([&](Object& canvas) {
     back = box(canvas, "back", {0, 0}, {1920, 1080});
     a = box(canvas, "a", {0, 0}, {30, 30});       // x 945..975, y 525..555
     b = box(canvas, "b", {60, 0}, {30, 30});      // x 1005..1035
-    c = box(canvas, "c", {0, -125}, {200, 200});  // y 315..515
+    c = box(canvas, "c", {0, -125}, {200, 200});  // x 860..1060, y 315..515
+    d = box(canvas, "d", {125, -125}, {30, 30});  // x 1070..1100, y 400..430
     cover = canvas.add_child("cover");            // x 900..940, no handlers
     cover->rect().anchored_position = {-40, 0};
     cover->rect().set_size(40, 200);
@@ -200,6 +201,8 @@ TEST_F(UiEvents, SmallControlsTakeTouchesAroundThemAsFarAsTheirNeighboursLetThem
       {{960, 580}, back, back},    // past a's touch area
       {{960, 512}, c, c},          // on c's own rect: a does not reach into its neighbour
       {{960, 518}, a, back},       // between c and a
+      {{1055, 415}, c, c},         // on c's rect: d, drawn over c, does not reach into it
+      {{1065, 415}, d, back},      // between c and d
       {{938, 540}, cover, cover},  // nothing reaches through what covers it
       {{1100, 540}, back, back},
   };

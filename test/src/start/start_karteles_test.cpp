@@ -510,7 +510,7 @@ TEST(ProfileCardSizes, SmallerScreensEnlargeTheCardAndThePicker) {
     int size_class;
     float leave, field_h, font, gender, picker;
   };
-  const Case cases[] = {{1, 1.1f, 70, 52, 0.45f, 0.75f}, {2, 1.2f, 80, 60, 0.5f, 0.9f}};
+  const Case cases[] = {{1, 1.1f, 100, 52, 0.45f, 1.4f}, {2, 1.2f, 100, 60, 0.5f, 1.4f}};
   for (const Case& c : cases) {
     vmtest::Harness h;
     G::GL_GUISIZE = c.size_class;
