@@ -108,6 +108,22 @@ struct FrameStats {
   double list_ms = 0, labels_ms = 0, change_ms = 0, still_ms = 0, regions_ms = 0, end_ms = 0;
 };
 
+// Laps of a frame's drawing: each lap adds the milliseconds since the last one (or since it
+// was made) to a figure of FrameStats.
+class Laps {
+ public:
+  Laps() : mark_(SDL_GetPerformanceCounter()) {}
+  void lap(double& into) {
+    const Uint64 now = SDL_GetPerformanceCounter();
+    into += static_cast<double>(now - mark_) * 1000.0 /
+            static_cast<double>(SDL_GetPerformanceFrequency());
+    mark_ = now;
+  }
+
+ private:
+  Uint64 mark_;
+};
+
 // v rounded half away from zero, as lround rounds it, without a call for it (every quad's
 // corners are rounded to whole pixels each frame).
 int round_px(float v);

@@ -7,6 +7,7 @@
 #include "engine/backend/sdl/change_tracker.h"
 #include "engine/backend/sdl/draw_list.h"
 
+namespace sdl_track_test {
 namespace {
 
 using engine::sdl::ChangeTracker;
@@ -145,3 +146,4 @@ TEST(SdlTrackTest, AFillThatWasThereBeforeDrawsOnlyWhereItWasNot) {
 }
 
 }  // namespace
+}  // namespace sdl_track_test
