@@ -18,6 +18,7 @@
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
 #include "src/core/nav_graph.h"
+#include "src/core/palette.h"
 #include "src/core/popup.h"
 #include "src/core/screen_classes.h"
 #include "src/core/screen_util.h"
@@ -36,9 +37,6 @@ using engine::Color;
 using engine::Vec3;
 
 namespace {
-
-constexpr Color kClearColor{0, 0, 0, 0};
-constexpr Color kBlack{0, 0, 0, 1};
 
 // The navigation graphs (joystick mode). The main items, player-count panel closed:
 // kTrophiesOrMenu leads to item 7 with trophies, else 8; kTrophiesOrPlayers to item 7 with
@@ -322,7 +320,7 @@ void app_0_main::PlayNeonLightOff() {
     PlayNeonLightOff2();
     return;
   }
-  engine::tween_color(logo_light.get(), kClearColor, 0.3f).owner(this).on_complete([this] {
+  engine::tween_color(logo_light.get(), kClearBlack, 0.3f).owner(this).on_complete([this] {
     PlayNeonLightOff2();
   });
 }
@@ -585,7 +583,7 @@ void app_0_main::ClickResults() {
   pressing_ = busy_.sequence();
   color_main_buttons(5);
   trigger(kClickTrigger[5]);
-  if (globals::GL_DETAILS == detail_level::kLow) fade_cover(kClearColor, kBlack, 0.4f);
+  if (globals::GL_DETAILS == detail_level::kLow) fade_cover(kClearBlack, kBlack, 0.4f);
 }
 
 void app_0_main::ClickResults2() {
@@ -607,7 +605,7 @@ void app_0_main::ClickResults2() {
 
 void app_0_main::ReturnFromResults() {
   if (globals::GL_DETAILS != detail_level::kLow) return;
-  fade_cover(kBlack, kClearColor, 0.25f, [this] { ReturnFromResults2(); });
+  fade_cover(kBlack, kClearBlack, 0.25f, [this] { ReturnFromResults2(); });
   show_background(true);
 }
 
@@ -631,7 +629,7 @@ void app_0_main::ClickKarteles2(BusyHold busy) {
         .ease(engine::Ease::InOutSine)
         .owner(this)
         .on_complete([this, busy] { ClickKarteles3(busy); });
-  if (globals::GL_DETAILS == detail_level::kLow) fade_cover(kClearColor, kBlack, 0.4f);
+  if (globals::GL_DETAILS == detail_level::kLow) fade_cover(kClearBlack, kBlack, 0.4f);
   if (!profile_hanging) ClickKarteles3(busy);
 }
 
@@ -655,7 +653,7 @@ void app_0_main::ReturnKartelaHanging() {
   BusyHold busy = busy_.sequence();
   show(profile_hanging, true);
   if (globals::GL_DETAILS == detail_level::kLow) {
-    fade_cover(kBlack, kClearColor, 0.4f);
+    fade_cover(kBlack, kClearBlack, 0.4f);
     show(particles_back_low, true);
     show(obj_logo, true);
     show(obj_main_buttons, true);

@@ -11,6 +11,7 @@
 #include "src/core/input_codes.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/nav_graph.h"
+#include "src/core/palette.h"
 #include "src/core/screen_classes.h"
 #include "src/core/screen_util.h"
 #include "src/start/karteles.h"
@@ -20,11 +21,6 @@ namespace vellmira {
 using engine::Color;
 
 namespace {
-
-constexpr Color kDimBack{0, 0, 0, 0.7843f};
-constexpr Color kClearBlack{0, 0, 0, 0};
-constexpr Color kBlack{0, 0, 0, 1};
-constexpr Color kRed{1, 0, 0, 1};
 
 // The navigation graph: 1 the OK button, 2..4 the day, month and year columns in a row above
 // it (a column steps its value with up and down, so only the OK button moves up).

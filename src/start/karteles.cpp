@@ -12,6 +12,7 @@
 #include "src/core/nav_graph.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
+#include "src/core/palette.h"
 #include "src/core/popup.h"
 #include "src/core/screen_util.h"
 #include "src/readings/names.h"
@@ -26,10 +27,6 @@ using engine::Color;
 
 namespace {
 
-constexpr Color kDimBack{0, 0, 0, 0.7843f};
-constexpr Color kClearBlack{0, 0, 0, 0};
-constexpr Color kBlack{0, 0, 0, 1};
-constexpr Color kRed{1, 0, 0, 1};
 constexpr engine::Vec2 kOutPosition{0, 1000};
 constexpr engine::Vec2 kInPosition{0, -50};
 // The navigation graph of the card's items, top to bottom: the profile tabs 6, name 5,

@@ -11,6 +11,7 @@
 #include "src/core/input_codes.h"
 #include "src/core/nav_graph.h"
 #include "src/core/joystick_reader.h"
+#include "src/core/palette.h"
 #include "src/core/popup.h"
 #include "src/core/screen_classes.h"
 #include "src/core/screen_util.h"
@@ -22,7 +23,6 @@ using engine::Color;
 
 namespace {
 
-constexpr Color kClearBlack{0, 0, 0, 0};
 // Anchored y of the panel: closed (out of view), main row, with a sub-view open.
 constexpr float kClosedY = 0;
 constexpr float kOpenY = -120;

@@ -8,6 +8,7 @@
 #include "src/core/input_codes.h"
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
+#include "src/core/palette.h"
 #include "src/core/screen_util.h"
 #include "src/start/app_0_main.h"
 
@@ -16,9 +17,7 @@ namespace vellmira {
 using engine::Color;
 
 namespace {
-constexpr Color kDimBack{0, 0, 0, 0.7843f};
-constexpr Color kClearBlack{0, 0, 0, 0};
-constexpr Color kLitLabel{0, 0, 0, 1};
+constexpr Color kLitLabel = kBlack;
 }  // namespace
 
 void trophies::play(const H<engine::AudioSource>& s) const { play_if_sound_on(s); }

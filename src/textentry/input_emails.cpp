@@ -13,6 +13,7 @@
 #include "src/core/joystick_reader.h"
 #include "src/core/language.h"
 #include "src/core/nav_graph.h"
+#include "src/core/palette.h"
 #include "src/core/screen_classes.h"
 #include "src/core/screen_util.h"
 #include "src/textentry/input_emails_internet.h"
@@ -43,12 +44,9 @@ bool is_valid_email_address(std::string_view s) {
 
 namespace {
 
-constexpr Color kWhite{1, 1, 1, 1};
-constexpr Color kBlack{0, 0, 0, 1};
 // The privacy notice's row, left to right: the tick box, decline and accept; left and right
 // go round it.
 constexpr auto kPrivacyGraph = nav::ring({3, 2, 1});
-constexpr Color kRed{1, 0, 0, 1};
 
 std::string* history(int k) {
   std::string* e[] = {&G::string_email0, &G::string_email1, &G::string_email2, &G::string_email3,
