@@ -372,7 +372,7 @@ TEST(ComposerCodes, ListsAndTheNameLineReadAsTheLanguageWrites) {
   const std::string nb = "\u00A0";
   const Case cases[] = {
       {1, &marks, 1,
-       "Player: Anna.<br><br>ADDITIONAL SKILLS:<br>Your Ring of Solomon shows a natural understanding of people; you "
+       "Player: Anna.<br><br>ADDITIONAL SKILLS:<br>Your Ring of Solomon reveals a natural understanding of people; you "
        "would make a good teacher or counselor. You feel stress, confusion and struggle over these topics: pride and "
        "ambition; duty and being alone; fame and recognition; money and honesty; love and desire; dreams and fears. "
        "You are sensitive to these topics: love and beauty; moods and emotional ups and downs; other people's "
