@@ -143,6 +143,11 @@ class Scene:
         self.points = []       # arrow points (design space), each with how far from it the
         self.point_radius = []  # arrow's tip stays (a mark's or a zone's edge)
         self.feature = []      # design points of what the answer is about (arrows keep off them)
+        self.keep = []         # design points of what the answer is compared against (the
+        #                        fingers a line runs to, the lines beside it, measuring bars):
+        #                        the card's crop keeps them in view with the feature
+        self.about = None      # the part of the feature the answer is about, where that is
+        #                        not all of it (a line's start): kept in view in its place
         self.view = notes.get("view", "palm")
         self.custom = None     # a drawing that replaces the hand (nail, button)
         self.context = []
@@ -601,6 +606,9 @@ def build_line_feature(sc):
         sc.drawn[line_key] = main
     sc.focus += main
     sc.feature += main
+    if n.get("emphasis") == "start":
+        # an origin is read where the line starts; its course runs on out of view
+        sc.about = sub_poly(main, 0.0, START_PART)
     if line_key and n.get("length") in ("short", "long"):
         ratio = arclen(main) / arclen(line_of(h, line_key, cache))
         if (n["length"] == "short" and ratio > 0.7) or (n["length"] == "long" and ratio < 0.85):
@@ -946,6 +954,10 @@ def build_fingers(sc):
                 svg.line((x - 9, y0), (x + 9, y0), stroke=c, stroke_width=u * 3, stroke_linecap="round")
                 svg.line((x - 9, y1), (x + 9, y1), stroke=c, stroke_width=u * 3, stroke_linecap="round")
     sc.op(draw)
+    sc.keep += [_cap_apex(h.fingers[name]) for name in FINGERS]
+    if n.get("compare") == "palm":
+        f = h.fingers["saturn"]
+        sc.keep += [(h.B[0] + 40 + dx, y) for dx in (-9, 9) for y in (f.tip_point[1], h.top + h.height)]
     at = n.get("arrow_at")
     if at:
         for a in at.split(","):
@@ -1191,6 +1203,9 @@ def build_palm(sc):
     if n.get("palm"):
         f = h.fingers["saturn"]
         sc.focus += [(h.C[0] + 26, f.tip_point[1]), (h.A[0], h.top + h.height + 22), (h.C[0], h.top + h.height + 22)]
+        # the palm's shape is read against the fingers and the bars that measure both
+        sc.keep += [_cap_apex(h.fingers[name]) for name in FINGERS]
+        sc.keep += [(h.C[0] + 26 + dx, y) for dx in (-9, 9) for y in (f.tip_point[1], h.top + h.height)]
 
 
 def _heading(v):
@@ -1283,7 +1298,57 @@ def build(notes):
         build_finger(sc)
     elif feat == "palm":
         build_palm(sc)
+    add_references(sc)
     return sc
+
+
+# --- what an answer is compared against ------------------------------------------------------
+
+# The finger that a place of the notes names, or that stands over it.
+MOUNT_FINGERS = {"mount_jupiter": "jupiter", "near_mount_jupiter": "jupiter", "mount_jupiter_low": "jupiter",
+                 "mount_saturn": "saturn", "mount_apollo": "apollo", "mount_mercury": "mercury",
+                 "percussion_top": "mercury"}
+PLACE_NOTES = ("from", "to", "at", "around", "lean", "branch", "branch1", "branch2", "branch3")
+NEAR_CONTEXT = 40.0   # design units: the part of a context line this near the feature stays in view
+START_PART = 0.4      # of a line whose start the answer is about, the share from its start kept in view
+FINGER_ROOT = 0.4     # of a finger a place names, the share of its lower zone kept in view
+
+
+def named_fingers(place):
+    """Fingers that a place of the notes is read against (tip_index, under_ring, mount_saturn,
+    between_middle_ring, ...)."""
+    place = place.strip()
+    if place in MOUNT_FINGERS:
+        return [MOUNT_FINGERS[place]]
+    for prefix in ("tip_", "base_", "under_", "finger_"):
+        if place.startswith(prefix):
+            name = finger_name(place[len(prefix):])
+            return [name] if name in FINGERS else []
+    if place.startswith("between_"):
+        return [n for n in (finger_name(x) for x in place[len("between_"):].split("_")) if n in FINGERS]
+    return []
+
+
+def add_references(sc):
+    """What a palm picture's answer is compared against stays in view with its feature: the
+    root of every finger its places name, among the roots of the others (a line running to the
+    ring finger shows which finger that is), and the part of each context line near the feature (a head line's start is read
+    against the life line)."""
+    if sc.custom or sc.view not in ("palm", "hand", "hand_edge") or not sc.feature:
+        return
+    h = sc.hand
+    for key in PLACE_NOTES:
+        value = dict.get(sc.notes, key)
+        for name in named_fingers(value) if value else []:
+            f = h.fingers[name]
+            # the finger's root and lower zone, and the roots of the others to tell which it is
+            sc.keep += [lerp(f.joints[0], f.joints[1], FINGER_ROOT)]
+            sc.keep += [h.fingers[other].joints[0] for other in FINGERS]
+    cache = {}
+    near = sc.about or sc.feature
+    for name in sc.context:
+        poly = getattr(sc, "context_polys", {}).get(name) or line_of(h, name, cache)
+        sc.keep += [p for p in poly if min(dist(p, q) for q in near[::2]) <= NEAR_CONTEXT]
 
 
 # --- crops -------------------------------------------------------------------------------------
@@ -1641,8 +1706,8 @@ def render_all(rows):
     # feature point is at least PLATE_MARGIN of the side inside it
     reach = {}
     for k, sc in scenes.items():
-        if not sc.custom and (sc.feature or sc.focus):
-            reach.setdefault((k[0], k[1], sc.view), []).append(bbox(sc.feature + sc.focus))
+        if not sc.custom and (sc.feature or sc.focus or sc.keep):
+            reach.setdefault((k[0], k[1], sc.view), []).append(bbox(sc.feature + sc.focus + sc.keep))
     card_crop = {}
     for ck, b in crops.items():
         crop = square(union(b))
@@ -1664,6 +1729,8 @@ def render_all(rows):
             aims = {"nail": [((0.5, 0.16), 0.0)],
                     "hand_side": [(HAND_SIDE_POINT, 0.0)]}.get(sc.custom, [((0.5, 0.5), 0.0)])
             feature = []
+            # a drawing of its own is shown whole; the none badge is no drawing to crop
+            keep = None if sc.custom == "button" else (0.0, 0.0, 1.0, 1.0)
         else:
             crop = card_crop[(k[0], k[1], sc.view)]
             svg = draw_scene(sc, crop)
@@ -1675,6 +1742,11 @@ def render_all(rows):
             aims = [(frac(p), rad / s) for p, rad in zip(sc.points, sc.point_radius)] or \
                 [(frac(sc.hand.anchor("palm_center")), 0.0)]
             feature = [frac(p) for p in sc.feature]
+            # what a crop of the picture keeps in view: the feature and what it is compared
+            # against (the picture's own plate margin aside)
+            kept = [frac(p) for p in (sc.about or sc.feature + sc.focus) + sc.keep + sc.points]
+            keep = tuple(min(1.0, max(0.0, v)) for v in (min(p[0] for p in kept), min(p[1] for p in kept),
+                                                          max(p[0] for p in kept), max(p[1] for p in kept)))
         pictures[name] = svg
         arrows = int(_num(r["notes"].get("arrows"), 1))
         if arrows > 1:
@@ -1695,7 +1767,7 @@ def render_all(rows):
         if unused:
             problems.append("answers.tsv %d.%d.%d: notes not used by the drawing: %s"
                             % (r["test"], r["question"], r["answer"], ", ".join(unused)))
-        manifest.append((k[0], k[1], k[2], r["suffix"], name, arrows, points, dirs))
+        manifest.append((k[0], k[1], k[2], r["suffix"], name, arrows, points, dirs, keep))
     return pictures, manifest, problems
 
 

@@ -67,12 +67,15 @@ def main(argv):
     lines = ["# answer pictures: test, card, answer, suffix, sprite, arrows, arrow points, arrow directions",
              "# points: x,y fractions of the picture (0,0 top left) where each arrow image points,",
              "# one per arrow image in order (arrow<test>_<card><suffix><k> for several); directions: per",
-             "# arrow, degrees clockwise from standing above its point; written by tools/make_art.py",
-             "test\tcard\tanswer\tsuffix\tsprite\tarrows\tpoints\tdirections"]
-    for test, card, answer, suffix, name, arrows, points, dirs in manifest:
+             "# arrow, degrees clockwise from standing above its point; keep: x0,y0,x1,y1 fractions of",
+             "# the part a crop keeps in view (the feature and what it is compared against), empty for",
+             "# the none badge; written by tools/make_art.py",
+             "test\tcard\tanswer\tsuffix\tsprite\tarrows\tpoints\tdirections\tkeep"]
+    for test, card, answer, suffix, name, arrows, points, dirs, keep in manifest:
         ps = " ".join("%.3f,%.3f" % p for p in points)
         ds = " ".join("%d" % d for d in dirs)
-        lines.append("%d\t%d\t%d\t%s\t%s\t%d\t%s\t%s" % (test, card, answer, suffix, name, arrows, ps, ds))
+        ks = ",".join("%.3f" % v for v in keep) if keep else ""
+        lines.append("%d\t%d\t%d\t%s\t%s\t%d\t%s\t%s\t%s" % (test, card, answer, suffix, name, arrows, ps, ds, ks))
         sprites.append((name, "answers/" + name + ".svg", "answer %s of card %d.%d" % (suffix, test, card)))
     write_text(os.path.join(ans_dir, "pictures.tsv"), "\n".join(lines) + "\n")
 

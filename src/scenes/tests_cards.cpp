@@ -3,6 +3,7 @@
 // answer has its picture (with the answer-image relay), its arrow image or images, its mark
 // and its cursor spot, named after the card table.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <future>
@@ -35,9 +36,12 @@ constexpr Vec2 kCardArea{1440, 780};  // where the pictures go (centred under th
 constexpr float kCardY = -88;
 constexpr float kPlateMargin = 40;
 constexpr float kBadge = 0.6f;  // the none answer's badge, of the pictures' shorter side
-// A drawing is shown at least this large where its picture is smaller, cut to the part about
-// its feature, but never more than kMaxZoom times its picture's longer side.
-constexpr float kZoomedSide = 600, kMaxZoom = 2.2f;
+// The pictures keep this far inside the card area, clear of the plate's rim.
+constexpr float kInset = 12;
+// A drawing is never shown more than kMaxZoom times its picture's longer side.
+constexpr float kMaxZoom = 3.f;
+// What a picture keeps in view stays this far (a fraction of the drawing) inside its edges.
+constexpr float kKeepMargin = 0.03f;
 // The longer and shorter sides below which a picture is too small to compare with a hand
 // (200 and 80 px at 1280 x 720, a unit of slack on the shorter).
 constexpr Vec2 kReadable{300, 119};
@@ -50,19 +54,34 @@ struct Aim {
   float direction = 0;
 };
 using Aims = std::vector<Aim>;
-const std::map<std::string, Aims>& arrow_aims() {
-  static const std::map<std::string, Aims> aims = [] {
-    std::map<std::string, Aims> m;
+// A part of a drawing (fractions, top left 0,0).
+struct Box {
+  Vec2 lo{0, 0}, hi{1, 1};
+  Vec2 span() const { return hi - lo; }
+};
+// What the art's list says of a picture: its arrows, and the part of the drawing that a crop
+// keeps in view (its feature and what the answer is compared against; none for the badge).
+struct PictureArt {
+  Aims aims;
+  bool has_keep = false;
+  Box keep;
+};
+// Read once, by the first thread that asks, and kept to the end of the run: the thread that
+// works out the cards' places may still read it while the program exits.
+const std::map<std::string, PictureArt>& picture_art() {
+  static const std::map<std::string, PictureArt>* const art = [] {
+    auto* held = new std::map<std::string, PictureArt>;
+    std::map<std::string, PictureArt>& m = *held;
     std::ifstream in(engine::data_root() / "data" / "art" / "answers" / "pictures.tsv");
     std::string line;
     while (std::getline(in, line)) {
       if (line.empty() || line[0] == '#' || line.rfind("test\t", 0) == 0) continue;
       std::istringstream s(line);
-      std::string t, c, a, suffix, sprite, arrows, pts, dirs;
+      std::string t, c, a, suffix, sprite, arrows, pts, dirs, keep;
       std::getline(s, t, '\t'), std::getline(s, c, '\t'), std::getline(s, a, '\t');
       std::getline(s, suffix, '\t'), std::getline(s, sprite, '\t'), std::getline(s, arrows, '\t');
-      std::getline(s, pts, '\t'), std::getline(s, dirs);
-      Aims list;
+      std::getline(s, pts, '\t'), std::getline(s, dirs, '\t'), std::getline(s, keep);
+      PictureArt& art = m[sprite];
       std::istringstream ps(pts), ds(dirs);
       std::string xy;
       while (ps >> xy) {
@@ -70,17 +89,79 @@ const std::map<std::string, Aims>& arrow_aims() {
         if (std::sscanf(xy.c_str(), "%f,%f", &aim.at.x, &aim.at.y) != 2) continue;
         float d = 0;
         if (ds >> d && std::isfinite(d)) aim.direction = d;
-        list.push_back(aim);
+        art.aims.push_back(aim);
       }
-      m[sprite] = list;
+      Box k;
+      if (std::sscanf(keep.c_str(), "%f,%f,%f,%f", &k.lo.x, &k.lo.y, &k.hi.x, &k.hi.y) == 4 &&
+          std::isfinite(k.lo.x + k.lo.y + k.hi.x + k.hi.y) && k.lo.x <= k.hi.x && k.lo.y <= k.hi.y)
+        art.has_keep = true, art.keep = k;
     }
-    return m;
+    return held;
   }();
-  return aims;
+  return *art;
 }
 
 std::string picture_sprite(const cards::Card& c, int answer) {
   return "t" + std::to_string(c.test) + "_q" + std::to_string(c.card) + "_a" + std::to_string(answer);
+}
+
+const PictureArt& art_of(const cards::Card& c, int a) {
+  static const PictureArt none;
+  auto it = picture_art().find(picture_sprite(c, a));
+  return it != picture_art().end() ? it->second : none;
+}
+
+// A part grown by kKeepMargin on every side, within the drawing, and to at least 1 / kMaxZoom
+// of it (a thinner part would be zoomed past kMaxZoom anyway).
+Box with_margin(Box k) {
+  for (int axis = 0; axis < 2; ++axis) {
+    float& lo = axis == 0 ? k.lo.x : k.lo.y;
+    float& hi = axis == 0 ? k.hi.x : k.hi.y;
+    lo -= kKeepMargin, hi += kKeepMargin;
+    const float grow = std::max(0.f, 1 / kMaxZoom - (hi - lo)) / 2;
+    lo -= grow, hi += grow;
+    if (lo < 0) hi -= lo, lo = 0;
+    if (hi > 1) lo -= hi - 1, hi = 1;
+    lo = std::max(0.f, lo);
+  }
+  return k;
+}
+
+// What the pictures of a card keep in view: each answer's part with its margin (the whole
+// drawing where the art names none), all of them together, and the largest span among them.
+struct CardKeep {
+  std::vector<Box> own;  // per answer
+  Box all{{1, 1}, {0, 0}};
+  Vec2 span{0, 0};
+};
+CardKeep card_keep(const cards::Card& c) {
+  CardKeep k;
+  for (int a = 1; a <= c.answers && a <= cards::kMaxAnswers; ++a) {
+    const PictureArt& art = art_of(c, a);
+    const Box own = with_margin(art.has_keep ? art.keep : Box{});
+    k.own.push_back(own);
+    if (c.answer[a - 1].none()) continue;
+    k.all.lo = {std::min(k.all.lo.x, own.lo.x), std::min(k.all.lo.y, own.lo.y)};
+    k.all.hi = {std::max(k.all.hi.x, own.hi.x), std::max(k.all.hi.y, own.hi.y)};
+    k.span = {std::max(k.span.x, own.span().x), std::max(k.span.y, own.span().y)};
+  }
+  if (k.all.lo.x > k.all.hi.x) k.all = Box{}, k.span = {1, 1};
+  return k;
+}
+
+// The side at which a picture of `size` shows its drawing so that the part `keep` (its span,
+// fractions of the drawing) fills it along one axis; never less than covers the picture.
+float drawing_side(Vec2 size, Vec2 keep) {
+  const float fit = std::min(size.x / std::max(keep.x, 1e-3f), size.y / std::max(keep.y, 1e-3f));
+  const float longer = std::max(size.x, size.y);
+  return std::clamp(fit, longer, longer * kMaxZoom);
+}
+
+// A picture of `size` no wider or taller than the drawing that shows `keep` in it: beyond the
+// drawing there is nothing to show.
+Vec2 trimmed(Vec2 size, Vec2 keep) {
+  const float fit = std::min(size.x / std::max(keep.x, 1e-3f), size.y / std::max(keep.y, 1e-3f));
+  return {std::min(size.x, fit), std::min(size.y, fit)};
 }
 
 // ---------------------------------------------------------------- answer layout
@@ -215,15 +296,52 @@ void answer_ranks(const cards::Card& c, const cards::Graph& g, int n,
     });
   };
   both_ways_first(along_x), both_ways_first(along_y);
+  // Two answers that lead to (or are led to from) the none answer from its two sides by left
+  // and right stand level about it: the ends of a row that the badge between them joins.
+  for (int m = 0; m < n; ++m)
+    for (int p = 0; p < n && c.answer[m].none(); ++p)
+      for (int q = 0; q < n; ++q) {
+        if (p == m || q == m || p == q) continue;
+        const bool left = g.graph().to(p + 1, nav::kRight) == m + 1 ||
+                          g.graph().to(m + 1, nav::kLeft) == p + 1;
+        const bool right = g.graph().to(q + 1, nav::kLeft) == m + 1 ||
+                           g.graph().to(m + 1, nav::kRight) == q + 1;
+        if (left && right) y.align(p, q);
+      }
   for (auto [a, b] : along_x) y.align(a, b);
   for (auto [a, b] : along_y) x.align(a, b);
   x.ranks(col), y.ranks(row);
 }
 
+// How many times larger pictures of `size` (the badge kBadge of their shorter side) may grow
+// about their centres before two come nearer than `gap` or one leaves `room` (centred on the
+// card); the moves between them keep their ways, since the centres stay.
+template <class IsBadge>
+float room_to_grow(const std::vector<Vec2>& centre, Vec2 size, IsBadge is_badge, Vec2 room, float gap) {
+  const int n = static_cast<int>(centre.size());
+  auto half = [&](int a) {
+    const float b = std::min(size.x, size.y) * kBadge;
+    return is_badge(a) ? Vec2{b / 2, b / 2} : size * 0.5f;
+  };
+  float f = 1e6f;
+  for (int a = 0; a < n; ++a) {
+    const Vec2 h = half(a);
+    f = std::min({f, (room.x / 2 - std::fabs(centre[a].x)) / h.x,
+                  (room.y / 2 - std::fabs(centre[a].y)) / h.y});
+    for (int b = a + 1; b < n; ++b) {
+      const Vec2 hb = half(b);
+      const float by_x = (std::fabs(centre[a].x - centre[b].x) - gap) / (h.x + hb.x);
+      const float by_y = (std::fabs(centre[a].y - centre[b].y) - gap) / (h.y + hb.y);
+      f = std::min(f, std::max(by_x, by_y));
+    }
+  }
+  return std::max(1.f, f);
+}
+
 // One layout for each of `looses`: how much farther apart than they need the ranks may stand
 // at most, room allowing; the pictures' size is the same in all.
 std::vector<AnswerLayout> place_answers(const cards::Card& c, const cards::Graph& g, Vec2 area,
-                                        std::initializer_list<float> looses) {
+                                        Vec2 keep, std::initializer_list<float> looses) {
   const int n = std::clamp(c.answers, 0, cards::kMaxAnswers);
   int col[cards::kMaxAnswers], row[cards::kMaxAnswers];
   // Two answers that the graph leaves in one spot go side by side in answer order. A move by
@@ -340,6 +458,14 @@ std::vector<AnswerLayout> place_answers(const cards::Card& c, const cards::Graph
           middles.push_back({col[m], lo, hi});
     }
   bool centre_middles = false;  // while the answers in the way keep out of it
+  // A none answer alone in its row and column, between two rows and two columns, stands
+  // midway between the columns, as it stands between the rows.
+  std::vector<Middle> badge_middles;
+  for (int m = 0; m < n; ++m) {
+    bool alone = c.answer[m].none() && col[m] > 0 && col[m] + 1 < cols && row[m] > 0 && row[m] + 1 < rows;
+    for (int k = 0; k < n && alone; ++k) alone = k == m || (col[k] != col[m] && row[k] != row[m]);
+    if (alone) badge_middles.push_back({col[m], col[m] - 1, col[m] + 1});
+  }
   // Offsets of the ranks of one axis for pictures `s` long on it (0 for the first rank); the
   // none answer's badge is smaller (kBadge of the pictures' shorter side). `xs`, the columns'
   // places, raise the rows under slopes.
@@ -359,15 +485,16 @@ std::vector<AnswerLayout> place_answers(const cards::Card& c, const cards::Graph
                                           std::fabs((*xs)[col[sl.a]] - (*xs)[col[sl.b]]) + sl.more);
       }
       bool moved = false;
-      if (axis == 0 && centre_middles)
-        for (const Middle& m : middles)
-          if (at[m.at] < (at[m.lo] + at[m.hi]) / 2 - 0.5f)
-            least[m.at] = (at[m.lo] + at[m.hi]) / 2, moved = true;
+      for (const std::vector<Middle>* list : {&middles, &badge_middles})
+        if (axis == 0 && (centre_middles || list == &badge_middles))
+          for (const Middle& m : *list)
+            if (at[m.at] < (at[m.lo] + at[m.hi]) / 2 - 0.5f)
+              least[m.at] = (at[m.lo] + at[m.hi]) / 2, moved = true;
       if (!moved) break;
     }
     return at;
   };
-  const float room[2] = {area.x - kGap, area.y - kGap};
+  const float room[2] = {area.x - 2 * kInset, area.y - 2 * kInset};
   // The ranks spread out over the room, at most half as far again as they need (or `loose`
   // times, where the answers are placed), so the pictures of a card stay together; the order
   // and the distances only grow.
@@ -385,43 +512,57 @@ std::vector<AnswerLayout> place_answers(const cards::Card& c, const cards::Graph
     return offsets(0, cols, size.x).back() + size.x <= room[0] &&
            rows_for(size).back() + size.y <= room[1];
   };
-  // The room a size gives, halved where the pictures are too small to compare with a hand.
-  auto score_of = [](Vec2 size) {
+  // How large a size shows what the card's pictures keep in view (the side of its drawing),
+  // halved where the pictures are too small to compare with a hand.
+  auto score_of = [&](Vec2 size) {
     const bool readable = std::max(size.x, size.y) >= kReadable.x &&
                           std::min(size.x, size.y) >= kReadable.y;
-    return size.x * size.y * (readable ? 1.f : 0.5f);
+    return drawing_side(size, keep) * (readable ? 1.f : 0.5f);
   };
-  // The pictures take the shape, from upright to wide, that gives them the most room: a column
-  // of answers holds wide ones, a row tall ones. Past those shapes a crop shows too little of
-  // the hand.
+  // The pictures take the shape that shows the part they keep in view the largest: a column
+  // of answers holds wide ones, a row tall ones, each as wide as its drawing then reaches. The
+  // shapes tried run from upright to wide, and the part's own shape among them.
   auto best_size = [&] {
     Vec2 chosen;
-    float best = -1;
-    for (const float aspect : {0.6f, 0.8f, 1.f, 1.5f, 2.f, 3.f, 4.f}) {
+    float best = -1, most = 0;
+    for (const float aspect : {0.6f, 0.8f, 1.f, 1.5f, 2.f, 3.f, 4.f, keep.x / keep.y}) {
+      if (!(aspect >= 0.25f && aspect <= 4.f)) continue;
       const Vec2 unit{std::sqrt(aspect), 1 / std::sqrt(aspect)};
       float lo = 1, hi = std::max(room[0], room[1]) * 2;
       for (int i = 0; i < 40 && hi - lo > 0.5f; ++i) {
         const float mid = (lo + hi) / 2;
         (fits(unit * mid) ? lo : hi) = mid;
       }
-      const Vec2 size = unit * lo;
-      // A little more room is not worth a crop: a shape must win by a tenth.
-      const float score = score_of(size) * (aspect == 1.f ? 1.1f : 1.f);
-      if (score > best) best = score, chosen = size;
+      const Vec2 size = trimmed(unit * lo, keep);
+      // Of shapes that show it as large, the one that shows most of the drawing around it.
+      const float score = score_of(size);
+      if (score > best * 1.01f || (score >= best * 0.99f && size.x * size.y > most))
+        best = std::max(best, score), most = size.x * size.y, chosen = size;
     }
     return chosen;
   };
   AnswerLayout out;
   out.size = best_size();
-  // Where keeping the slopes would leave the pictures less than half their room, the graph
-  // asks more than the card can show (answers in a row that all lead up to one beside them):
-  // the slopes go, and the pictures keep their size.
+  // Where keeping the slopes would show the pictures' drawings at less than 0.7 of their
+  // side without them, the graph asks more than the card can show (answers in a row that all
+  // lead up to one beside them): the slopes across the most columns go first, until the rest
+  // cost no more, and the pictures take the size that leaves.
   if (!slopes.empty()) {
-    const std::vector<Slope> kept = slopes;
+    std::vector<Slope> all_slopes = slopes;
     slopes.clear();
-    const Vec2 free = best_size();
-    if (out.size.x * out.size.y < free.x * free.y * 0.5f) out.size = free;
-    else slopes = kept;
+    const float free = score_of(best_size());
+    slopes = all_slopes;
+    auto across = [&](const Slope& sl) { return std::abs(col[sl.a] - col[sl.b]); };
+    for (Vec2 kept = out.size; !slopes.empty(); kept = best_size()) {
+      if (score_of(kept) >= free * 0.7f) {
+        out.size = kept;
+        break;
+      }
+      int widest = 0;
+      for (const Slope& sl : slopes) widest = std::max(widest, across(sl));
+      std::erase_if(slopes, [&](const Slope& sl) { return across(sl) == widest; });
+      if (slopes.empty()) out.size = best_size();
+    }
   }
   // The same for the answers kept out of a move's way, at no more than a third of the room.
   if (!clears.empty()) {
@@ -429,7 +570,7 @@ std::vector<AnswerLayout> place_answers(const cards::Card& c, const cards::Graph
     slopes.insert(slopes.end(), clears.begin(), clears.end());
     centre_middles = true;
     const Vec2 cleared = best_size();
-    if (cleared.x * cleared.y >= out.size.x * out.size.y * 0.67f) out.size = cleared;
+    if (score_of(cleared) >= score_of(out.size) * 0.82f) out.size = cleared;
     else slopes = kept, centre_middles = false;
   }
   // The badge's other way apart, where it gives the pictures more room.
@@ -448,6 +589,9 @@ std::vector<AnswerLayout> place_answers(const cards::Card& c, const cards::Graph
     const std::vector<float> ys = spread(rows_for(out.size), out.size.y, 1, loose);
     AnswerLayout& o = all.emplace_back(AnswerLayout{{}, out.size});
     for (int a = 0; a < n; ++a) o.centre.push_back({xs[col[a]], -ys[row[a]]});
+    o.size = out.size * room_to_grow(
+                            o.centre, out.size, [&](int a) { return is_badge(a); },
+                            Vec2{room[0], room[1]}, kGap);
   }
   return all;
 }
@@ -455,9 +599,10 @@ std::vector<AnswerLayout> place_answers(const cards::Card& c, const cards::Graph
 // ---------------------------------------------------------------- answer objects
 
 // How a picture of `size` shows its square drawing: the drawing's side on the card and the
-// part of it in view, so that the points the card's arrows aim at stay in view.
+// part of it in view, about the part `keep` that the card's pictures keep in view.
 struct Crop {
   float scale = 0;  // the drawing's side
+  float zoom = 1;   // the cover zoom that makes it that large
   Vec2 from;        // top left of the part in view (fractions of the drawing)
   Vec2 focus;       // the cover focus that shows that part
   // Where a point of the drawing (fractions, top left 0,0) lies, from the picture's centre.
@@ -465,63 +610,94 @@ struct Crop {
     return {(at.x - from.x) * scale - size.x / 2, size.y / 2 - (at.y - from.y) * scale};
   }
 };
-Crop crop_of(Vec2 size, float zoom, const Aims& card_aims, const Aims& own) {
+// The pictures of a card show their drawings alike, at the side that holds the largest part an
+// answer keeps in view, about the middle of all of them; a picture whose own part that frame
+// leaves out is moved as far as it must to show it.
+Crop crop_of(Vec2 size, const CardKeep& keep, const Box& own) {
   Crop k;
-  k.scale = std::max(size.x, size.y) * zoom;
+  k.scale = drawing_side(size, keep.span);
+  k.zoom = k.scale / std::max(size.x, size.y);
   const float span[2] = {size.x / k.scale, size.y / k.scale};
-  float from[2] = {0, 0}, focus[2] = {0.5f, 0.5f};
+  float from[2], focus[2];
   for (int axis = 0; axis < 2; ++axis) {
-    if (span[axis] >= 1) continue;
-    // About the middle of what the card points at, moved as far as needed to keep this
-    // picture's own points in view.
-    auto coord = [axis](const Aim& a) { return axis == 0 ? a.at.x : a.at.y; };
-    float lo = 1, hi = 0;
-    for (const Aim& a : card_aims) lo = std::min(lo, coord(a)), hi = std::max(hi, coord(a));
-    float mid = lo <= hi ? (lo + hi) / 2 : 0.5f;
-    constexpr float kMargin = 0.1f;
-    for (const Aim& a : own) {
-      mid = std::max(mid, coord(a) + kMargin - span[axis] / 2);
-      mid = std::min(mid, coord(a) - kMargin + span[axis] / 2);
-    }
-    from[axis] = std::clamp(mid - span[axis] / 2, 0.f, 1 - span[axis]);
-    focus[axis] = from[axis] + span[axis] / 2;
+    auto coord = [axis](Vec2 v) { return axis == 0 ? v.x : v.y; };
+    float mid = (coord(keep.all.lo) + coord(keep.all.hi)) / 2;
+    mid = std::max(mid, coord(own.hi) - span[axis] / 2);
+    mid = std::min(mid, coord(own.lo) + span[axis] / 2);
+    from[axis] = span[axis] >= 1 ? 0 : std::clamp(mid - span[axis] / 2, 0.f, 1 - span[axis]);
+    focus[axis] = span[axis] >= 1 ? 0.5f : from[axis] + span[axis] / 2;
   }
   k.from = {from[0], from[1]};
   k.focus = {focus[0], focus[1]};
   return k;
 }
 
-const Aims& aims_of(const cards::Card& c, int a) {
-  static const Aims none;
-  auto it = arrow_aims().find(picture_sprite(c, a));
-  return it != arrow_aims().end() ? it->second : none;
+// The corners of an arrow image `length` long (its width three quarters of that) whose tip is
+// at `tip` and whose body goes from there toward `body` (a unit vector, y up).
+std::array<Vec2, 4> arrow_corners(Vec2 tip, Vec2 body, float length) {
+  const Vec2 across{body.y * length * 0.375f, -body.x * length * 0.375f};
+  const Vec2 tail = tip + body * length;
+  return {tip + across, tip - across, tail - across, tail + across};
 }
 
 // The arrow image or images of a picture of `size` centred at `centre`, aimed as the art's
-// list says, and the answer's cursor spot. An arrow is as large as its picture allows and
-// stops short of its point, so that the feature it shows stays in the clear.
+// list says, and the answer's cursor spot. An arrow is as large as its picture allows, stops
+// short of its point, so that the feature it shows stays in the clear, and lies wholly on its
+// own picture: shorter where it would reach past the edge, or from another side where even a
+// short one would.
 void add_arrows(Object& card, const cards::Card& c, int a, Vec2 centre, Vec2 size, const Crop& crop) {
   const cards::Answer& ans = c.answer[a - 1];
-  Aims aims = aims_of(c, a);
+  Aims aims = art_of(c, a).aims;
   aims.resize(std::max(ans.arrows, 1));
-  const float length = std::clamp(std::min(size.x, size.y) * 0.26f, 24.f, 72.f);
+  const float full = std::clamp(std::min(size.x, size.y) * 0.26f, 24.f, 72.f);
   const float gap = crop.scale * 0.03f + 4;
-  // An arrow's tip is its pivot; it is turned about its tip to come from the side of the
-  // point that the picture's feature leaves free. The cursor spot sits on its body.
-  auto body_of = [](const Aim& aim) {
-    const float rad = aim.direction * 3.14159265f / 180.f;
+  auto body_of = [](float direction) {
+    const float rad = direction * 3.14159265f / 180.f;
     return Vec2{std::sin(rad), std::cos(rad)};
   };
-  auto tip_of = [&](const Aim& aim) {
-    return centre + crop.place(aim.at, size) + body_of(aim) * gap;
+  // The longest arrow up to `full` that stays on the picture from that side.
+  auto fitting = [&](const Aim& aim, float direction) {
+    const Vec2 at = crop.place(aim.at, size);
+    const Vec2 tip = at + body_of(direction) * gap;
+    const Vec2 half = size * 0.5f - Vec2{2, 2};
+    float length = full;
+    for (; length >= full * 0.5f; length -= 2) {
+      bool inside = true;
+      for (const Vec2 p : arrow_corners(tip, body_of(direction), length))
+        inside = inside && std::fabs(p.x) <= half.x && std::fabs(p.y) <= half.y;
+      if (inside) return length;
+    }
+    return 0.f;
   };
+  struct Placed {
+    Vec2 tip;
+    float direction, length;
+  };
+  std::vector<Placed> placed;
+  for (const Aim& aim : aims) {
+    // The art's side first, then the sides nearest it.
+    Placed best{{}, aim.direction, 0};
+    for (const float turn : {0.f, 45.f, -45.f, 90.f, -90.f, 135.f, -135.f, 180.f}) {
+      const float length = fitting(aim, aim.direction + turn);
+      if (length >= full * 0.75f || length > best.length * 1.5f)
+        best = {centre + crop.place(aim.at, size) + body_of(aim.direction + turn) * gap,
+                aim.direction + turn, length};
+      if (length >= full * 0.75f) break;
+    }
+    if (best.length <= 0)  // nowhere in the clear: the art's side, short
+      best = {centre + crop.place(aim.at, size) + body_of(aim.direction) * gap, aim.direction, full * 0.5f};
+    placed.push_back(best);
+  }
   for (int k = 0; k < ans.arrows; ++k) {
-    Object* arrow = kit::node(card, cards::arrow_name(c, a, k), tip_of(aims[k]), {length * 0.75f, length});
+    const Placed& p = placed[static_cast<size_t>(k)];
+    Object* arrow = kit::node(card, cards::arrow_name(c, a, k), p.tip, {p.length * 0.75f, p.length});
     arrow->rect().pivot = {0.5f, 0};
-    arrow->rect().rotation = -aims[k].direction;
+    arrow->rect().rotation = -p.direction;
     kit::image(*arrow, kit::kButtonNormal, "arrow_gray", false);
   }
-  const Vec2 spot_at = ans.arrows > 1 ? centre : tip_of(aims[0]) + body_of(aims[0]) * (length * 0.5f);
+  const Vec2 spot_at = ans.arrows > 1
+                           ? centre
+                           : placed[0].tip + body_of(placed[0].direction) * (placed[0].length * 0.5f);
   kit::node(card, cards::spot_name(c, a), spot_at, {10, 10});
 }
 
@@ -716,7 +892,7 @@ const CardPlaces& card_places(int index) {
     const cards::Card& c = cards::card_table()[index];
     const cards::Graph& graph = cards::graphs()[std::clamp(c.graph, 0, cards::kGraphCount - 1)];
     int fewest = 1 << 30;
-    for (AnswerLayout& tried : place_answers(c, graph, kCardArea, {1.5f, 1.25f, 1.f})) {
+    for (AnswerLayout& tried : place_answers(c, graph, kCardArea, card_keep(c).span, {1.5f, 1.25f, 1.f})) {
       const ButtonHeights b = button_heights(graph, tried.centre);
       if (b.astray < fewest) fewest = b.astray, p.layout = std::move(tried), p.heights = b.h;
     }
@@ -742,12 +918,7 @@ void build_card(Object& test_obj, int index, app_2_testing& screen) {
                                  Vec2{-kButtonX, heights[1] - kButtonRise},
                                  Vec2{kButtonX, heights[2] - kButtonRise}};
   const Vec2 size = layout.size;
-  // Small pictures show their drawing larger, about the feature, up to kMaxZoom.
-  const float zoom = std::clamp(kZoomedSide / std::max(size.x, size.y), 1.f, kMaxZoom);
-  Aims card_aims;
-  for (int a = 1; a <= c.answers; ++a)
-    if (!c.answer[a - 1].none())
-      card_aims.insert(card_aims.end(), aims_of(c, a).begin(), aims_of(c, a).end());
+  const CardKeep keep = card_keep(c);
   for (int a = 1; a <= static_cast<int>(layout.centre.size()); ++a) {
     const cards::Answer& ans = c.answer[a - 1];
     const Vec2 centre = layout.centre[a - 1];
@@ -771,12 +942,12 @@ void build_card(Object& test_obj, int index, app_2_testing& screen) {
       add_mark(pic);
       kit::node(*card, cards::spot_name(c, a), {centre.x, centre.y - badge * 0.3f}, {10, 10});
     } else {
-      const Crop crop = crop_of(size, zoom, card_aims, aims_of(c, a));
+      const Crop crop = crop_of(size, keep, keep.own[static_cast<size_t>(a - 1)]);
       pic = kit::image_object(*card, "pic" + cards::spot_name(c, a).substr(10), centre, size,
                               kit::kButtonNormal, sprite);
       pic->get<engine::Image>()->cover = true;
       pic->get<engine::Image>()->cover_focus = crop.focus;
-      pic->get<engine::Image>()->cover_zoom = zoom;
+      pic->get<engine::Image>()->cover_zoom = crop.zoom;
       add_mark(pic);
       add_arrows(*card, c, a, centre, size, crop);
     }
@@ -980,7 +1151,7 @@ void prepare_card_places() {
     card_places_table();  // made before the thread, so it outlives it at exit
     // The future's end at exit waits for the thread.
     static std::future<void> done = std::async(std::launch::async, [] {
-      arrow_aims();  // the art's list is read here too, not in the frame that builds the scene
+      picture_art();  // the art's list is read here too, not in the frame that builds the scene
       for (int i = 0; i < cards::kCardCount; ++i) card_places(i);
     });
   });

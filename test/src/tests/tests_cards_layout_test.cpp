@@ -3,10 +3,16 @@
 // previous and next buttons, goes within 45 degrees of its key and past no nearer item that
 // way, but for the moves the graph makes impossible, named with their reasons.
 #include <array>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 
+#include "engine/platform/paths.h"
 #include "engine/ui/layout.h"
+#include "engine/ui/ui.h"
 #include "test/src/tests/screen_moves.h"
 #include "test/support/tests_scenario.h"
 #include "src/core/input_codes.h"
@@ -56,6 +62,9 @@ const std::map<std::string, std::vector<Excuse>>& excuses() {
   // c beside b, which stand nearer that way: out of the way, the rows would stand farther
   // apart than the card is high.
   static const char* const kUnderTheMiddle = "from under the row's middle past its ends to the edges";
+  // Down from the none answer, above a at the row's start (the row's wide pictures leave it
+  // no room beside a), leads to previous at the left edge below the card, past a and e under it.
+  static const char* const kBadgeOverA = "down from the none answer over a past a and e";
   // Right from e, under b, leads to next at the right edge below d (d's down leads to it), past
   // d at the row's end, nearer that way.
   static const char* const kPastTheRowEnd = "right from under the row past its end to next";
@@ -75,10 +84,6 @@ const std::map<std::string, std::vector<Excuse>>& excuses() {
   // Left from f leads to previous at the left edge past a and b, the staircase's first steps up
   // and left of f, nearer that way than the edge.
   static const char* const kPastTheSteps = "left from f past the staircase's top to the edge";
-  // Down from the none answer leads to previous past a, which stands under and right of it (a's
-  // up and left lead to it) at less aside than below: the card's left side leaves the badge no
-  // room farther left.
-  static const char* const kDownPastA = "down from the none answer past a under it";
   // Left from a and b, in the right-hand column, leads to exit at the left edge past d, which
   // stands left of c (c's left and down lead to it) nearer that way.
   static const char* const kPastDToExit = "left from the right column past d to exit";
@@ -89,7 +94,6 @@ const std::map<std::string, std::vector<Excuse>>& excuses() {
       {"TestLine3_2", {{2, 20, kRowUpToExit}, {3, 20, kRowUpToExit}}},
       {"TestLine4_1", {{20, 1, kExitOverRows}}},
       {"TestLine4_2", {{2, 20, kRowUpToExit}, {3, 20, kRowUpToExit}}},
-      {"TestLine4_3", {{3, 22, kTopToNext}}},
       {"TestLine5_1", {{2, 20, kRowUpToExit}, {3, 20, kRowUpToExit}}},
       {"TestLine5_2", {{2, 20, kRowUpToExit}, {3, 20, kRowUpToExit}}},
       {"TestFinger7_3", {{1, 20, kMiddleUpToExit}}},
@@ -100,7 +104,6 @@ const std::map<std::string, std::vector<Excuse>>& excuses() {
       {"TestFinger8_8", {{1, 20, kMiddleUpToExit}}},
       {"TestFinger9_3", {{2, 20, kRowUpDown}, {2, 21, kRowUpDown}, {3, 22, kRowDownToNext}}},
       {"TestFinger10_3", {{2, 20, kRowUpDown}, {2, 21, kRowUpDown}, {3, 22, kRowDownToNext}}},
-      {"TestFinger12_1", {{4, 21, kUnderTheMiddle}, {4, 22, kUnderTheMiddle}}},
       {"TestFinger12_4", {{2, 20, kRowUpDown}, {5, 22, kPastTheRowEnd}}},
       {"TestFinger12_5", {{3, 20, kMiddleUpToExit}}},
       {"TestExtra13_1", {{4, 21, kUnderTheMiddle}, {4, 22, kUnderTheMiddle}}},
@@ -110,15 +113,15 @@ const std::map<std::string, std::vector<Excuse>>& excuses() {
         {4, 7, kAboveTheRow},
         {5, 6, kUnderTheEnds},
         {6, 5, kUnderTheEnds},
-        {4, 22, kTopToNext}}},
+        {4, 22, kTopToNext},
+        {7, 21, kBadgeOverA}}},
       {"TestExtra13_3", {{1, 21, kLeftToUnderFoot}}},
       {"TestExtra13_4", {{1, 21, kLeftToUnderFoot}}},
-      {"TestExtra13_5", {{1, 22, kTopToNext}, {6, 21, kDownPastD}}},
-      {"TestExtra13_6", {{4, 22, kTopToNext}, {6, 21, kPastTheSteps}, {8, 21, kDownPastA}, {21, 7, kPastF}}},
+      {"TestExtra13_5", {{6, 21, kDownPastD}}},
+      {"TestExtra13_6", {{6, 21, kPastTheSteps}, {21, 7, kPastF}}},
       {"TestExtra14_3", {{2, 20, kRowUpDown}, {2, 21, kRowUpDown}, {4, 22, kRowDownToNext}}},
       {"TestExtra15_3", {{4, 21, kUnderTheMiddle}, {4, 22, kUnderTheMiddle}}},
-      {"TestExtra15_4",
-       {{1, 20, kPastDToExit}, {2, 20, kPastDToExit}, {1, 22, kTopToNext}, {22, 4, kPastTheColumn}}}};
+      {"TestExtra15_4", {{2, 20, kPastDToExit}, {22, 4, kPastTheColumn}}}};
   return e;
 }
 
@@ -194,6 +197,112 @@ TEST(QuestionCardLayout, EveryGraphMoveGoesThatWayOnScreen) {
     }
   }
   EXPECT_GT(checked, 69 * 12);
+}
+
+// The part of each answer's drawing that the art's list says a crop keeps in view (its feature
+// and what it is compared against), by sprite: x0, y0, x1, y1 fractions, top left 0,0.
+std::map<std::string, std::array<float, 4>> kept_parts() {
+  std::map<std::string, std::array<float, 4>> out;
+  std::ifstream in(engine::data_root() / "data" / "art" / "answers" / "pictures.tsv");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> cols;
+    std::istringstream s(line);
+    for (std::string col; std::getline(s, col, '\t');) cols.push_back(col);
+    std::array<float, 4> k{};
+    if (cols.size() >= 9 && std::sscanf(cols[8].c_str(), "%f,%f,%f,%f", &k[0], &k[1], &k[2], &k[3]) == 4)
+      out[cols[4]] = k;
+  }
+  return out;
+}
+
+// The art check of the cards as the screen sets them up: every picture shows all that its
+// answer keeps in view, clear of its edges; every arrow lies on its own picture; and no card
+// leaves more than a quarter of its room unused where its pictures could all grow.
+TEST(QuestionCardLayout, PicturesKeepWhatTheAnswerIsComparedAgainstAndUseTheCard) {
+  Scene s;
+  s.boot(input_mode::kJoystick);
+  vellmira::app_2_testing* screen = s.screen();
+  ASSERT_NE(screen, nullptr);
+  const auto kept = kept_parts();
+  ASSERT_GT(kept.size(), 200u) << "the art's list names the kept parts";
+  using Box = std::array<float, 4>;  // x0, y0, x1, y1, canvas units
+  auto box_of = [](const engine::Object& o) {
+    const auto k = engine::ui::canvas_corners(o);
+    Box b{k[0].x, k[0].y, k[0].x, k[0].y};
+    for (const engine::Vec2 p : k)
+      b = {std::min(b[0], p.x), std::min(b[1], p.y), std::max(b[2], p.x), std::max(b[3], p.y)};
+    return b;
+  };
+  int parts = 0, arrows = 0;
+  for (const cards::Card& c : cards::card_table()) {
+    const std::string card = cards::card_name(c);
+    globals::test_selected = c.test;
+    screen->test_having = c.test == 15 ? 2 * c.card - 1 : c.card;
+    screen->SetCorrectQuestion();
+    std::vector<Box> pics;
+    Box area{};
+    for (int a = 1; a <= c.answers; ++a) {
+      engine::Object* pic = s.h.find_any(picture_name(c, a));
+      ASSERT_NE(pic, nullptr) << card << " answer " << a;
+      const Box p = box_of(*pic);
+      pics.push_back(p);
+      area = box_of(*pic->parent());
+      if (c.answer[a - 1].none()) continue;
+      // The part of the square drawing in view, as a cover image at that zoom shows it.
+      const engine::Image* img = pic->get<engine::Image>();
+      ASSERT_TRUE(img && img->cover) << card << " answer " << a;
+      const float w = p[2] - p[0], h = p[3] - p[1];
+      const float side = std::max(w, h) * std::max(1.f, img->cover_zoom);
+      const float span[2] = {w / side, h / side}, focus[2] = {img->cover_focus.x, img->cover_focus.y};
+      const std::string sprite = "t" + std::to_string(c.test) + "_q" + std::to_string(c.card) +
+                                 "_a" + std::to_string(a);
+      const auto k = kept.find(sprite);
+      ASSERT_NE(k, kept.end()) << sprite;
+      for (int axis = 0; axis < 2; ++axis) {
+        const float from = std::clamp(focus[axis] - span[axis] / 2, 0.f, std::max(0.f, 1 - span[axis]));
+        // At least 2 % of the drawing of margin, or the drawing's own edge.
+        const float lo = k->second[axis], hi = k->second[axis + 2];
+        const bool at_lo = from <= 1e-4f, at_hi = from + span[axis] >= 1 - 1e-4f;
+        EXPECT_TRUE((lo >= from + 0.02f || at_lo) && (hi <= from + span[axis] - 0.02f || at_hi))
+            << card << " answer " << a << ": what it is compared against leaves the picture along "
+            << (axis ? "y" : "x") << " (kept " << lo << ".." << hi << ", shown " << from << ".."
+            << from + span[axis] << ")";
+      }
+      ++parts;
+      for (int n = 0; n < std::max(1, c.answer[a - 1].arrows); ++n) {
+        engine::Object* arrow = s.h.find_any(cards::arrow_name(c, a, n));
+        ASSERT_NE(arrow, nullptr) << card << " answer " << a;
+        const Box r = box_of(*arrow);
+        EXPECT_TRUE(r[0] >= p[0] - 1 && r[1] >= p[1] - 1 && r[2] <= p[2] + 1 && r[3] <= p[3] + 1)
+            << card << " answer " << a << ": its arrow reaches out of its picture";
+        ++arrows;
+      }
+    }
+    // Unused room: a card whose pictures cover less than three quarters of it, where all of
+    // them could grow a tenth about their centres and still keep apart and on the card.
+    float covered = 0;
+    for (const Box& p : pics) covered += (p[2] - p[0]) * (p[3] - p[1]);
+    const float room = (area[2] - area[0]) * (area[3] - area[1]);
+    auto grown = [](const Box& p) {
+      const float gx = (p[2] - p[0]) * 0.05f, gy = (p[3] - p[1]) * 0.05f;
+      return Box{p[0] - gx, p[1] - gy, p[2] + gx, p[3] + gy};
+    };
+    bool could_grow = true;
+    for (size_t i = 0; i < pics.size() && could_grow; ++i) {
+      const Box g = grown(pics[i]);
+      could_grow = g[0] >= area[0] && g[1] >= area[1] && g[2] <= area[2] && g[3] <= area[3];
+      for (size_t j = i + 1; j < pics.size() && could_grow; ++j) {
+        const Box o = grown(pics[j]);
+        could_grow = g[2] <= o[0] || o[2] <= g[0] || g[3] <= o[1] || o[3] <= g[1];
+      }
+    }
+    EXPECT_FALSE(covered < room * 0.75f && could_grow)
+        << card << ": its pictures cover " << covered / room << " of the card and could grow";
+  }
+  EXPECT_GT(parts, 200);
+  EXPECT_GE(arrows, parts);
 }
 
 // On a phone or tablet, used by finger, exit, previous and next stand in the same corners on
