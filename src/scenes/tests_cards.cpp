@@ -36,6 +36,9 @@ constexpr Vec2 kCardArea{1440, 780};  // where the pictures go (centred under th
 constexpr float kCardY = -88;
 constexpr float kPlateMargin = 40;
 constexpr float kBadge = 0.6f;  // the none answer's badge, of the pictures' shorter side
+// The badge is never smaller than this (canvas units), a finger's width on a phone.
+constexpr float kLeastBadge = 175;
+float badge_side(Vec2 size) { return std::max(std::min(size.x, size.y) * kBadge, kLeastBadge); }
 // The pictures keep this far inside the card area, clear of the plate's rim.
 constexpr float kInset = 12;
 // A drawing is never shown more than kMaxZoom times its picture's longer side.
@@ -320,7 +323,7 @@ template <class IsBadge>
 float room_to_grow(const std::vector<Vec2>& centre, Vec2 size, IsBadge is_badge, Vec2 room, float gap) {
   const int n = static_cast<int>(centre.size());
   auto half = [&](int a) {
-    const float b = std::min(size.x, size.y) * kBadge;
+    const float b = badge_side(size);
     return is_badge(a) ? Vec2{b / 2, b / 2} : size * 0.5f;
   };
   float f = 1e6f;
@@ -508,7 +511,7 @@ std::vector<AnswerLayout> place_answers(const cards::Card& c, const cards::Graph
     return offsets(1, rows, size.y, &xs);
   };
   auto fits = [&](Vec2 size) {
-    badge = std::min(size.x, size.y) * kBadge;
+    badge = badge_side(size);
     return offsets(0, cols, size.x).back() + size.x <= room[0] &&
            rows_for(size).back() + size.y <= room[1];
   };
@@ -582,7 +585,7 @@ std::vector<AnswerLayout> place_answers(const cards::Card& c, const cards::Graph
     if (score_of(by_y) > score_of(out.size)) out.size = by_y;
     else apart = by_x;
   }
-  badge = std::min(out.size.x, out.size.y) * kBadge;
+  badge = badge_side(out.size);
   std::vector<AnswerLayout> all;
   for (const float loose : looses) {
     const std::vector<float> xs = spread(offsets(0, cols, out.size.x), out.size.x, 0, loose);
@@ -935,7 +938,7 @@ void build_card(Object& test_obj, int index, app_2_testing& screen) {
     Object* pic = nullptr;
     if (ans.none()) {
       // The none answer's picture is its arrow image: a round badge, highlighted by its colour.
-      const float badge = std::min(size.x, size.y) * kBadge;
+      const float badge = badge_side(size);
       pic = kit::image_object(*card, cards::arrow_name(c, a), centre, {badge, badge},
                               kit::kButtonNormal, sprite);
       pic->get<engine::Image>()->preserve_aspect = true;

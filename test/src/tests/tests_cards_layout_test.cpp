@@ -118,7 +118,7 @@ const std::map<std::string, std::vector<Excuse>>& excuses() {
       {"TestExtra13_3", {{1, 21, kLeftToUnderFoot}}},
       {"TestExtra13_4", {{1, 21, kLeftToUnderFoot}}},
       {"TestExtra13_5", {{6, 21, kDownPastD}}},
-      {"TestExtra13_6", {{6, 21, kPastTheSteps}, {21, 7, kPastF}}},
+      {"TestExtra13_6", {{4, 22, kTopToNext}, {6, 21, kPastTheSteps}, {21, 7, kPastF}}},
       {"TestExtra14_3", {{2, 20, kRowUpDown}, {2, 21, kRowUpDown}, {4, 22, kRowDownToNext}}},
       {"TestExtra15_3", {{4, 21, kUnderTheMiddle}, {4, 22, kUnderTheMiddle}}},
       {"TestExtra15_4", {{2, 20, kPastDToExit}, {22, 4, kPastTheColumn}}}};
