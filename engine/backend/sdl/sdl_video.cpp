@@ -101,21 +101,22 @@ class SdlVideo : public VideoBackend {
     if (!choose_renderer()) return false;
     renderer_->attach(sdl_renderer_);
     screenshot_run_ = !opts.screenshot.empty();
+    pacer_.attach(window_, sdl_renderer_, software_, vsync_, screenshot_run_);
     x11::watch_display(window_);
     if (opts.fullscreen) cover_display_if_refused();
     report_display();
     update_geometry();
     start_ = SDL_GetPerformanceCounter();
-    last_present_ = seconds();
+    pacer_.ended(seconds());
     return true;
   }
 
   bool poll(Input& in) override {
-    if (presented_ && !controllers_) open_controllers();
+    if (pacer_.presented() && !controllers_) open_controllers();
     bool open = true;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-      last_touched_ = seconds();  // input, or the window itself changing
+      pacer_.touched(seconds());  // input, or the window itself changing
       switch (e.type) {
         case SDL_QUIT: open = false; break;
         case SDL_WINDOWEVENT:
@@ -137,7 +138,7 @@ class SdlVideo : public VideoBackend {
     // Whatever changed the drawable, with an event or without, the canvas follows it.
     if (drawable_size() != laid_size_) update_geometry();
     devices_.update(in);
-    if (in.anything_held()) last_touched_ = seconds();
+    if (in.anything_held()) pacer_.touched(seconds());
     // A window destroyed under the app ends the run by its ordinary way out.
     return open && !x11::window_lost();
   }
@@ -150,17 +151,18 @@ class SdlVideo : public VideoBackend {
     pace();
     const double paced = seconds();
     // A frame in which nothing changed presents nothing: the window keeps the last one.
-    const bool changed = !renderer_->stats().regions.empty() || !presented_;
-    if (changed) present();
+    const bool first = !pacer_.presented();
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdl_renderer_, &w, &h);
+    const bool changed = pacer_.present(renderer_->stats(), w, h);
     const double end = seconds();
-    if (changed && large_change()) last_large_change_ = end;
     // The whole frame: the steps since the last one, drawing and present, the wait left out.
     if (report_.on) {
-      report_.frame((drawn - last_present_) + (end - paced), changed, end);
-      report_.long_frame(began - last_present_, drawn - began, end - paced, renderer_->stats());
+      report_.frame((drawn - pacer_.last_end()) + (end - paced), changed, end);
+      report_.long_frame(began - pacer_.last_end(), drawn - began, end - paced, renderer_->stats());
     }
-    last_present_ = end;
-    if (changed && !presented_) first_present();
+    pacer_.ended(end);
+    if (changed && first) first_present();
     const auto& st = renderer_->stats();
     if (changed && !shown_art_ && st.images > 0 && st.pending == 0 && st.placeholders == 0)
       first_art();
@@ -264,15 +266,6 @@ class SdlVideo : public VideoBackend {
     return {};
   }
 
-  // The software path hands the window only the rectangles drawn again.
-  void present() {
-    const auto& regions = renderer_->stats().regions;
-    if (software_ && !regions.empty() && SDL_RenderFlush(sdl_renderer_) == 0 &&
-        SDL_UpdateWindowSurfaceRects(window_, regions.data(), static_cast<int>(regions.size())) == 0)
-      return;
-    SDL_RenderPresent(sdl_renderer_);
-  }
-
   void take_sound() {
     if (!sound_ready_.load()) return;
     sound_ready_.store(false);
@@ -300,7 +293,6 @@ class SdlVideo : public VideoBackend {
   // Sound opens on its own thread once the first frame is on screen, so a slow or failing
   // audio device never holds a frame back; the app plays through the null backend until then.
   void first_present() {
-    presented_ = true;
     // An SDL thread, so what SDL keeps per thread goes with it.
     sound_thread_ = SDL_CreateThread(
         [](void* self) {
@@ -452,31 +444,15 @@ class SdlVideo : public VideoBackend {
     SDL_SetWindowSize(window_, b.w, b.h);
   }
 
-  // Waits for the frame rate the app asks for; without vsync the default is 60 frames a
-  // second, so a software window does not spin. A screenshot run never waits, nor does the
-  // first frame: there is no frame before it to keep time with, and it shows the window's
-  // first picture as soon as it is drawn.
+  // Waits for the frame rate the app asks for (see FramePacer). A frame that left a picture
+  // out for want of its raster is followed as soon as a raster is made, not a display frame
+  // later: a scene's pictures show as they come.
   void pace() {
-    if (screenshot_run_ || !presented_) return;
-    const double now = seconds();
-    const int fps = frame_rate(platform().target_frame_rate(), display_rate_, now - last_touched_,
-                               now - last_large_change_);
-    // Paced here whatever the renderer says of vsync (a virtual display reports it and does not
-    // wait); with vsync the present itself takes the last moments to the display's refresh.
-    double wait = last_present_ + 1.0 / fps - now - (vsync_ ? 0.002 : 0.0);
-    if (wait <= 0.0005) return;
-    // A frame that left a picture out for want of its raster is followed as soon as a raster
-    // is made, not a display frame later: a scene's pictures show as they come.
+    pacer_.set_rates(platform().target_frame_rate(), display_rate_);
+    const double wait = pacer_.wait(seconds());
+    if (wait <= 0) return;
     if (renderer_->stats().pending > 0 && renderer_->sprites().wait_for_raster(wait)) return;
     SDL_Delay(static_cast<Uint32>(wait * 1000.0));
-  }
-
-  // Whether the frame just drawn changed much of the window (a scene's entrance, a wipe, a
-  // scroll), not a few small moving parts.
-  bool large_change() {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(sdl_renderer_, &w, &h);
-    return static_cast<double>(renderer_->stats().drawn_pixels) > kSmallChangeShare * w * h;
   }
 
   void close() {
@@ -515,24 +491,14 @@ class SdlVideo : public VideoBackend {
   bool vsync_ = false;
   bool software_ = false;
   bool screenshot_run_ = false;
-  bool presented_ = false;
+  FramePacer pacer_;
   bool shown_art_ = false;
   Report report_;
   Uint64 start_ = 0;
-  double last_present_ = 0;       // end of the last frame, presented or not
-  double last_touched_ = 0;       // the last event: input, or the window changing
-  double last_large_change_ = 0;  // the last frame that changed much of the window
   int display_rate_ = 60;
 };
 
 }  // namespace
-
-int frame_rate(int asked, int display, double untouched_seconds, double since_large_change_seconds) {
-  if (asked > 0) return std::clamp(asked, 1, 1000);
-  const int full = std::clamp(display, 1, 1000);
-  const bool idle = untouched_seconds >= kUntouchedSeconds && since_large_change_seconds >= kUntouchedSeconds;
-  return idle ? std::clamp(full / 2, 1, kUntouchedRate) : full;
-}
 
 std::unique_ptr<VideoBackend> make_video() { return std::make_unique<SdlVideo>(); }
 
