@@ -64,8 +64,11 @@ void outcome::awake() {
     // At 0.55 the buttons take a finger's 7 mm and their labels read (capitals of 1.4 mm) on
     // the phones of both classes; a gap of 30 between them (exit 275 wide, the others 385).
     for (auto* o : {&main_exit_butt, &main_again_butt, &main_email_butt}) scale(*o, 0.55f);
-    if (main_again_butt) main_again_butt->rect().anchored_position = {-345, 72};
-    if (main_email_butt) main_email_butt->rect().anchored_position = {-760, 72};
+    // Lower than on a large screen (72), so that they keep under the reading's text area.
+    for (auto* o : {&main_exit_butt, &main_again_butt, &main_email_butt})
+      if (*o) (*o)->rect().anchored_position.y = 60;
+    if (main_again_butt) main_again_butt->rect().anchored_position.x = -345;
+    if (main_email_butt) main_email_butt->rect().anchored_position.x = -760;
     for (auto* o : {&main_again_butt, &main_email_butt})
       if (*o) (*o)->rect().size_delta = {700, 240};
   }

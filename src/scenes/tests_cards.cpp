@@ -1028,7 +1028,7 @@ Object* screen_button(Object& parent, const std::string& name, Vec2 pos, const s
                       void (app_2_testing::*touch)(), engine::Handle<engine::Image>& img,
                       engine::Handle<Object>& spot) {
   Object* part = kit::node(parent, "obj_" + name, pos, {200, 170});
-  // The circle grows about its centre in the larger size classes (up to 1.5): its label keeps
+  // The circle grows about its centre in the larger size classes (up to 1.3): its label keeps
   // clear of it below.
   Object* b = kit::image_object(*part, name, {0, 35}, {130, 130}, kit::kButtonNormal, "button_round");
   kit::image_object(*b, name + "_icon", {0, 0}, {70, 70}, kit::kInk, icon)->get<engine::Image>()->raycast_target = false;
@@ -1092,9 +1092,12 @@ app_2_testing* build_question_screen(Object& canvas) {
   s->question_title_txt = title->get<engine::Text>();
   s->question_title_txt->set_auto_size(true);
   s->question_title_txt->set_max_font_size(56);
-  Object* prompt = kit::code_label(*q, "question_main", {0, -40}, {1400, 124}, "", 42, kit::kCream);
+  // Clear of the player tab at the top right (x from 590), narrowed on both sides to stay
+  // centred; a long prompt shrinks to keep to its two lines, never below what a phone reads.
+  Object* prompt = kit::code_label(*q, "question_main", {0, -40}, {1160, 124}, "", 42, kit::kCream);
   s->question_main_text = prompt->get<languageSet>();
   s->question_main_txt = prompt->get<engine::Text>();
+  kit::shrink_to_fit(*s->question_main_txt, 37);
 
   // Exit top left, previous bottom left, next bottom right, in reach of both thumbs; each card
   // moves them up or down their edge to where its keys lead (button_heights).

@@ -43,28 +43,15 @@ void app_2_testing::awake() {
   if (G::GL_GUISIZE == size_class::kMediumScreen)
     scale = 1.3f, title_max = 65, main_size = 47, label_max = 42;
   if (G::GL_GUISIZE == size_class::kSmallScreen)
-    scale = 1.5f, title_max = 70, main_size = 52, label_max = 50;
+    scale = 1.3f, title_max = 70, main_size = 52, label_max = 50;
   if (G::GL_GUISIZE == size_class::kMediumScreen || G::GL_GUISIZE == size_class::kSmallScreen) {
-    for (auto* r : {&next_rect, &previous_rect, &exit_rect}) {
-      if (!*r) continue;
-      (*r)->rect().scale = {scale, scale, 1};
-      // On a phone the label reads (capitals of 1.4 mm): too large for the room under the
-      // grown circle in the screen's corner, it stands beside it, on the side of the screen's
-      // middle.
-      engine::Object* part = (*r)->parent();
-      if (engine::Object* label = part ? part->child((*r)->name() + "_text") : nullptr) {
-        const float side = part->rect().anchored_position.x < 0 ? 1.f : -1.f;
-        label->rect().anchored_position = {side * (65 * scale + 165), (*r)->rect().anchored_position.y};
-        label->rect().set_size(300, 48);
-        if (auto* t = label->get<engine::Text>()) {
-          t->set_font_size(40);
-          t->set_alignment(side > 0 ? engine::TextAlignment::middle_left
-                                    : engine::TextAlignment::middle_right);
-        }
-      }
-    }
+    for (auto* r : {&next_rect, &previous_rect, &exit_rect})
+      if (*r) (*r)->rect().scale = {scale, scale, 1};
     if (question_title_txt) question_title_txt->set_max_font_size(title_max);
-    if (question_main_txt) question_main_txt->set_font_size(main_size);
+    if (question_main_txt) {
+      question_main_txt->set_font_size(main_size);
+      question_main_txt->set_max_font_size(main_size);
+    }
     if (bara_players_txt) bara_players_txt->set_max_font_size(label_max);
   }
   find_card_objects();

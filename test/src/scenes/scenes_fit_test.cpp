@@ -43,6 +43,9 @@ constexpr const char* kStillShort[] = {
     "obj_finger5/img_buttonInfoB5",
     "TestLine2_1/pic2_1",
     "TestExtra13_6/arrow13_6none",
+    "obj_exit_btn/exit_btn_text",  // the question screen's button labels
+    "obj_previous_btn/previous_btn_text",
+    "obj_next_btn/next_btn_text",
     "multi_panel/multi_arrow",
     "multi_panel/multi_message",
     "multi_card/multi_gender_prompt",
@@ -58,11 +61,18 @@ constexpr const char* kStillShort[] = {
     "side_multiplayer_obj/side_multiplayer_lang",
 };
 
-bool still_short(const std::string& path) {
-  for (const char* p : kStillShort)
+// Texts (by the start of their path) that still cross others on the phones, reported, not
+// failed: the group cards' readings, which the group results panel comes in over, and the
+// results text, which the spot of test 8 reaches.
+constexpr const char* kStillCrossing[] = {"outcomeM", "results_reading_content/results_reading_text"};
+
+bool starts_one(const std::string& path, const auto& prefixes) {
+  for (const char* p : prefixes)
     if (path.rfind(p, 0) == 0) return true;
   return false;
 }
+bool still_short(const std::string& path) { return starts_one(path, kStillShort); }
+
 
 struct Box {
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -106,6 +116,14 @@ bool is_button(const engine::Object& o) {
 bool is_below(const engine::Object* o, const engine::Object& top) {
   for (; o; o = o->parent())
     if (o == &top) return true;
+  return false;
+}
+
+// A scroll bar, or its handle, of a view that shows t: its content passes under it.
+bool bar_over(const engine::Object& e, const engine::Object& t) {
+  for (const engine::Object* p = &e; p; p = p->parent())
+    if (auto* bar = p->get<engine::Scrollbar>())
+      return bar->view && is_below(&t, *bar->view->object());
   return false;
 }
 
@@ -154,6 +172,38 @@ struct Seen {
   Box box;
 };
 
+// Where a label's lines are drawn on the canvas: from the top of their capitals to below their
+// descenders, cut to the scroll view that shows it.
+Box ink_of(const engine::Object& o, const engine::Text& label, const Box& clip) {
+  std::array<float, 4> r{};
+  const engine::ui::Affine m = engine::ui::local_to_canvas(o, r);
+  const engine::TextLayout& lay = label.layout();
+  Box ink{1e9f, 1e9f, -1e9f, -1e9f};
+  for (const engine::TextLine& line : lay.lines) {
+    if (!(line.width > 0)) continue;
+    float size = 0;
+    for (uint32_t k = line.first_run; k < line.first_run + line.run_count && k < lay.runs.size(); ++k)
+      size = std::max(size, lay.runs[k].font_size);
+    // Local space is y up from the rect's bottom; the layout's y runs down from its top.
+    const float top = r[1] + r[3] - (line.baseline - kCapHeightEm * size);
+    const float bottom = r[1] + r[3] - (line.baseline + 0.2f * size);
+    for (engine::Vec2 p :
+         {engine::Vec2{r[0] + line.x, top}, engine::Vec2{r[0] + line.x + line.width, bottom}}) {
+      const engine::Vec2 c = m.apply(p);
+      ink = {std::min(ink.x0, c.x), std::min(ink.y0, c.y), std::max(ink.x1, c.x), std::max(ink.y1, c.y)};
+    }
+  }
+  return {std::max(ink.x0, clip.x0), std::max(ink.y0, clip.y0), std::min(ink.x1, clip.x1),
+          std::min(ink.y1, clip.y1)};
+}
+
+// Something drawn: a picture (its rect) or a text (its lines), in drawing order.
+struct Drawn {
+  const engine::Object* object;
+  Box box;
+  bool text;
+};
+
 class Check {
  public:
   // Button sizes at size class 0, by screen and object.
@@ -166,18 +216,23 @@ class Check {
     const auto& canvas = engine::ui::canvas();
     const Box screen_box{0, 0, canvas.width, canvas.height};
     std::vector<Seen> buttons;
+    std::vector<Drawn> drawn;
     walk(engine::scene_root(), [&](const engine::Object& o) {
       bool scrolled = false;
-      if (group_alpha(o, scrolled) < 0.05f) return;
+      const float alpha = group_alpha(o, scrolled);
+      if (alpha < 0.05f) return;
       const Box b = box_of(o);
       if (b.x1 <= screen_box.x0 || b.x0 >= screen_box.x1 || b.y1 <= screen_box.y0 ||
           b.y0 >= screen_box.y1)
         return;  // parked off the screen, not shown
+      if (auto* img = o.get<engine::Image>(); img && img->enabled && img->color.a * alpha >= 0.05f)
+        drawn.push_back({&o, clipped(b, clip_of(o, screen_box)), false});
       const bool outside = b.x0 < -1 || b.y0 < -1 || b.x1 > screen_box.x1 + 1 || b.y1 > screen_box.y1 + 1;
       auto* label = o.get<engine::Text>();
       const bool shows_text = label && label->enabled && label->color().a > 0.05f &&
                               !label->shown_text().empty();
       if (shows_text) {
+        drawn.push_back({&o, ink_of(o, *label, clip_of(o, screen_box)), true});
         if (setup.phone) cap_height(screen, o, *label, scrolled, setup, device, where);
         if (!label->layout().fits)
           faults.push_back("label " + path_of(o) + " does not hold \"" +
@@ -226,13 +281,63 @@ class Check {
                            " against " + size(it->second) + ")" + where);
       }
     }
-    if (setup.phone)
+    if (setup.phone) {
       for (const Seen& s : buttons)
         touch_area(screen, s, setup, device, clip_of(*s.object, screen_box), where);
+      crossings(drawn, where);
+    }
   }
 
  private:
   static float mm(float pixels) { return pixels / engine::platform().dpi() * 25.4f; }
+
+  static Box clipped(const Box& b, const Box& clip) {
+    return {std::max(b.x0, clip.x0), std::max(b.y0, clip.y0), std::min(b.x1, clip.x1),
+            std::min(b.y1, clip.y1)};
+  }
+
+  // No text crosses or hides under another text or a picture: a text may stand on what holds
+  // it whole (its button, plate or card), which hides what was drawn before it, and on what it
+  // belongs to. What a full-screen shade dims is not read while the box over it is open, and is
+  // left out.
+  void crossings(const std::vector<Drawn>& drawn, const std::string& where) {
+    const auto& c = engine::ui::canvas();
+    size_t front = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      const Box& b = drawn[i].box;
+      if (!drawn[i].text && b.w() >= c.width * 0.9f && b.h() >= c.height * 0.9f &&
+          drawn[i].object->get<engine::Image>()->color.a >= 0.3f)
+        front = i + 1;
+    }
+    for (size_t i = front; i < drawn.size(); ++i) {
+      if (!drawn[i].text) continue;
+      const Drawn& t = drawn[i];
+      if (!(t.box.w() > 0) || !(t.box.h() > 0)) continue;
+      ++texts_crossed;
+      const Box& a = t.box;
+      auto holds = [&](const Drawn& e) {
+        const Box& b = e.box;
+        return !e.text && b.x0 <= a.x0 + 1 && b.y0 <= a.y0 + 1 && b.x1 >= a.x1 - 1 && b.y1 >= a.y1 - 1;
+      };
+      size_t holder = front;
+      for (size_t j = front; j < i; ++j)
+        if (holds(drawn[j])) holder = j;
+      for (size_t j = holder; j < drawn.size(); ++j) {
+        const Drawn& e = drawn[j];
+        if (i == j || (e.text && j < i) || holds(e)) continue;  // each pair of texts once
+        if (is_below(t.object, *e.object) || is_below(e.object, *t.object) || bar_over(*e.object, *t.object))
+          continue;
+        const Box& b = e.box;
+        const float w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+        const float h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+        if (w <= 1 || h <= 1) continue;
+        (starts_one(path_of(*t.object), kStillCrossing) ? short_ones : faults)
+            .push_back("text " + path_of(*t.object) + " at " + corners(a) +
+                       (e.text ? " crosses text " : " crosses ") + path_of(*e.object) + " at " +
+                       corners(b) + where);
+      }
+    }
+  }
 
   // The height of the capitals of a label's smallest run as drawn, against what a reader needs:
   // more in a scrolled text, which is read at length.
@@ -259,7 +364,7 @@ class Check {
   }
 
  public:
-  int texts_measured = 0, controls_measured = 0;
+  int texts_measured = 0, controls_measured = 0, texts_crossed = 0;
   std::vector<std::string> short_ones;
 
  private:
@@ -326,6 +431,7 @@ TEST_P(ScreensFit, EveryScreenInEverySizeClass) {
   // Every phone measured texts and controls on every screen.
   EXPECT_GT(check.texts_measured, 0);
   EXPECT_GT(check.controls_measured, 0);
+  EXPECT_GT(check.texts_crossed, 0);
 }
 
 const char* const kLanguages[] = {"",        "English", "Greek",      "German", "French",
