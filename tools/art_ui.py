@@ -313,6 +313,16 @@ def done_mark():
     return svg
 
 
+def done_spot():
+    """A finished test's spot on the results panel's hand: a gold disc that keeps its middle for
+    the test's number (drawn over it), with the tick on a small dark seal at its upper right."""
+    svg = icon_svg()
+    svg.circle((64, 64), 54, fill=GOLD)
+    svg.circle((106, 22), 21, fill=NIGHT, stroke=GOLD, stroke_width=4)
+    stroke(svg, "M96,23 L103,30 L116,15", GOLD_LIGHT, 6)
+    return svg
+
+
 def arrow(color, glow):
     """Answer pointer: a chevron whose tip (bottom middle) marks the answer."""
     svg = Svg(96, 96)
@@ -879,6 +889,7 @@ def catalogue():
     add_("arrow_red", lambda: arrow(RED, True), "answer pointer, highlighted")
     add_("answer_mark", answer_mark, "shown over a chosen answer")
     add_("done_mark", done_mark, "completed test")
+    add_("done_spot", done_spot, "a completed test's numbered spot on the results panel's hand")
     add_("tick", tick, "tick of the player-count buttons")
     add_("choiceon", lambda: tick_box(True, True), "ticked round box (language rows)")
     add_("choiceoff", lambda: tick_box(False, True), "empty round box")

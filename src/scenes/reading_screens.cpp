@@ -662,7 +662,7 @@ void build_results_panel(Object& canvas) {
   an->bind_event("PlaySlide", r, &hand_outcome::PlaySlide);
   r->CAnimator = an;
 
-  r->button_on = "done_mark";
+  r->button_on = "done_spot";
   r->button_off = "button_round";
   for (auto& s : r->im_no) s->sprite = r->button_off;
   r->but_normal = kit::kButtonNormal, r->but_selected = kit::kButtonSelected,
