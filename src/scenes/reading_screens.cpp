@@ -457,8 +457,10 @@ multiplayer* build_handover(Object& canvas) {
   for (int i = 0; i < 5; ++i) {
     Object* t = kit::image_object(*card, "multi_tab" + std::to_string(i), {-440.f + 220 * i, 470},
                                   {200, 80}, colors[i], "tab_selected");
-    kit::code_label(*t, "multi_tab_text" + std::to_string(i), {0, 0}, {180, 60},
-                    readings::default_player_code(i + 1), 30, kit::kInk);
+    // The tab names the player by the default name, which shrinks to keep to one line.
+    Object* name = kit::code_label(*t, "multi_tab_text" + std::to_string(i), {0, 0}, {180, 60},
+                                   readings::default_player_code(i + 1), 30, kit::kInk);
+    kit::shrink_to_fit(*name->get<engine::Text>(), 18);
     *tabs[i] = t;
   }
 

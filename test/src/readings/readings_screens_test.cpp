@@ -136,6 +136,7 @@ TEST_F(ReadingScreens, TheDefaultNameFollowsTheGender) {
   };
   const Case cases[] = {{3, "Spieler 2", "Spielerin 2"},
                         {4, "Joueur 2", "Joueuse 2"},
+                        {6, "Giocatore 2", "Giocatrice 2"},
                         {2, "\u03A0\u03B1\u03AF\u03BA\u03C4\u03B7\u03C2 2",
                          "\u03A0\u03B1\u03AF\u03BA\u03C4\u03C1\u03B9\u03B1 2"}};
   for (const Case& c : cases) {
@@ -161,6 +162,7 @@ TEST_F(ReadingScreens, TheDefaultNameFollowsTheGender) {
       SCOPED_TRACE(what);
       EXPECT_EQ(card()->input_name->text, name);
       EXPECT_EQ(h.text("multi_tab_text1"), name);
+      EXPECT_EQ(h.get<engine::Text>("multi_tab_text1")->line_count(), 1);  // the number not on a line of its own
       EXPECT_EQ(h.get<engine::Text>("input_multiname_placeholder")->shown_text(), name);
       const std::string sentence = h.text("center_message");
       EXPECT_EQ(sentence.substr(sentence.size() - std::min(sentence.size(), name.size())), name);
