@@ -16,6 +16,7 @@
 
 #include "engine/platform/paths.h"
 #include "engine/platform/platform.h"
+#include "engine/ui/layout.h"
 #include "src/core/card_table.h"
 #include "src/core/input_codes.h"
 #include "src/scenes/kit.h"
@@ -717,6 +718,7 @@ void add_arrows(Object& card, const cards::Card& c, int a, Vec2 centre, Vec2 siz
 
 constexpr float kButtonX = 840;    // the buttons' distance from the screen's centre line
 constexpr float kButtonRise = 35;  // the circle above its part's centre (the label below it)
+constexpr float kSideRoom = 110;   // from a button's centre to the screen's side, by finger
 // The circles' heights: exit and previous keep a part's height apart (the circle at its
 // largest and the label under the upper one), next keeps under the player tab.
 constexpr float kExitTop = 425, kButtonBottom = -415, kNextTop = 300, kButtonsApart = 240;
@@ -914,12 +916,14 @@ void build_card(Object& test_obj, int index, app_2_testing& screen) {
   const auto platform = engine::platform().runtime_platform();
   const bool by_finger = !tv_build() && (platform == engine::RuntimePlatform::Android ||
                                          platform == engine::RuntimePlatform::IPhonePlayer);
-  static constexpr std::array<float, 3> kCorners = {kExitTop, kButtonBottom, kButtonBottom};
+  // There they stand at the screen's sides, however wide it is, and the bottom ones high
+  // enough for the label under their circle as the phones' size classes grow it.
+  static constexpr std::array<float, 3> kCorners = {kExitTop, kButtonBottom + 30, kButtonBottom + 30};
   const std::array<float, 3>& heights = by_finger ? kCorners : places.heights;
+  const float x = by_finger ? std::max(kButtonX, engine::ui::canvas().width / 2 - kSideRoom) : kButtonX;
   screen.button_places.resize(cards::kCardCount);
-  screen.button_places[index] = {Vec2{-kButtonX, heights[0] - kButtonRise},
-                                 Vec2{-kButtonX, heights[1] - kButtonRise},
-                                 Vec2{kButtonX, heights[2] - kButtonRise}};
+  screen.button_places[index] = {Vec2{-x, heights[0] - kButtonRise}, Vec2{-x, heights[1] - kButtonRise},
+                                 Vec2{x, heights[2] - kButtonRise}};
   const Vec2 size = layout.size;
   const CardKeep keep = card_keep(c);
   for (int a = 1; a <= static_cast<int>(layout.centre.size()); ++a) {

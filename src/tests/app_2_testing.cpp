@@ -45,8 +45,22 @@ void app_2_testing::awake() {
   if (G::GL_GUISIZE == size_class::kSmallScreen)
     scale = 1.3f, title_max = 70, main_size = 52, label_max = 50;
   if (G::GL_GUISIZE == size_class::kMediumScreen || G::GL_GUISIZE == size_class::kSmallScreen) {
-    for (auto* r : {&next_rect, &previous_rect, &exit_rect})
-      if (*r) (*r)->rect().scale = {scale, scale, 1};
+    for (auto* r : {&next_rect, &previous_rect, &exit_rect}) {
+      if (!*r) continue;
+      (*r)->rect().scale = {scale, scale, 1};
+      // On a phone the label under the circle reads (capitals of 1.4 mm) where its text fits
+      // the room between the screen's side and the card.
+      engine::Object* part = (*r)->parent();
+      engine::Object* label = part ? part->child((*r)->name() + "_text") : nullptr;
+      if (auto* t = label ? label->get<engine::Text>() : nullptr) {
+        label->rect().anchored_position.y = (*r)->rect().anchored_position.y - 65 * scale - 28;
+        label->rect().set_size(200, 48);
+        t->set_font_size(40);
+        t->set_max_font_size(40);
+        t->set_min_font_size(24);
+        t->set_auto_size(true);
+      }
+    }
     if (question_title_txt) question_title_txt->set_max_font_size(title_max);
     if (question_main_txt) {
       question_main_txt->set_font_size(main_size);
