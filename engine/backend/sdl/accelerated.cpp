@@ -1,5 +1,6 @@
 #include "engine/backend/sdl/accelerated.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/backend/sdl/labels.h"
@@ -45,6 +46,12 @@ void AcceleratedDrawer::draw(const DrawList& list, const std::vector<SDL_Rect>& 
   }
 }
 
+void AcceleratedDrawer::attach(SDL_Renderer* renderer) {
+  r_ = renderer;
+  SDL_RendererInfo info{};
+  software_ = r_ && SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
 void AcceleratedDrawer::fill_opaque(const SDL_Rect& r, SDL_Color c) {
   SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
@@ -78,6 +85,50 @@ bool AcceleratedDrawer::draw_turned(const Quad& q) {
   return SDL_RenderCopyExF(r_, tex, &src, &dst, angle, nullptr, SDL_FLIP_NONE) == 0;
 }
 
+// The parallelogram is tl + a * (tr - tl) + b * (bl - tl) for a, b in 0..1. A pixel is covered
+// while it lies less than half a pixel outside an edge, wholly once it lies half a pixel inside:
+// the mesh's rings of vertices stand half a pixel out and half a pixel in from each edge, the
+// outer ones clear, and the colours between them fade as the coverage does; the outer ring
+// reads the texels at the edge.
+void AcceleratedDrawer::draw_soft(const Quad& q, SDL_Texture* tex) {
+  const SDL_FPoint tl = q.p[1], tr = q.p[2], bl = q.p[0];
+  const float ux = tr.x - tl.x, uy = tr.y - tl.y, vx = bl.x - tl.x, vy = bl.y - tl.y;
+  const float w = std::sqrt(ux * ux + uy * uy), h = std::sqrt(vx * vx + vy * vy);
+  // Half a pixel along each side, and the coverage inside when the side is under a pixel.
+  const float da = 0.5f / w, db = 0.5f / h;
+  const float a_in = std::min(da, 0.5f), b_in = std::min(db, 0.5f);
+  const float ca = std::min(w, 1.f), cb = std::min(h, 1.f);
+  const float as[4] = {-da, a_in, 1 - a_in, 1 + da}, bs[4] = {-db, b_in, 1 - b_in, 1 + db};
+  const float cover_a[4] = {0, ca, ca, 0}, cover_b[4] = {0, cb, cb, 0};
+  const float u0 = q.uv[0], v0 = q.uv[1], u1 = q.uv[2], v1 = q.uv[3];
+  SDL_Vertex v[16];
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 4; ++i) {
+      SDL_Vertex& x = v[j * 4 + i];
+      const float a = as[i], b = bs[j];
+      x.position = {tl.x + a * ux + b * vx, tl.y + a * uy + b * vy};
+      const float ta = std::clamp(a, 0.f, 1.f), tb = std::clamp(b, 0.f, 1.f);
+      x.tex_coord = {u0 + ta * (u1 - u0), v0 + tb * (v1 - v0)};
+      x.color = q.color;
+      x.color.a = static_cast<Uint8>(std::lround(q.color.a * cover_a[i] * cover_b[j]));
+    }
+  int idx[9 * 6];
+  int n = 0;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) {
+      const int k = j * 4 + i;
+      for (int c : {k, k + 1, k + 5, k, k + 5, k + 4}) idx[n++] = c;
+    }
+  if (tex) {
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+  } else {
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+  }
+  SDL_RenderGeometry(r_, tex, v, 16, idx, n);
+}
+
 void AcceleratedDrawer::draw(const Quad& q) {
   if (q.upright) {
     if (!q.from.textured() && !q.label) {
@@ -99,9 +150,14 @@ void AcceleratedDrawer::draw(const Quad& q) {
     SDL_RenderCopy(r_, tex, &q.src, &q.at);
     return;
   }
-  if ((q.from.textured() || q.label) && draw_turned(q)) return;
+  const bool textured = q.from.textured() || q.label;
+  if (software_ && textured && draw_turned(q)) return;
   SDL_Texture* tex = texture(q);
-  if ((q.from.textured() || q.label) && !tex) return;
+  if (textured && !tex) return;
+  if (!software_ && !q.shaded && parallelogram(q)) {
+    draw_soft(q, tex);
+    return;
+  }
   SDL_Vertex v[4];
   // Texture v grows downward: bottom corners take v1.
   const float tu[4] = {q.uv[0], q.uv[0], q.uv[2], q.uv[2]};
