@@ -1,20 +1,28 @@
-// The user's frame, in a real window: the program itself, started in temporary folders under
-// an X display (an Xvfb of 2560 x 1440 x 24, room for the largest window measured, started for
-// the run when DISPLAY is not set), side by side with a bare SDL2 window in the same run, once
-// with the default renderer and once with SDL_RENDER_DRIVER=software. Without a display and
-// without Xvfb it says so and measures nothing.
+// The user's frame, in a real window: the program itself, started in temporary folders on an
+// X display of the bench's own (an Xvfb of 2560 x 1440 x 24, room for the largest window
+// measured; VM_WINDOW_BENCH_DISPLAY=NAME measures on that display instead), side by side with
+// its floor, the bare window (bench/floor/bare_window.cpp: a window of the same size whose
+// software renderer draws into the window's surface, as the program's does), in the same run.
+// The program runs with the renderer it chooses itself (/0), with SDL_RENDER_DRIVER=software
+// (/1) and with SDL_RENDER_DRIVER=opengl (/2: the accelerated renderer, as on a machine with a
+// graphics device; on a virtual display it draws with Mesa's software rasteriser). Without a
+// display it says so and measures nothing; a window of another program that shows on the
+// display while a figure is measured is named on standard error and counted (other_windows).
 //
 //   BM_Start      start -> first frame presented with its art: first start (empty folders)
-//                 and second start (the same folders); the bare window's start -> first present
+//                 and second start (the same folders); the bare window's start -> first
+//                 present, at the same size
 //   BM_Walk       a walk through the main screens (menu, profiles, settings, a group of five
 //                 through a test to the group results, test list, a test, its reading, the
-//                 e-mail screen): CPU of all the program's threads (% of
-//                 one core) and presents a second untouched on the menu, the test list, a
-//                 question card and a reading; peak resident memory; the longest whole frame
-//                 (logic, drawing and present, scene changes included). The bare window: CPU
-//                 presenting nothing and presenting every frame, peak memory.
-//   BM_Screens    the walk at 1280 x 720, 640 x 360 and 2400 x 1350 (default renderer),
-//                 CPU and presents a second untouched on every screen it passes
+//                 e-mail screen): CPU of all the program's threads (% of one core) and
+//                 presents a second untouched on the menu, the test list, a question card and
+//                 a reading; peak resident memory and what held it then; the longest whole
+//                 frame (logic, drawing and present, scene changes included). The bare window:
+//                 CPU presenting nothing and presenting every frame, peak memory.
+//   BM_Screens    the walk at 1280 x 720, 640 x 360, 2400 x 1350 and 2560 x 1440 (the
+//                 renderer the program chooses), CPU and presents a second untouched on every
+//                 screen it passes, peak memory over the bare window's of that size, the
+//                 longest frame
 //   BM_Cache      the raster cache folder after 20 starts at 5 window sizes, then after a
 //                 window dragged through 30 sizes, and its bound
 //
@@ -30,6 +38,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +58,7 @@
 #include "src/core/card_table.h"
 #include "src/core/globals.h"
 #include "test/support/tests_scenario.h"
+#include "test/support/virtual_display.h"
 
 extern char** environ;
 
@@ -56,6 +67,13 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 constexpr int kW = 1920, kH = 1080;
+
+// The renderer the program is started with.
+enum class Drawn { chosen, software, opengl };
+const char* renderer_name(Drawn d) {
+  return d == Drawn::software ? "software" : d == Drawn::opengl ? "opengl" : "default";
+}
+const char* render_driver(Drawn d) { return d == Drawn::chosen ? "" : renderer_name(d); }
 
 double idle_seconds() {
   const char* v = std::getenv("VM_WINDOW_BENCH_IDLE");
@@ -184,15 +202,11 @@ double peak_rss_mb(pid_t pid) {
   return 0;
 }
 
-// Runs a program on the bench's display to its end; its first line of output.
-std::string run(std::vector<std::string> args);
-std::string on_path(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream in(path ? path : "");
-  for (std::string dir; std::getline(in, dir, ':');)
-    if (!dir.empty() && access((fs::path(dir) / name).c_str(), X_OK) == 0)
-      return fs::path(dir) / name;
-  return {};
+// Runs a program on the bench's display to its end; its lines of output.
+std::vector<std::string> run_lines(std::vector<std::string> args);
+std::string run(std::vector<std::string> args) {
+  auto lines = run_lines(std::move(args));
+  return lines.empty() ? std::string{} : lines.front();
 }
 
 // ---- the display ---------------------------------------------------------------------------
@@ -200,7 +214,7 @@ std::string on_path(const std::string& name) {
 struct Display {
   std::string name;  // empty: none
   std::string why_not;
-  std::unique_ptr<Child> xvfb;
+  std::unique_ptr<vmtest::VirtualDisplay> xvfb;
   std::string xdotool;
 
   static Display& get() {
@@ -208,68 +222,146 @@ struct Display {
     return d;
   }
   Display() {
-    xdotool = on_path("xdotool");
-    if (const char* d = std::getenv("DISPLAY"); d && *d) {
+    xdotool = vmtest::find_on_path("xdotool");
+    if (const char* d = std::getenv("VM_WINDOW_BENCH_DISPLAY"); d && *d) {
       name = d;
-    } else if (const std::string x = on_path("Xvfb"); !x.empty()) {
-      // -displayfd: Xvfb takes a free display number and writes it to standard output.
-      xvfb = std::make_unique<Child>(std::vector<std::string>{x, "-displayfd", "1", "-screen", "0",
-                                                              "2560x1440x24", "-nolisten", "tcp"},
-                                     std::map<std::string, std::string>{});
-      if (xvfb->wait_for("", 10) >= 0 && !xvfb->lines().empty())
-        name = ":" + xvfb->lines().front().second;
-      else why_not = "Xvfb did not start";
     } else {
-      why_not = "no DISPLAY is set and Xvfb is not installed (apt-get install xvfb)";
+      xvfb = std::make_unique<vmtest::VirtualDisplay>("2560x1440x24");
+      name = xvfb->name();
+      why_not = xvfb->why_not();
     }
     if (!name.empty() && xdotool.empty())
-      why_not = "xdotool is not installed (apt-get install xdotool)";
+      why_not = "xdotool is not installed (scripts/bootstrap installs it)";
     if (!why_not.empty()) name.clear();
   }
 };
 
-std::string run(std::vector<std::string> args) {
+std::vector<std::string> run_lines(std::vector<std::string> args) {
   Child c(std::move(args), {{"DISPLAY", Display::get().name}});
   c.wait();
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  auto lines = c.lines();
-  return lines.empty() ? std::string{} : lines.front().second;
+  std::vector<std::string> out;
+  for (auto& [ms, l] : c.lines()) out.push_back(l);
+  return out;
 }
 
-// ---- the bare window ------------------------------------------------------------------------
-
-// A window of the bench's size with the renderer SDL chooses (SDL_RENDER_DRIVER included);
-// "present": cleared and presented every frame at 60 a second; "idle": presented once, then
-// only events are read. Prints "first present" like the program.
-int bare_window(const std::string& mode) {
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return 1;
-  SDL_Window* w = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kW, kH, 0);
-  SDL_Renderer* r = w ? SDL_CreateRenderer(w, -1, SDL_RENDERER_PRESENTVSYNC) : nullptr;
-  if (!r) return 1;
-  bool first = true, open = true;
-  while (open) {
-    const Uint64 t0 = SDL_GetTicks64();
-    SDL_Event e;
-    while (SDL_PollEvent(&e))
-      if (e.type == SDL_QUIT) open = false;
-    if (first || mode == "present") {
-      SDL_SetRenderDrawColor(r, 0, 0, static_cast<Uint8>(t0 / 16), 255);
-      SDL_RenderClear(r);
-      SDL_RenderPresent(r);
-    }
-    if (first) {
-      std::printf("first present\n");
-      std::fflush(stdout);
-      first = false;
-    }
-    const Uint64 spent = SDL_GetTicks64() - t0;
-    if (spent < 16) SDL_Delay(static_cast<Uint32>(16 - spent));
+// The names of the windows showing on the display that are not the process's (by the process
+// each names as its own): over the program's window they make it draw again, and the figures
+// are not the program's alone.
+std::vector<std::string> other_windows(pid_t pid) {
+  const std::string& x = Display::get().xdotool;
+  static const std::string root = run({x, "search", "--maxdepth", "0", "--name", ""});
+  std::vector<std::string> others;
+  for (const std::string& id : run_lines({x, "search", "--onlyvisible", "--name", ""})) {
+    if (id == root || run({x, "getwindowpid", id}) == std::to_string(pid)) continue;
+    const std::string n = run({x, "getwindowname", id});
+    others.push_back(n.empty() ? "window " + id : "'" + n + "'");
   }
-  SDL_DestroyRenderer(r);
-  SDL_DestroyWindow(w);
-  SDL_Quit();
+  return others;
+}
+
+// Names on standard error each other window showing while `what` is measured, and counts them.
+int g_other_windows = 0;
+void note_other_windows(pid_t pid, const std::string& what) {
+  for (const std::string& w : other_windows(pid)) {
+    ++g_other_windows;
+    std::fprintf(stderr, "window_bench: another window on the display while measuring %s: %s\n",
+                 what.c_str(), w.c_str());
+  }
+}
+
+// ---- memory ---------------------------------------------------------------------------------
+
+// What a process's resident memory is made of, in MB, from /proc/PID/smaps: its libraries (the
+// program's and the system's, OpenGL drivers included), its threads' stacks, font files mapped,
+// other mapped files (shared memory with the display), and its own anonymous memory (the heap,
+// where rasters, tiles and label ink live, and what the libraries allocate).
+struct Memory {
+  double rss = 0, libraries = 0, stacks = 0, fonts = 0, files = 0, anonymous = 0;
+  int threads = 0;
+};
+
+Memory memory_of(pid_t pid) {
+  Memory m;
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::ifstream f(proc + "/smaps");
+  double* into = nullptr;
+  double size_kb = 0;
+  bool anonymous = false;
+  for (std::string line; std::getline(f, line);) {
+    const size_t dash = line.find('-');
+    if (dash != std::string::npos && dash < 17 && std::isxdigit(static_cast<unsigned char>(line[0]))) {
+      // A mapping: "start-end perms offset dev inode   path"
+      std::istringstream in(line);
+      std::string range, perms, offset, dev, inode, path;
+      in >> range >> perms >> offset >> dev >> inode;
+      std::getline(in >> std::ws, path);
+      anonymous = path.empty();
+      const auto ends = [&](const std::string& e) {
+        return path.size() >= e.size() && path.compare(path.size() - e.size(), e.size(), e) == 0;
+      };
+      if (path == "[stack]") into = &m.stacks;
+      else if (path.find(".so") != std::string::npos) into = &m.libraries;
+      else if (ends(".ttf") || ends(".otf") || ends(".ttc")) into = &m.fonts;
+      else if (!path.empty() && path[0] != '[') into = &m.files;
+      else into = &m.anonymous;
+      continue;
+    }
+    double kb = 0;
+    if (std::sscanf(line.c_str(), "Size: %lf kB", &kb) == 1) size_kb = kb;
+    // A thread's stack is an anonymous mapping of the default stack size (8 MB) of its own.
+    if (into && std::sscanf(line.c_str(), "Rss: %lf kB", &kb) == 1) {
+      (anonymous && size_kb == 8192 ? m.stacks : *into) += kb / 1024.0;
+      m.rss += kb / 1024.0;
+    }
+  }
+  std::ifstream st(proc + "/status");
+  for (std::string line; std::getline(st, line);)
+    if (line.rfind("Threads:", 0) == 0) m.threads = std::atoi(line.c_str() + 8);
+  return m;
+}
+
+double rss_mb(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(f, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
   return 0;
 }
+
+// Watches a process's resident memory (every 50 ms) and notes what it is made of near its
+// peak: read again each time it grew by over a megabyte, at most twice a second.
+class PeakWatch {
+ public:
+  explicit PeakWatch(const Child& c) : child_(c), thread_([this] { watch(); }) {}
+  ~PeakWatch() { stop(); }
+  PeakWatch(const PeakWatch&) = delete;
+  PeakWatch& operator=(const PeakWatch&) = delete;
+  void stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  const Memory& at_peak() const { return at_peak_; }
+  double at_ms() const { return at_ms_; }  // when it was read, in the child's time
+
+ private:
+  void watch() {
+    auto last_read = Clock::now() - std::chrono::seconds(1);
+    while (!stop_) {
+      const pid_t pid = child_.pid();
+      if (rss_mb(pid) > at_peak_.rss + 1.0 && Clock::now() - last_read > std::chrono::milliseconds(500)) {
+        const Memory m = memory_of(pid);
+        if (m.rss > at_peak_.rss) at_peak_ = m, at_ms_ = child_.ms_since_start();
+        last_read = Clock::now();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  const Child& child_;
+  std::atomic<bool> stop_{false};
+  Memory at_peak_;
+  double at_ms_ = 0;
+  std::thread thread_;  // last: it starts once the rest is made
+};
 
 // ---- the program in a window ----------------------------------------------------------------
 
@@ -298,45 +390,40 @@ struct Folders {
   }
 };
 
-std::map<std::string, std::string> window_env(const Folders& f, bool software,
+std::map<std::string, std::string> window_env(const Folders& f, Drawn drawn,
                                               const std::string& extra = {}) {
   std::map<std::string, std::string> env{{"DISPLAY", Display::get().name},
                                          {"XDG_CACHE_HOME", (f.root / "cache").string()},
                                          {"XDG_CONFIG_HOME", (f.root / "config").string()},
                                          {"SDL_AUDIODRIVER", "dummy"},
                                          {"SDL_VIDEODRIVER", ""},
-                                         {"SDL_RENDER_DRIVER", software ? "software" : ""},
+                                         {"SDL_RENDER_DRIVER", render_driver(drawn)},
                                          {"VELLMIRA_FRAME_REPORT", "1"}};
   if (!extra.empty()) env[extra] = "1";
   return env;
 }
 
-std::unique_ptr<Child> start_app(const Folders& f, bool software, const std::string& extra = {},
+std::unique_ptr<Child> start_app(const Folders& f, Drawn drawn, const std::string& extra = {},
                                  std::vector<std::string> more = {},
                                  const std::string& size = "1920x1080") {
   std::vector<std::string> args{VELLMIRA_BIN, "--window", size, "--data-dir", (f.root / "data").string()};
   args.insert(args.end(), more.begin(), more.end());
-  return std::make_unique<Child>(args, window_env(f, software, extra));
+  return std::make_unique<Child>(args, window_env(f, drawn, extra));
 }
 
-// With the software renderer the bare window draws into its window surface as the program
-// does (SDL would otherwise show that surface through an OpenGL texture, and load OpenGL to
-// do it): the floor is the cheapest way SDL shows that window, not one inflated by a library
-// the program never loads.
-std::unique_ptr<Child> start_bare(const std::string& mode, bool software) {
+// The floor: the bare window (bench/floor/bare_window.cpp), "idle" or "present", at a size.
+std::unique_ptr<Child> start_floor(const std::string& mode, int w, int h) {
   return std::make_unique<Child>(
-      std::vector<std::string>{"/proc/self/exe", "--bare-window", mode},
-      std::map<std::string, std::string>{{"DISPLAY", Display::get().name},
-                                         {"SDL_VIDEODRIVER", ""},
-                                         {"SDL_RENDER_DRIVER", software ? "software" : ""},
-                                         {"SDL_FRAMEBUFFER_ACCELERATION", software ? "0" : ""}});
+      std::vector<std::string>{BARE_WINDOW_BIN, mode, std::to_string(w), std::to_string(h)},
+      std::map<std::string, std::string>{{"DISPLAY", Display::get().name}, {"SDL_VIDEODRIVER", ""}});
 }
 
 // CPU (% of a core) and presents a second of a running process over `s` seconds.
 struct Idle {
   double cpu_pct = 0, presents_per_s = 0;
 };
-Idle measure_idle(Child& c, double s) {
+Idle measure_idle(Child& c, double s, const std::string& what) {
+  note_other_windows(c.pid(), what);
   const double c0 = cpu_seconds(c.pid()), t0 = c.ms_since_start();
   std::this_thread::sleep_for(std::chrono::duration<double>(s));
   const double c1 = cpu_seconds(c.pid()), t1 = c.ms_since_start();
@@ -379,6 +466,33 @@ double median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+// The bare window at a size: CPU presenting nothing and presenting every frame, and its peak
+// memory (presenting, the more of the two) and what held it; measured once a run for each size.
+struct Floor {
+  double idle_cpu_pct = 0, present_cpu_pct = 0, peak_mb = 0;
+  Memory memory;
+};
+const Floor& floor_at(int w, int h) {
+  static std::map<std::pair<int, int>, Floor> measured;
+  auto it = measured.find({w, h});
+  if (it != measured.end()) return it->second;
+  Floor f;
+  for (const char* mode : {"idle", "present"}) {
+    auto bw = start_floor(mode, w, h);
+    bw->wait_for("first present");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const double cpu = measure_idle(*bw, idle_seconds(), std::string("the bare window, ") + mode).cpu_pct;
+    if (std::string(mode) == "idle") {
+      f.idle_cpu_pct = cpu;
+    } else {
+      f.present_cpu_pct = cpu;
+      f.peak_mb = peak_rss_mb(bw->pid());
+      f.memory = memory_of(bw->pid());
+    }
+  }
+  return measured.emplace(std::make_pair(w, h), f).first->second;
 }
 
 // ---- the walk -------------------------------------------------------------------------------
@@ -503,17 +617,22 @@ const std::vector<Step>& walk(const WalkPlan& plan, std::string& error) {
 struct WalkResult {
   std::map<std::string, Idle> idle;
   double peak_mb = 0, longest_ms = 0;
+  Memory at_peak;           // what held the memory near its peak
+  std::string held;         // the program's own "memory" line before that moment
+  int other_windows = 0;    // other windows seen on the display meanwhile
   std::string long_frames;  // the program's lines for frames over 33 ms
   std::string error;
 };
 
 // The walk in a window: clicks by xdotool into the program's window.
-WalkResult play_walk(bool software, const WalkPlan& plan = {}) {
+WalkResult play_walk(Drawn drawn, const WalkPlan& plan = {}) {
   WalkResult out;
   const auto& steps = walk(plan, out.error);
   if (!out.error.empty()) return out;
   Folders f;
-  auto app = start_app(f, software, {}, {}, plan.size());
+  const int others_before = g_other_windows;
+  auto app = start_app(f, drawn, {}, {}, plan.size());
+  PeakWatch watch(*app);
   if (app->wait_for("first present") < 0) {
     out.error = "the program showed no window";
     return out;
@@ -531,12 +650,18 @@ WalkResult play_walk(bool software, const WalkPlan& plan = {}) {
       cmd.insert(cmd.end(), {x, y, "click", "1"});
       run(cmd);
     }
-    if (st.kind == Step::idle) out.idle[st.name] = measure_idle(*app, st.seconds);
+    if (st.kind == Step::idle) out.idle[st.name] = measure_idle(*app, st.seconds, st.name);
     at += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(st.seconds));
     std::this_thread::sleep_until(at);
   }
+  note_other_windows(app->pid(), "the walk's end");
   out.peak_mb = peak_rss_mb(app->pid());
+  watch.stop();
+  out.at_peak = watch.at_peak();
+  for (const auto& [ms, l] : app->lines())
+    if (ms <= watch.at_ms() && l.rfind("memory ", 0) == 0) out.held = l;
   out.longest_ms = longest_frame_ms(*app, &out.long_frames);
+  out.other_windows = g_other_windows - others_before;
   app->stop();
   return out;
 }
@@ -549,8 +674,6 @@ bool have_display(benchmark::State& state) {
   return false;
 }
 
-const char* renderer_name(bool software) { return software ? "software" : "default"; }
-
 // Each screen's idle CPU and presents a second as counters named for the screen.
 void put_idle(benchmark::State& state, const std::map<std::string, Idle>& idle) {
   for (const auto& [screen, i] : idle) {
@@ -562,16 +685,60 @@ void put_idle(benchmark::State& state, const std::map<std::string, Idle>& idle) 
   }
 }
 
+// The walk's peak memory beside the floor's, and what held each: counters, and a line on
+// standard error that names the parts.
+void put_memory(benchmark::State& state, const WalkResult& w, const Floor& floor, const std::string& what) {
+  state.counters["peak_rss_MB"] = w.peak_mb;
+  state.counters["bare_peak_rss_MB"] = floor.peak_mb;
+  state.counters["over_floor_MB"] = w.peak_mb - floor.peak_mb;
+  const Memory &m = w.at_peak, &b = floor.memory;
+  state.counters["libraries_MB"] = m.libraries;
+  state.counters["bare_libraries_MB"] = b.libraries;
+  state.counters["anonymous_MB"] = m.anonymous;
+  state.counters["bare_anonymous_MB"] = b.anonymous;
+  state.counters["stacks_MB"] = m.stacks;
+  state.counters["threads"] = m.threads;
+  double rasters = 0, labels = 0, kept = 0, fonts = 0, heap_used = 0, heap_free = 0, heap_mapped = 0;
+  int faces = 0;
+  const bool held = std::sscanf(w.held.c_str(),
+                                "memory rasters %lf labels %lf kept %lf fonts %lf MB in %d faces; heap %lf used %lf "
+                                "free %lf mapped",
+                                &rasters, &labels, &kept, &fonts, &faces, &heap_used, &heap_free,
+                                &heap_mapped) == 8;
+  if (held) {
+    state.counters["rasters_MB"] = rasters;
+    state.counters["labels_MB"] = labels;
+    state.counters["kept_MB"] = kept;
+    state.counters["fonts_MB"] = fonts;
+    state.counters["heap_free_MB"] = heap_free;
+  }
+  std::fprintf(stderr,
+               "%s: peak %.1f MB, %.1f over the bare window's %.1f. Near the peak: %.1f resident, of "
+               "which libraries %.1f (bare %.1f), %d threads' stacks %.1f (bare %.1f), font files "
+               "%.1f, other mapped files %.1f (bare %.1f), anonymous %.1f (bare %.1f)",
+               what.c_str(), w.peak_mb, w.peak_mb - floor.peak_mb, floor.peak_mb, m.rss,
+               m.libraries, b.libraries, m.threads, m.stacks, b.stacks, m.fonts, m.files, b.files,
+               m.anonymous, b.anonymous);
+  if (held)
+    std::fprintf(stderr,
+                 "; the program's own: rasters %.1f, label ink %.1f, kept layers and copies %.1f, "
+                 "fonts %.1f in %d faces; its heap: %.1f in use, %.1f free but kept, %.1f mapped "
+                 "in large blocks",
+                 rasters, labels, kept, fonts, faces, heap_used, heap_free, heap_mapped);
+  std::fprintf(stderr, "\n");
+}
+
 void BM_Start(benchmark::State& state) {
   if (!have_display(state)) return;
-  const bool software = state.range(0) != 0;
+  const Drawn drawn = static_cast<Drawn>(state.range(0));
+  const int w = static_cast<int>(state.range(1)), h = static_cast<int>(state.range(2));
+  const std::string size = std::to_string(w) + "x" + std::to_string(h);
   std::vector<double> first, second, bare;
   for (auto _ : state) {
     Folders f;
-    double a = start_app(f, software, "VELLMIRA_QUIT_AT_FIRST_ART")->wait_for("first art");
-    double b = start_app(f, software, "VELLMIRA_QUIT_AT_FIRST_ART")->wait_for("first art");
-    auto bw = start_bare("idle", software);
-    double c = bw->wait_for("first present");
+    double a = start_app(f, drawn, "VELLMIRA_QUIT_AT_FIRST_ART", {}, size)->wait_for("first art");
+    double b = start_app(f, drawn, "VELLMIRA_QUIT_AT_FIRST_ART", {}, size)->wait_for("first art");
+    double c = start_floor("idle", w, h)->wait_for("first present");
     if (a < 0 || b < 0 || c < 0) {
       state.SkipWithError("a program showed no first frame");
       return;
@@ -584,51 +751,49 @@ void BM_Start(benchmark::State& state) {
   state.counters["bare_ms"] = median(bare);
   state.counters["first_ratio"] = median(first) / median(bare);
   state.counters["second_ratio"] = median(second) / median(bare);
-  state.SetLabel(renderer_name(software));
+  state.SetLabel(std::string(renderer_name(drawn)) + " " + size);
 }
 
 void BM_Walk(benchmark::State& state) {
   if (!have_display(state)) return;
-  const bool software = state.range(0) != 0;
+  const Drawn drawn = static_cast<Drawn>(state.range(0));
   for (auto _ : state) {
-    WalkResult w = play_walk(software);
+    WalkResult w = play_walk(drawn);
     if (!w.error.empty()) {
       state.SkipWithError(w.error.c_str());
       return;
     }
     put_idle(state, w.idle);
-    state.counters["peak_rss_MB"] = w.peak_mb;
     state.counters["longest_frame_ms"] = w.longest_ms;
-    for (const char* mode : {"idle", "present"}) {
-      auto bw = start_bare(mode, software);
-      bw->wait_for("first present");
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      state.counters[std::string("bare_") + mode + "_cpu_pct"] = measure_idle(*bw, idle_seconds()).cpu_pct;
-      if (std::string(mode) == "present") {
-        state.counters["bare_peak_rss_MB"] = peak_rss_mb(bw->pid());
-        state.counters["over_floor_MB"] = w.peak_mb - peak_rss_mb(bw->pid());
-      }
-    }
+    const Floor& floor = floor_at(kW, kH);
+    state.counters["bare_idle_cpu_pct"] = floor.idle_cpu_pct;
+    state.counters["bare_present_cpu_pct"] = floor.present_cpu_pct;
+    put_memory(state, w, floor, std::string("walk, ") + renderer_name(drawn));
+    state.counters["other_windows"] = w.other_windows;
     state.SetIterationTime(w.longest_ms / 1000.0);
     std::fprintf(stderr, "%s", w.long_frames.c_str());
   }
-  state.SetLabel(renderer_name(software));
+  state.SetLabel(renderer_name(drawn));
 }
 
-// The same walk at another window size with the default renderer, measuring every screen it
-// passes untouched: how the cost of a still screen follows the window's size.
+// The same walk at another window size with the renderer the program chooses, measuring every
+// screen it passes untouched: how the cost of a still screen, the memory and the longest frame
+// follow the window's size.
 void BM_Screens(benchmark::State& state) {
   if (!have_display(state)) return;
   const WalkPlan plan{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), true};
   for (auto _ : state) {
-    WalkResult w = play_walk(false, plan);
+    WalkResult w = play_walk(Drawn::chosen, plan);
     if (!w.error.empty()) {
       state.SkipWithError(w.error.c_str());
       return;
     }
     put_idle(state, w.idle);
     state.counters["longest_frame_ms"] = w.longest_ms;
+    put_memory(state, w, floor_at(plan.w, plan.h), "screens at " + plan.size());
+    state.counters["other_windows"] = w.other_windows;
     state.SetIterationTime(w.longest_ms / 1000.0);
+    std::fprintf(stderr, "%s", w.long_frames.c_str());
   }
   state.SetLabel(plan.size());
 }
@@ -642,7 +807,7 @@ void BM_Cache(benchmark::State& state) {
       const auto [w, h] = sizes[i % 5];
       // Straight into the menu, whose first frame asks for all its art at this size; the
       // workers have a moment to make it.
-      auto app = start_app(f, false, {}, {"--start-scene", "start"},
+      auto app = start_app(f, Drawn::chosen, {}, {"--start-scene", "start"},
                            std::to_string(w) + "x" + std::to_string(h));
       app->wait_for("first art");
       std::this_thread::sleep_for(std::chrono::seconds(2));
@@ -651,7 +816,7 @@ void BM_Cache(benchmark::State& state) {
     state.counters["cache_MB"] = static_cast<double>(f.cache_bytes()) / (1 << 20);
     // Then a window dragged through 30 sizes in 3 s, as a user resizing it by its corner.
     {
-      auto app = start_app(f, false, {}, {"--start-scene", "start"}, "1280x720");
+      auto app = start_app(f, Drawn::chosen, {}, {"--start-scene", "start"}, "1280x720");
       app->wait_for("first art");
       const std::string win = run({Display::get().xdotool, "search", "--sync", "--onlyvisible",
                                    "--pid", std::to_string(app->pid())});
@@ -669,12 +834,20 @@ void BM_Cache(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_Start)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Walk)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Start)
+    ->Args({0, 1280, 720})
+    ->Args({0, 1920, 1080})
+    ->Args({0, 2560, 1440})
+    ->Args({2, 1280, 720})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Walk)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Screens)
     ->Args({1280, 720})
     ->Args({640, 360})
     ->Args({2400, 1350})
+    ->Args({2560, 1440})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -683,11 +856,13 @@ BENCHMARK(BM_Cache)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecon
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 2 && std::strcmp(argv[1], "--bare-window") == 0) return bare_window(argv[2]);
   benchmark::Initialize(&argc, argv);
-  if (Display::get().name.empty())
+  if (Display::get().name.empty()) {
     std::printf("window_bench: skipped: %s\n", Display::get().why_not.c_str());
-  else std::printf("window_bench: display %s\n", Display::get().name.c_str());
+  } else {
+    std::printf("window_bench: display %s%s\n", Display::get().name.c_str(),
+                Display::get().xvfb ? " (an Xvfb of its own)" : "");
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

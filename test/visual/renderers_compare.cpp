@@ -46,9 +46,11 @@ using vellmira::globals;
 // A pixel is off when one of its channels differs by more than this: the two renderers filter
 // and round edges a little differently, a wrong colour or a misplaced picture is far beyond.
 constexpr int kNear = 24;
-// At most this share of a screen's pixels may be off (the edges of turned quads), and the
-// mean difference of all its channels stays below kMeanLimit.
-constexpr double kOffShare = 0.002;
+// At most this many pixels may be off for each pixel of the screen's width and height together
+// (the edges of turned text, whose count grows with the screen's sides, not its area), and the
+// mean difference of all its channels stays below kMeanLimit. Turned pictures drawn with hard
+// edges on one side and soft on the other are off by about twice as many.
+constexpr double kOffPerSide = 0.13;
 constexpr double kMeanLimit = 1.0;
 
 bool required() {
@@ -267,7 +269,7 @@ class RenderersCompare : public ::testing::Test {
     const Picture soft = renderers_->draw_software();
     const Picture gl = renderers_->draw_accelerated();
     const Difference d = compare(soft, gl);
-    const long limit = static_cast<long>(kOffShare * soft.w * soft.h);
+    const long limit = static_cast<long>(kOffPerSide * (soft.w + soft.h));
     std::printf("%-24s %7ld pixels off, mean difference %.3f, the largest %d\n", screen.c_str(),
                 d.off, d.mean, d.worst);
     const fs::path out = out_dir();

@@ -49,6 +49,8 @@ class Compositor {
   void drop_still() { still_.drop(); }
   // Caches unused for a while go (call now and then, between frames).
   void drop_stale(long frame);
+  // Pixel memory of the still layers' tiles composed and of the scaled copies kept, in bytes.
+  size_t kept_bytes() const;
 
  private:
   // One walk of drawing: the clip it draws inside, what it drew, and whether it runs beside

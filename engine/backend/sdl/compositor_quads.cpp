@@ -121,6 +121,12 @@ bool Compositor::draw_scaled(const Quad& q, const Pixels& px, const SDL_Rect& sr
   return blend_copy(target_, pass.clip, kept, {0, 0, at.w, at.h}, {at.x, at.y}, q.color, true);
 }
 
+size_t Compositor::kept_bytes() const {
+  size_t n = still_.bytes();
+  for (const auto& [key, copy] : scaled_) n += copy.px.size() * sizeof(Uint32);
+  return n;
+}
+
 void Compositor::drop_stale(long frame) {
   for (auto it = scaled_.begin(); it != scaled_.end();) {
     if (frame - it->second.used > kScaledKeepFrames) it = scaled_.erase(it);

@@ -75,6 +75,8 @@ class Renderer {
   SpriteStore& sprites() { return sprites_; }
   // Pixel memory of the label textures held, in bytes.
   size_t label_bytes() const { return labels_.bytes(); }
+  // Pixel memory of the still layers' tiles composed and of the scaled copies kept, in bytes.
+  size_t kept_bytes() const { return compositor_.kept_bytes(); }
   // Forgets every texture (the renderer lost them); sprites and labels are made again.
   void drop_textures();
   SDL_Renderer* sdl() const { return r_; }

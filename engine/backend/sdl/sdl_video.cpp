@@ -22,6 +22,7 @@
 #include "engine/backend/sdl/renderer.h"
 #include "engine/backend/sdl/sound.h"
 #include "engine/backend/sdl/x11_link.h"
+#include "engine/backend/ttf/ttf.h"
 #include "engine/log/log.h"
 #include "engine/platform/app_name.h"
 #include "engine/scene/scene.h"
@@ -158,7 +159,7 @@ class SdlVideo : public VideoBackend {
     const double end = seconds();
     // The whole frame: the steps since the last one, drawing and present, the wait left out.
     if (report_.on) {
-      report_.frame((drawn - pacer_.last_end()) + (end - paced), changed, end);
+      if (report_.frame((drawn - pacer_.last_end()) + (end - paced), changed, end)) report_memory();
       report_.long_frame(began - pacer_.last_end(), drawn - began, end - paced, renderer_->stats());
     }
     pacer_.ended(end);
@@ -333,13 +334,15 @@ class SdlVideo : public VideoBackend {
       std::printf("%s\n", text);
       std::fflush(stdout);
     }
-    void frame(double seconds_taken, bool shown, double now) {
+    // True when it printed the second's line.
+    bool frame(double seconds_taken, bool shown, double now) {
       if (since < 0) since = now;
       ++frames, presented += shown, longest = std::max(longest, seconds_taken);
-      if (now - since < 1.0) return;
+      if (now - since < 1.0) return false;
       std::printf("frames %d presented %d longest %.1f ms\n", frames, presented, longest * 1000.0);
       std::fflush(stdout);
       frames = presented = 0, longest = 0, since = now;
+      return true;
     }
     void long_frame(double steps, double draw, double present, const Renderer::Stats& st) {
       // What the main thread did meanwhile: ran, or waited for a core while it could run (a
@@ -391,6 +394,28 @@ class SdlVideo : public VideoBackend {
     double ran_before = 0, ready_before = 0;
     int schedstat_ = -2;  // -2: not opened yet, -1: not there
   };
+
+  // Once a second with the frame report: the pixel memory the drawing holds (rasters, label
+  // ink, kept still layers and scaled copies), the font faces open, and the heap: in use,
+  // free but kept, and mapped on its own (the large blocks), in MB.
+  void report_memory() {
+    constexpr double kMB = 1048576.0;
+    const ttf::FaceMemory fonts = ttf::face_memory();
+    double used = 0, kept_free = 0, mapped = 0;
+#ifdef __GLIBC__
+    const struct mallinfo2 heap = mallinfo2();
+    used = static_cast<double>(heap.uordblks), kept_free = static_cast<double>(heap.fordblks);
+    mapped = static_cast<double>(heap.hblkhd);
+#endif
+    std::printf(
+        "memory rasters %.1f labels %.1f kept %.1f fonts %.1f MB in %d faces; heap %.1f used %.1f "
+        "free %.1f mapped\n",
+        static_cast<double>(renderer_->sprites().raster_bytes()) / kMB,
+        static_cast<double>(renderer_->label_bytes()) / kMB,
+        static_cast<double>(renderer_->kept_bytes()) / kMB, static_cast<double>(fonts.bytes) / kMB,
+        fonts.faces, used / kMB, kept_free / kMB, mapped / kMB);
+    std::fflush(stdout);
+  }
 
   // The display the window is on, as the platform layer reports it (command-line values win).
   void report_display() {

@@ -209,4 +209,10 @@ bool StillLayers::compose_tile(const SDL_Rect& tile_rect, int& quads, bool& inke
   return ok;
 }
 
+size_t StillLayers::bytes() const {
+  return static_cast<size_t>(std::count_if(tiles_.begin(), tiles_.end(),
+                                           [](unsigned char t) { return t != kTileMissing; })) *
+         kStillTileBytes;
+}
+
 }  // namespace engine::sdl

@@ -49,6 +49,8 @@ class StillLayers {
   // Lays the kept pixels over the target inside part (of the run's bounds), tile by tile;
   // false as blend_premultiplied.
   bool lay_over(SDL_Surface* target, const SDL_Rect& part) const;
+  // Pixel memory of the tiles composed, in bytes.
+  size_t bytes() const;
 
  private:
   // The tile's pixels of the run, how many of its quads that drew and whether any pixel holds

@@ -1,5 +1,12 @@
 #include "engine/backend/ttf/ttf.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include <algorithm>
+#include <atomic>
+
 #include "engine/backend/ttf/ttf_sdl.h"
 #include "engine/log/log.h"
 
@@ -15,21 +22,39 @@ bool ensure_library() {
   }
   return true;
 }
+
+std::atomic<int> g_faces{0};
+std::atomic<long> g_face_bytes{0};
+
+long heap_in_use() {
+#ifdef __GLIBC__
+  return static_cast<long>(mallinfo2().uordblks);
+#else
+  return 0;
+#endif
+}
 }  // namespace
 
 Face* open_face(const std::string& path, int pixel_size) {
   if (!ensure_library()) return nullptr;
+  const long before = heap_in_use();
   TTF_Font* f = TTF_OpenFont(path.c_str(), pixel_size);
   if (!f) return nullptr;
   TTF_SetFontHinting(f, TTF_HINTING_NONE);
   TTF_SetFontKerning(f, 0);
-  return new Face{f};
+  const long bytes = std::max(heap_in_use() - before, 0L);
+  ++g_faces;
+  g_face_bytes += bytes;
+  return new Face{f, bytes};
 }
 
 void close_face(Face* face) {
   if (face && face->font && TTF_WasInit()) TTF_CloseFont(face->font);
+  if (face) --g_faces, g_face_bytes -= face->bytes;
   delete face;
 }
+
+FaceMemory face_memory() { return {g_faces.load(), g_face_bytes.load()}; }
 
 bool running() { return TTF_WasInit() != 0; }
 

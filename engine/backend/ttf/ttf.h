@@ -19,6 +19,13 @@ void close_face(Face* face);
 bool running();
 // The library's message for the last failure.
 std::string last_error();
+// The faces open, and about how much memory they hold: what the heap grew by while each was
+// opened (glibc; other threads allocating meanwhile make it a little off), 0 elsewhere.
+struct FaceMemory {
+  int faces = 0;
+  long bytes = 0;
+};
+FaceMemory face_memory();
 
 struct FaceMetrics {
   int ascent = 0;     // pixels above the baseline

@@ -8,6 +8,7 @@ namespace engine::ttf {
 
 struct Face {
   TTF_Font* font = nullptr;
+  long bytes = 0;  // what the heap grew by while it was opened (face_memory())
 };
 
 }  // namespace engine::ttf
