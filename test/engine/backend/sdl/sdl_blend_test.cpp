@@ -1,0 +1,485 @@
+// The kernels that draw straight into a software target (blend.h), against SDL's own blending
+// and filtering.
+#include "test/engine/backend/sdl/render_fixture.h"
+
+// A small copy drawn at another size than its raster (a particle) is drawn from the raster
+// filtered to that size once; blended 1:1 from those pixels it is what filtering it into the
+// target each time draws, to the bit, inside any clip.
+TEST_F(SdlRenderTest, PixelsFilteredToTheirDrawnSizeBlendAsAScaledCopyDoes) {
+  SDL_Surface* from = SDL_CreateRGBSurfaceWithFormat(0, 23, 17, 32, SDL_PIXELFORMAT_ARGB8888);
+  std::mt19937 rng(5);
+  for (int y = 0; y < from->h; ++y)
+    for (int x = 0; x < from->w; ++x) {
+      const Uint32 a = y % 4 == 0 ? 255 : x % 5 == 0 ? 0 : rng() & 0xFF;
+      reinterpret_cast<Uint32*>(static_cast<Uint8*>(from->pixels) +
+                                y * from->pitch)[x] = (a << 24) | (rng() & 0xFFFFFF);
+    }
+  SDL_Surface* scaled_into = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* copied_into = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+  struct Case {
+    SDL_Rect src, at, clip;
+    SDL_Color mod;
+  } cases[] = {
+      {{0, 0, 23, 17}, {5, 7, 9, 6}, {0, 0, 64, 64}, {255, 255, 255, 255}},    // smaller
+      {{0, 0, 23, 17}, {3, 2, 41, 37}, {0, 0, 64, 64}, {200, 120, 255, 180}},  // larger, tinted
+      {{4, 3, 11, 9}, {10, 12, 13, 13}, {14, 15, 7, 5}, {255, 255, 255, 90}},  // part, clipped
+      {{0, 0, 23, 17}, {-5, 50, 30, 21}, {0, 0, 64, 64}, {90, 255, 40, 255}},  // off the edges
+      {{2, 2, 1, 1}, {20, 20, 4, 3}, {0, 0, 64, 64}, {255, 255, 255, 255}},    // one texel
+  };
+  const sdl::Pixels px = sdl::pixels_of(from);
+  for (const Case& c : cases) {
+    for (SDL_Surface* s : {scaled_into, copied_into})
+      for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+          reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x] =
+              0xFF000000u | static_cast<Uint32>(x * 4) << 16 | static_cast<Uint32>(y * 4) << 8 | 0x40u;
+    ASSERT_TRUE(sdl::blend_scaled(scaled_into, c.clip, px, c.src, c.at, c.mod));
+    std::vector<Uint32> made(static_cast<size_t>(c.at.w) * static_cast<size_t>(c.at.h));
+    ASSERT_TRUE(sdl::scale_pixels(px, c.src, c.at.w, c.at.h, made.data()));
+    const sdl::Pixels kept{made.data(), c.at.w * 4, c.at.w, c.at.h};
+    ASSERT_TRUE(sdl::blend_copy(copied_into, c.clip, kept, {0, 0, c.at.w, c.at.h}, {c.at.x, c.at.y},
+                                c.mod, true));
+    for (int y = 0; y < 64; ++y)
+      ASSERT_EQ(std::memcmp(static_cast<const Uint8*>(scaled_into->pixels) + y * scaled_into->pitch,
+                            static_cast<const Uint8*>(copied_into->pixels) + y * copied_into->pitch,
+                            64 * 4),
+                0)
+          << "row " << y << " of the case drawn at " << c.at.x << "," << c.at.y << " " << c.at.w
+          << "x" << c.at.h;
+  }
+  EXPECT_FALSE(sdl::scale_pixels(px, {20, 0, 10, 10}, 4, 4, std::vector<Uint32>(16).data()));  // outside
+
+  // Each pixel is bilinear filtering as defined pixel by pixel: the two texels either side
+  // of its centre across, in each of the two rows either side down, in 1/256 steps.
+  auto texel = [&](int x, int y) {
+    return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(from->pixels) + y * from->pitch)[x];
+  };
+  auto mix = [](Uint32 a, Uint32 b, Uint32 w) {
+    Uint32 out = 0;
+    for (int i = 0; i < 32; i += 8)
+      out |= ((((a >> i) & 0xFF) * (256 - w) + ((b >> i) & 0xFF) * w) >> 8) << i;
+    return out;
+  };
+  auto taps = [](int d, int n, int size, int& i0, int& i1) {
+    const float t = (static_cast<float>(d) + 0.5f) * static_cast<float>(size) / static_cast<float>(n) - 0.5f;
+    const int i = static_cast<int>(std::floor(t));
+    i0 = std::clamp(i, 0, size - 1), i1 = std::clamp(i + 1, 0, size - 1);
+    return static_cast<Uint32>((t - static_cast<float>(i)) * 256.f);
+  };
+  const struct {
+    SDL_Rect src;
+    int w, h;
+  } sizes[] = {{{0, 0, 23, 17}, 46, 34},   // twice as large: each source row serves two
+               {{0, 0, 23, 17}, 61, 50},   // an uneven enlargement
+               {{0, 0, 23, 17}, 7, 5},     // smaller: rows skipped
+               {{3, 2, 9, 1}, 20, 9},      // one source row
+               {{0, 0, 23, 17}, 23, 17}};  // the same size
+  for (const auto& c : sizes) {
+    std::vector<Uint32> made(static_cast<size_t>(c.w) * static_cast<size_t>(c.h));
+    ASSERT_TRUE(sdl::scale_pixels(px, c.src, c.w, c.h, made.data()));
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        int x0, x1, y0, y1;
+        const Uint32 wx = taps(x, c.w, c.src.w, x0, x1), wy = taps(y, c.h, c.src.h, y0, y1);
+        auto at = [&](int tx, int ty) { return texel(c.src.x + tx, c.src.y + ty); };
+        const Uint32 want = mix(mix(at(x0, y0), at(x1, y0), wx), mix(at(x0, y1), at(x1, y1), wx), wy);
+        ASSERT_EQ(made[static_cast<size_t>(y * c.w + x)], want)
+            << x << "," << y << " of " << c.w << "x" << c.h;
+      }
+  }
+  SDL_FreeSurface(from);
+  SDL_FreeSurface(scaled_into);
+  SDL_FreeSurface(copied_into);
+}
+
+// Tinted and faded copies, turned copies and translucent fills are drawn straight into the
+// target's pixels; they come out as SDL's own blending draws them.
+TEST_F(SdlRenderTest, CopiesAndFillsDrawnIntoTheTargetMatchSdlsBlending) {
+  // Soft-edged art: every alpha from clear to opaque, over stripes of colour.
+  std::ofstream(art / "soft.svg")
+      << "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'><defs><radialGradient id='g'>"
+         "<stop offset='0' stop-color='#f0c080'/><stop offset='1' stop-color='#3060f0' stop-opacity='0'/>"
+         "</radialGradient></defs><rect width='64' height='64' fill='url(#g)'/></svg>";
+  std::ofstream(art / "solid_card.svg")
+      << "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'><rect width='8' height='4' fill='#80c040'/>"
+         "<rect y='4' width='8' height='4' fill='#4080c0'/></svg>";
+  for (int i = 0; i < 8; ++i)
+    box(&root, Color(0.12f * static_cast<float>(i), 1 - 0.1f * static_cast<float>(i), 0.5f),
+        {-840.f + 240.f * static_cast<float>(i), 0}, {240, 1080});
+  struct Look {
+    const char* sprite;
+    Color tint;
+  };
+  const Look looks[] = {{"soft", Color(1, 1, 1)},
+                        {"soft", Color(1, 1, 1, 0.55f)},
+                        {"soft", Color(0.9f, 0.7f, 0.3f)},
+                        {"soft", Color(0.5f, 0.8f, 1, 0.4f)},
+                        {"solid_card", Color(1, 1, 1, 0.6f)},
+                        {"solid_card", Color(0.9f, 0.7f, 0.3f)},
+                        {"", Color(0.02f, 0.03f, 0.08f, 0.8f)},
+                        {"", Color(1, 1, 0, 0.2f)}};
+  for (int i = 0; i < 8; ++i) {
+    Object* o = box(&root, looks[i].tint,
+                    {-700.f + 190.f * static_cast<float>(i), 60.f * static_cast<float>(i % 3) - 60},
+                    {301, 251});
+    o->get<Image>()->sprite = looks[i].sprite;
+  }
+  SDL_Surface* by_sdl = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* sdl_own = SDL_CreateSoftwareRenderer(by_sdl);
+  ASSERT_NE(sdl_own, nullptr);
+  {
+    sdl::Renderer plain(sdl_own, art);  // no target given: SDL blends everything
+    renderer->draw_tree(root);
+    plain.draw_tree(root);
+    EXPECT_GE(renderer->stats().direct, 8);
+    EXPECT_EQ(plain.stats().direct, 0);
+    // SDL rounds plain blended copies its own way, by a step or two.
+    EXPECT_LE(apart(surface, by_sdl).worst, 3);
+
+    // Turned: the same picture, edges filtered a little differently.
+    for (auto& c : root.children())
+      if (c->get<Image>() && !c->get<Image>()->sprite.empty()) c->rect().rotation = 12;
+    renderer->draw_tree(root);
+    plain.draw_tree(root);
+    EXPECT_GE(renderer->stats().direct, 6);
+    const Apart d = apart(surface, by_sdl, 48);
+    EXPECT_LT(d.mean(), 1.0);
+    EXPECT_LT(d.beyond, 1000);  // edge pixels only: six outlines of over a thousand pixels each
+  }
+  SDL_DestroyRenderer(sdl_own);
+  SDL_FreeSurface(by_sdl);
+}
+
+// A copy or fill of any width (rows of one to three pixels past a group of four: a particle's)
+// gives every pixel SDL's blend of it: the source times the modulation, laid over the target
+// with its alpha, each step rounded down; a copy that does not blend replaces the target.
+TEST_F(SdlRenderTest, EveryPixelOfARowOfAnyWidthIsBlendedAsSdlBlendsIt) {
+  constexpr int kN = 11;
+  SDL_Surface* from = SDL_CreateRGBSurfaceWithFormat(0, kN, 1, 32, SDL_PIXELFORMAT_ARGB8888);
+  auto* src = static_cast<Uint32*>(from->pixels);
+  const Uint8 alphas[kN] = {0, 255, 128, 1, 254, 77, 255, 0, 200, 33, 255};
+  for (int x = 0; x < kN; ++x)
+    src[x] = SDL_MapRGBA(from->format, static_cast<Uint8>(20 * x + 5),
+                         static_cast<Uint8>(250 - 13 * x), static_cast<Uint8>(90 + 7 * x), alphas[x]);
+  const sdl::Pixels px = sdl::pixels_of(from);
+  auto floor255 = [](int v) { return v / 255; };
+  auto expected = [&](Uint32 s, Uint32 d, SDL_Color m, bool blend) {
+    const int mod[4] = {m.b, m.g, m.r, m.a};
+    std::array<int, 4> c{}, out{};
+    for (int i = 0; i < 4; ++i) c[i] = floor255(static_cast<int>((s >> (8 * i)) & 0xFF) * mod[i]);
+    if (!blend) return c;
+    for (int i = 0; i < 3; ++i)
+      out[i] = floor255(c[i] * c[3]) + floor255(static_cast<int>((d >> (8 * i)) & 0xFF) * (255 - c[3]));
+    out[3] = c[3] + floor255(static_cast<int>(d >> 24) * (255 - c[3]));
+    return out;
+  };
+  const SDL_Color mods[] = {
+      {255, 255, 255, 255}, {230, 180, 70, 255}, {255, 255, 255, 140}, {90, 200, 250, 60}};
+  for (const bool fill : {false, true})
+    for (const bool blend : {true, false})
+      for (const SDL_Color m : mods)
+        for (int w = 1; w <= kN; ++w) {
+          if (fill && !blend) continue;
+          SCOPED_TRACE(testing::Message() << "width " << w << (fill ? " fill" : " copy")
+                                          << " blend " << blend << " mod " << int(m.r) << ","
+                                          << int(m.g) << "," << int(m.b) << "," << int(m.a));
+          for (int x = 0; x < kN + 2; ++x)
+            reinterpret_cast<Uint32*>(surface->pixels)[x] = 0x80000000u |
+                                                            static_cast<Uint32>(x * 0x0A1B2C);
+          std::vector<Uint32> before(static_cast<Uint32*>(surface->pixels),
+                                     static_cast<Uint32*>(surface->pixels) + kN + 2);
+          const SDL_Rect all{0, 0, kW, kH};
+          if (fill) ASSERT_TRUE(sdl::blend_fill(surface, all, {1, 0, w, 1}, m));
+          else ASSERT_TRUE(sdl::blend_copy(surface, all, px, {0, 0, w, 1}, {1, 0}, m, blend));
+          const auto* got = static_cast<const Uint32*>(surface->pixels);
+          EXPECT_EQ(got[0], before[0]);  // left of the row
+          for (int x = 0; x < w; ++x) {
+            const std::array<int, 4> want = expected(fill ? 0xFFFFFFFFu : src[x],
+                                                     before[static_cast<size_t>(x) + 1], m, blend);
+            for (int i = 0; i < 4; ++i)
+              EXPECT_EQ(static_cast<int>((got[x + 1] >> (8 * i)) & 0xFF), want[i])
+                  << "pixel " << x << " channel " << i;
+          }
+          for (int x = w + 1; x < kN + 2; ++x)
+            EXPECT_EQ(got[x], before[static_cast<size_t>(x)]);  // past it
+        }
+  SDL_FreeSurface(from);
+}
+
+// A raster drawn at another size than its own (standing in while the right one is made) is
+// filtered straight into the target: 1:1 it is the plain copy, scaled up each part keeps its
+// colour with a soft seam between, only inside the drawn rectangle and the clip.
+TEST_F(SdlRenderTest, AScaledCopyIsFilteredIntoTheTargetInsideItsRectangle) {
+  constexpr int kS = 8;
+  // Four colours in quarters, in the byte order the SVG rasteriser writes.
+  SDL_Surface* abgr = SDL_CreateRGBSurfaceWithFormat(0, kS, kS, 32, SDL_PIXELFORMAT_ABGR8888);
+  const SDL_Color quarter[4] = {
+      {250, 20, 10, 255}, {10, 240, 20, 255}, {20, 30, 230, 255}, {240, 230, 20, 255}};
+  for (int y = 0; y < kS; ++y)
+    for (int x = 0; x < kS; ++x) {
+      const SDL_Color c = quarter[(y >= kS / 2) * 2 + (x >= kS / 2)];
+      reinterpret_cast<Uint32*>(static_cast<Uint8*>(abgr->pixels) +
+                                y * abgr->pitch)[x] = SDL_MapRGBA(abgr->format, c.r, c.g, c.b, c.a);
+    }
+  SDL_Texture* tex = sdl::make_texture(sdl, abgr);
+  ASSERT_NE(tex, nullptr);
+  const sdl::Pixels px = sdl::pixels_of(tex);
+  SDL_Surface* other = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+  const SDL_Rect all{0, 0, kW, kH}, src{0, 0, kS, kS};
+  const SDL_Color white{255, 255, 255, 255};
+  auto clear = [&] {
+    for (SDL_Surface* s : {surface, other})
+      SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+  };
+  auto near_to = [](Rgba p, SDL_Color c, int tol) {
+    return std::abs(p.r - c.r) <= tol && std::abs(p.g - c.g) <= tol && std::abs(p.b - c.b) <= tol;
+  };
+  clear();
+  ASSERT_TRUE(sdl::blend_scaled(surface, all, px, src, {10, 10, kS, kS}, white));
+  ASSERT_TRUE(sdl::blend_copy(other, all, px, src, {10, 10}, white, true));
+  for (int y = 8; y < 20; ++y)
+    for (int x = 8; x < 20; ++x) {
+      const Rgba a = pixel(surface, x, y), b = pixel(other, x, y);
+      ASSERT_TRUE(a.r == b.r && a.g == b.g && a.b == b.b) << x << "," << y;
+    }
+
+  // Eight times larger, and clipped to its left half.
+  clear();
+  const SDL_Rect at{100, 100, kS * 8, kS * 8}, left{0, 0, 100 + kS * 4, kH};
+  ASSERT_TRUE(sdl::blend_scaled(surface, left, px, src, at, white));
+  EXPECT_TRUE(near_to(pixel(surface, 110, 110), quarter[0], 0));
+  EXPECT_TRUE(near_to(pixel(surface, 110, 150), quarter[2], 0));
+  const Rgba seam = pixel(surface, 110, 132);  // between the top and bottom quarters
+  EXPECT_FALSE(near_to(seam, quarter[0], 20));
+  EXPECT_FALSE(near_to(seam, quarter[2], 20));
+  EXPECT_TRUE(near_to(pixel(surface, 99, 110), {0, 0, 0, 255}, 0));  // left of the rectangle
+  EXPECT_TRUE(near_to(pixel(surface, 100 + kS * 4 + 2, 110), {0, 0, 0, 255}, 0));  // past the clip
+  EXPECT_TRUE(near_to(pixel(surface, 110, 100 + kS * 8), {0, 0, 0, 255}, 0));      // below it
+
+  // Half transparent: half of the picture over the black below.
+  clear();
+  ASSERT_TRUE(sdl::blend_scaled(surface, all, px, src, at, {255, 255, 255, 128}));
+  EXPECT_TRUE(near_to(pixel(surface, 110, 110), {125, 10, 5, 255}, 2));
+  SDL_DestroyTexture(tex);
+  SDL_FreeSurface(abgr);
+  SDL_FreeSurface(other);
+}
+
+// A turned, mirrored or sheared copy shows, at every pixel of its parallelogram and its one
+// pixel of soft edge, the picture filtered at that pixel's centre with the coverage of its
+// distance inside the edges; nothing outside it is touched. Pictures with detail in every
+// texel, and with texels that repeat along a row, down a column or across a block (flat art,
+// a gradient), which are mixed with less work.
+TEST_F(SdlRenderTest, ATurnedCopyShowsThePictureSampledAtEachPixelOfItsParallelogram) {
+  constexpr int kTw = 16, kTh = 10;
+  using Texel = std::function<SDL_Color(int, int)>;
+  const std::pair<const char*, Texel> pictures[] = {
+      {"detailed",
+       [](int x, int y) {
+         return SDL_Color{static_cast<Uint8>(x * 15), static_cast<Uint8>(y * 25),
+                          static_cast<Uint8>((x * y * 7) % 256), static_cast<Uint8>(x == 3 ? 120 : 255)};
+       }},
+      {"repeating", [](int x, int y) {
+         if (x < 5)
+           return SDL_Color{static_cast<Uint8>(40 + y * 20), 90, static_cast<Uint8>(200 - y * 15), 255};
+         if (x < 11) return y < 5 ? SDL_Color{250, 10, 60, 255} : SDL_Color{20, 240, 130, 160};
+         return SDL_Color{static_cast<Uint8>(x * 15), 70, 30, static_cast<Uint8>(y < 3 ? 255 : 90)};
+       }}};
+  for (const auto& [name, texel] : pictures) {
+    SCOPED_TRACE(name);
+    SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, kTw, kTh, 32, SDL_PIXELFORMAT_ARGB8888);
+    for (int y = 0; y < kTh; ++y)
+      for (int x = 0; x < kTw; ++x) {
+        const SDL_Color t = texel(x, y);
+        reinterpret_cast<Uint32*>(static_cast<Uint8*>(pic->pixels) +
+                                  y * pic->pitch)[x] = SDL_MapRGBA(pic->format, t.r, t.g, t.b, t.a);
+      }
+    const sdl::Pixels px = sdl::pixels_of(pic);
+    ASSERT_NE(px.px, nullptr);
+    struct Case {
+      const char* what;
+      SDL_FPoint tl, tr, bl;
+      SDL_Rect clip;
+    };
+    auto turned = [](float deg, float cx, float cy, float w, float h) {
+      const float r = deg * 3.14159265f / 180, c = std::cos(r), s = std::sin(r);
+      auto at = [&](float x, float y) {
+        return SDL_FPoint{cx + x * c - y * s, cy + x * s + y * c};
+      };
+      return std::array<SDL_FPoint, 3>{at(-w / 2, -h / 2), at(w / 2, -h / 2), at(-w / 2, h / 2)};
+    };
+    std::vector<Case> cases;
+    for (float deg : {5.f, -5.f, 0.3f, 12.f, 90.f, 200.f}) {
+      auto c = turned(deg, 300.3f, 200.7f, 330, 210);
+      cases.push_back({"turned", c[0], c[1], c[2], {0, 0, kW, kH}});
+    }
+    cases.push_back({"mirrored", {500, 100}, {200, 110}, {505, 300}, {0, 0, kW, kH}});
+    cases.push_back({"sheared", {100, 100}, {400, 100}, {160, 260}, {0, 0, kW, kH}});
+    cases.push_back({"small", {50.5f, 60.25f}, {58.5f, 61.25f}, {49.5f, 66.25f}, {0, 0, kW, kH}});
+    cases.push_back({"clipped",
+                     turned(-4, 300, 200, 330, 210)[0],
+                     turned(-4, 300, 200, 330, 210)[1],
+                     turned(-4, 300, 200, 330, 210)[2],
+                     {250, 120, 101, 57}});
+    for (const Case& c : cases) {
+      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+      ASSERT_TRUE(sdl::blend_turned(surface, c.clip, px, {0, 0, kTw, kTh}, c.tl, c.tr, c.bl,
+                                    {255, 255, 255, 255}));
+      const double ux = c.tr.x - c.tl.x, uy = c.tr.y - c.tl.y, vx = c.bl.x - c.tl.x,
+                   vy = c.bl.y - c.tl.y;
+      const double det = ux * vy - uy * vx;
+      const double per_a = std::hypot(ux, uy) / kTw, per_b = std::hypot(vx, vy) / kTh;
+      int worst = 0, shown = 0;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          const double dx = x + 0.5 - c.tl.x, dy = y + 0.5 - c.tl.y;
+          const double ta = (dx * vy - dy * vx) / det * kTw - 0.5,
+                       tb = (ux * dy - uy * dx) / det * kTh - 0.5;
+          const double cover_a = std::clamp(std::min(ta + 0.5, kTw - 0.5 - ta) * per_a + 0.5, 0.0, 1.0);
+          const double cover_b = std::clamp(std::min(tb + 0.5, kTh - 0.5 - tb) * per_b + 0.5, 0.0, 1.0);
+          const bool inside_clip = x >= c.clip.x && x < c.clip.x + c.clip.w && y >= c.clip.y &&
+                                   y < c.clip.y + c.clip.h;
+          double want[3] = {0, 0, 0};
+          if (inside_clip && cover_a > 0 && cover_b > 0) {
+            const int ix = static_cast<int>(std::floor(ta)), iy = static_cast<int>(std::floor(tb));
+            const double fx = ta - ix, fy = tb - iy;
+            double rgba[4] = {0, 0, 0, 0};
+            for (int k = 0; k < 4; ++k) {
+              const int sx = std::clamp(ix + (k & 1), 0, kTw - 1),
+                        sy = std::clamp(iy + (k >> 1), 0, kTh - 1);
+              const double wgt = ((k & 1) ? fx : 1 - fx) * ((k >> 1) ? fy : 1 - fy);
+              Uint8 ch[4];
+              SDL_GetRGBA(reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(pic->pixels) +
+                                                          sy * pic->pitch)[sx],
+                          pic->format, &ch[0], &ch[1], &ch[2], &ch[3]);
+              for (int i = 0; i < 4; ++i) rgba[i] += wgt * ch[i];
+            }
+            const double a = rgba[3] * cover_a * cover_b / 255;
+            for (int i = 0; i < 3; ++i) want[i] = rgba[i] * a;
+          }
+          const Rgba got = pixel(surface, x, y);
+          const int e = static_cast<int>(std::max(
+              {std::fabs(got.r - want[0]), std::fabs(got.g - want[1]), std::fabs(got.b - want[2])}));
+          worst = std::max(worst, e);
+          shown += got.r + got.g + got.b > 0;
+        }
+      EXPECT_LE(worst, 4) << c.what;
+      EXPECT_GT(shown, c.what == std::string("small") ? 30 : 1000) << c.what;
+    }
+    SDL_FreeSurface(pic);
+  }
+}
+
+// A picture of one colour (a plain bar is drawn turned from four by four white pixels) shows
+// the same turned whatever its size: the colour everywhere, faded only at its soft edges.
+TEST_F(SdlRenderTest, AOneColourPictureDrawsTheSameTurnedAtAnySize) {
+  const Uint32 white = 0xFFFFFFFFu;
+  const std::vector<Uint32> small(4 * 4, white), large(12 * 9, white);
+  struct Case {
+    SDL_FPoint tl, tr, bl;
+    SDL_Color tint;
+  };
+  const Case cases[] = {{{300.3f, 100.2f}, {307.9f, 100.9f}, {288.9f, 229.6f}, {226, 176, 74, 255}},
+                        {{100.5f, 300.5f}, {400.5f, 290.25f}, {103.f, 380.f}, {255, 255, 255, 255}},
+                        {{50.25f, 60.5f}, {53.75f, 61.f}, {49.5f, 64.25f}, {40, 200, 90, 150}}};
+  SDL_Surface* other = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+  for (const Case& c : cases) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 10, 20, 30));
+    SDL_FillRect(other, nullptr, SDL_MapRGB(other->format, 10, 20, 30));
+    const SDL_Rect all{0, 0, kW, kH};
+    ASSERT_TRUE(sdl::blend_turned(surface, all, {small.data(), 16, 4, 4}, {0, 0, 4, 4}, c.tl, c.tr,
+                                  c.bl, c.tint));
+    ASSERT_TRUE(sdl::blend_turned(other, all, {large.data(), 48, 12, 9}, {0, 0, 12, 9}, c.tl, c.tr,
+                                  c.bl, c.tint));
+    const Apart d = apart(surface, other, 1);
+    EXPECT_EQ(d.beyond, 0) << "worst " << d.worst;
+    int shown = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) shown += pixel(surface, x, y).r != 10;
+    EXPECT_GT(shown, 8);
+  }
+  SDL_FreeSurface(other);
+}
+
+// The kernels that draw eight pixels at a time (where the processor has them) draw what the
+// four-at-a-time ones draw, pixel for pixel: turned copies at many angles and sizes, with and
+// without a tint or fade, over a target with detail of its own, and the copies, scaled copies,
+// coverage and fills that share their blending. Widths that are no multiple of eight leave
+// ends to the narrow kernels inside one row.
+TEST(SdlBlendKernels, TheWideKernelsDrawWhatTheNarrowOnesDraw) {
+  if (!sdl::use_wide_kernels(true)) GTEST_SKIP() << "this processor has no wide kernels";
+  constexpr int kTw = 480, kTh = 320, kPw = 61, kPh = 37;
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kTw, kTh, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, kPw, kPh, 32, SDL_PIXELFORMAT_ARGB8888);
+  // Every kind of texel side by side: detail, runs of one colour, clear and soft alpha.
+  for (int y = 0; y < kPh; ++y)
+    for (int x = 0; x < kPw; ++x) {
+      const Uint32 h = static_cast<Uint32>(x * 2654435761u ^ y * 40503u);
+      const Uint8 a = x < 8 ? 0 : x < 20 ? 255 : static_cast<Uint8>(h >> 24);
+      const Uint32 p = x >= 30 && x < 40 ? 0x80C04020u : h;
+      reinterpret_cast<Uint32*>(static_cast<Uint8*>(pic->pixels) +
+                                y * pic->pitch)[x] = (static_cast<Uint32>(a) << 24) | (p & 0xFFFFFFu);
+    }
+  std::vector<Uint8> coverage(kPw * kPh);
+  for (size_t i = 0; i < coverage.size(); ++i) coverage[i] = static_cast<Uint8>(i * 37 % 256);
+  const sdl::Pixels px = sdl::pixels_of(pic);
+  ASSERT_NE(px.px, nullptr);
+  const SDL_Rect all{0, 0, kTw, kTh};
+  const SDL_Color tints[] = {
+      {255, 255, 255, 255}, {226, 176, 74, 255}, {255, 255, 255, 128}, {40, 200, 90, 150}};
+  // The target's own detail, opaque.
+  auto ground = [](int x, int y) {
+    return 0xFF000000u | static_cast<Uint32>((x * 7 + y * 3) & 0xFF) << 16 |
+           static_cast<Uint32>(y & 0xFF) << 8 | static_cast<Uint32>((x ^ y) & 0xFF);
+  };
+  auto draw = [&](bool wide) {
+    EXPECT_EQ(sdl::use_wide_kernels(wide), wide);
+    for (int y = 0; y < kTh; ++y)
+      for (int x = 0; x < kTw; ++x)
+        reinterpret_cast<Uint32*>(static_cast<Uint8*>(target->pixels) +
+                                  y * target->pitch)[x] = ground(x, y);
+    int k = 0;
+    for (float deg : {0.3f, -5.f, 5.f, 12.f, 45.f, 90.f, 200.f})
+      for (SDL_FPoint size :
+           {SDL_FPoint{5, 3}, SDL_FPoint{37, 11}, SDL_FPoint{61, 37}, SDL_FPoint{300, 190}}) {
+        const float r = deg * 3.14159265f / 180, c = std::cos(r), s = std::sin(r);
+        const float cx = 40.3f + static_cast<float>(k * 53 % 400),
+                    cy = 30.6f + static_cast<float>(k * 31 % 260);
+        auto at = [&](float x, float y) {
+          return SDL_FPoint{cx + x * c - y * s, cy + x * s + y * c};
+        };
+        const float w = size.x / 2, h = size.y / 2;
+        EXPECT_TRUE(sdl::blend_turned(target, all, px, {0, 0, kPw, kPh}, at(-w, -h), at(w, -h),
+                                      at(-w, h), tints[k % 4]));
+        ++k;
+      }
+    for (int w = 1; w <= 35; w += 2) {
+      const SDL_Rect src{w % 5, w % 3, std::min(w, kPw - 5), 9};
+      const SDL_Point to{w * 13, 200 + w % 7};
+      EXPECT_TRUE(sdl::blend_copy(target, all, px, src, to, tints[w % 4], true));
+      EXPECT_TRUE(sdl::blend_copy(target, all, px, src, {to.x, to.y + 12}, tints[w % 4], false));
+      EXPECT_TRUE(sdl::blend_coverage(target, all, coverage.data(), kPw, kPh, kPw, src,
+                                      {to.x, to.y + 24}, {200, 60, 30, 255}, tints[w % 4]));
+      EXPECT_TRUE(sdl::blend_scaled(target, all, px, src, {to.x, to.y + 36, w * 2 + 1, 17}, tints[w % 4]));
+      EXPECT_TRUE(sdl::blend_fill(target, all, {to.x, to.y + 56, w, 5}, {20, 90, 200, 100}));
+    }
+    std::vector<Uint32> out(static_cast<size_t>(kTw) * kTh);
+    for (int y = 0; y < kTh; ++y)
+      std::memcpy(&out[static_cast<size_t>(y) * kTw],
+                  static_cast<Uint8*>(target->pixels) + y * target->pitch, kTw * 4);
+    return out;
+  };
+  const std::vector<Uint32> narrow = draw(false), wide = draw(true);
+  size_t differ = 0, first = narrow.size();
+  for (size_t i = 0; i < narrow.size(); ++i)
+    if (narrow[i] != wide[i]) ++differ, first = std::min(first, i);
+  EXPECT_EQ(differ, 0u) << "first at " << first % kTw << "," << first / kTw;
+  // Something was drawn: the table is not a no-op.
+  size_t changed = 0;
+  for (size_t i = 0; i < narrow.size(); ++i)
+    changed += narrow[i] != ground(static_cast<int>(i % kTw), static_cast<int>(i / kTw));
+  EXPECT_GT(changed, 40000u);
+  sdl::use_wide_kernels(true);
+  SDL_FreeSurface(pic);
+  SDL_FreeSurface(target);
+}
