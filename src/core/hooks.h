@@ -66,8 +66,11 @@ inline hook<void(engine::Object* driver, const std::string& subject, const std::
 
 // Opens the on-screen keyboard of TV builds for a text field: created from `tmpl` under
 // `canvas`, placed on the left, with a label and the title `title`; the keyboard reports the
-// kept text back to the owner found by the field's object name.
-inline hook<void(engine::Object* canvas, const engine::Template& tmpl, engine::InputField* field, const std::string& title)> open_keyboard;
+// kept text back to the owner found by the field's object name. A `placeholder` stands
+// greyed in the label while nothing is typed, and Return then leaves the field as it was.
+inline hook<void(engine::Object* canvas, const engine::Template& tmpl, engine::InputField* field,
+                 const std::string& title, const std::string& placeholder)>
+    open_keyboard;
 
 // ---- Set by the advertising templates (scenes); the SDK start defaults to src/core/ads ----
 

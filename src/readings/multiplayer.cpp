@@ -31,6 +31,14 @@ void multiplayer::awake() {
   if (G::GL_GUISIZE == size_class::kSmallScreen)
     sentence = 50, warning = 95, field_scale = 1.2f, field_w = 600, icons = 1.9f;
   if (sentence == 0) return;
+  // Enlarged, the name field, the gender button and the leave button are too wide for one
+  // row: the leave button goes under the sentence, the gender button beside the field.
+  if (input_rect) input_rect->rect().anchored_position = {-120, 200};
+  for (const engine::Handle<Object>* mark : {&input_no, &input_yes})
+    if (*mark) (*mark)->rect().anchored_position = {285, 200};
+  if (gender_male && gender_male->object()->parent())
+    gender_male->object()->parent()->rect().anchored_position = {420, 215};
+  if (exit) exit->object()->rect().anchored_position = {0, -335};
   if (center_message) center_message->set_font_size(sentence);
   if (top_message) top_message->set_font_size(warning);
   if (input_rect) {
@@ -257,8 +265,10 @@ void multiplayer::MyKeyboard(std::string whichone) {
   G::keyboard_input_string = text == ReturnPlayer(player) ? std::string() : text;
   remember_name = text;
   // The keyboard reports the kept name back to InputNewName (bound by the keyboard's
-  // install step to the field "input_multiname").
-  hooks::open_keyboard(Canvas.get(), Template_Keyboard, input_name.get(), LoadTextUniv(7));
+  // install step to the field "input_multiname"). Its title names the field as the profile
+  // card's does; the default stands in its label, and Return with nothing typed keeps it.
+  hooks::open_keyboard(Canvas.get(), Template_Keyboard, input_name.get(), LoadTextUniv(9),
+                       ReturnPlayer(player));
 }
 
 void multiplayer::edit_name() {

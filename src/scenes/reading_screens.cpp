@@ -475,19 +475,21 @@ multiplayer* build_handover(Object& canvas) {
   m->top_message_code = warn_text->get<languageSet>();
   m->top_message = warn_text->get<engine::Text>();
 
+  // The name field, the gender button and the leave button stand in one row, left to right,
+  // as left and right move over them (the larger size classes stack them, multiplayer::awake).
   engine::Handle<multiplayer> h = m;
-  Object* field_rect = kit::node(*card, "multi_input_rect", {-120, 200}, {700, 104});
+  Object* field_rect = kit::node(*card, "multi_input_rect", {-280, 200}, {540, 104});
   m->input_rect = field_rect;
-  Object* field = kit::image_object(*field_rect, "input_multiname", {0, 0}, {700, 104},
+  Object* field = kit::image_object(*field_rect, "input_multiname", {0, 0}, {540, 104},
                                     kit::kButtonNormal, "input_field");
   field->rect().stretch();
   auto* input = field->add<engine::InputField>();
   input->character_limit = readings::kLongestName;
-  Object* field_text = kit::text_object(*field, "input_multiname_text", {0, 0}, {660, 90}, "", 44,
+  Object* field_text = kit::text_object(*field, "input_multiname_text", {0, 0}, {500, 90}, "", 44,
                                         m->clr_normal);
   input->text_label = field_text->get<engine::Text>();
   // While the field is empty the player's default name shows in its place, greyed.
-  input->placeholder = kit::text_object(*field, "input_multiname_placeholder", {0, 0}, {660, 90},
+  input->placeholder = kit::text_object(*field, "input_multiname_placeholder", {0, 0}, {500, 90},
                                         "", 44, kit::kButtonDeactivated)
                            ->get<engine::Text>();
   m->input_name = input;
@@ -495,11 +497,11 @@ multiplayer* build_handover(Object& canvas) {
   m->img_input_text = field_text->get<engine::Text>();
   kit::on_pointer(*field, {.enter = engine::call_while_alive(h, &multiplayer::Event_Name_Enter),
                            .exit = engine::call_while_alive(h, &multiplayer::Event_Name_Exit)});
-  m->input_no = kit::image_object(*card, "multi_input_no", {285, 200}, {70, 70}, kit::kRed, "icon_close");
-  m->input_yes = kit::image_object(*card, "multi_input_yes", {285, 200}, {70, 70}, kit::kGold, "icon_ok");
+  m->input_no = kit::image_object(*card, "multi_input_no", {40, 200}, {70, 70}, kit::kRed, "icon_close");
+  m->input_yes = kit::image_object(*card, "multi_input_yes", {40, 200}, {70, 70}, kit::kGold, "icon_ok");
 
   // The gender icons grow to 1.9 about the button's centre: the prompt keeps below them.
-  Object* gender = kit::button(*card, "multi_gender", {420, 215}, {180, 120}, "", 0,
+  Object* gender = kit::button(*card, "multi_gender", {195, 200}, {180, 120}, "", 0,
                                {.enter = engine::call_while_alive(h, &multiplayer::Event_Gender_Enter),
                                 .exit = engine::call_while_alive(h, &multiplayer::Event_Gender_Exit),
                                 .click = engine::call_while_alive(h, &multiplayer::Touch_ClickGender),
@@ -514,7 +516,7 @@ multiplayer* build_handover(Object& canvas) {
   female->set_active(false);
   m->gender_male = img(male), m->gender_female = img(female);
   engine::Text* prompt =
-      kit::code_label(*card, "multi_gender_prompt", {420, 80}, {340, 70}, "204|39", 28)->get<engine::Text>();
+      kit::code_label(*gender, "multi_gender_prompt", {0, -105}, {340, 70}, "204|39", 28)->get<engine::Text>();
   kit::shrink_to_fit(*prompt, 16);
 
   const char* devices[8] = {"controller_ps4",     "controller_xbox",     "controller_switch",
@@ -535,7 +537,7 @@ multiplayer* build_handover(Object& canvas) {
   m->center_message = sentence->get<engine::Text>();
 
   // Scaled 1.7 and 1.9 in the larger size classes: small enough to stay inside the card.
-  Object* leave = kit::button(*card, "multi_leave", {0, -335}, {240, 76}, "201|20", 34,
+  Object* leave = kit::button(*card, "multi_leave", {420, 200}, {240, 76}, "201|20", 34,
                               {.enter = engine::call_while_alive(h, &multiplayer::Event_Leave_Enter),
                                .exit = engine::call_while_alive(h, &multiplayer::Event_Leave_Exit),
                                .click = engine::call_while_alive(h, &multiplayer::Touch_ClickExit),

@@ -709,9 +709,9 @@ void add_arrows(Object& card, const cards::Card& c, int a, Vec2 centre, Vec2 siz
 //
 // Exit and previous stand at the screen's left edge, next at its right; how high each stands
 // follows from the card, as the answers' places do. A move goes where it looks when its
-// target lies within 45 degrees of its key's direction (on the far side of both keys where two
-// at right angles lead from one item to the same target, or where the way back crosses the
-// way there) and no other item lies nearer that way. Exit and previous take the pair of
+// target lies within 45 degrees of its key's direction (within 22.5 degrees of the diagonal
+// between two keys at right angles that lead from one item to the same target, or where the
+// way back crosses the way there) and no other item lies nearer that way. Exit and previous take the pair of
 // heights, and next the height, at which the fewest of the card's moves go astray; among
 // equals, the one nearest their corners (exit top, previous and next bottom), so that a
 // button stands where it stood on the card before unless a move needs it elsewhere.
@@ -768,15 +768,14 @@ Vec2 key_way(int key) {  // canvas units, y up
 }
 
 bool lies_that_way(Vec2 v, const std::vector<int>& keys) {
-  if (keys.size() == 1) {
-    const Vec2 u = key_way(keys[0]);
-    const float along = v.x * u.x + v.y * u.y, across = std::fabs(v.x * u.y - v.y * u.x);
-    return along > 0 && across <= along;
-  }
-  return std::all_of(keys.begin(), keys.end(), [&](int k) {
-    const Vec2 u = key_way(k);
-    return v.x * u.x + v.y * u.y > 0;
-  });
+  Vec2 u{};
+  for (int k : keys) u = u + key_way(k);
+  const float n = std::hypot(u.x, u.y);
+  if (n == 0) return false;
+  u = u * (1 / n);
+  const float limit = keys.size() == 1 ? 1.0f : 0.41421356f;  // tan 45, tan 22.5
+  const float along = v.x * u.x + v.y * u.y, across = std::fabs(v.x * u.y - v.y * u.x);
+  return along > 0 && across <= limit * along;
 }
 
 // Where the items of a card stand (canvas units): its answers and the three buttons.

@@ -115,13 +115,14 @@ void address_history(Object* list, input_emails* s) {
   }
 }
 
-// The address part: its title, the history list with the field row, and the exit button.
+// The address part: the exit button at the top left of the history list (left, up and back
+// lead there from the field row), its title, and the list with the field row.
 void address_part(Object* box, input_emails* s) {
   const engine::Handle<input_emails> h = s;
   Object* env = kit::stretched(*box, "envelope");
   s->cvh_envelope = env->add<engine::CanvasGroup>();
-  plain(*env, "envelope_icon", {-470, 320}, {80, 80}, kit::kGold, "icon_envelope");
-  kit::code_label(*env, "recent_title", {-40, 320}, {760, 70}, "204|17", 38, kit::kCream,
+  plain(*env, "envelope_icon", {-370, 320}, {80, 80}, kit::kGold, "icon_envelope");
+  kit::code_label(*env, "recent_title", {60, 320}, {760, 70}, "204|17", 38, kit::kCream,
                   engine::TextAlignment::middle_left);
 
   Object* list = kit::node(*env, "emails_box", {0, -20}, {1040, 560});
@@ -131,7 +132,7 @@ void address_part(Object* box, input_emails* s) {
   address_field_row(list, s);
   address_history(list, s);
 
-  Object* exit = kit::image_object(*env, "exit", {480, 320}, {90, 90}, kit::kButtonNormal, "button_round");
+  Object* exit = kit::image_object(*env, "exit", {-480, 320}, {90, 90}, kit::kButtonNormal, "button_round");
   plain(*exit, "exit_icon", {0, 0}, {50, 50}, kit::kInk, "icon_close");
   s->exit = exit->get<engine::Image>();
   kit::on_pointer(*exit, {.enter = engine::call_while_alive(h, &input_emails::Event_Leave_Enter),
@@ -341,10 +342,12 @@ void key_place(const keys::Key& k, Vec2& pos, Vec2& size, std::string& sprite) {
     pos = {-765 + kStep * k.position, y};
     if (k.position == 9) pos.x += 85, size = {320, 150}, sprite = "key_wide";
   } else {
-    constexpr float kRow4X[5] = {-765, -170, 340, 510, 765};
+    // Under the row above as the keys move: the page key under caps, the space bar under z to
+    // m, then the two dashes under @ and the dot and the exit key under the second caps.
+    constexpr float kRow4X[5] = {-850, -170, 510, 680, 850};
     pos = {kRow4X[k.position], y};
-    if (k.position == 0 || k.position == 4) size = {320, 150}, sprite = "key_wide";
-    if (k.position == 1) size = {800, 150}, sprite = "key_space";
+    if (k.position == 0 || k.position == 4) sprite = "key_wide";
+    if (k.position == 1) size = {7 * kStep - 20, 150}, sprite = "key_space";
   }
   if (k.kind == keys::Kind::Caps) size = {150, 150}, sprite = "key_wide";
 }

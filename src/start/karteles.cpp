@@ -366,7 +366,7 @@ void karteles::MyKeyboard(std::string whichone) {
   *f.remember = current;
   // The on-screen keyboard edits the text; the field's own edit stops.
   if (field && field->is_focused()) field->deactivate();
-  hooks::open_keyboard(Canvas.get(), Template_Keyboard, field, title);
+  hooks::open_keyboard(Canvas.get(), Template_Keyboard, field, title, "");
 }
 
 void karteles::UpdateWroteName(std::string newname) { wrote(name_field(), newname); }

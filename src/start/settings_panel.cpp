@@ -28,9 +28,10 @@ constexpr float kClosedY = 0;
 constexpr float kOpenY = -120;
 constexpr float kSubViewY = -620;
 
-// Navigation graphs: the main row's buttons 1..6, and the language list 10..17 with the
-// language button 18 below it.
-constexpr auto kMainRow = nav::row({1, 2, 3, 4, 5, 6});
+// Navigation graphs: the main row's buttons 1..5 (the consent button, 6, takes the pointer and
+// touch alone: its screen answers no remote), and the language list 10..17 with the language
+// button 18 below it.
+constexpr auto kMainRow = nav::row({1, 2, 3, 4, 5});
 constexpr auto kLanguageColumn = nav::column({10, 11, 12, 13, 14, 15, 16, 17, 18});
 
 void set_interactable(const engine::Handle<engine::Button>& b, bool on) {
@@ -565,7 +566,7 @@ void settings::Touch_OpenInfo() {
 }
 
 void settings::Touch_Gdbr() {
-  if (touch_begin(6)) ClickGdbr();
+  if (!tv_build() && touch_begin(6)) ClickGdbr();
 }
 
 void settings::Touch_ClickButtonLanguage(int which) {

@@ -122,10 +122,17 @@ engine::Routine keyboard::prepare_ComeInCo() {
 }
 
 std::string keyboard::label_line() const {
-  if (!hasTitle) return engine::plain_run(G::keyboard_input_string);
+  const std::string typed = G::keyboard_input_string.empty() && !placeholder.empty()
+                                ? "<color=#909090>" + engine::plain_run(placeholder) + "</color>"
+                                : engine::plain_run(G::keyboard_input_string);
+  if (!hasTitle) return typed;
   const bool colon = theTitle.find(':') != std::string::npos;
-  return "<color=#505050>" + theTitle + (colon ? "</color>" : ":</color>") + " " +
-         engine::plain_run(G::keyboard_input_string);
+  return "<color=#505050>" + theTitle + (colon ? "</color>" : ":</color>") + " " + typed;
+}
+
+void keyboard::set_placeholder(std::string text) {
+  placeholder = std::move(text);
+  if (hasLabel && label_text) label_text->set_text(label_line());
 }
 
 void keyboard::PlaySlide() { play(sound_slide); }
@@ -150,7 +157,7 @@ void keyboard::FinishGoOut() {
   G::dialogue_open = dialogue_open;
   G::joystickno = joystickno;
   if (selected_input_field)
-    selected_input_field->set_text(saveinputfield ? G::keyboard_input_string : keyboard_input_string);
+    selected_input_field->set_text(saveinputfield ? G::keyboard_input_string : field_text_at_opening);
   engine::destroy(object());
 
   const std::string field_name = selected_input_field ? selected_input_field->object()->name()
@@ -287,8 +294,7 @@ void keyboard::ClickButton2(BusyHold busy) {
     } else if (n == "letters") {
       Click_Letters();
     } else if (n == "return1" || n == "return2") {
-      saveinputfield = true;
-      prepare_GoOut();
+      Click_Return();
     } else if (n == "exit1" || n == "exit2") {
       saveinputfield = false;
       prepare_GoOut();
@@ -377,7 +383,7 @@ void keyboard::Click_Exit1() {
 }
 
 void keyboard::Click_Return() {
-  saveinputfield = true;
+  saveinputfield = !(G::keyboard_input_string.empty() && !placeholder.empty());
   prepare_GoOut();
 }
 

@@ -56,6 +56,9 @@ class keyboard : public engine::Behaviour {
   bool hasLabel = false;
   bool hasTitle = true;
   std::string theTitle;
+  // Shown greyed after the title while nothing is typed; Return with nothing typed then
+  // cancels, so the field keeps the text it had (a default name stays, nothing is stored).
+  std::string placeholder;
 
   // From the template.
   engine::Handle<engine::Text> label_text;
@@ -79,6 +82,7 @@ class keyboard : public engine::Behaviour {
   int dialogue_open = 0;
   int joystickno = 0;
   std::string keyboard_input_string;  // the text at opening
+  std::string field_text_at_opening;  // what a cancel puts back into the field
   bool saveinputfield = false;
   int keyboard_showing = 1;
   bool capslock = false;
@@ -88,7 +92,12 @@ class keyboard : public engine::Behaviour {
 
   // Opening and return.
   void Set_Canvas(engine::Object* tobj) { Canvas = tobj; }
-  void Set_InputFiled(engine::InputField* input_fld) { selected_input_field = input_fld; }
+  void Set_InputFiled(engine::InputField* input_fld) {
+    selected_input_field = input_fld;
+    field_text_at_opening = input_fld ? input_fld->text : std::string();
+  }
+  // Sets the placeholder and shows it in the label at once.
+  void set_placeholder(std::string text);
   void prepare_ComeIn();
   engine::Routine prepare_ComeInCo();
   void PlaySlide();

@@ -17,6 +17,7 @@
 #include "src/readings/multiplayer.h"
 #include "src/readings/multiplayer_controller.h"
 #include "src/readings/outcome.h"
+#include "src/textentry/keyboard.h"
 #include "src/core/hooks.h"
 #include "src/core/email_export.h"
 #include "test/support/harness.h"
@@ -201,9 +202,8 @@ TEST_P(LeavingHandOver, TakesNoEdits) {
   boot(input_mode::kMouse);
   int keyboards = 0;
   const auto open_before = vellmira::hooks::open_keyboard.exchange(
-      [&](engine::Object*, const engine::Template&, engine::InputField*, const std::string&) {
-        ++keyboards;
-      });
+      [&](engine::Object*, const engine::Template&, engine::InputField*, const std::string&,
+          const std::string&) { ++keyboards; });
   globals::players = 3;
   show(2);
   ASSERT_TRUE(h.click("multi_leave"));
@@ -302,16 +302,19 @@ TEST_F(ReadingScreens, HandOverTypingReplacesTheDefaultName) {
   EXPECT_EQ(globals::multiplayer1_name, std::string(24, 'k'));
 }
 
-// On the TV's own keyboard the default name is no text to delete first: the keyboard starts
-// empty and the field shows the default as its placeholder; a given name is edited as it is.
+// On the TV's own keyboard the default name is no text to delete first: the keyboard, titled
+// as the profile card's name field, starts empty with the default as its placeholder, as the
+// field shows it; a given name is edited as it is.
 TEST_F(ReadingScreens, HandOverKeyboardStartsEmptyOverTheDefaultName) {
   globals::use_mykeyboard = 1;
   boot(input_mode::kJoystick);
   globals::players = 2;
-  std::string opened_with = "-";
+  std::string opened_with = "-", title, placeholder;
   const auto open_before = vellmira::hooks::open_keyboard.exchange(
-      [&](engine::Object*, const engine::Template&, engine::InputField*, const std::string&) {
+      [&](engine::Object*, const engine::Template&, engine::InputField*, const std::string& t,
+          const std::string& p) {
         opened_with = globals::keyboard_input_string;
+        title = t, placeholder = p;
       });
   for (const char* stored : {"", "Anna"}) {
     globals::multiplayer0_name = stored;
@@ -320,9 +323,48 @@ TEST_F(ReadingScreens, HandOverKeyboardStartsEmptyOverTheDefaultName) {
     EXPECT_EQ(h.get<engine::Text>("input_multiname_placeholder")->shown_text(), "Player 1");
     card()->MyKeyboard("input_name");
     EXPECT_EQ(opened_with, stored);
+    EXPECT_EQ(title, "Name:");
+    EXPECT_EQ(placeholder, "Player 1");
     EXPECT_EQ(card()->remember_name, *stored ? stored : "Player 1");
   }
   vellmira::hooks::open_keyboard.set(open_before);
+}
+
+// Return with nothing typed over the default is the keyboard's cancel: the field keeps the
+// default, nothing is stored and no warning shows; a typed name is taken.
+TEST_F(ReadingScreens, HandOverKeyboardReturnWithNothingTypedKeepsTheDefault) {
+  globals::use_mykeyboard = 1;
+  boot(input_mode::kJoystick);
+  globals::players = 2;
+  globals::multiplayer0_name = "";
+  show(1);
+  struct Case {
+    const char* typed;
+    const char *field, *stored;
+    bool warned;
+  };
+  for (const Case& c : {Case{"", "Player 1", "", false}, Case{"Jo", "Player 1", "", true},
+                        Case{"Joan", "Joan", "Joan", false}}) {
+    SCOPED_TRACE(c.typed);
+    card()->MyKeyboard("input_name");
+    h.run(0.6);
+    auto* kb = h.get<vellmira::keyboard>("Template_Keyboard(Clone)");
+    ASSERT_NE(kb, nullptr);
+    EXPECT_EQ(kb->label_text->shown_text(), "Name: Player 1");
+    globals::keyboard_input_string = c.typed;
+    kb->Update_Selected_Input_Field();
+    if (*c.typed) EXPECT_EQ(kb->label_text->shown_text(), std::string("Name: ") + c.typed);
+    const int wrong = h.play_count("wrong");
+    kb->ClickButton("return1");
+    h.run(1.0);
+    EXPECT_EQ(h.find("Template_Keyboard(Clone)"), nullptr);
+    EXPECT_EQ(card()->input_name->text, c.field);
+    EXPECT_EQ(globals::multiplayer0_name, c.stored);
+    EXPECT_EQ(h.play_count("wrong") > wrong, c.warned);
+    EXPECT_EQ(globals::dialogue_open, vellmira::focus::kHandOver);
+    globals::multiplayer0_name = "";
+    card()->input_name->set_text("Player 1");
+  }
 }
 
 TEST_F(ReadingScreens, HandOverDevicePictureByPlatform) {

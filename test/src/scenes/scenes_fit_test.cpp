@@ -48,7 +48,7 @@ constexpr const char* kStillShort[] = {
     "obj_next_btn/next_btn_text",
     "multi_panel/multi_arrow",
     "multi_panel/multi_message",
-    "multi_card/multi_gender_prompt",
+    "multi_gender/multi_gender_prompt",
     "multi_tab0/multi_tab_text0",
     "outcome_hand/outcome_text",  // the reading card's labels on the hand
     "outcomeM",                   // the group reading cards

@@ -32,10 +32,10 @@ TEST(PrivacyNotice, LeftAndRightGoRoundTheRowAsItStands) {
     auto* s = h.get<vellmira::input_emails>("input_emails(Clone)");
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->show_privacy_policy, 1);
-    const std::map<int, engine::Vec2> at = {
-        {1, engine::ui::screen_center(*s->button_ok->object())},
-        {2, engine::ui::screen_center(*s->button_no->object())},
-        {3, engine::ui::screen_center(*s->button_subscribe->object())}};
+    const std::map<int, screen_moves::Spot> at = {
+        {1, screen_moves::spot_of(*s->button_ok->object())},
+        {2, screen_moves::spot_of(*s->button_no->object())},
+        {3, screen_moves::spot_of(*s->button_subscribe->object())}};
     // The moves as the notice makes them; up and down make none.
     std::vector<nav::Node> nodes;
     for (int item = 1; item <= 3; ++item) {
@@ -51,14 +51,14 @@ TEST(PrivacyNotice, LeftAndRightGoRoundTheRowAsItStands) {
       nodes.push_back(n);
     }
     const std::vector<screen_moves::Excuse> wraps = {
-        {1, 3, "right from accept, the row's right end, comes round to the tick box"},
-        {3, 1, "left from the tick box, the row's left end, comes round to accept"}};
+        {1, 3, "right from accept, the row's right end, comes round to the tick box", false, true},
+        {3, 1, "left from the tick box, the row's left end, comes round to accept", false, true}};
     const auto moves = screen_moves::moves_of(nav::Graph(std::span<const nav::Node>(nodes)));
     for (const std::string& f : screen_moves::faults(moves, at, wraps))
       ADD_FAILURE() << "size class " << size_class << ": " << f;
     // One row: the three share a line across the screen, and keep apart.
-    EXPECT_NEAR(at.at(1).y, at.at(3).y, 1) << size_class;
-    EXPECT_NEAR(at.at(2).y, at.at(3).y, 1) << size_class;
+    EXPECT_NEAR(at.at(1).at.y, at.at(3).at.y, 1) << size_class;
+    EXPECT_NEAR(at.at(2).at.y, at.at(3).at.y, 1) << size_class;
     const auto ok = engine::ui::canvas_corners(*s->button_ok->object());
     const auto no = engine::ui::canvas_corners(*s->button_no->object());
     EXPECT_LT(no[2].x, ok[0].x) << size_class;

@@ -262,7 +262,8 @@ TEST_P(BlankNames, StartEmptyAndAreNeverStored) {
   // The on-screen keyboard starts from the same empty text.
   G::use_mykeyboard = 1;
   const auto open_before = vellmira::hooks::open_keyboard.exchange(
-      [](engine::Object*, const engine::Template&, engine::InputField*, const std::string&) {});
+      [](engine::Object*, const engine::Template&, engine::InputField*, const std::string&,
+         const std::string&) {});
   cards()->MyKeyboard("input_surname");
   EXPECT_EQ(G::keyboard_input_string, "");
   vellmira::hooks::open_keyboard.set(open_before);
@@ -415,12 +416,12 @@ TEST_F(ProfileCards, OnScreenKeyboardOpensThroughItsHookWithTheFieldAndTitle) {
 
   std::string title;
   engine::InputField* field = nullptr;
-  vellmira::hooks::open_keyboard.set(
-      [&](engine::Object*, const engine::Template& t, engine::InputField* f, const std::string& s) {
-        EXPECT_EQ(t.name, "Template_Keyboard");
-        field = f;
-        title = s;
-      });
+  vellmira::hooks::open_keyboard.set([&](engine::Object*, const engine::Template& t,
+                                         engine::InputField* f, const std::string& s, const std::string&) {
+    EXPECT_EQ(t.name, "Template_Keyboard");
+    field = f;
+    title = s;
+  });
   cards()->SelectButtons(5);
   h.key("return");
   EXPECT_EQ(title, "Name:");
@@ -465,9 +466,8 @@ TEST_P(LeavingCard, TakesNoEdits) {
     boot_start(input_mode::kMouse);
     int keyboards = 0;
     const auto open_before = vellmira::hooks::open_keyboard.exchange(
-        [&](engine::Object*, const engine::Template&, engine::InputField*, const std::string&) {
-          ++keyboards;
-        });
+        [&](engine::Object*, const engine::Template&, engine::InputField*, const std::string&,
+            const std::string&) { ++keyboards; });
     come_in();
     h.key("escape");
     h.frames(2);

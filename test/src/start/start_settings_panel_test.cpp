@@ -52,14 +52,14 @@ TEST_F(SettingsPanel, JoystickOpenHighlightsOkAndBackClosesWithSaveAndMainChoice
   EXPECT_FLOAT_EQ(panel_y(), -120);
   EXPECT_EQ(panel()->img_ok->color, panel()->clr_selected);
 
-  // Left on OK does nothing; right walks the main row up to the consent button, and no
-  // further.
+  // Left on OK does nothing; right walks the main row up to the information button, and no
+  // further: the consent button takes the pointer and touch alone.
   push("Horizontal", -1);
   EXPECT_EQ(G::joystickno, 1);
   for (int i = 0; i < 6; ++i) push("Horizontal", 1);
-  EXPECT_EQ(G::joystickno, 6);
-  EXPECT_EQ(panel()->img_gdbr->color, panel()->clr_selected);
-  EXPECT_EQ(panel()->img_info->color, panel()->clr_normal);
+  EXPECT_EQ(G::joystickno, 5);
+  EXPECT_EQ(panel()->img_info->color, panel()->clr_selected);
+  EXPECT_EQ(panel()->img_gdbr->color, panel()->clr_normal);
 
   // The main menu stands still meanwhile; back on any main-row item closes the panel.
   G::language = 4;
@@ -311,7 +311,7 @@ TEST(SettingsCreation, ShowsStoredSettingsAndTicksNoRowForAnUnknownLanguage) {
   }
 }
 
-TEST_F(SettingsPanel, TvBuildTouchHighlightsFirstAndTheConsentButtonOpensTheConsentScreen) {
+TEST_F(SettingsPanel, TvBuildTouchHighlightsFirstAndNeverOpensTheConsentScreen) {
   G::is_android_tv = 1;
   boot_start(input_mode::kJoystick);
   open_panel();
@@ -320,44 +320,15 @@ TEST_F(SettingsPanel, TvBuildTouchHighlightsFirstAndTheConsentButtonOpensTheCons
   EXPECT_EQ(G::joystickno, 3);
   EXPECT_EQ(G::sound_mute, 1);
   h.run(0.2);
+  // The consent screen takes no remote, so neither touch nor keys open it on a television.
   ASSERT_TRUE(h.touch("Settings_Consent"));
-  EXPECT_EQ(G::joystickno, 6);
-  h.run(0.2);
-  EXPECT_NE(h.find("Template_gdpr(Clone)"), nullptr);
-  h.run(0.5);
-  // The consent screen answers the remote; leaving it gives the panel its keys back.
-  h.key("escape");  // the question takes an answer, not back
-  h.key("return");
-  h.run(0.5);
-  EXPECT_EQ(G::demo_gdpr_consent, 1);
-  h.key("return");
-  h.run(0.5);
+  EXPECT_EQ(G::joystickno, 3);
+  for (int i = 0; i < 5; ++i) push("Horizontal", 1);
+  EXPECT_EQ(G::joystickno, 5);
+  h.run(0.6);
   EXPECT_EQ(h.find("Template_gdpr(Clone)"), nullptr);
   EXPECT_FALSE(panel()->movingnow);
-  EXPECT_EQ(G::joystickno, 6);
-  EXPECT_EQ(G::dialogue_open, focus::kPanel);
-}
-
-TEST_F(SettingsPanel, KeysReachTheConsentButtonAndChangeTheChoice) {
-  G::is_android_tv = 1;
-  boot_start(input_mode::kJoystick);
-  G::demo_gdpr_consent = 1;
-  open_panel();
-  for (int i = 0; i < 5; ++i) push("Horizontal", 1);
-  ASSERT_EQ(G::joystickno, 6);
-  h.key("return");
-  h.run(0.6);
-  ASSERT_NE(h.find("Template_gdpr(Clone)"), nullptr);
-  push("Horizontal", 1);  // to decline
-  h.key("return");
-  h.run(0.5);
-  EXPECT_EQ(G::demo_gdpr_consent, 2);
-  h.key("escape");  // back leaves the reply
-  h.run(0.5);
-  EXPECT_EQ(h.find("Template_gdpr(Clone)"), nullptr);
-  // The panel goes on by keys: left to information, back closes.
-  push("Horizontal", -1);
-  EXPECT_EQ(G::joystickno, 5);
+  // Back leaves the panel.
   h.key("escape");
   h.run(0.6);
   EXPECT_EQ(G::dialogue_open, focus::kNone);

@@ -1,18 +1,26 @@
 #pragma once
-// The moves of a navigation graph against where its items stand on screen. A move goes where
-// it looks when its target lies within 45 degrees of its key's direction (a target that two
-// keys at right angles both lead to lies between the two) and no other item lies nearer that
-// way. Moves the graph makes impossible are excused one by one, each with its reason; an
-// excuse that a move no longer needs is a fault too, so the list stays true, except for a
-// standing excuse, which covers a kind of move that the graph and the screen's fixed parts
-// (corner buttons, rows) decide whatever the layout does.
+// The moves of a navigation graph against where its items stand on screen, as drawn. A move
+// goes where it looks when some part of its target lies within 45 degrees of its key's
+// direction from the middle of the item it starts from (a target that two keys at right angles
+// both lead to, within 22.5 degrees of the diagonal between them), and the middle of no other
+// item lies nearer that way: a wide key below a row of narrow ones lies below each of them.
+// Moves the graph makes impossible are excused one by one, each with its reason; a move that
+// turns back (more than 90 degrees off) needs an excuse that says so. An excuse that a move no
+// longer needs is a fault too, so the list stays true, except for a standing excuse, which
+// covers a kind of move that the graph and the screen's fixed parts (corner buttons, rows)
+// decide whatever the layout does.
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/core/types.h"
+#include "engine/object/object.h"
+#include "engine/platform/platform.h"
+#include "engine/ui/layout.h"
 #include "src/core/input_codes.h"
 #include "src/core/nav_graph.h"
 
@@ -31,7 +39,28 @@ struct Excuse {
   int from, to;
   const char* reason;
   bool standing = false;
+  bool backwards = false;  // the move turns back, more than 90 degrees off its way
 };
+
+// Where an item stands: its centre and half its size (screen pixels, y down).
+struct Spot {
+  engine::Vec2 at;
+  engine::Vec2 half{};
+  Spot() = default;
+  Spot(engine::Vec2 centre, engine::Vec2 half_size = {}) : at(centre), half(half_size) {}
+};
+
+// An object's spot on screen: the box around its rect's corners.
+inline Spot spot_of(const engine::Object& o) {
+  const auto k = engine::ui::canvas_corners(o);
+  engine::Vec2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
+  for (const engine::Vec2& c : k) {
+    const engine::Vec2 s = engine::ui::canvas_to_screen(c);
+    lo = {std::min(lo.x, s.x), std::min(lo.y, s.y)};
+    hi = {std::max(hi.x, s.x), std::max(hi.y, s.y)};
+  }
+  return {engine::ui::screen_center(o), (hi - lo) * 0.5f};
+}
 
 inline engine::Vec2 key_direction(int key) {  // screen pixels, y down
   switch (key) {
@@ -49,6 +78,24 @@ inline int opposite(int key) {
     case nav::kLeft: return nav::kRight;
     default: return nav::kLeft;
   }
+}
+
+// The graph a screen makes, found by highlighting each item and pressing each key on it;
+// `press` returns the highlight the key left. A key that leaves the highlight where it was
+// makes no move.
+inline std::vector<nav::Node> probe(const std::vector<int>& items, const std::function<void(int)>& highlight,
+                                    const std::function<int(int key)>& press) {
+  std::vector<nav::Node> nodes;
+  for (int item : items) {
+    nav::Node n{item, {}};
+    int* to[] = {&n.moves.up, &n.moves.down, &n.moves.left, &n.moves.right};
+    for (int key : {nav::kUp, nav::kDown, nav::kLeft, nav::kRight}) {
+      highlight(item);
+      if (const int now = press(key); now != item) *to[key - 1] = now;
+    }
+    nodes.push_back(n);
+  }
+  return nodes;
 }
 
 // The graph's moves, the keys that lead from one item to the same target taken together.
@@ -80,28 +127,63 @@ inline std::vector<Move> moves_of(nav::Graph g, const std::map<int, int>& resolv
     }
   return cornered;
 }
+inline std::vector<Move> moves_of(const std::vector<nav::Node>& nodes) {
+  return moves_of(nav::Graph(std::span<const nav::Node>(nodes)));
+}
 
-// Whether `v` (from the move's start) lies that way: in the 45-degree cone of a single key, or
-// on the far side of both keys of a pair. A pixel of slack keeps a point on the edge inside.
+// The way of a move's keys: the key's direction, or the diagonal between a pair's.
+inline engine::Vec2 way_of(const std::vector<int>& keys) {
+  engine::Vec2 d{};
+  for (int key : keys) d = d + key_direction(key);
+  const float n = std::hypot(d.x, d.y);
+  return n > 0 ? d * (1 / n) : engine::Vec2{1, 0};
+}
+
+// How far off its way a move to `v` goes, in degrees.
+inline float degrees_off(engine::Vec2 v, const std::vector<int>& keys) {
+  const engine::Vec2 u = way_of(keys);
+  return std::atan2(std::fabs(v.x * u.y - v.y * u.x), v.x * u.x + v.y * u.y) * 180 / 3.14159265f;
+}
+
+// Whether `v` (from the move's start) lies that way: within 45 degrees of a single key's
+// direction, within 22.5 of a pair's diagonal. A pixel of slack keeps a point on the edge
+// inside.
 inline bool that_way(engine::Vec2 v, const std::vector<int>& keys) {
   constexpr float kSlack = 1;
-  if (keys.size() == 1) {
-    const engine::Vec2 u = key_direction(keys[0]);
-    const float along = v.x * u.x + v.y * u.y, across = std::fabs(v.x * u.y - v.y * u.x);
-    return along > 0 && across <= along + kSlack;
-  }
-  for (int key : keys) {
-    const engine::Vec2 u = key_direction(key);
-    if (!(v.x * u.x + v.y * u.y > 0)) return false;
-  }
-  return true;
+  const float limit = keys.size() == 1 ? 1.0f : 0.41421356f;  // tan 45, tan 22.5
+  const engine::Vec2 u = way_of(keys);
+  const float along = v.x * u.x + v.y * u.y, across = std::fabs(v.x * u.y - v.y * u.x);
+  return along > 0 && across <= limit * along + kSlack;
+}
+
+// How a spot is seen from the centre of another along a move's way: whether some part of it
+// lies that way, how near the nearest such part is, and how far off the way its least-off
+// part lies (degrees). The box is sampled on a grid, corners and centre included.
+struct Seen {
+  bool that_way = false;
+  float dist = 0, off = 180;
+};
+inline Seen seen(const Spot& from, const Spot& to, const std::vector<int>& keys) {
+  constexpr int kSteps = 8;
+  Seen out;
+  out.dist = 1e30f;
+  for (int i = 0; i <= kSteps; ++i)
+    for (int j = 0; j <= kSteps; ++j) {
+      const engine::Vec2 p{to.at.x + to.half.x * (2.0f * i / kSteps - 1),
+                           to.at.y + to.half.y * (2.0f * j / kSteps - 1)};
+      const engine::Vec2 v = p - from.at;
+      if (v.x == 0 && v.y == 0) continue;
+      out.off = std::min(out.off, degrees_off(v, keys));
+      if (that_way(v, keys))
+        out.that_way = true, out.dist = std::min(out.dist, std::hypot(v.x, v.y));
+    }
+  return out;
 }
 
 // What is wrong with each move that does not go where it looks and is not excused, and each
-// excuse that no move needs. `at` holds every item on screen (screen pixels, y down); moves
-// between items that are not on screen are skipped.
-inline std::vector<std::string> faults(const std::vector<Move>& moves,
-                                       const std::map<int, engine::Vec2>& at,
+// excuse that no move needs. `at` holds every item on screen; moves between items that are
+// not on screen are skipped.
+inline std::vector<std::string> faults(const std::vector<Move>& moves, const std::map<int, Spot>& at,
                                        const std::vector<Excuse>& excuses) {
   static const char* const kKey = "-UDLR";
   std::vector<std::string> out;
@@ -109,22 +191,26 @@ inline std::vector<std::string> faults(const std::vector<Move>& moves,
   for (const Move& m : moves) {
     auto a = at.find(m.from), b = at.find(m.to);
     if (a == at.end() || b == at.end()) continue;
-    const engine::Vec2 v = b->second - a->second;
-    const float dist = std::hypot(v.x, v.y);
+    const Seen target = seen(a->second, b->second, m.keys);
+    const bool back = target.off > 90;
     std::ostringstream what;
-    if (!that_way(v, m.keys)) {
-      what << "goes (" << v.x << ", " << v.y << ")";
+    if (!target.that_way) {
+      const engine::Vec2 v = b->second.at - a->second.at;
+      what << (back ? "turns back, " : "") << "goes (" << v.x << ", " << v.y << "), "
+           << std::lround(target.off) << " degrees off";
     } else {
       for (const auto& [item, p] : at) {
         if (item == m.from || item == m.to) continue;
-        const engine::Vec2 w = p - a->second;
-        if (that_way(w, m.keys) && std::hypot(w.x, w.y) < dist) what << "passes " << item << " ";
+        const engine::Vec2 w = p.at - a->second.at;
+        if (that_way(w, m.keys) && std::hypot(w.x, w.y) < target.dist)
+          what << "passes " << item << " ";
       }
     }
     if (what.str().empty()) continue;
     bool excused = false;
     for (size_t i = 0; i < excuses.size(); ++i)
-      if (excuses[i].from == m.from && excuses[i].to == m.to) excused = used[i] = true;
+      if (excuses[i].from == m.from && excuses[i].to == m.to && (excuses[i].backwards || !back))
+        excused = used[i] = true;
     if (excused) continue;
     std::ostringstream line;
     line << m.from << " ";
@@ -137,6 +223,15 @@ inline std::vector<std::string> faults(const std::vector<Move>& moves,
       out.push_back("excuse " + std::to_string(excuses[i].from) + " -> " +
                     std::to_string(excuses[i].to) + " not needed (" + excuses[i].reason + ")");
   return out;
+}
+
+// The window sizes every screen is checked at (pixels): the layout changes with the shape.
+inline constexpr int kWindows[][2] = {{1280, 720}, {1920, 1080}, {1024, 768}, {1680, 1050}};
+
+// Lays the app out for a window (or screen) of that size; before the boot.
+inline void use_window(int w, int h) {
+  engine::platform().override_screen(w, h);
+  engine::ui::set_screen_size(static_cast<float>(w), static_cast<float>(h));
 }
 
 }  // namespace screen_moves

@@ -25,7 +25,9 @@ using screen_moves::Excuse;
 
 // Moves that no layout of a card can show with its pictures at their sizes, by card, with the
 // reason. Exit and previous stand at the screen's left edge and next at its right, each as
-// high as the card's moves need it (within the screen).
+// high as the card's moves need it (within the screen). A move that two keys share (the graph's
+// own, or a key whose way back comes by a key at right angles) lies on the diagonal between
+// them, within 22.5 degrees.
 const std::map<std::string, std::vector<Excuse>>& excuses() {
   // Between answers. The none answer stands up and left of a (a's up and left lead to it): up
   // from b, c and d as well would need it above the row by more than the row is long.
@@ -54,10 +56,6 @@ const std::map<std::string, std::vector<Excuse>>& excuses() {
   // row's two answers) leads to exit at the left edge: above it within 45 degrees, exit would
   // stand higher than the screen.
   static const char* const kMiddleUpToExit = "up from over the row's middle to exit at the edge";
-  // Exit stands above and left of e, two rows above a (c's up leads to d, d's to e, e's up and
-  // left to exit), and its right leads to a: within 45 degrees the rows would stand closer
-  // than the pictures are high.
-  static const char* const kExitOverRows = "exit's right to a, two rows under e below exit";
   // Left and right from d, under b, lead to previous and next at the screen's edges, past a and
   // c beside b, which stand nearer that way: out of the way, the rows would stand farther
   // apart than the card is high.
@@ -68,10 +66,6 @@ const std::map<std::string, std::vector<Excuse>>& excuses() {
   // Right from e, under b, leads to next at the right edge below d (d's down leads to it), past
   // d at the row's end, nearer that way.
   static const char* const kPastTheRowEnd = "right from under the row past its end to next";
-  // Left from a leads to previous, which stands below c (c's down and left lead to it), two
-  // rows under a: b and the none answer stand in a row between (a's right leads down to the
-  // badge, whose right leads to b), so previous stands farther below a than aside of it.
-  static const char* const kLeftToUnderFoot = "left from a to previous below c, two rows down";
   // Up and left from a lead to previous, which stands below c under a (a's down leads to c,
   // c's down to previous): the graph puts previous both above a and below it.
   static const char* const kAboveAndBelow = "previous both above a and below c under it";
@@ -90,20 +84,87 @@ const std::map<std::string, std::vector<Excuse>>& excuses() {
   // Up and left from next lead to d, left of the right-hand column's foot (c's left leads to
   // d), past a, b and c in that column between next and d.
   static const char* const kPastTheColumn = "next's up and left to d past the right column";
+  // Right and down from the answer at the end of the card's foot lead to next, whose up and
+  // left come back: on the diagonal from there to the right edge, next would stand lower than
+  // the screen.
+  static const char* const kFootToNext = "right and down from the foot's end to next below the screen";
+  // Up and left from the answer at the card's top left lead to exit, whose right and down come
+  // back: on the diagonal to the left edge, exit would stand higher than the screen.
+  static const char* const kTopToExit = "up and left from the card's top to exit above the screen";
+  // Down and left from the answer at the start of the card's foot lead to previous, whose right
+  // and up come back: on the diagonal to the left edge, previous would stand lower than the
+  // screen.
+  static const char* const kFootToPrevious = "down and left from the foot's start to previous below the screen";
+  // Next serves both the right of an answer at the card's top and the right and down of the
+  // answer at the end of its foot (its up and left coming back): it stands between the two, above
+  // the foot's diagonal.
+  static const char* const kNextForTopAndFoot = "next between the card's top and its foot's diagonal";
+  // Exit's right leads to a, two rows under e, and e's up and left lead to exit: exit stands
+  // between the two, below e's diagonal.
+  static const char* const kExitBetweenRows = "exit between e's diagonal and a two rows under it";
+  // The none answer stands beside the row's start (a's up and left lead to it), no higher above
+  // the row than the card's top allows: flatter than the diagonal.
+  static const char* const kBadgeBesideTheRow = "up and left from a to the none answer beside the row";
+  // Up from previous leads to exit at the left edge, past the none answer that stands beside
+  // the row's start at the card's left side.
+  static const char* const kUpPastTheBadge = "previous's up to exit past the none answer at the side";
+  // Exit and previous lead to each other along the left edge; on a screen as narrow as 4:3 or
+  // 16:10 the card's left side comes near that edge, and the answer at the row's start stands
+  // between them.
+  static const char* const kNarrowLeftSide = "exit and previous past a at the card's side on a narrow screen";
   static const std::map<std::string, std::vector<Excuse>> e = {
+      {"TestLine1_1", {{4, 22, kFootToNext}}},
+      {"TestLine1_3", {{4, 22, kFootToNext}}},
+      {"TestLine1_4", {{4, 22, kFootToNext}}},
+      {"TestLine1_5", {{4, 22, kFootToNext}}},
+      {"TestLine2_1",
+       {{6, 22, kFootToNext}, {22, 6, kFootToNext}, {1, 20, kTopToExit}, {20, 1, kTopToExit}}},
+      {"TestLine2_2", {{4, 22, kFootToNext}, {22, 4, kFootToNext}, {1, 20, kTopToExit}}},
+      {"TestLine2_4", {{4, 22, kFootToNext}}},
+      {"TestLine2_5", {{4, 22, kFootToNext}}},
       {"TestLine3_2", {{2, 20, kRowUpToExit}, {3, 20, kRowUpToExit}}},
-      {"TestLine4_1", {{20, 1, kExitOverRows}}},
+      {"TestLine3_3", {{20, 21, kNarrowLeftSide, true}, {21, 20, kNarrowLeftSide, true}}},
+      {"TestLine3_4", {{4, 22, kFootToNext}}},
+      {"TestLine4_1", {{5, 20, kExitBetweenRows}}},
       {"TestLine4_2", {{2, 20, kRowUpToExit}, {3, 20, kRowUpToExit}}},
+      {"TestLine4_3", {{6, 22, kNextForTopAndFoot}, {22, 6, kNextForTopAndFoot}}},
+      {"TestLine4_4", {{4, 22, kFootToNext}}},
       {"TestLine5_1", {{2, 20, kRowUpToExit}, {3, 20, kRowUpToExit}}},
       {"TestLine5_2", {{2, 20, kRowUpToExit}, {3, 20, kRowUpToExit}}},
+      {"TestLine5_3", {{4, 22, kFootToNext}}},
+      {"TestLine6_1", {{20, 21, kNarrowLeftSide, true}, {21, 20, kNarrowLeftSide, true}}},
+      {"TestLine6_2", {{20, 21, kNarrowLeftSide, true}, {21, 20, kNarrowLeftSide, true}}},
+      {"TestFinger7_1", {{20, 21, kNarrowLeftSide, true}, {21, 20, kNarrowLeftSide, true}}},
       {"TestFinger7_3", {{1, 20, kMiddleUpToExit}}},
       {"TestFinger7_4", {{2, 20, kRowUpDown}, {2, 21, kRowUpDown}, {3, 22, kRowDownToNext}}},
-      {"TestFinger8_3", {{1, 20, kMiddleUpToExit}}},
+      {"TestFinger8_3",
+       {{1, 20, kMiddleUpToExit}, {2, 21, kFootToPrevious, true}, {3, 22, kFootToNext, true}}},
+      {"TestFinger8_5", {{2, 22, kFootToNext}}},
       {"TestFinger8_6", {{2, 20, kRowUpDown}, {2, 21, kRowUpDown}, {3, 22, kRowDownToNext}}},
       {"TestFinger8_7", {{1, 21, kAboveAndBelow}}},
-      {"TestFinger8_8", {{1, 20, kMiddleUpToExit}}},
-      {"TestFinger9_3", {{2, 20, kRowUpDown}, {2, 21, kRowUpDown}, {3, 22, kRowDownToNext}}},
-      {"TestFinger10_3", {{2, 20, kRowUpDown}, {2, 21, kRowUpDown}, {3, 22, kRowDownToNext}}},
+      {"TestFinger8_8",
+       {{1, 20, kMiddleUpToExit}, {2, 21, kFootToPrevious, true}, {3, 22, kFootToNext, true}}},
+      {"TestFinger9_3",
+       {{2, 20, kRowUpDown},
+        {2, 21, kRowUpDown},
+        {3, 22, kRowDownToNext},
+        {20, 21, kNarrowLeftSide, true},
+        {21, 20, kNarrowLeftSide, true}}},
+      {"TestFinger10_1", {{20, 21, kNarrowLeftSide, true}, {21, 20, kNarrowLeftSide, true}}},
+      {"TestFinger10_2", {{20, 21, kNarrowLeftSide, true}, {21, 20, kNarrowLeftSide, true}}},
+      {"TestFinger10_3",
+       {{2, 20, kRowUpDown},
+        {2, 21, kRowUpDown},
+        {3, 22, kRowDownToNext},
+        {20, 21, kNarrowLeftSide, true},
+        {21, 20, kNarrowLeftSide, true}}},
+      {"TestFinger10_4", {{20, 21, kNarrowLeftSide, true}, {21, 20, kNarrowLeftSide, true}}},
+      {"TestFinger10_5", {{20, 21, kNarrowLeftSide, true}, {21, 20, kNarrowLeftSide, true}}},
+      {"TestFinger11_1", {{20, 21, kNarrowLeftSide, true}, {21, 20, kNarrowLeftSide, true}}},
+      {"TestFinger11_2", {{20, 21, kNarrowLeftSide, true}, {21, 20, kNarrowLeftSide, true}}},
+      {"TestFinger11_3", {{20, 21, kNarrowLeftSide, true}, {21, 20, kNarrowLeftSide, true}}},
+      {"TestFinger12_2", {{20, 21, kNarrowLeftSide, true}, {21, 20, kNarrowLeftSide, true}}},
+      {"TestFinger12_3", {{20, 21, kNarrowLeftSide, true}, {21, 20, kNarrowLeftSide, true}}},
       {"TestFinger12_4", {{2, 20, kRowUpDown}, {5, 22, kPastTheRowEnd}}},
       {"TestFinger12_5", {{3, 20, kMiddleUpToExit}}},
       {"TestExtra13_1", {{4, 21, kUnderTheMiddle}, {4, 22, kUnderTheMiddle}}},
@@ -113,17 +174,27 @@ const std::map<std::string, std::vector<Excuse>>& excuses() {
         {4, 7, kAboveTheRow},
         {5, 6, kUnderTheEnds},
         {6, 5, kUnderTheEnds},
-        {4, 22, kTopToNext},
-        {7, 21, kBadgeOverA}}},
-      {"TestExtra13_3", {{1, 21, kLeftToUnderFoot}}},
-      {"TestExtra13_4", {{1, 21, kLeftToUnderFoot}}},
-      {"TestExtra13_5", {{6, 21, kDownPastD}}},
-      {"TestExtra13_6", {{4, 22, kTopToNext}, {6, 21, kPastTheSteps}, {21, 7, kPastF}}},
+        {7, 21, kBadgeOverA},
+        {6, 22, kNextForTopAndFoot},
+        {22, 6, kNextForTopAndFoot},
+        {21, 20, kUpPastTheBadge}}},
+      {"TestExtra13_3", {{4, 22, kFootToNext}, {3, 21, kFootToPrevious}, {21, 3, kFootToPrevious}}},
+      {"TestExtra13_4", {{4, 22, kFootToNext}, {3, 21, kFootToPrevious}, {21, 3, kFootToPrevious}}},
+      {"TestExtra13_5", {{6, 21, kDownPastD}, {3, 22, kNextForTopAndFoot}, {1, 6, kBadgeBesideTheRow}}},
+      {"TestExtra13_6",
+       {{6, 21, kPastTheSteps},
+        {21, 7, kPastF},
+        {7, 22, kNextForTopAndFoot},
+        {22, 7, kNextForTopAndFoot},
+        {21, 20, kUpPastTheBadge}}},
+      {"TestExtra14_1", {{3, 22, kTopToNext}}},
       {"TestExtra14_3", {{2, 20, kRowUpDown}, {2, 21, kRowUpDown}, {4, 22, kRowDownToNext}}},
       {"TestExtra15_3", {{4, 21, kUnderTheMiddle}, {4, 22, kUnderTheMiddle}}},
-      {"TestExtra15_4", {{2, 20, kPastDToExit}, {22, 4, kPastTheColumn}}}};
+      {"TestExtra15_4", {{2, 20, kPastDToExit}, {22, 4, kPastTheColumn}, {4, 22, kNextForTopAndFoot}}}};
   return e;
 }
+
+void check_every_card(int w, int h);
 
 // The picture of an answer: the arrow plate of the none answer, else its image.
 std::string picture_name(const cards::Card& c, int answer) {
@@ -132,7 +203,15 @@ std::string picture_name(const cards::Card& c, int answer) {
 }
 
 TEST(QuestionCardLayout, EveryGraphMoveGoesThatWayOnScreen) {
+  for (const auto& [w, h] : screen_moves::kWindows) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    check_every_card(w, h);
+  }
+}
+
+void check_every_card(int w, int h) {
   Scene s;
+  screen_moves::use_window(w, h);
   s.boot(input_mode::kJoystick);
   vellmira::app_2_testing* screen = s.screen();
   ASSERT_NE(screen, nullptr);
@@ -158,9 +237,9 @@ TEST(QuestionCardLayout, EveryGraphMoveGoesThatWayOnScreen) {
       ASSERT_NE(pic[a], nullptr) << card << " answer " << a;
       ASSERT_EQ(pic[a]->parent()->name(), card);
     }
-    std::map<int, engine::Vec2> at;  // screen pixels, y down
-    for (int item = 1; item <= c.answers; ++item) at[item] = engine::ui::screen_center(*pic[item]);
-    for (int i = 0; i < 3; ++i) at[cards::kExit + i] = engine::ui::screen_center(*button[i]);
+    std::map<int, screen_moves::Spot> at;
+    for (int item = 1; item <= c.answers; ++item) at[item] = screen_moves::spot_of(*pic[item]);
+    for (int i = 0; i < 3; ++i) at[cards::kExit + i] = screen_moves::spot_of(*button[i]);
     const std::vector<screen_moves::Move> moves = screen_moves::moves_of(g.graph());
     const auto it = excuses().find(card);
     for (const std::string& f :

@@ -224,18 +224,24 @@ TEST(TestList, TrailsFollowTheHighlightAfterTouchAndBack) {
   EXPECT_NEAR(at.y, s.list()->cursor_position.y, 1.0f);
 }
 
-// Every key move of the three pages goes where the page shows it: the "?" buttons stand so
-// that the page's fixed graph reads on the hand. Found by pressing each key on each item.
+// Every key move of the three pages goes where the page shows it, at every window shape: the
+// "?" buttons stand so that the page's fixed graph reads on the hand. Found by pressing each
+// key on each item.
 TEST(TestList, EveryKeyMoveGoesThatWayOnScreen) {
   using screen_moves::Excuse;
   // Moves that the graph and the fixed rows and corner buttons decide.
   auto standing = [](int rows, int last_help) {
     std::vector<Excuse> e = {
-        {22, 1, "the right arrow, in the bottom corner, leads up and left to the first row", true},
-        {1, 20, "the first row leads up to exit in the top corner", true}};
+        {1, 20, "the first row leads up to exit in the top corner"},
+        {22, 1, "the right arrow's up and left lead to the first row, past the rows under it"}};
     for (int k = 1; k <= rows; ++k) {
       e.push_back({k, last_help, "every row enters the hand at the page's last \"?\" button", true});
-      e.push_back({k, 22, "every row leads right to the right arrow in the bottom corner", true});
+      // The first row's way there is a diagonal (the arrow's up and left come back).
+      if (k > 1)
+        e.push_back({k, 22,
+                     "every row leads right to the right arrow in the bottom corner, under the rows' "
+                     "right end: from the upper rows it lies farther down than across",
+                     true});
     }
     for (int b = 11; b <= 10 + rows; ++b)
       e.push_back({b, 1, "the \"?\" buttons lead right to the first row, past the rows beside it", true});
@@ -257,42 +263,50 @@ TEST(TestList, EveryKeyMoveGoesThatWayOnScreen) {
         {16, 13,
          "left from the little finger's \"?\" leads past the middle finger's, whose right leads "
          "back to it: the middle finger's would have to stand on the edge of that way"}}},
-      {"C", 3, {}}};
-  for (int page = 0; page < 3; ++page) {
-    const Page& p = pages[page];
-    Scene s;
-    s.boot(input_mode::kJoystick, page);
-    std::map<int, engine::Vec2> at;
-    auto place = [&](int item, const std::string& name) {
-      engine::Object* o = s.h.find_any(name);
-      ASSERT_NE(o, nullptr) << name;
-      at[item] = engine::ui::screen_center(*o);
-    };
-    for (int k = 1; k <= p.rows; ++k) {
-      place(k, std::string("row") + p.letter + std::to_string(k));
-      place(10 + k, std::string("img_buttonInfo") + p.letter + std::to_string(k));
-    }
-    place(20, "img_button_exit");
-    place(21, "img_button_left");
-    place(22, "img_button_right");
-    // The moves, as the list makes them.
-    std::vector<nav::Node> nodes;
-    for (const auto& [item, unused] : at) {
-      nav::Node n{item, {}};
-      int* to[] = {&n.moves.up, &n.moves.down, &n.moves.left, &n.moves.right};
-      for (int key : {nav::kUp, nav::kDown, nav::kLeft, nav::kRight}) {
-        vellmira::app_1_tests_access::ChooseButton(*s.list(), item);
-        s.list()->myTouchJoystick(key);
-        if (globals::joystickno != item) *to[key - 1] = globals::joystickno;
+      {"C",
+       3,
+       {{20, 21, "on a screen as narrow as 4:3 the hand's lowest \"?\" stands near the left edge, between exit and the left arrow",
+         true}}}};
+  int checked = 0;
+  for (const auto& [w, h] : screen_moves::kWindows)
+    for (int page = 0; page < 3; ++page) {
+      const Page& p = pages[page];
+      Scene s;
+      screen_moves::use_window(w, h);
+      s.boot(input_mode::kJoystick, page);
+      std::map<int, screen_moves::Spot> at;
+      auto place = [&](int item, const std::string& name) {
+        engine::Object* o = s.h.find_any(name);
+        ASSERT_NE(o, nullptr) << name;
+        at[item] = screen_moves::spot_of(*o);
+      };
+      for (int k = 1; k <= p.rows; ++k) {
+        place(k, std::string("row") + p.letter + std::to_string(k));
+        place(10 + k, std::string("img_buttonInfo") + p.letter + std::to_string(k));
       }
-      nodes.push_back(n);
+      place(20, "img_button_exit");
+      place(21, "img_button_left");
+      place(22, "img_button_right");
+      // The moves, as the list makes them.
+      std::vector<int> items;
+      for (const auto& [item, unused] : at) items.push_back(item);
+      const std::vector<nav::Node> nodes = screen_moves::probe(
+          items, [&](int item) { vellmira::app_1_tests_access::ChooseButton(*s.list(), item); },
+          [&](int key) {
+            s.list()->myTouchJoystick(key);
+            return globals::joystickno;
+          });
+      std::vector<Excuse> excuses = standing(p.rows, p.rows == 6 ? 16 : 13);
+      excuses.insert(excuses.end(), p.excuses.begin(), p.excuses.end());
+      const auto moves = screen_moves::moves_of(nodes);
+      for (const std::string& f : screen_moves::faults(moves, at, excuses))
+        ADD_FAILURE() << w << "x" << h << " page " << page + 1 << ": " << f;
+      checked += static_cast<int>(moves.size());
+      // The last page's last row leads down nowhere: the graph's own dead end.
+      if (page == 2)
+        EXPECT_EQ(nav::Graph(std::span<const nav::Node>(nodes)).to(3, nav::kDown), nav::kNoMove);
     }
-    std::vector<Excuse> excuses = standing(p.rows, p.rows == 6 ? 16 : 13);
-    excuses.insert(excuses.end(), p.excuses.begin(), p.excuses.end());
-    for (const std::string& f : screen_moves::faults(
-             screen_moves::moves_of(nav::Graph(std::span<const nav::Node>(nodes))), at, excuses))
-      ADD_FAILURE() << "page " << page + 1 << ": " << f;
-  }
+  EXPECT_GT(checked, 4 * 3 * 20);
 }
 
 TEST(TestList, LayoutByScreenShapeAndSizeClass) {

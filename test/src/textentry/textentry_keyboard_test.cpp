@@ -2,10 +2,13 @@
 // the return to the edited field and its owner with the focus codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
 #include "engine/ui/event_system.h"
+#include "engine/ui/layout.h"
 #include "src/core/globals.h"
 #include "src/core/input_codes.h"
 #include "src/readings/names.h"
@@ -212,6 +215,47 @@ TEST_F(Board, JoystickMovesAndPressesTheHighlightedKey) {
   kb->SelectButtons("");
   EXPECT_EQ(globals::joystickno, 0);
   EXPECT_EQ(h.play_count("click"), clicks);
+}
+
+// Up and down go to a key drawn above or below: one whose width overlaps the key's, and where
+// none does, nowhere. Found by pressing the keys on both pages.
+TEST_F(Board, UpAndDownGoToAKeyDrawnAboveOrBelow) {
+  open("input_test", "");
+  auto span = [&](const keys::Key& k) {
+    const auto c = engine::ui::canvas_corners(*h.find_any(std::string("but_") + k.name));
+    return std::array{c[0].x, c[2].x};
+  };
+  int checked = 0;
+  for (int page = 1; page <= 2; ++page) {
+    if (page == 2) press("numbers");
+    ASSERT_EQ(kb->keyboard_showing, page);
+    for (int i = 0; i < keys::kKeyCount; ++i) {
+      const keys::Key& k = keys::all_keys()[i];
+      if (k.page != page) continue;
+      for (int d : {vellmira::nav::kUp, vellmira::nav::kDown}) {
+        const int row = k.row + (d == vellmira::nav::kUp ? -1 : 1);
+        std::vector<std::string> drawn;  // the keys of that row over or under this one
+        for (int j = 0; j < keys::kKeyCount; ++j) {
+          const keys::Key& o = keys::all_keys()[j];
+          if (o.page == page && o.row == row &&
+              std::min(span(k)[1], span(o)[1]) > std::max(span(k)[0], span(o)[0]))
+            drawn.push_back(o.name);
+        }
+        kb->SelectButtons(k.name);
+        kb->myTouchJoystick(d);
+        const keys::Key* to = globals::joystickno == k.number
+                                  ? nullptr
+                                  : keys::by_number(globals::joystickno, page);
+        const std::string went = to ? to->name : "";
+        if (drawn.empty()) EXPECT_EQ(went, "") << k.name << " " << d;
+        else
+          EXPECT_NE(std::find(drawn.begin(), drawn.end(), went), drawn.end())
+              << k.name << " " << d << " goes to " << went;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(checked, 2 * keys::kKeyCount);
 }
 
 TEST_F(Board, PointerLeavesJoystickModeAndTypes) {
