@@ -98,7 +98,12 @@ void karteles::apply_size_class() {
   const H<engine::Image>* fields[4] = {&input_name_img, &input_surname_img, &input_birtdate_img, nullptr};
   for (int row = 0; row < 4; ++row) {
     const float y = 270.0f - 136.0f * row;
-    if (*titles[row]) (*titles[row])->object()->rect().anchored_position.y = y;
+    // The titles widen to the left, up to the picture, so the longest keep a readable size.
+    if (*titles[row]) {
+      engine::Rect& r = (*titles[row])->object()->rect();
+      r.anchored_position = {-75, y};
+      r.set_size(370, r.size_delta.y);
+    }
     if (fields[row] && *fields[row]) (*fields[row])->object()->rect().anchored_position.y = y;
   }
   if (input_male_img)

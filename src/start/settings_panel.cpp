@@ -139,9 +139,9 @@ void settings::apply_size_class() {
   // need not shrink below a readable size.
   Sizes z;
   if (globals::GL_GUISIZE == size_class::kMediumScreen)
-    z = {1.3f, {-280, -140, 140, 280, 420}, 40, 1.5f, {1500, 450}, 40};
+    z = {1.3f, {-280, -140, 140, 280, 420}, 40, 1.5f, {1540, 480}, 40};
   else if (globals::GL_GUISIZE == size_class::kSmallScreen)
-    z = {1.5f, {-280, -140, 140, 280, 420}, 50, 1.7f, {1500, 450}, 50};
+    z = {1.5f, {-280, -140, 140, 280, 420}, 50, 1.7f, {1540, 480}, 50};
   else return;
   const engine::Vec3 s{z.button_scale, z.button_scale, 1};
   const H<engine::Image>* placed[5] = {&img_ok, &img_music, &img_lang, &img_info, &img_gdbr};

@@ -35,17 +35,14 @@ constexpr float kLabelCapMillimetres = 1.4f;
 constexpr const char* kStillShort[] = {
     "PlayerCanvas/PlayerCount",  // the player-count panel's buttons
     "results_hand/results_spot",
-    "results_spot",       // the results panel's spots and their numbers
+    "results_spot",       // the results panel's spots, their numbers
     "obj_menu_buttons_",  // the test list's rows
     "obj_line4/img_buttonInfoA4",
-    "obj_line5/img_buttonInfoA5",
+    "obj_line5/img_buttonInfoA5",  // help buttons close together
     "obj_finger1/img_buttonInfoB1",
     "obj_finger5/img_buttonInfoB5",
-    "TestLine2_1/pic2_1",
-    "TestExtra13_6/arrow13_6none",
-    "obj_exit_btn/exit_btn_text",  // the question screen's button labels
-    "obj_previous_btn/previous_btn_text",
-    "obj_next_btn/next_btn_text",
+    "TestLine2_1/pic2_1",                  // six pictures one above another
+    "obj_previous_btn/previous_btn_text",  // Greek and Italian, longer than the room
     "multi_panel/multi_arrow",
     "multi_panel/multi_message",
     "multi_gender/multi_gender_prompt",
@@ -55,9 +52,9 @@ constexpr const char* kStillShort[] = {
     "button_box1/que_but1",
     "button_box2/que_but2",
     "interstitial_body/interstitial_note",
-    "img_button_left/img_button_left_text",
-    "Kartela/BirthdateTitle",
-    "MoreInfo/InfoText",
+    "img_button_left/img_button_left_text",  // Greek
+    "Kartela/BirthdateTitle",                // German
+    "MoreInfo/InfoText",                     // Russian
     "side_multiplayer_obj/side_multiplayer_lang",
 };
 

@@ -344,7 +344,7 @@ TEST(SettingsSizes, SmallerScreensEnlargeTheButtonsLabelsAndInformation) {
     int size_class;
     float scale, ok_x, consent_x, font, tick, info_w;
   };
-  const Case cases[] = {{1, 1.3f, -280, 420, 40, 1.5f, 1500}, {2, 1.5f, -280, 420, 50, 1.7f, 1500}};
+  const Case cases[] = {{1, 1.3f, -280, 420, 40, 1.5f, 1540}, {2, 1.5f, -280, 420, 50, 1.7f, 1540}};
   for (const Case& c : cases) {
     vmtest::Harness h;
     G::GL_GUISIZE = c.size_class;
