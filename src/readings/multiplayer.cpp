@@ -48,17 +48,6 @@ void multiplayer::awake() {
   for (Object* o : {exit ? exit->object() : nullptr, gender_male ? gender_male->object() : nullptr,
                     gender_female ? gender_female->object() : nullptr})
     if (o) o->rect().scale = {icons, icons, 1};
-  // The gender prompt reads on a phone (capitals of 1.4 mm): on two lines where it needs them,
-  // below the grown icons and inside the card's rim.
-  Object* card = img_frame ? img_frame->object()->parent() : nullptr;
-  if (Object* prompt = card ? card->child("multi_gender_prompt") : nullptr) {
-    prompt->rect().anchored_position = {410, 62};
-    prompt->rect().set_size(320, 100);
-    if (auto* t = prompt->get<engine::Text>()) {
-      t->set_max_font_size(40);
-      t->set_min_font_size(37);
-    }
-  }
 }
 
 void multiplayer::start() {
