@@ -122,15 +122,16 @@ LIST_ITEMS = {f"13|{i}" for i in list(range(12, 18)) + list(range(19, 23))}
 # may begin with a capital there.
 CAPITALISED_WORDS = {"de.tsv"}
 # One term per concept: wordings a language's texts must not use, each with the term the
-# tables use for it instead. Each entry is a regular expression, matched case-sensitively in
-# the language's table (data/lang/LANG.tsv) and in its privacy notice (data/privacy/LANG.txt).
+# tables use for it instead. Each entry is a regular expression, matched case-sensitively unless
+# it says (?i), in the language's table (data/lang/LANG.tsv) and in its privacy notice
+# (data/privacy/LANG.txt).
 AGE_MARKS = "the marks of the Saturn Line's timeline name no age: the paragraph before them names three"
 FORBIDDEN_TERMS = {
     "en.tsv": [
         (r"\bzones?\b", "a finger's phalanx is a section ('top section')"),
         (r"\bspatula\b", "the fingertip shape is 'spatulate'"),
         (r"selection lines", "'relationship lines'"),
-        (r"\b[Ee]-mail", "'email', as the address screen writes it"),
+        (r"(?i)\be-mail", "'email', as the address screen writes it"),
         (r"at that age", AGE_MARKS),
     ],
     "de.tsv": [
@@ -172,7 +173,7 @@ FORBIDDEN_TERMS = {
     "el.tsv": [
         (r"ροζιασμέν", "knotty fingers have 'κόμποι'"),
         (r"μεγάλες αρθρώσεις", "knotty fingers have 'κόμποι'"),
-        (r"\b[Ee]-mail", "'email'"),
+        (r"(?i)\be-mail", "'email'"),
         (r"γραμμές επιλογής", "'γραμμές σχέσεων'"),
         (r"σε εκείνη την ηλικία", AGE_MARKS),
         (r"\.\.\.", "the ellipsis '…'"),
@@ -468,6 +469,7 @@ def self_check():
         ("en.tsv", "9|1", "How is your Jupiter upper zone?", 1),
         ("en.tsv", "201|57", "Please give an answer...", 0),  # pinned English wording
         ("de.tsv", "201|57", "Bitte wähle eine Antwort...", 1),
+        ("el.tsv", "204|2", "ΜΙΑ ΕΡΜΗΝΕΙΑ ΜΕ E-MAIL", 1),  # in capitals too
     ]
     bad = 0
     for lang_file, key, text, want in cases:
