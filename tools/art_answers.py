@@ -1663,6 +1663,19 @@ def _inside_quad(p, q):
     return True
 
 
+def clear_directions(point, radius, feature):
+    """Every direction from which an arrow at point covers none of the feature, in order of
+    preference after the best one: where the card's crop leaves the best one no room, the
+    arrow comes from the next of these."""
+    out = []
+    for phi in ARROW_DIRECTIONS:
+        r = math.radians(phi)
+        tip = add(point, mul((math.sin(r), -math.cos(r)), radius))
+        if not any(_inside_quad(f, _arrow_body(tip, phi)) for f in feature):
+            out.append(phi)
+    return out
+
+
 def arrow_direction(point, radius, feature):
     """The arrow's direction and tip for one point: the body goes where the feature is not (it
     never covers what it points at) and stays on the picture where it can."""
@@ -1760,7 +1773,8 @@ def render_all(rows):
             else:
                 phi, tip = arrow_direction(p, rad, feature)
             points.append((min(1.0, max(0.0, tip[0])), min(1.0, max(0.0, tip[1]))))
-            dirs.append(phi)
+            others = [] if sc.custom else [d for d in clear_directions(p, rad, feature) if d != phi]
+            dirs.append([phi] + others)
         problems += ["answers.tsv %d.%d.%d: %s" % (r["test"], r["question"], r["answer"], p)
                      for p in sc.problems + crossing_problems(sc)]
         unused = r["notes"].unused()

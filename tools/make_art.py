@@ -67,13 +67,14 @@ def main(argv):
     lines = ["# answer pictures: test, card, answer, suffix, sprite, arrows, arrow points, arrow directions",
              "# points: x,y fractions of the picture (0,0 top left) where each arrow image points,",
              "# one per arrow image in order (arrow<test>_<card><suffix><k> for several); directions: per",
-             "# arrow, degrees clockwise from standing above its point; keep: x0,y0,x1,y1 fractions of",
+             "# arrow, degrees clockwise from standing above its point, then the other sides from which it",
+             "# covers none of the feature (a/b/c); keep: x0,y0,x1,y1 fractions of",
              "# the part a crop keeps in view (the feature and what it is compared against), empty for",
              "# the none badge; written by tools/make_art.py",
              "test\tcard\tanswer\tsuffix\tsprite\tarrows\tpoints\tdirections\tkeep"]
     for test, card, answer, suffix, name, arrows, points, dirs, keep in manifest:
         ps = " ".join("%.3f,%.3f" % p for p in points)
-        ds = " ".join("%d" % d for d in dirs)
+        ds = " ".join("/".join("%d" % d for d in ds_) for ds_ in dirs)
         ks = ",".join("%.3f" % v for v in keep) if keep else ""
         lines.append("%d\t%d\t%d\t%s\t%s\t%d\t%s\t%s\t%s" % (test, card, answer, suffix, name, arrows, ps, ds, ks))
         sprites.append((name, "answers/" + name + ".svg", "answer %s of card %d.%d" % (suffix, test, card)))

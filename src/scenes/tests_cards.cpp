@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <future>
 #include <initializer_list>
@@ -51,11 +52,13 @@ constexpr float kKeepMargin = 0.03f;
 constexpr Vec2 kReadable{300, 119};
 
 // Where each arrow image of an answer points inside its picture (fractions, top left 0,0) and
-// from which side (degrees clockwise from standing above the point), from the art's list; a
-// missing list or row points at the picture's centre from above.
+// from which side (degrees clockwise from standing above the point), then the other sides from
+// which it covers none of the feature, from the art's list; a missing list or row points at
+// the picture's centre from above.
 struct Aim {
   Vec2 at{0.5f, 0.5f};
   float direction = 0;
+  std::vector<float> clear;  // the other sides
 };
 using Aims = std::vector<Aim>;
 // A part of a drawing (fractions, top left 0,0).
@@ -91,8 +94,18 @@ const std::map<std::string, PictureArt>& picture_art() {
       while (ps >> xy) {
         Aim aim;
         if (std::sscanf(xy.c_str(), "%f,%f", &aim.at.x, &aim.at.y) != 2) continue;
-        float d = 0;
-        if (ds >> d && std::isfinite(d)) aim.direction = d;
+        std::string sides;
+        if (ds >> sides) {
+          std::istringstream one(sides);
+          std::string side;
+          for (bool first = true; std::getline(one, side, '/'); first = false) {
+            char* end = nullptr;
+            const float d = std::strtof(side.c_str(), &end);
+            if (end == side.c_str() || !std::isfinite(d)) continue;
+            if (first) aim.direction = d;
+            else aim.clear.push_back(d);
+          }
+        }
         art.aims.push_back(aim);
       }
       Box k;
@@ -340,6 +353,43 @@ float room_to_grow(const std::vector<Vec2>& centre, Vec2 size, IsBadge is_badge,
     }
   }
   return std::max(1.f, f);
+}
+
+// Pictures of `size` about those centres made wider, then taller, into the room beside them,
+// as far as their drawing reaches (the side that shows `keep`, which does not change) and no
+// two come nearer than `gap`: they show more of the hand around what they keep in view.
+template <class IsBadge>
+Vec2 widened(const std::vector<Vec2>& centre, Vec2 size, Vec2 keep, IsBadge is_badge, Vec2 room, float gap) {
+  const int n = static_cast<int>(centre.size());
+  const float side = drawing_side(size, keep);
+  auto apart = [&](Vec2 s) {
+    const float b = badge_side(s);
+    auto half = [&](int a) { return is_badge(a) ? Vec2{b / 2, b / 2} : s * 0.5f; };
+    for (int a = 0; a < n; ++a) {
+      const Vec2 h = half(a);
+      if (std::fabs(centre[a].x) + h.x > room.x / 2 + 0.01f ||
+          std::fabs(centre[a].y) + h.y > room.y / 2 + 0.01f)
+        return false;
+      for (int b2 = a + 1; b2 < n; ++b2) {
+        const Vec2 hb = half(b2);
+        if (std::fabs(centre[a].x - centre[b2].x) < h.x + hb.x + gap - 0.01f &&
+            std::fabs(centre[a].y - centre[b2].y) < h.y + hb.y + gap - 0.01f)
+          return false;
+      }
+    }
+    return true;
+  };
+  if (!apart(size)) return size;
+  for (int axis = 0; axis < 2; ++axis) {
+    float lo = axis == 0 ? size.x : size.y, hi = std::max(lo, side);
+    for (int i = 0; i < 30 && hi - lo > 0.5f; ++i) {
+      const float mid = (lo + hi) / 2;
+      const Vec2 s = axis == 0 ? Vec2{mid, size.y} : Vec2{size.x, mid};
+      (apart(s) && drawing_side(s, keep) >= side - 0.5f ? lo : hi) = mid;
+    }
+    (axis == 0 ? size.x : size.y) = lo;
+  }
+  return size;
 }
 
 // One layout for each of `looses`: how much farther apart than they need the ranks may stand
@@ -596,6 +646,8 @@ std::vector<AnswerLayout> place_answers(const cards::Card& c, const cards::Graph
     o.size = out.size * room_to_grow(
                             o.centre, out.size, [&](int a) { return is_badge(a); },
                             Vec2{room[0], room[1]}, kGap);
+    o.size = widened(
+        o.centre, o.size, keep, [&](int a) { return is_badge(a); }, Vec2{room[0], room[1]}, kGap);
   }
   return all;
 }
@@ -679,15 +731,20 @@ void add_arrows(Object& card, const cards::Card& c, int a, Vec2 centre, Vec2 siz
   };
   std::vector<Placed> placed;
   for (const Aim& aim : aims) {
-    // The art's side first, then the sides nearest it.
+    // The art's side, then the other sides clear of the feature, the first where the arrow is
+    // at least 0.6 of its length, else the longest; where none of them has room, the side
+    // nearest the art's that has.
     Placed best{{}, aim.direction, 0};
-    for (const float turn : {0.f, 45.f, -45.f, 90.f, -90.f, 135.f, -135.f, 180.f}) {
-      const float length = fitting(aim, aim.direction + turn);
-      if (length >= full * 0.75f || length > best.length * 1.5f)
-        best = {centre + crop.place(aim.at, size) + body_of(aim.direction + turn) * gap,
-                aim.direction + turn, length};
-      if (length >= full * 0.75f) break;
-    }
+    auto consider = [&](float direction) {
+      const float length = fitting(aim, direction);
+      if (length > best.length)
+        best = {centre + crop.place(aim.at, size) + body_of(direction) * gap, direction, length};
+      return length >= full * 0.6f;
+    };
+    bool done = consider(aim.direction);
+    for (size_t i = 0; i < aim.clear.size() && !done; ++i) done = consider(aim.clear[i]);
+    for (const float turn : {45.f, -45.f, 90.f, -90.f, 135.f, -135.f, 180.f})
+      if (best.length <= 0) consider(aim.direction + turn);
     if (best.length <= 0)  // nowhere in the clear: the art's side, short
       best = {centre + crop.place(aim.at, size) + body_of(aim.direction) * gap, aim.direction, full * 0.5f};
     placed.push_back(best);

@@ -361,7 +361,7 @@ void build_tests_scene(Object& root) {
   Object* canvas = kit::canvas(root);
   list->Canvas = canvas;
   kit::backdrop(*canvas, "Background", kit::kArt)->get<engine::Image>()->sprite = "bg_tests";
-  kit::moon(*canvas, {-680, 340});
+  kit::moon(*canvas, {-700, 400});
   list->particles_back_high = particles(*canvas, "particles_back_high", 14, "particle_star");
   list->particles_back_low = particles(*canvas, "particles_back_low", 6, "particle_dot");
   list->particles_back_low0 = particles(*canvas, "particles_back_low0", 2, "particle_dot");
