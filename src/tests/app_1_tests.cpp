@@ -121,6 +121,28 @@ void app_1_tests::awake() {
     auto scale_help = [&](const Handle<Image>& i) {
       if (i) i->object()->rect().scale = {s_help, s_help, 1};
     };
+    // The rows stand further apart than on a large screen (108), so that at the page's scale
+    // each takes a finger's 7 mm; lower, and starting higher under their title, so that the
+    // last keeps above the page arrows.
+    const bool medium = gs == size_class::kMediumScreen;
+    const float pitch = medium ? 123.f : 115.f, first = medium ? 380.f : 360.f,
+                title_y = medium ? 460.f : 432.f;
+    auto space_rows = [&](auto& icons) {
+      for (size_t k = 0; k < icons.size(); ++k) {
+        if (!icons[k]) continue;
+        engine::Object* row = icons[k]->object()->parent();
+        row->rect().anchored_position.y = first - pitch * k;
+        row->rect().size_delta.y = 90;
+      }
+      // The page's title ("…_content" holds "…_title") above them.
+      engine::Object* page = icons[0] ? icons[0]->object()->parent()->parent() : nullptr;
+      const std::string& name = page ? page->name() : std::string();
+      if (engine::Object* title = page ? page->child(name.substr(0, name.rfind('_')) + "_title") : nullptr)
+        title->rect().anchored_position.y = title_y;
+    };
+    space_rows(img_buttonA);
+    space_rows(img_buttonB);
+    space_rows(img_buttonC);
     for (auto& i : img_buttonInfoA) scale_help(i);
     for (auto& i : img_buttonInfoB) scale_help(i);
     for (auto& i : img_buttonInfoC) scale_help(i);

@@ -35,8 +35,7 @@ constexpr float kLabelCapMillimetres = 1.4f;
 constexpr const char* kStillShort[] = {
     "PlayerCanvas/PlayerCount",  // the player-count panel's buttons
     "results_hand/results_spot",
-    "results_spot",       // the results panel's spots, their numbers
-    "obj_menu_buttons_",  // the test list's rows
+    "results_spot",  // the results panel's spots, their numbers
     "obj_line4/img_buttonInfoA4",
     "obj_line5/img_buttonInfoA5",  // help buttons close together
     "obj_finger1/img_buttonInfoB1",
@@ -149,7 +148,7 @@ struct Reach {
 };
 
 Reach reach(const engine::Object& o, engine::Vec2 from, engine::Vec2 dir, float up_to, const Box& clip) {
-  constexpr float kStep = 2;  // canvas units
+  constexpr float kStep = 1;  // canvas units
   Reach r;
   for (float d = kStep; d <= up_to + kStep; d += kStep) {
     const engine::Vec2 p{from.x + dir.x * d, from.y + dir.y * d};
@@ -386,8 +385,8 @@ class Check {
     if (setup.language == 1)
       std::printf("touch area, %s, %s: %s %s\n", device.c_str(), screen.c_str(), s.name.c_str(), line);
     ++controls_measured;
-    // Probes go in steps of 2 canvas units, so a touch area may read a step short.
-    const float tolerance = 4;
+    // Probes go in steps of 1 canvas unit, so a touch area may read a step short on each side.
+    const float tolerance = 2;
     const bool narrow = w < side - tolerance && !(left.at_edge || right.at_edge);
     const bool low = h < side - tolerance && !(down.at_edge || up.at_edge);
     if (narrow || low)
