@@ -1,17 +1,30 @@
-// Any preferences.json: the file store loads it (or moves it aside), the state record loads
-// from the store, saves, and a second start from the saved file loads the same state.
+// Any preferences.json: the file store loads it (or moves it aside) and the state record loads
+// from the store. When the input is JSON, nothing is lost: every stored key whose value the
+// state record can hold loads as it stands (a later run), and a first run starts only from a
+// GL_FIRST_SAVE that is missing or a number of 0 or less. What is saved then parses, and a
+// second start from it loads the same.
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <unistd.h>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/log/log.h"
 #include "engine/store/store.h"
+#include "src/core/dates.h"
 #include "src/core/globals.h"
-#include "src/core/globals_dump.h"
 #include "test/fuzz/fuzz_support.h"
 
 namespace fs = std::filesystem;
+using Value = engine::PreferenceStore::Value;
 using vellmira::globals;
 
 namespace {
@@ -26,31 +39,220 @@ fs::path folder() {
   return dir;
 }
 
-nlohmann::json start_from_file() {
+// The stored keys and the values a load takes as they stand, written out here on their own
+// (texts: any; answers texts are left out, since a load repairs the slots they hold).
+struct Known {
+  bool text = false;
+  int lo = INT_MIN, hi = INT_MAX;
+};
+const std::map<std::string, Known, std::less<>>& known_keys() {
+  static const auto keys = [] {
+    std::map<std::string, Known, std::less<>> k = {
+        {"GL_FIRST_SAVE", {false, 1, INT_MAX}}, {"language", {false, 0, 8}},
+        {"demo_gdpr_consent", {false, 0, 2}},   {"sound_mute", {false, 0, 1}},
+        {"music_mute", {false, 0, 1}},          {"user_selected", {false, 0, 4}},
+        {"agreed_policy", {false, 0, 2}},       {"SV_ACHIEVEMENTS", {true}},
+    };
+    for (int i = 0; i < 5; ++i) {
+      const std::string n = std::to_string(i);
+      k["user_name" + n] = {true};
+      k["user_surname" + n] = {true};
+      k["string_email" + n] = {true};
+      k["user_gender" + n] = {false, 0, 1};
+      k["user_birthDay" + n] = {false, 1, 31};
+      k["user_birthMonth" + n] = {false, 1, 12};
+      k["user_birthYear" + n] = {false, vellmira::dates::kFirstYear, vellmira::dates::last_year()};
+      k["agreed_subscribe" + n] = {false, 0, 1};
+    }
+    return k;
+  }();
+  return keys;
+}
+
+// A reader of JSON text on its own (so that it does not share the faults of the one under
+// test): whether the text is one JSON value (any depth, numbers of any size), and for a top
+// object each member's key and value, the last of a key standing.
+struct Member {
+  std::optional<Value> value;       // a text, or an integer within the int range
+  std::optional<bool> nonpositive;  // for a number: whether it is 0 or less
+};
+class Reader {
+ public:
+  explicit Reader(std::string_view t) : t_(t) {}
+
+  bool read(std::map<std::string, Member>& members) {
+    skip();
+    const bool object = peek() == '{';
+    std::vector<char> open;  // the lists and objects being read
+    std::string key;
+    do {
+      skip();
+      const int depth = static_cast<int>(open.size());
+      // A value, unless a list or an object ends here.
+      if (!open.empty() && (peek() == ']' || peek() == '}')) {
+        if ((peek() == ']') != (open.back() == '[') || !empty_) return false;
+        ++i_;
+        open.pop_back();
+      } else {
+        if (!open.empty() && open.back() == '{') {
+          if (!string(&key)) return false;
+          skip();
+          if (peek() != ':') return false;
+          ++i_;
+          skip();
+        }
+        Member m;
+        if (peek() == '[' || peek() == '{') {
+          open.push_back(t_[i_++]);
+          empty_ = true;
+          if (object && depth == 1) members[key] = m;
+          continue;
+        }
+        if (!scalar(m)) return false;
+        if (object && depth == 1) members[key] = m;
+      }
+      // After a value: a comma, or the ends of lists and objects.
+      for (;;) {
+        skip();
+        if (open.empty()) return i_ == t_.size();
+        if (peek() == ',') {
+          ++i_;
+          empty_ = false;
+          break;
+        }
+        if (peek() != (open.back() == '[' ? ']' : '}')) return false;
+        ++i_;
+        open.pop_back();
+      }
+    } while (true);
+  }
+
+ private:
+  char peek() const { return i_ < t_.size() ? t_[i_] : '\0'; }
+  void skip() {
+    while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\t' || t_[i_] == '\n' || t_[i_] == '\r'))
+      ++i_;
+  }
+  // A string; the library reads a string token alone the same as any reader of JSON would.
+  bool string(std::string* out) {
+    if (peek() != '"') return false;
+    std::size_t j = i_ + 1;
+    while (j < t_.size() && t_[j] != '"') j += t_[j] == '\\' ? 2 : 1;
+    if (j >= t_.size()) return false;
+    const auto v = nlohmann::json::parse(t_.substr(i_, j + 1 - i_), nullptr, false);
+    if (!v.is_string()) return false;
+    if (out) *out = v.get<std::string>();
+    i_ = j + 1;
+    return true;
+  }
+  bool digits() {
+    const std::size_t from = i_;
+    while (i_ < t_.size() && t_[i_] >= '0' && t_[i_] <= '9') ++i_;
+    return i_ > from;
+  }
+  bool scalar(Member& m) {
+    std::string s;
+    if (peek() == '"') {
+      if (!string(&s)) return false;
+      m.value = s;
+      return true;
+    }
+    for (std::string_view word : {"true", "false", "null"})
+      if (t_.substr(i_, word.size()) == word) {
+        i_ += word.size();
+        return true;
+      }
+    const std::size_t from = i_;
+    const bool minus = peek() == '-';
+    if (minus) ++i_;
+    if (peek() == '0') ++i_;
+    else if (!digits()) return false;
+    bool integer = true, zero = true;
+    for (std::size_t k = from; k < i_; ++k) zero = zero && (t_[k] == '-' || t_[k] == '0');
+    if (peek() == '.') {
+      ++i_;
+      integer = false;
+      const std::size_t f = i_;
+      if (!digits()) return false;
+      for (std::size_t k = f; k < i_; ++k) zero = zero && t_[k] == '0';
+    }
+    if (peek() == 'e' || peek() == 'E') {
+      ++i_;
+      integer = false;
+      if (peek() == '+' || peek() == '-') ++i_;
+      if (!digits()) return false;
+    }
+    // As near as a double holds it: 1e-400 reads as 0.
+    m.nonpositive = minus || zero ||
+                    std::strtod(std::string(t_.substr(from, i_ - from)).c_str(), nullptr) == 0;
+    if (integer && i_ - from < 12) {
+      const long long v = std::stoll(std::string(t_.substr(from, i_ - from)));
+      if (v >= INT_MIN && v <= INT_MAX) m.value = static_cast<int>(v);
+    }
+    return true;
+  }
+
+  std::string_view t_;
+  std::size_t i_ = 0;
+  bool empty_ = false;  // nothing read yet in the innermost list or object
+};
+
+// The stored fields as the state record holds them after a load. A load sets every stored
+// field, and the answer arrays it parses into start from nothing; the rest of the record is
+// made once (the build settings are slow to read).
+engine::PreferenceStore::Map load_from_file() {
+  static const bool made = [] {
+    globals::restore_class_defaults();
+    return true;
+  }();
+  (void)made;
   engine::set_prefs(std::make_unique<engine::FileStore>(folder()));
-  globals::restore_class_defaults();
+  for (int i = 0; i < globals::kProfileCount; ++i) *globals::profile_answers(i) = {};
   globals::load_globals();
-  return vellmira::globals_to_json();
+  globals::store_globals();
+  return engine::prefs().values();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool quiet = [] {
+    engine::set_log_to_stderr(false);
+    return true;
+  }();
+  (void)quiet;
   const fs::path dir = folder();
   for (auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
   {
     std::ofstream f(dir / engine::FileStore::kFileName, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    f.write(text.data(), static_cast<std::streamsize>(text.size()));
   }
-  const nlohmann::json first = start_from_file();
-  globals::save_globals();
-  engine::prefs().wait_saved();  // the store writes on its own thread
+  const engine::PreferenceStore::Map first = load_from_file();
+
+  std::map<std::string, Member> members;
+  if (Reader(text).read(members)) {
+    const auto stamp = members.find("GL_FIRST_SAVE");
+    const bool first_run = stamp == members.end() || stamp->second.nonpositive.value_or(false);
+    for (const auto& [key, m] : members) {
+      const auto k = known_keys().find(key);
+      if (first_run || k == known_keys().end() || !m.value) continue;
+      const int* i = std::get_if<int>(&*m.value);
+      if (k->second.text ? i != nullptr : (!i || *i < k->second.lo || *i > k->second.hi)) continue;
+      const auto it = first.find(key);
+      VM_FUZZ_CHECK(it != first.end() && it->second == *m.value);  // a value lost
+    }
+  }
+
+  // The state as loaded, written: it parses, and (unless it is the first run's state of a file
+  // moved aside, the same for every such input) a second start loads the same.
+  const bool moved_aside = !static_cast<engine::FileStore&>(engine::prefs()).moved_aside().empty();
+  engine::prefs().save();
   {
     std::ifstream f(dir / engine::FileStore::kFileName, std::ios::binary);
-    VM_FUZZ_CHECK(f && nlohmann::json::accept(f));  // what was saved always parses
+    VM_FUZZ_CHECK(f && nlohmann::json::accept(f));
   }
-  const nlohmann::json second = start_from_file();
-  VM_FUZZ_CHECK(first == second);
+  if (!moved_aside) VM_FUZZ_CHECK(load_from_file() == first);
   engine::take_log_lines();  // a file moved aside logs a line; the lines must not pile up
   return 0;
 }

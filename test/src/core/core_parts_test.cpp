@@ -237,14 +237,20 @@ TEST(BusyHold, NoPathThroughASequenceLeavesTheFlagSet) {
     other.release();
     EXPECT_FALSE(busy);
   }
-  vellmira::BusyHold late;
   {
-    bool gone_flag = false;
-    vellmira::BusyHolds gone(gone_flag);
-    late = gone.sequence();
+    // A hold let go after its screen's holds are gone touches nothing: the flag they kept,
+    // set again since by whoever owns it now, stays set.
+    bool flag = false;
+    vellmira::BusyHold late;
+    {
+      vellmira::BusyHolds gone(flag);
+      late = gone.sequence();
+      EXPECT_TRUE(flag);
+    }
+    flag = true;
+    late = {};
+    EXPECT_TRUE(flag);
   }
-  late = {};
-  EXPECT_FALSE(busy);
 }
 
 }  // namespace
