@@ -35,7 +35,8 @@ void build_popup_template(engine::Object& root) {
   p->thetext = kit::label(*msg, "", 32, kit::kCream, engine::TextAlignment::middle_center);
   p->ClanguageSet = kit::text_code(*msg, "");
 
-  // Buttons drawn at half scale, so that the size classes' factors (0.6, 0.7) enlarge them.
+  // Buttons drawn at half scale, so that the size classes' factors (0.6, 0.7) enlarge them. No
+  // stands left of yes, as the keys go (left from yes to no, right back).
   auto place_bottom = [](engine::Object* b, float x) {
     b->rect().set_anchors({0.5f, 0}, {0.5f, 0});
     b->rect().anchored_position = {x, 48};
@@ -47,14 +48,14 @@ void build_popup_template(engine::Object& root) {
                                      .click = [p] { p->Touch_ClickOk(); },
                                      .down = [p] { p->Event_Yes_click(); }},
                                     "button");
-  place_bottom(yes, -140);
+  place_bottom(yes, 140);
   engine::Object* no = kit::button(*box, "button_no", {}, {360, 128}, "\u2715", 80,
                                    {.enter = [p] { p->Event_No_Enter(); },
                                     .exit = [p] { p->Event_No_Exit(); },
                                     .click = [p] { p->Touch_ClickBack(); },
                                     .down = [p] { p->Event_No_click(); }},
                                    "button");
-  place_bottom(no, 140);
+  place_bottom(no, -140);
   engine::Object* single = kit::button(*box, "button_yes_only", {}, {360, 128}, "\u2713", 80,
                                        {.enter = [p] { p->Event_YesNo_Enter(); },
                                         .exit = [p] { p->Event_YesNo_Exit(); },

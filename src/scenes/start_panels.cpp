@@ -474,7 +474,7 @@ engine::Object* build_profile_cards(engine::Object& canvas, app_0_main& menu) {
   k->input_male_img = male->get<engine::Image>();
   k->input_female_img = female->get<engine::Image>();
 
-  Object* ok = kit::button(*card, "KartelesOK", {0, -320}, {260, 90}, "201|7", 36,
+  Object* ok = kit::button(*card, "KartelesOK", {330, -320}, {260, 90}, "201|7", 36,
                            {.enter = engine::call_while_alive(h, &karteles::Event_ExitButton_Enter),
                             .exit = engine::call_while_alive(h, &karteles::Event_ExitButton_Exit),
                             .click = engine::call_while_alive(h, &karteles::Touch_LeaveKarteles),

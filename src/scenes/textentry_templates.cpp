@@ -121,8 +121,8 @@ void address_part(Object* box, input_emails* s) {
   const engine::Handle<input_emails> h = s;
   Object* env = kit::stretched(*box, "envelope");
   s->cvh_envelope = env->add<engine::CanvasGroup>();
-  plain(*env, "envelope_icon", {-370, 320}, {80, 80}, kit::kGold, "icon_envelope");
-  kit::code_label(*env, "recent_title", {60, 320}, {760, 70}, "204|17", 38, kit::kCream,
+  plain(*env, "envelope_icon", {-320, 320}, {80, 80}, kit::kGold, "icon_envelope");
+  kit::code_label(*env, "recent_title", {110, 320}, {760, 70}, "204|17", 38, kit::kCream,
                   engine::TextAlignment::middle_left);
 
   Object* list = kit::node(*env, "emails_box", {0, -20}, {1040, 560});
@@ -132,7 +132,7 @@ void address_part(Object* box, input_emails* s) {
   address_field_row(list, s);
   address_history(list, s);
 
-  Object* exit = kit::image_object(*env, "exit", {-480, 320}, {90, 90}, kit::kButtonNormal, "button_round");
+  Object* exit = kit::image_object(*env, "exit", {-430, 330}, {90, 90}, kit::kButtonNormal, "button_round");
   plain(*exit, "exit_icon", {0, 0}, {50, 50}, kit::kInk, "icon_close");
   s->exit = exit->get<engine::Image>();
   kit::on_pointer(*exit, {.enter = engine::call_while_alive(h, &input_emails::Event_Leave_Enter),
