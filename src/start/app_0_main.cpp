@@ -202,6 +202,11 @@ void app_0_main::apply_size_class() {
   }
   if (carta_img) carta_img->object()->rect().scale = {z.card, z.card, 1};
   if (obj_main_buttons) obj_main_buttons->rect().scale = {z.buttons, z.buttons, 1};
+  // The player-count buttons stand 136 apart (110 on a large screen) on a longer card, so that
+  // each takes a finger's 7 mm.
+  if (player_rect) player_rect->rect().size_delta.y = 700;
+  for (int i = 1; i <= 5; ++i)
+    if (player_rects[i]) player_rects[i]->rect().anchored_position.y = -75 - 136.0f * (i - 1);
 }
 
 void app_0_main::start_intro() {

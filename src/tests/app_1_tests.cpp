@@ -140,6 +140,12 @@ void app_1_tests::awake() {
       if (engine::Object* title = page ? page->child(name.substr(0, name.rfind('_')) + "_title") : nullptr)
         title->rect().anchored_position.y = title_y;
     };
+    // The group's player count beside the list reads (capitals of 1.4 mm), clear of the exit
+    // button's label.
+    if (side_multiplayer_obj) {
+      side_multiplayer_obj->rect().scale = {1.2f, 1.2f, 1};
+      side_multiplayer_obj->rect().anchored_position.y = 110;
+    }
     space_rows(img_buttonA);
     space_rows(img_buttonB);
     space_rows(img_buttonC);

@@ -33,7 +33,6 @@ constexpr float kLabelCapMillimetres = 1.4f;
 // Controls and texts (by the start of their path) still under the limits on the phones: they
 // are reported, not failed, and every other one is held to the limits.
 constexpr const char* kStillShort[] = {
-    "PlayerCanvas/PlayerCount",  // the player-count panel's buttons
     "results_hand/results_spot",
     "results_spot",  // the results panel's spots, their numbers
     "obj_line4/img_buttonInfoA4",
@@ -54,7 +53,6 @@ constexpr const char* kStillShort[] = {
     "img_button_left/img_button_left_text",  // Greek
     "Kartela/BirthdateTitle",                // German
     "MoreInfo/InfoText",                     // Russian
-    "side_multiplayer_obj/side_multiplayer_lang",
 };
 
 // Texts (by the start of their path) that still cross others on the phones, reported, not
