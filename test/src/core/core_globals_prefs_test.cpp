@@ -277,6 +277,41 @@ TEST_F(StoredFile, EachBadValueCostsOnlyItsKey) {
   for (const BadValue& c : cases) costs_only_its_key(c);
 }
 
+// A file read with repairs is written back at once as it was read: the start's own changes
+// (a language taken from the system) reach it only at a save point, and the next start finds
+// nothing to repair and keeps no further copy of it.
+TEST_F(StoredFile, ARepairedFileIsWrittenBackAsRead) {
+  vmtest::Harness h;
+  h.platform().set_system_language("Greek");
+  nlohmann::json state = kept_state();
+  state.erase("language");
+  state.erase("user_name1");
+  state.erase("music_mute");
+  write("{\"user_name1\": \"Ana\xff\", \"music_mute\": 1e400, " + state.dump().substr(1));
+  open_store();
+  vellmira::start_of_run();
+  EXPECT_EQ(globals::language, 2);
+  auto copies = [&] {
+    int n = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir))
+      n += e.path().filename().string().starts_with("preferences.json.broken-");
+    return n;
+  };
+  EXPECT_EQ(copies(), 1);
+  std::ifstream in(dir / "preferences.json");
+  const nlohmann::json file = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_TRUE(file.is_object());
+  EXPECT_FALSE(file.contains("language"));
+  EXPECT_FALSE(file.contains("music_mute"));
+  EXPECT_EQ(file["user_name1"], "Ana\xEF\xBF\xBD");
+  EXPECT_EQ(file["user_name2"], "Keepme2");
+  h.log_lines();
+  engine::FileStore again(dir);
+  EXPECT_TRUE(again.unusable_keys().empty());
+  EXPECT_TRUE(h.log_lines().empty());
+  EXPECT_EQ(copies(), 1);
+}
+
 // A number too large for a double costs only its key too, whichever key holds it.
 TEST_F(StoredFile, ANumberBeyondADoubleCostsOnlyItsKey) {
   int checked = 0;
