@@ -51,6 +51,22 @@ void multiplayer_controller::awake() {
     rct_exit->rect().scale = {scale, scale, 1};
     rct_exit->rect().anchored_position = {xx, -113};
   }
+  // On a phone the message takes the panel's width and the room down to the buttons, so it
+  // need not shrink below a readable size, and the arrow on the panel's top edge takes a
+  // finger's 7 mm.
+  if (text_message) {
+    text_message->object()->rect().set_size(box_w - 100, 200);
+    text_message->object()->rect().anchored_position.y = 95;
+    text_message->set_font_size(40);
+    text_message->set_max_font_size(std::max(max_size, 40.f));
+    text_message->set_min_font_size(37);
+    text_message->set_auto_size(true);
+  }
+  // Its top where it was (295), so the peeking panel still hides it below the screen.
+  if (Object* arrow = card_box ? card_box->child("multi_arrow") : nullptr) {
+    arrow->rect().set_size(150, 132);
+    arrow->rect().anchored_position.y = 295 - 66;
+  }
 }
 
 void multiplayer_controller::InitController() { start_routine(InitControllerCo()); }

@@ -41,8 +41,6 @@ constexpr const char* kStillShort[] = {
     "obj_finger5/img_buttonInfoB5",
     "TestLine2_1/pic2_1",                  // six pictures one above another
     "obj_previous_btn/previous_btn_text",  // Greek and Italian, longer than the room
-    "multi_panel/multi_arrow",
-    "multi_panel/multi_message",
     "multi_gender/multi_gender_prompt",
     "multi_tab0/multi_tab_text0",
     "outcome_hand/outcome_text",  // the reading card's labels on the hand
