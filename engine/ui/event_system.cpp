@@ -612,6 +612,12 @@ Object* touch_target(Vec2 p) {
 size_t raycast_target_count() { return tree().targets.size(); }
 
 Object* hovered() { return g_ptr.hovered.get(); }
+
+void hover_again() {
+  g_ptr.chain.clear();
+  g_ptr.hovered.reset();
+  g_ptr.chain_version = ~0ul;
+}
 Object* pressed() { return g_ptr.pressing ? g_ptr.press_target.get() : nullptr; }
 
 Object* current_selection() { return g_selection.get(); }

@@ -40,6 +40,9 @@ constexpr float kMinTouchMillimetres = 7;
 Object* touch_target(Vec2 canvas_point);
 // Object currently under the pointer (after this frame's dispatch), or null.
 Object* hovered();
+// The next dispatch sends enter to what lies under the pointer, as if it had just come there:
+// for a screen that has reset the look of items a still pointer may rest on.
+void hover_again();
 // Object that took the current press (the down target), or null.
 Object* pressed();
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/anim/tween.h"
+#include "engine/ui/event_system.h"
 #include "src/core/globals.h"
 #include "src/core/input_codes.h"
 #include "src/core/language.h"
@@ -162,7 +163,10 @@ void app_0_main::ReturnFromMultiplayerMenu2(BusyHold busy) {
     play(sound_select);
     tint(button_img[1], but_selected);
   } else {
+    // The pointer that opened the panel may still rest on the button: it enters it again,
+    // and the button takes its hover look back.
     tint(button_img[1], but_normal);
+    engine::ui::hover_again();
   }
   globals::players = 1;
   globals::joystickno = 1;

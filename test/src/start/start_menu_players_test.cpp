@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/ui/event_system.h"
 #include "engine/ui/ui.h"
 #include "src/core/globals.h"
 #include "src/core/input_codes.h"
@@ -164,6 +165,7 @@ TEST_F(PlayerPanel, TouchOutsideThePanelOnlyClosesIt) {
 TEST_F(PlayerPanel, MouseModeDirectionClosesWithoutBringingTheHighlightBack) {
   boot_start(input_mode::kMouse);
   open_panel();
+  h.move({2, 1070});  // off the buttons: no hover look when the panel has gone
   h.key("down");
   h.run(0.6);
   EXPECT_EQ(menu()->MultiplayerMenu, 0);
@@ -182,6 +184,24 @@ TEST_F(PlayerPanel, InputIsIgnoredWhileThePanelMoves) {
   EXPECT_EQ(menu()->MultiplayerMenu, 1);  // the back during the opening was ignored
   EXPECT_EQ(G::joystickno, 1);
   EXPECT_FALSE(h.exists("Template_Popup(Clone)"));
+}
+
+// The hover look comes back to the button under a pointer that has not moved since it opened
+// the panel: when the panel has gone, after the closing's own reset of the button's colour,
+// the pointer enters the button again.
+TEST_F(PlayerPanel, HoverLookComesBackToTheButtonUnderTheStillPointer) {
+  engine::ui::install_event_system();
+  boot_start(input_mode::kMouse);
+  G::device_has_mouse = 1;
+  ASSERT_TRUE(h.hover("MainButton1"));
+  h.run(0.2);
+  EXPECT_EQ(menu()->button_img[1]->color, menu()->but_selected);
+  open_panel();
+  EXPECT_EQ(menu()->button_img[1]->color, menu()->but_normal);
+  h.key("escape");
+  h.run(1.0);
+  ASSERT_EQ(menu()->MultiplayerMenu, 0);
+  EXPECT_EQ(menu()->button_img[1]->color, menu()->but_selected);
 }
 
 }  // namespace
