@@ -352,7 +352,8 @@ float room_to_grow(const std::vector<Vec2>& centre, Vec2 size, IsBadge is_badge,
       f = std::min(f, std::max(by_x, by_y));
     }
   }
-  return std::max(1.f, f);
+  // A hair short of touching, so that whether they keep apart does not rest on rounding.
+  return std::max(1.f, f * 0.999f);
 }
 
 // Pictures of `size` about those centres made wider, then taller, into the room beside them,
