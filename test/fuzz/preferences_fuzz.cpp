@@ -197,6 +197,8 @@ class Reader {
   bool empty_ = false;  // nothing read yet in the innermost list or object
 };
 
+engine::FileStore& current_file_store() { return static_cast<engine::FileStore&>(engine::prefs()); }
+
 // The stored fields as the state record holds them after a load. A load sets every stored
 // field, and the answer arrays it parses into start from nothing; the rest of the record is
 // made once (the build settings are slow to read).
@@ -244,15 +246,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  // The state as loaded, written: it parses, and (unless it is the first run's state of a file
-  // moved aside, the same for every such input) a second start loads the same.
-  const bool moved_aside = !static_cast<engine::FileStore&>(engine::prefs()).moved_aside().empty();
+  // The state as loaded, written: a second start reads the file it made, whole, and loads the
+  // same. The first run's state after a file moved aside is the same for every such input: it
+  // is checked once.
+  static bool first_run_state_checked = false;
+  const bool moved_aside = !current_file_store().moved_aside().empty();
   engine::prefs().save();
-  {
-    std::ifstream f(dir / engine::FileStore::kFileName, std::ios::binary);
-    VM_FUZZ_CHECK(f && nlohmann::json::accept(f));
+  if (!moved_aside || !first_run_state_checked) {
+    first_run_state_checked = first_run_state_checked || moved_aside;
+    const engine::PreferenceStore::Map second = load_from_file();
+    VM_FUZZ_CHECK(current_file_store().moved_aside().empty());  // what was saved parses
+    VM_FUZZ_CHECK(second == first);
   }
-  if (!moved_aside) VM_FUZZ_CHECK(load_from_file() == first);
   engine::take_log_lines();  // a file moved aside logs a line; the lines must not pile up
   return 0;
 }
