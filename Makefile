@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 CMAKE_FLAGS ?=
 
-.PHONY: run test build bootstrap sanitize sanitize-build bench clean monkey fuzz
+.PHONY: run test build bootstrap sanitize sanitize-build tsan tsan-build bench clean monkey fuzz
 
 bootstrap:
 	@bash scripts/bootstrap
@@ -45,6 +45,17 @@ sanitize-build: bootstrap
 
 sanitize: sanitize-build
 	cd build-asan && ctest --output-on-failure -j$(JOBS)
+
+# The tests of the code that runs threads (threads_test) under the thread sanitizer, in
+# build-tsan (clang only): only that program is built, and its tests run in parallel.
+TSAN_FLAGS = -DVM_TSAN=ON -DVM_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+tsan-build: bootstrap
+	@test -f build-tsan/CMakeCache.txt || CC=clang CXX=clang++ cmake -S . -B build-tsan \
+	  $$(command -v ninja >/dev/null && echo -G Ninja) $(TSAN_FLAGS) $(CMAKE_FLAGS)
+	cmake --build build-tsan -j$(JOBS) --target threads_test
+
+tsan: tsan-build
+	cd build-tsan && ctest -L tsan --output-on-failure -j$(JOBS)
 
 bench: bootstrap $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j$(JOBS) --target benches

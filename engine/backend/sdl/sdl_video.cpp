@@ -54,6 +54,11 @@ class SdlVideo : public VideoBackend {
     // at all ("No conversion from source format to float available" for every clip). Asked here,
     // before any thread of ours starts.
     SDL_HasSSE2();
+    // SDL keeps its hints in a list without a lock, which every SDL thread reads as it starts:
+    // they are set before the first of ours.
+    SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
 #ifdef __GLIBC__
     // The threads that draw and rasterise share two heaps rather than one each: what a heap
     // freed stays with it, and a dozen of them would each keep their peak.
@@ -82,9 +87,6 @@ class SdlVideo : public VideoBackend {
 
   bool open(const AppOptions& opts) override {
     prepare(opts);
-    SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
-    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       log(std::string("video: SDL cannot start: ") + SDL_GetError());
       return false;
@@ -113,7 +115,6 @@ class SdlVideo : public VideoBackend {
   }
 
   bool poll(Input& in) override {
-    if (pacer_.presented() && !controllers_) open_controllers();
     bool open = true;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -283,7 +284,7 @@ class SdlVideo : public VideoBackend {
 
   // Controllers are looked for once the first frame is on screen: that reads the system's input
   // devices, milliseconds the first frame need not wait for. Those connected come as added
-  // events, which the same poll reads. They are optional: a machine without joystick support
+  // events, which the next poll reads. They are optional: a machine without joystick support
   // still gets a window.
   void open_controllers() {
     controllers_ = true;
@@ -294,6 +295,10 @@ class SdlVideo : public VideoBackend {
   // Sound opens on its own thread once the first frame is on screen, so a slow or failing
   // audio device never holds a frame back; the app plays through the null backend until then.
   void first_present() {
+    // Before the sound thread starts: SDL starts its subsystems and keeps its hints without a
+    // lock, so the controllers' start may not run beside the sound's (nor beside the clips'
+    // loading, which reads hints).
+    open_controllers();
     // An SDL thread, so what SDL keeps per thread goes with it.
     sound_thread_ = SDL_CreateThread(
         [](void* self) {

@@ -87,6 +87,7 @@ unsigned new_texture_serial() {
 SpriteStore::SpriteStore(SDL_Renderer* renderer, fs::path art_dir, fs::path cache_dir)
     : art_dir_(std::move(art_dir)), cache_(std::move(cache_dir)) {
   attach(renderer);
+  formats_ = {SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888), SDL_AllocFormat(SDL_PIXELFORMAT_ABGR8888)};
 }
 
 void SpriteStore::attach(SDL_Renderer* renderer) {
@@ -100,6 +101,7 @@ SpriteStore::~SpriteStore() {
   stop_workers();
   for (auto& [name, e] : entries_)
     for (auto& r : e.rasters) free_raster(*r);
+  for (SDL_PixelFormat* f : formats_) SDL_FreeFormat(f);
 }
 
 size_t SpriteStore::held(const Raster& r) {

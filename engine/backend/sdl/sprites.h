@@ -280,6 +280,11 @@ class SpriteStore {
 
   // Workers: jobs in, rasters out.
   std::vector<SDL_Thread*> workers_;  // SDL threads: what SDL keeps per thread goes with them
+  // SDL shares one SDL_PixelFormat among the surfaces of a format, made with the first and
+  // freed with the last. The store holds the two formats its rasters are made in from before
+  // its workers start to after they end, so that object is made once, on this thread, and
+  // not freed and made again as surfaces come and go on several.
+  std::array<SDL_PixelFormat*, 2> formats_{};
   mutable std::mutex mu_;
   std::condition_variable wake_, idle_;
   std::deque<Job> jobs_;
