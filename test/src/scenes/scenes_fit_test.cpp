@@ -1,11 +1,12 @@
 // Every screen of the screen tour, in every language, at size class 0 and on four phones:
 // labels hold their texts, buttons and labels stay on the screen, buttons do not overlap, the
 // icon beside a button's label stays inside the button, no button is smaller on a phone than in
-// size class 0, and on the phones every button takes a finger's touches over at least
+// size class 0; and on the phones every button takes a finger's touches over at least
 // kMinTouchMillimetres on each side (unless the edge of the screen or of its scrolled list cuts
-// it) and every text is drawn large enough to read: capitals kBodyCapMillimetres high in a
-// scrolled text (a reading, a notice), kLabelCapMillimetres elsewhere. The touch areas and
-// capital heights are reported in millimetres (English only).
+// it), every text is drawn large enough to read (capitals kBodyCapMillimetres high in a scrolled
+// text of three lines or more, a reading or a notice, kLabelCapMillimetres elsewhere), and no
+// text crosses or hides under another text or a picture. The touch areas and capital heights
+// are reported in millimetres (English only).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -332,7 +333,7 @@ class Check {
   }
 
   // The height of the capitals of a label's smallest run as drawn, against what a reader needs:
-  // more in a scrolled text, which is read at length.
+  // more in a scrolled text of three lines or more, which is read at length.
   void cap_height(const std::string& screen, const engine::Object& o, const engine::Text& label,
                   bool scrolled, const vmtest::TourSetup& setup, const std::string& device,
                   const std::string& where) {
@@ -343,7 +344,7 @@ class Check {
     const engine::ui::Affine m = engine::ui::local_to_canvas(o);
     const float pixels = size * std::sqrt(std::fabs(m.a * m.d - m.b * m.c)) *
                          engine::ui::canvas().scale * kCapHeightEm;
-    const float need = scrolled ? kBodyCapMillimetres : kLabelCapMillimetres;
+    const float need = scrolled && lay.line_count >= 3 ? kBodyCapMillimetres : kLabelCapMillimetres;
     char line[160];
     std::snprintf(line, sizeof line, "capitals %.2f mm (font %.0f)", mm(pixels), size);
     if (setup.language == 1)
