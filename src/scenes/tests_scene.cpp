@@ -83,14 +83,15 @@ engine::Animator* slide_animator(Object& o, Vec2 offset, float seconds,
 namespace {
 
 // Help buttons on the hand picture (560 x 720, centre origin) per page: where the button
-// sits, beside the hand, and the point of the hand part its cable leads to.
+// sits, beside the hand, and the point of the hand part its cable leads to. Neighbours stand
+// far enough apart that on a phone each takes a finger's 7 mm.
 struct HelpPlace {
   Vec2 button, target;
 };
 constexpr HelpPlace kHelpA[6] = {{{249, -110}, {136, -69}},    {{256, -262}, {126, -162}},
-                                 {{-171, -173}, {-118, -152}}, {{-219, 59}, {-47, -23}},
-                                 {{-210, 171}, {17, -23}},     {{245, 130}, {90, -36}}};
-constexpr HelpPlace kHelpB[6] = {{{269, -168}, {152, -170}}, {{-189, -260}, {-169, -185}},
+                                 {{-171, -173}, {-118, -152}}, {{-219, 46}, {-47, -23}},
+                                 {{-210, 186}, {17, -23}},     {{245, 130}, {90, -36}}};
+constexpr HelpPlace kHelpB[6] = {{{269, -182}, {152, -170}}, {{-189, -260}, {-169, -185}},
                                  {{-257, -11}, {-152, 60}},  {{-161, 300}, {-65, 206}},
                                  {{210, -40}, {66, 40}},     {{180, 190}, {131, 113}}};
 constexpr HelpPlace kHelpC[3] = {{{36, -304}, {57, -237}},

@@ -35,11 +35,7 @@ constexpr float kLabelCapMillimetres = 1.4f;
 // are reported, not failed, and every other one is held to the limits.
 constexpr const char* kStillShort[] = {
     "results_hand/results_spot",
-    "results_spot",  // the results panel's spots, their numbers
-    "obj_line4/img_buttonInfoA4",
-    "obj_line5/img_buttonInfoA5",  // help buttons close together
-    "obj_finger1/img_buttonInfoB1",
-    "obj_finger5/img_buttonInfoB5",
+    "results_spot",                        // the results panel's spots, their numbers
     "TestLine2_1/pic2_1",                  // six pictures one above another
     "obj_previous_btn/previous_btn_text",  // Greek and Italian, longer than the room
     "multi_gender/multi_gender_prompt",
