@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
 #include "engine/ui/event_system.h"
 #include "engine/ui/layout.h"
@@ -19,8 +21,15 @@ using vellmira::globals;
 namespace nav = vellmira::nav;
 
 TEST(PrivacyNotice, LeftAndRightGoRoundTheRowAsItStands) {
-  for (int size_class : {0, 2}) {
+  struct Case {
+    int size_class, w, h;  // a window of 0 x 0: the size class's own screen
+  };
+  std::vector<Case> cases = {{2, 0, 0}};
+  for (const auto& [w, hgt] : screen_moves::kWindows) cases.push_back({0, w, hgt});
+  for (const auto& [size_class, w, hgt] : cases) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(hgt));
     vmtest::Harness h;
+    if (w > 0) screen_moves::use_window(w, hgt);
     globals::GL_INPUT = vellmira::input_mode::kJoystick;
     globals::GL_GUISIZE = size_class;
     globals::agreed_policy = 0;

@@ -430,6 +430,31 @@ std::vector<Screen> screens() {
                board_press,
                {nav::kUp, nav::kDown, nav::kLeft, nav::kRight},
                board_excuses});
+  // The group results' panel, come in over the scrolled cards: e-mail and exit in a row.
+  auto group = [](vmtest::Harness& h) {
+    return get<vellmira::multiplayer_controller>(h, "multiplayer_controller");
+  };
+  v.push_back(
+      {"group results",
+       [group](tests_scenario::Scene& s) {
+         if (!tests_scene(s)) return false;
+         auto* mc = s.h.find_any("multiplayer_controller")
+                        ? s.h.find_any("multiplayer_controller")->get<vellmira::multiplayer_controller>()
+                        : nullptr;
+         if (!mc) return false;
+         mc->object()->set_active(true);
+         mc->InitController();
+         s.h.run(0.5);
+         press_key(s.h, nav::kConfirm);
+         s.h.run(0.5);
+         return group(s.h) && globals::joystickno >= 2;
+       },
+       [group](vmtest::Harness& h) {
+         return std::map<int, engine::Object*>{{2, of(group(h)->img_email)}, {3, of(group(h)->img_exit)}};
+       },
+       [group](vmtest::Harness& h, int i) { group(h)->SetButtons(i); },
+       [group](vmtest::Harness& h, int k) { group(h)->myTouchJoystick(k); },
+       {nav::kLeft, nav::kRight}});
   // A message box with two answers.
   auto box = [](vmtest::Harness& h) { return get<vellmira::popup>(h, "Template_Popup(Clone)"); };
   v.push_back({"message box",
