@@ -499,18 +499,17 @@ TEST(ScreenMoves, EveryScreenKeysDriveMovesTheWayItIsDrawn) {
                     p.at.y - p.half.y >= -1 && p.at.y + p.half.y <= hgt + 1)
             << "item " << item << " leaves the screen";
       }
-      std::vector<nav::Node> nodes;
-      for (int item : items) {
-        nav::Node n{item, {}};
-        int* to[] = {&n.moves.up, &n.moves.down, &n.moves.left, &n.moves.right};
-        for (int key : screen.keys) {
-          screen.highlight(h, item);
-          if (globals::joystickno != item) break;  // an item keys do not highlight
-          screen.press(h, key);
-          if (globals::joystickno != item) *to[key - 1] = globals::joystickno;
-        }
-        nodes.push_back(n);
-      }
+      const std::vector<nav::Node> nodes = screen_moves::probe(
+          items,
+          [&](int item) {
+            screen.highlight(h, item);
+            return globals::joystickno == item;
+          },
+          [&](int key) {
+            screen.press(h, key);
+            return globals::joystickno;
+          },
+          screen.keys);
       const auto moves = screen_moves::moves_of(nodes);
       for (const std::string& f : screen_moves::faults(moves, at, screen.excuses))
         ADD_FAILURE() << f;

@@ -80,17 +80,20 @@ inline int opposite(int key) {
   }
 }
 
-// The graph a screen makes, found by highlighting each item and pressing each key on it;
-// `press` returns the highlight the key left. A key that leaves the highlight where it was
+// The graph a screen makes, found by highlighting each item and pressing each of `keys` on it;
+// `highlight` returns whether the item took the highlight (an item keys never reach makes no
+// moves), `press` the highlight the key left. A key that leaves the highlight where it was
 // makes no move.
-inline std::vector<nav::Node> probe(const std::vector<int>& items, const std::function<void(int)>& highlight,
-                                    const std::function<int(int key)>& press) {
+inline std::vector<nav::Node> probe(const std::vector<int>& items, const std::function<bool(int)>& highlight,
+                                    const std::function<int(int key)>& press,
+                                    const std::vector<int>& keys = {nav::kUp, nav::kDown,
+                                                                    nav::kLeft, nav::kRight}) {
   std::vector<nav::Node> nodes;
   for (int item : items) {
     nav::Node n{item, {}};
     int* to[] = {&n.moves.up, &n.moves.down, &n.moves.left, &n.moves.right};
-    for (int key : {nav::kUp, nav::kDown, nav::kLeft, nav::kRight}) {
-      highlight(item);
+    for (int key : keys) {
+      if (!highlight(item)) break;
       if (const int now = press(key); now != item) *to[key - 1] = now;
     }
     nodes.push_back(n);

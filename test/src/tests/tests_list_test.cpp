@@ -291,7 +291,11 @@ TEST(TestList, EveryKeyMoveGoesThatWayOnScreen) {
       std::vector<int> items;
       for (const auto& [item, unused] : at) items.push_back(item);
       const std::vector<nav::Node> nodes = screen_moves::probe(
-          items, [&](int item) { vellmira::app_1_tests_access::ChooseButton(*s.list(), item); },
+          items,
+          [&](int item) {
+            vellmira::app_1_tests_access::ChooseButton(*s.list(), item);
+            return true;
+          },
           [&](int key) {
             s.list()->myTouchJoystick(key);
             return globals::joystickno;
