@@ -25,8 +25,14 @@ namespace {
 
 // Anchored y of the panel: closed (out of view), main row, with a sub-view open.
 constexpr float kClosedY = 0;
-constexpr float kOpenY = -120;
 constexpr float kSubViewY = -620;
+// The main row: on a phone lower (the panel shows 135 of itself), so that each button's 7 mm
+// touch area lies on the screen whole.
+float open_y() {
+  return globals::GL_GUISIZE == size_class::kMediumScreen || globals::GL_GUISIZE == size_class::kSmallScreen
+             ? -135.f
+             : -120.f;
+}
 
 // Navigation graphs: the main row's buttons 1..5 (the consent button, 6, takes the pointer and
 // touch alone: its screen answers no remote), and the language list 10..17 with the language
@@ -310,7 +316,7 @@ void settings::OpenSettings() {
   globals::dialogue_open = focus::kPanel;
   play(sound_slide);
   if (img_mainbox) img_mainbox->enabled = true;
-  slide_to(kOpenY, 0.3f, busy, &settings::FinishedOpening);
+  slide_to(open_y(), 0.3f, busy, &settings::FinishedOpening);
   if (img_mainback)
     engine::tween_color(img_mainback.get(), clr_back, 0.3f).ease(engine::Ease::InOutSine).owner(this);
 }
@@ -429,7 +435,7 @@ void settings::CloseLanguages2(BusyHold busy) {
   lock_main_row(img_lang, false);
   tint(img_lang, joystick_mode() ? clr_selected : clr_normal);
   play(sound_slide);
-  slide_to(kOpenY, 0.4f, busy, &settings::FinishedClosingLanguages);
+  slide_to(open_y(), 0.4f, busy, &settings::FinishedClosingLanguages);
 }
 
 void settings::FinishedClosingLanguages(BusyHold busy) {
@@ -493,7 +499,7 @@ void settings::CloseInfo2(BusyHold busy) {
   lock_main_row(img_info, false);
   tint(img_info, joystick_mode() ? clr_selected : clr_normal);
   play(sound_slide);
-  slide_to(kOpenY, 0.4f, busy, &settings::FinishedClosingInfo);
+  slide_to(open_y(), 0.4f, busy, &settings::FinishedClosingInfo);
 }
 
 void settings::FinishedClosingInfo(BusyHold busy) {
