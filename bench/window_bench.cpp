@@ -618,6 +618,7 @@ struct WalkResult {
   std::map<std::string, Idle> idle;
   double peak_mb = 0, longest_ms = 0;
   Memory at_peak;           // what held the memory near its peak
+  double at_peak_ms = 0;    // when it was read, since the program started
   std::string held;         // the program's own "memory" line before that moment
   int other_windows = 0;    // other windows seen on the display meanwhile
   std::string long_frames;  // the program's lines for frames over 33 ms
@@ -658,6 +659,7 @@ WalkResult play_walk(Drawn drawn, const WalkPlan& plan = {}) {
   out.peak_mb = peak_rss_mb(app->pid());
   watch.stop();
   out.at_peak = watch.at_peak();
+  out.at_peak_ms = watch.at_ms();
   for (const auto& [ms, l] : app->lines())
     if (ms <= watch.at_ms() && l.rfind("memory ", 0) == 0) out.held = l;
   out.longest_ms = longest_frame_ms(*app, &out.long_frames);
@@ -713,12 +715,13 @@ void put_memory(benchmark::State& state, const WalkResult& w, const Floor& floor
     state.counters["heap_free_MB"] = heap_free;
   }
   std::fprintf(stderr,
-               "%s: peak %.1f MB, %.1f over the bare window's %.1f. Near the peak: %.1f resident, of "
+               "%s: peak %.1f MB, %.1f over the bare window's %.1f. Near the peak (%.1f s in): %.1f "
+               "resident, of "
                "which libraries %.1f (bare %.1f), %d threads' stacks %.1f (bare %.1f), font files "
                "%.1f, other mapped files %.1f (bare %.1f), anonymous %.1f (bare %.1f)",
-               what.c_str(), w.peak_mb, w.peak_mb - floor.peak_mb, floor.peak_mb, m.rss,
-               m.libraries, b.libraries, m.threads, m.stacks, b.stacks, m.fonts, m.files, b.files,
-               m.anonymous, b.anonymous);
+               what.c_str(), w.peak_mb, w.peak_mb - floor.peak_mb, floor.peak_mb,
+               w.at_peak_ms / 1000.0, m.rss, m.libraries, b.libraries, m.threads, m.stacks,
+               b.stacks, m.fonts, m.files, b.files, m.anonymous, b.anonymous);
   if (held)
     std::fprintf(stderr,
                  "; the program's own: rasters %.1f, label ink %.1f, kept layers and copies %.1f, "

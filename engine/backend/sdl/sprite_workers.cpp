@@ -4,6 +4,11 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -30,6 +35,22 @@ using sprite_files::near_size;
 using sprite_files::on_pixel;
 using sprite_files::raster_size;
 using sprite_files::read_svg;
+
+// A rasteriser runs a little below the drawing thread (nice 5 on Linux, SDL's low priority
+// elsewhere): the frame's threads go first when cores are short, and yet a rasteriser that holds
+// what the drawing thread waits for (the store's lock, a condition variable it signals, a heap's
+// lock) soon gets a core. At the lowest priority (nice 19) a busy machine left it without one for
+// tens of milliseconds at a time, and the drawing thread waiting with it: a frame's listing took
+// 40-80 ms, of which the thread ran a few.
+constexpr int kRasteriserNice = 5;
+
+void yield_to_frames() {
+#if defined(__linux__)
+  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kRasteriserNice);
+#else
+  SDL_SetThreadPriority(SDL_THREAD_PRIORITY_LOW);
+#endif
+}
 
 bool all_opaque(SDL_Surface* s) {
   if (!raster_format(s->format->format)) return false;
@@ -131,7 +152,7 @@ void SpriteStore::set_background(bool on) {
           // Art is made on cores the frame does not need: the drawing thread and the bands
           // it draws in go first, so a scene whose art is being made still gets its frames
           // on time. The band helpers a raster starts from here inherit the priority.
-          SDL_SetThreadPriority(SDL_THREAD_PRIORITY_LOW);
+          yield_to_frames();
           static_cast<SpriteStore*>(self)->work();
           return 0;
         },
