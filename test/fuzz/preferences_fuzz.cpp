@@ -4,6 +4,7 @@
 // GL_FIRST_SAVE that is missing or a number of 0 or less. What is saved then parses, and a
 // second start from it loads the same.
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -242,7 +243,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const int* i = std::get_if<int>(&*m.value);
       if (k->second.text ? i != nullptr : (!i || *i < k->second.lo || *i > k->second.hi)) continue;
       const auto it = first.find(key);
-      VM_FUZZ_CHECK(it != first.end() && it->second == *m.value);  // a value lost
+      if (it == first.end() || it->second != *m.value)
+        std::fprintf(stderr, "fuzz: the value of \"%s\" is lost\n", key.c_str());
+      VM_FUZZ_CHECK(it != first.end() && it->second == *m.value);
     }
   }
 
@@ -251,13 +254,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // is checked once.
   static bool first_run_state_checked = false;
   const bool moved_aside = !current_file_store().moved_aside().empty();
-  engine::prefs().save();
   if (!moved_aside || !first_run_state_checked) {
     first_run_state_checked = first_run_state_checked || moved_aside;
+    engine::prefs().save();
     const engine::PreferenceStore::Map second = load_from_file();
     VM_FUZZ_CHECK(current_file_store().moved_aside().empty());  // what was saved parses
     VM_FUZZ_CHECK(second == first);
   }
-  engine::take_log_lines();  // a file moved aside logs a line; the lines must not pile up
+  engine::prefs().wait_saved();  // the first run's save, written before the next input is
+  engine::take_log_lines();      // a file moved aside logs a line; the lines must not pile up
   return 0;
 }
