@@ -57,6 +57,13 @@ void outcome::awake() {
     if (txt_big_text) txt_big_text->set_font_size(reading);
   }
   if (!updateWorking) return;
+  // On a phone the hand is drawn larger, so that its labels read (capitals of 1.4 mm), and
+  // further left and lower, clear of the reading and of the name tag.
+  if (size > 0 && main_card)
+    if (Object* hand = main_card->child("outcome_hand_holder")) {
+      hand->rect().scale = {1.3f, 1.3f, 1};
+      hand->rect().anchored_position = {-590, -70};
+    }
   auto scale = [](const engine::Handle<Object>& o, float s) {
     if (o) o->rect().scale = {s, s, 1};
   };

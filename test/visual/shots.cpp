@@ -6,7 +6,8 @@
 //
 // OUT_DIR defaults to /tmp/v, the size to 1280 x 720 (0 0: the device of the size class);
 // ONLY keeps the screens whose name holds that fragment ("" or "-" for all); LANGUAGE is
-// 1..8 (English first), CLASS the size class 0..2. The screens are those of the screen tour
+// 1..8 (English first), CLASS the size class 0..2 (1 and 2 on an Android phone, laid out for a
+// finger). The screens are those of the screen tour
 // (test/support/screen_tour.h).
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
   if (only == "-") only.clear();
   if (argc > 5) setup.language = std::atoi(argv[5]);
   if (argc > 6) setup.size_class = std::atoi(argv[6]);
+  setup.phone = setup.size_class != 0;
   if (setup.width < 0 || setup.height < 0) setup.width = 1280, setup.height = 720;
   std::filesystem::create_directories(g_out);
   IMG_Init(IMG_INIT_PNG);

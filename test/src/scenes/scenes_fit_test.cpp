@@ -40,7 +40,7 @@ constexpr const char* kStillShort[] = {
     "obj_previous_btn/previous_btn_text",  // Greek and Italian, longer than the room
     "multi_gender/multi_gender_prompt",
     "multi_tab0/multi_tab_text0",
-    "outcome_hand/outcome_text",  // the reading card's labels on the hand
+    "outcome_hand/outcome_text",  // long finger names (Greek, Russian) on the reading card's hand
     "outcomeM",                   // the group reading cards
     "button_box1/que_but1",
     "button_box2/que_but2",
