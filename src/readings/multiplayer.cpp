@@ -36,8 +36,19 @@ void multiplayer::awake() {
   if (input_rect) input_rect->rect().anchored_position = {-120, 200};
   for (const engine::Handle<Object>* mark : {&input_no, &input_yes})
     if (*mark) (*mark)->rect().anchored_position = {285, 200};
-  if (gender_male && gender_male->object()->parent())
-    gender_male->object()->parent()->rect().anchored_position = {420, 215};
+  if (Object* gender = gender_male ? gender_male->object()->parent() : nullptr) {
+    gender->rect().anchored_position = {420, 215};
+    // There its prompt keeps inside the card's rim (from 563) and under the grown icons, on
+    // two lines where it needs them, at a size a phone reads.
+    if (Object* prompt = gender->child("multi_gender_prompt")) {
+      prompt->rect().anchored_position.y = -50 * icons - 50;
+      prompt->rect().set_size(270, 90);
+      if (auto* t = prompt->get<engine::Text>()) {
+        t->set_max_font_size(40);
+        t->set_min_font_size(30);
+      }
+    }
+  }
   if (exit) exit->object()->rect().anchored_position = {0, -335};
   if (center_message) center_message->set_font_size(sentence);
   if (top_message) top_message->set_font_size(warning);

@@ -38,7 +38,6 @@ constexpr const char* kStillShort[] = {
     "results_spot",                        // the results panel's spots, their numbers
     "TestLine2_1/pic2_1",                  // six pictures one above another
     "obj_previous_btn/previous_btn_text",  // Greek and Italian, longer than the room
-    "multi_gender/multi_gender_prompt",
     "multi_tab0/multi_tab_text0",
     "outcome_hand/outcome_text",  // long finger names (Greek, Russian) on the reading card's hand
     "outcomeM",                   // the group reading cards
@@ -304,9 +303,16 @@ class Check {
       if (!(t.box.w() > 0) || !(t.box.h() > 0)) continue;
       ++texts_crossed;
       const Box& a = t.box;
+      // A card or a player's frame holds a text only inside its rim (the art's rim and inner
+      // line: 38 of its 1024 pixels on each side).
       auto holds = [&](const Drawn& e) {
+        if (e.text) return false;
+        const auto* img = e.object->get<engine::Image>();
+        const bool rimmed = img && (img->sprite == "card" || img->sprite == "frame");
+        const float rx = rimmed ? e.box.w() * 38 / 1024 : 0, ry = rimmed ? e.box.h() * 38 / 1024 : 0;
         const Box& b = e.box;
-        return !e.text && b.x0 <= a.x0 + 1 && b.y0 <= a.y0 + 1 && b.x1 >= a.x1 - 1 && b.y1 >= a.y1 - 1;
+        return b.x0 + rx <= a.x0 + 1 && b.y0 + ry <= a.y0 + 1 && b.x1 - rx >= a.x1 - 1 &&
+               b.y1 - ry >= a.y1 - 1;
       };
       size_t holder = front;
       for (size_t j = front; j < i; ++j)
