@@ -274,6 +274,24 @@ struct AnswerLayout {
   Vec2 size;                 // the pictures' size
 };
 
+// The two answers of a row, side by side, from which alone one key (up or down) leads to the
+// none answer m: it stands between their columns, not under one of them, so that the key goes its
+// way from both. {-1, -1} where there are none such.
+std::pair<int, int> badge_between(const cards::Card& c, const cards::Graph& g, int n, int m) {
+  if (m < 0 || m >= n || !c.answer[m].none()) return {-1, -1};
+  for (int p = 0; p < n; ++p) {
+    const int q = g.graph().to(p + 1, nav::kRight) - 1;
+    if (q < 0 || q >= n || q == m || p == m || g.graph().to(q + 1, nav::kLeft) != p + 1) continue;
+    for (int key : {nav::kUp, nav::kDown}) {
+      int leading = 0;
+      for (int k = 0; k < n; ++k) leading += g.graph().to(k + 1, key) == m + 1;
+      if (leading == 2 && g.graph().to(p + 1, key) == m + 1 && g.graph().to(q + 1, key) == m + 1)
+        return {p, q};
+    }
+  }
+  return {-1, -1};
+}
+
 // Column and row ranks of a card's answers; `side_by_side` are extra pairs put left to right.
 void answer_ranks(const cards::Card& c, const cards::Graph& g, int n,
                   const std::vector<std::pair<int, int>>& side_by_side, int* col, int* row) {
@@ -325,6 +343,8 @@ void answer_ranks(const cards::Card& c, const cards::Graph& g, int n,
                            g.graph().to(m + 1, nav::kRight) == q + 1;
         if (left && right) y.align(p, q);
       }
+  for (int m = 0; m < n; ++m)
+    if (const auto [p, q] = badge_between(c, g, n, m); p >= 0) x.order(p, m), x.order(m, q);
   for (auto [a, b] : along_x) y.align(a, b);
   for (auto [a, b] : along_y) x.align(a, b);
   x.ranks(col), y.ranks(row);
@@ -393,10 +413,22 @@ Vec2 widened(const std::vector<Vec2>& centre, Vec2 size, Vec2 keep, IsBadge is_b
   return size;
 }
 
+// How large pictures of `size` show what they keep in view (the side of their drawing), halved
+// where they are too small to compare with a hand.
+float picture_score(Vec2 size, Vec2 keep) {
+  const bool readable = std::max(size.x, size.y) >= kReadable.x &&
+                        std::min(size.x, size.y) >= kReadable.y;
+  return drawing_side(size, keep) * (readable ? 1.f : 0.5f);
+}
+
 // One layout for each of `looses`: how much farther apart than they need the ranks may stand
-// at most, room allowing; the pictures' size is the same in all.
+// at most, room allowing; the pictures' size is the same in all. With `wrap`, a card whose
+// answers all stand in one column has it wrapped into two (none where it has no such column);
+// with `tight`, a row or column of the none answer's badge alone at the card's edge takes only
+// the badge's room.
 std::vector<AnswerLayout> place_answers(const cards::Card& c, const cards::Graph& g, Vec2 area,
-                                        Vec2 keep, std::initializer_list<float> looses) {
+                                        Vec2 keep, std::initializer_list<float> looses, bool tight,
+                                        bool wrap = false) {
   const int n = std::clamp(c.answers, 0, cards::kMaxAnswers);
   int col[cards::kMaxAnswers], row[cards::kMaxAnswers];
   // Two answers that the graph leaves in one spot go side by side in answer order. A move by
@@ -425,6 +457,32 @@ std::vector<AnswerLayout> place_answers(const cards::Card& c, const cards::Graph
             const bool second = key == nav::kLeft ? add({b, a}) : add({b, k});
             again = first || second;
           }
+      }
+  }
+  // A column of answers that up and down chain one under another, too long for the card to show
+  // them large enough to compare with a hand, wraps into a second column as a text does: its
+  // lower half stands at the top of the column beside it. The moves by up and down between the
+  // halves then go across (the graph's order stays).
+  std::vector<std::pair<int, int>> wrapped;
+  if (wrap) {
+    std::vector<int> column(static_cast<size_t>(n));
+    for (int a = 0; a < n; ++a) column[static_cast<size_t>(a)] = a;
+    std::sort(column.begin(), column.end(), [&](int a, int b) { return row[a] < row[b]; });
+    bool chained = n >= 4;
+    for (int i = 1; i < n && chained; ++i) {
+      const int a = column[static_cast<size_t>(i - 1)], b = column[static_cast<size_t>(i)];
+      chained = col[a] == col[b] && row[a] < row[b];
+    }
+    if (!chained) return {};
+    const int half = (n + 1) / 2, lift = row[column[static_cast<size_t>(half)]] - row[column[0]];
+    for (int i = half; i < n; ++i) {
+      const int a = column[static_cast<size_t>(i)];
+      ++col[a], row[a] -= lift;
+    }
+    for (int a = 0; a < n; ++a)
+      for (int key : {nav::kUp, nav::kDown}) {
+        const int b = g.graph().to(a + 1, key) - 1;
+        if (b >= 0 && b < n && col[a] != col[b]) wrapped.push_back({a, b});
       }
   }
   int cols = 1, rows = 1;
@@ -477,6 +535,7 @@ std::vector<AnswerLayout> place_answers(const cards::Card& c, const cards::Graph
     for (int key : {nav::kUp, nav::kDown}) {
       const int b = g.graph().to(a + 1, key) - 1;
       if (b < 0 || b >= n || col[a] == col[b]) continue;
+      if (std::find(wrapped.begin(), wrapped.end(), std::pair{a, b}) != wrapped.end()) continue;
       bool corner = false;
       for (int k : {nav::kLeft, nav::kRight})
         corner = corner || g.graph().to(a + 1, k) == b + 1 || g.graph().to(b + 1, k) == a + 1;
@@ -514,10 +573,13 @@ std::vector<AnswerLayout> place_answers(const cards::Card& c, const cards::Graph
     }
   bool centre_middles = false;  // while the answers in the way keep out of it
   // A none answer alone in its row and column, between two rows and two columns, stands
-  // midway between the columns, as it stands between the rows.
+  // midway between the columns, as it stands between the rows; so does one between the two
+  // answers of a row that lead to it by one key.
   std::vector<Middle> badge_middles;
   for (int m = 0; m < n; ++m) {
-    bool alone = c.answer[m].none() && col[m] > 0 && col[m] + 1 < cols && row[m] > 0 && row[m] + 1 < rows;
+    const bool between = badge_between(c, g, n, m).first >= 0;
+    bool alone = c.answer[m].none() && col[m] > 0 && col[m] + 1 < cols &&
+                 ((row[m] > 0 && row[m] + 1 < rows) || between);
     for (int k = 0; k < n && alone; ++k) alone = k == m || (col[k] != col[m] && row[k] != row[m]);
     if (alone) badge_middles.push_back({col[m], col[m] - 1, col[m] + 1});
   }
@@ -553,9 +615,24 @@ std::vector<AnswerLayout> place_answers(const cards::Card& c, const cards::Graph
   // The ranks spread out over the room, at most half as far again as they need (or `loose`
   // times, where the answers are placed), so the pictures of a card stay together; the order
   // and the distances only grow.
+  // Half the largest item of each end rank of an axis: with `tight`, a rank of badges alone is
+  // smaller.
+  auto end_halves = [&](int axis, int count, float s) {
+    if (!tight) return std::pair{s / 2, s / 2};
+    std::pair<float, float> h{0, 0};
+    for (int a = 0; a < n; ++a) {
+      const int k = axis == 0 ? col[a] : row[a];
+      const float half = is_badge(a) ? badge / 2 : s / 2;
+      if (k == 0) h.first = std::max(h.first, half);
+      if (k == count - 1) h.second = std::max(h.second, half);
+    }
+    return h;
+  };
   auto spread = [&](std::vector<float> at, float s, int axis, float most = 1.5f) {
-    const float span = std::min(room[axis] - s, at.back() * most);
-    for (float& v : at) v = at.back() > 0 ? -span / 2 + v * span / at.back() : 0;
+    const auto [first, last] = end_halves(axis, static_cast<int>(at.size()), s);
+    const float span = std::min(room[axis] - first - last, at.back() * most);
+    const float from = -span / 2 + (first - last) / 2;
+    for (float& v : at) v = at.back() > 0 ? from + v * span / at.back() : 0;
     return at;
   };
   auto rows_for = [&](Vec2 size) {
@@ -564,16 +641,14 @@ std::vector<AnswerLayout> place_answers(const cards::Card& c, const cards::Graph
   };
   auto fits = [&](Vec2 size) {
     badge = badge_side(size);
-    return offsets(0, cols, size.x).back() + size.x <= room[0] &&
-           rows_for(size).back() + size.y <= room[1];
+    const auto [left, right] = end_halves(0, cols, size.x);
+    const auto [top, bottom] = end_halves(1, rows, size.y);
+    return offsets(0, cols, size.x).back() + left + right <= room[0] &&
+           rows_for(size).back() + top + bottom <= room[1];
   };
   // How large a size shows what the card's pictures keep in view (the side of its drawing),
   // halved where the pictures are too small to compare with a hand.
-  auto score_of = [&](Vec2 size) {
-    const bool readable = std::max(size.x, size.y) >= kReadable.x &&
-                          std::min(size.x, size.y) >= kReadable.y;
-    return drawing_side(size, keep) * (readable ? 1.f : 0.5f);
-  };
+  auto score_of = [&](Vec2 size) { return picture_score(size, keep); };
   // The pictures take the shape that shows the part they keep in view the largest: a column
   // of answers holds wide ones, a row tall ones, each as wide as its drawing then reaches. The
   // shapes tried run from upright to wide, and the part's own shape among them.
@@ -649,6 +724,12 @@ std::vector<AnswerLayout> place_answers(const cards::Card& c, const cards::Graph
                             Vec2{room[0], room[1]}, kGap);
     o.size = widened(
         o.centre, o.size, keep, [&](int a) { return is_badge(a); }, Vec2{room[0], room[1]}, kGap);
+  }
+  // Pictures too small to compare with a hand, in a column that can wrap, wrap where that shows
+  // them larger.
+  if (!wrap && !all.empty() && score_of(all.front().size) < drawing_side(all.front().size, keep)) {
+    std::vector<AnswerLayout> two = place_answers(c, g, area, keep, looses, tight, true);
+    if (!two.empty() && score_of(two.front().size) > score_of(all.front().size)) return two;
   }
   return all;
 }
@@ -953,11 +1034,20 @@ const CardPlaces& card_places(int index) {
   std::call_once(p.once, [&] {
     const cards::Card& c = cards::card_table()[index];
     const cards::Graph& graph = cards::graphs()[std::clamp(c.graph, 0, cards::kGraphCount - 1)];
+    // A badge between two answers of a row takes only its own room in its row at the card's
+    // edge, where that sends no more moves astray (the others keep a picture's room there, which
+    // the moves to the buttons beside them are laid out for).
+    bool between = false;
+    for (int m = 0; m < c.answers; ++m)
+      between = between || badge_between(c, graph, c.answers, m).first >= 0;
     int fewest = 1 << 30;
-    for (AnswerLayout& tried : place_answers(c, graph, kCardArea, card_keep(c).span, {1.5f, 1.25f, 1.f})) {
-      const ButtonHeights b = button_heights(graph, tried.centre);
-      if (b.astray < fewest) fewest = b.astray, p.layout = std::move(tried), p.heights = b.h;
-    }
+    for (const bool tight : {true, false})
+      for (AnswerLayout& tried : !tight || between ? place_answers(c, graph, kCardArea, card_keep(c).span,
+                                                                   {1.5f, 1.25f, 1.f}, tight)
+                                                   : std::vector<AnswerLayout>{}) {
+        const ButtonHeights b = button_heights(graph, tried.centre);
+        if (b.astray < fewest) fewest = b.astray, p.layout = std::move(tried), p.heights = b.h;
+      }
   });
   return p;
 }

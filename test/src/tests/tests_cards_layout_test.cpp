@@ -63,9 +63,6 @@ const std::map<std::string, std::vector<Excuse>>& excuses() {
   // Down from the none answer, above a at the row's start (the row's wide pictures leave it
   // no room beside a), leads to previous at the left edge below the card, past a and e under it.
   static const char* const kBadgeOverA = "down from the none answer over a past a and e";
-  // Right from e, under b, leads to next at the right edge below d (d's down leads to it), past
-  // d at the row's end, nearer that way.
-  static const char* const kPastTheRowEnd = "right from under the row past its end to next";
   // Up and left from a lead to previous, which stands below c under a (a's down leads to c,
   // c's down to previous): the graph puts previous both above a and below it.
   static const char* const kAboveAndBelow = "previous both above a and below c under it";
@@ -112,13 +109,34 @@ const std::map<std::string, std::vector<Excuse>>& excuses() {
   // 16:10 the card's left side comes near that edge, and the answer at the row's start stands
   // between them.
   static const char* const kNarrowLeftSide = "exit and previous past a at the card's side on a narrow screen";
+  // Six answers that up and down chain in one column are strips too thin to compare with a
+  // hand: the column wraps in two, a to c on the left and d to f beside them. Down from c and up
+  // from d then go across between the halves' ends.
+  static const char* const kWrapped = "down from c and up from d between the wrapped halves";
+  // Right from the first half leads to next past the second, left from the second to previous
+  // past the first, and previous's right to f past c beside it.
+  static const char* const kPastTheHalf = "from one half of the wrapped column past the other";
+  // Up and left from a lead to exit, and left from b and c: on a's diagonal exit stands above
+  // the column, farther up than left from c and over previous as seen from b.
+  static const char* const kExitForTheColumn = "exit on a's diagonal and left of b and c below";
   static const std::map<std::string, std::vector<Excuse>> e = {
       {"TestLine1_1", {{4, 22, kFootToNext}}},
       {"TestLine1_3", {{4, 22, kFootToNext}}},
       {"TestLine1_4", {{4, 22, kFootToNext}}},
       {"TestLine1_5", {{4, 22, kFootToNext}}},
       {"TestLine2_1",
-       {{6, 22, kFootToNext}, {22, 6, kFootToNext}, {1, 20, kTopToExit}, {20, 1, kTopToExit}}},
+       {{6, 22, kFootToNext},
+        {3, 4, kWrapped, false, true},
+        {4, 3, kWrapped, false, true},
+        {1, 22, kPastTheHalf},
+        {2, 22, kPastTheHalf},
+        {3, 22, kPastTheHalf},
+        {4, 21, kPastTheHalf},
+        {5, 21, kPastTheHalf},
+        {6, 21, kPastTheHalf},
+        {21, 6, kPastTheHalf},
+        {2, 20, kExitForTheColumn},
+        {3, 20, kExitForTheColumn}}},
       {"TestLine2_2", {{4, 22, kFootToNext}, {22, 4, kFootToNext}, {1, 20, kTopToExit}}},
       {"TestLine2_4", {{4, 22, kFootToNext}}},
       {"TestLine2_5", {{4, 22, kFootToNext}}},
@@ -165,7 +183,7 @@ const std::map<std::string, std::vector<Excuse>>& excuses() {
       {"TestFinger11_3", {{20, 21, kNarrowLeftSide, true}, {21, 20, kNarrowLeftSide, true}}},
       {"TestFinger12_2", {{20, 21, kNarrowLeftSide, true}, {21, 20, kNarrowLeftSide, true}}},
       {"TestFinger12_3", {{20, 21, kNarrowLeftSide, true}, {21, 20, kNarrowLeftSide, true}}},
-      {"TestFinger12_4", {{2, 20, kRowUpDown}, {5, 22, kPastTheRowEnd}}},
+      {"TestFinger12_4", {{2, 20, kRowUpDown}}},
       {"TestFinger12_5", {{3, 20, kMiddleUpToExit}}},
       {"TestExtra13_1", {{4, 21, kUnderTheMiddle}, {4, 22, kUnderTheMiddle}}},
       {"TestExtra13_2",
