@@ -25,12 +25,16 @@ using G = globals;
 // Creation
 
 void multiplayer::awake() {
-  float sentence = 0, warning = 0, field_scale = 0, field_w = 0, icons = 0;
+  float sentence = 0, warning = 0, field_scale = 0, field_w = 0, icons = 0, tab = 0;
   if (G::GL_GUISIZE == size_class::kMediumScreen)
-    sentence = 45, warning = 90, field_scale = 1.1f, field_w = 650, icons = 1.7f;
+    sentence = 45, warning = 90, field_scale = 1.1f, field_w = 650, icons = 1.7f, tab = 1.25f;
   if (G::GL_GUISIZE == size_class::kSmallScreen)
-    sentence = 50, warning = 95, field_scale = 1.2f, field_w = 600, icons = 1.9f;
+    sentence = 50, warning = 95, field_scale = 1.2f, field_w = 600, icons = 1.9f, tab = 1.25f;
   if (sentence == 0) return;
+  // The player's tab (one is shown at a time, so the grown tabs may reach past their
+  // neighbours' places) names the player at a size a phone reads.
+  for (const engine::Handle<Object>* t : {&tab0, &tab1, &tab2, &tab3, &tab4})
+    if (*t) (*t)->rect().scale = {tab, tab, 1};
   // Enlarged, the name field, the gender button and the leave button are too wide for one
   // row: the leave button goes under the sentence, the gender button beside the field.
   if (input_rect) input_rect->rect().anchored_position = {-120, 200};

@@ -37,14 +37,11 @@ constexpr const char* kStillShort[] = {
     "results_hand/results_spot",
     "results_spot",                        // the results panel's spots, their numbers
     "TestLine2_1/pic2_1",                  // six pictures one above another
-    "obj_previous_btn/previous_btn_text",  // Greek and Italian, longer than the room
-    "multi_tab0/multi_tab_text0",
     "outcome_hand/outcome_text",  // long finger names (Greek, Russian) on the reading card's hand
     "outcomeM",                   // the group reading cards
     "button_box1/que_but1",
     "button_box2/que_but2",
     "interstitial_body/interstitial_note",
-    "img_button_left/img_button_left_text",  // Greek
     "Kartela/BirthdateTitle",                // German
     "MoreInfo/InfoText",                     // Russian
 };
