@@ -98,11 +98,12 @@ void karteles::apply_size_class() {
   const H<engine::Image>* fields[4] = {&input_name_img, &input_surname_img, &input_birtdate_img, nullptr};
   for (int row = 0; row < 4; ++row) {
     const float y = 270.0f - 136.0f * row;
-    // The titles widen to the left, up to the picture, so the longest keep a readable size.
+    // The titles widen to the left, up to the picture, and take two lines of their row where
+    // they need them, so the longest keep a readable size.
     if (*titles[row]) {
       engine::Rect& r = (*titles[row])->object()->rect();
       r.anchored_position = {-75, y};
-      r.set_size(370, r.size_delta.y);
+      r.set_size(370, 120);
     }
     if (fields[row] && *fields[row]) (*fields[row])->object()->rect().anchored_position.y = y;
   }

@@ -35,15 +35,14 @@ constexpr float kLabelCapMillimetres = 1.4f;
 // are reported, not failed, and every other one is held to the limits.
 constexpr const char* kStillShort[] = {
     "results_hand/results_spot",
-    "results_spot",                        // the results panel's spots, their numbers
-    "TestLine2_1/pic2_1",                  // six pictures one above another
+    "results_spot",               // the results panel's spots, their numbers
+    "TestLine2_1/pic2_1",         // six pictures one above another
     "outcome_hand/outcome_text",  // long finger names (Greek, Russian) on the reading card's hand
     "outcomeM",                   // the group reading cards
     "button_box1/que_but1",
     "button_box2/que_but2",
     "interstitial_body/interstitial_note",
-    "Kartela/BirthdateTitle",                // German
-    "MoreInfo/InfoText",                     // Russian
+    "MoreInfo/InfoText",  // Russian
 };
 
 // Texts (by the start of their path) that still cross others on the phones, reported, not
