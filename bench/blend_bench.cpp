@@ -95,14 +95,9 @@ void evict(benchmark::State& state) {
 }
 
 // A picture of `src` drawn turned at w x h about (cx, cy), swinging through a few degrees, one
-// step each iteration; with the wide kernels where the processor has them (first argument 1)
-// or not (0).
+// step each iteration.
 void swing(benchmark::State& state, const sdl::Pixels& px, SDL_Rect src, float cx, float cy,
            float w, float h, SDL_Color tint) {
-  if (sdl::use_wide_kernels(state.range(0) != 0) != (state.range(0) != 0)) {
-    state.SkipWithError("this processor has no wide kernels");
-    return;
-  }
   Surfaces& s = Surfaces::get();
   const SDL_Rect all{0, 0, kW, kH};
   int step = 0;
@@ -120,16 +115,16 @@ void BM_TurnedCard(benchmark::State& state) {
   swing(state, sdl::pixels_of(Surfaces::get().card), {0, 0, 363, 230}, 660.3f, 220.6f, 300, 190,
         {255, 255, 255, 255});
 }
-BENCHMARK(BM_TurnedCard)->ArgsProduct({{0, 1}, {0}});
-BENCHMARK(BM_TurnedCard)->ArgsProduct({{0, 1}, {1}})->Iterations(300);
+BENCHMARK(BM_TurnedCard)->Args({0, 0});
+BENCHMARK(BM_TurnedCard)->Args({0, 1})->Iterations(300);
 
 // A label on the card: mostly clear or partly covered pixels.
 void BM_TurnedLabel(benchmark::State& state) {
   swing(state, sdl::pixels_of(Surfaces::get().label), {0, 0, 176, 47}, 660.3f, 240.6f, 176, 47,
         {255, 255, 255, 255});
 }
-BENCHMARK(BM_TurnedLabel)->ArgsProduct({{0, 1}, {0}});
-BENCHMARK(BM_TurnedLabel)->ArgsProduct({{0, 1}, {1}})->Iterations(300);
+BENCHMARK(BM_TurnedLabel)->Args({0, 0});
+BENCHMARK(BM_TurnedLabel)->Args({0, 1})->Iterations(300);
 
 // The string: a plain bar 8 x 130 drawn turned from a 4 x 4 white picture with a tint.
 void BM_TurnedBar(benchmark::State& state) {
@@ -137,8 +132,8 @@ void BM_TurnedBar(benchmark::State& state) {
                                     ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
   swing(state, {kWhite, 16, 4, 4}, {0, 0, 4, 4}, 660.3f, 65.2f, 8, 130, {226, 176, 74, 255});
 }
-BENCHMARK(BM_TurnedBar)->ArgsProduct({{0, 1}, {0}});
-BENCHMARK(BM_TurnedBar)->ArgsProduct({{0, 1}, {1}})->Iterations(300);
+BENCHMARK(BM_TurnedBar)->Args({0, 0});
+BENCHMARK(BM_TurnedBar)->Args({0, 1})->Iterations(300);
 
 // The background copied back under 80 particles (a 16 x 16 place each), spread over the screen
 // as the menu's are, each frame a few pixels further on.

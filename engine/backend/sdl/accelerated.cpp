@@ -8,10 +8,6 @@
 
 namespace engine::sdl {
 
-namespace {
-constexpr double kPi = 3.14159265358979323846;
-}  // namespace
-
 void AcceleratedDrawer::draw(const DrawList& list, const std::vector<SDL_Rect>& regions, bool whole,
                              FrameStats& stats) {
   const std::vector<Quad>& quads = list.quads;

@@ -16,11 +16,6 @@
 
 namespace engine::sdl {
 
-// Whether the kernels draw eight pixels at a time with the processor's 256-bit instructions
-// (AVX2), which they do by default where it has them; false to use the 128-bit ones. The
-// pixels come out the same either way. Returns whether they now do.
-bool use_wide_kernels(bool on);
-
 // A texture with the surface's pixels (converted to ARGB8888 as they are copied in when the
 // surface has another format); the surface stays the caller's. Null on failure.
 SDL_Texture* make_texture(SDL_Renderer* renderer, SDL_Surface* surface);

@@ -9,16 +9,14 @@
 namespace engine::sdl {
 
 namespace {
-// A redraw of kBandedFrom units of work or more (see pixel_work: an opaque fill's pixel is one)
-// is split into bands on several threads, one for each kBandWork of it. Less is drawn on the
-// drawing thread alone: waking the helpers and sharing its regions out among them costs more
-// time than they save it (a few particles moving). A redraw counts at least kPixelWork a
-// pixel; its quads are weighed only from kWeighedFrom pixels on (a smaller one is drawn alone).
+// A redraw of kBandedFrom pixels or more is split into bands on several threads, one for each
+// kBandWork of its work (see pixel_work: an opaque fill's pixel is one, any pixel at least
+// kPixelWork). A smaller one is drawn on the drawing thread alone: waking the helpers and
+// sharing its regions out among them costs more time than they save it.
 constexpr long kBandWork = 1 << 17;
-constexpr long kBandedFrom = 1 << 21;
+constexpr long kBandedFrom = 1 << 18;
 constexpr long kPixelWork = 8;
-constexpr long kWeighedFrom = 1 << 15;
-constexpr long kBandsAThread = 3;
+constexpr long kBandsEachThread = 3;
 // The grid a frame's quads are listed by for the regions drawn again: cells of this many pixels
 // a side; a region over more cells than this walks every quad.
 constexpr int kCell = 128;
@@ -207,19 +205,18 @@ void Compositor::draw_regions(int out_w, bool whole) {
   for (const SDL_Rect& r : (*regions_)) pixels += area(r);
   // Bands of a large redraw are drawn at once on several threads, each the parts of every
   // region inside its rows, in the regions' order; a band that meets a quad it cannot draw
-  // straight into the target is drawn again on this thread alone. A few bands a thread even
-  // out bands that cost more than others (the same pixels under more quads). What makes a
-  // redraw large is its work, not its pixels alone: a turned card among a hundred particles'
-  // regions costs as much as a screen of plain copies.
-  const long most = retained_ && band_helpers_ > 0 ? kBandsAThread * (band_helpers_ + 1) : 1;
+  // straight into the target is drawn again on this thread alone. The bands are cut where they
+  // hold about as much work each, and a few bands a thread even out those that cost more than
+  // others (the same pixels under more quads).
+  const long most = retained_ && band_helpers_ > 0 ? kBandsEachThread * (band_helpers_ + 1) : 1;
   std::vector<long> per_row;
   long work = kPixelWork * pixels;
-  if (most > 1 && pixels >= kWeighedFrom) {
+  if (most > 1 && pixels >= kBandedFrom) {
     per_row = row_work(target_->h);
     work = std::max(work, total_work(per_row));
   }
   stats_->work = work;
-  const int bands = work < kBandedFrom ? 1 : static_cast<int>(std::min(most, work / kBandWork));
+  const int bands = per_row.empty() ? 1 : static_cast<int>(std::min(most, work / kBandWork));
   Pass serial;
   if (bands <= 1) {
     for (const SDL_Rect& region : (*regions_)) execute(region, whole, serial);

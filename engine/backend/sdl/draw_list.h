@@ -15,6 +15,8 @@
 
 namespace engine::sdl {
 
+constexpr double kPi = 3.14159265358979323846;
+
 // What a quad is drawn from: a texture, a sprite (its pixels or its texture), or neither
 // (a plain fill); serial tells a texture or raster made again apart; opaque: every texel
 // is opaque (an opaque tint then copies without blending).

@@ -14,10 +14,6 @@
 
 namespace engine::sdl {
 
-namespace {
-constexpr double kPi = 3.14159265358979323846;
-}  // namespace
-
 SceneList::~SceneList() {
   if (dot_) SDL_DestroyTexture(dot_);
 }

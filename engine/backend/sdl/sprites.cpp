@@ -1,12 +1,6 @@
 #include "engine/backend/sdl/sprites.h"
 
 #include <SDL2/SDL_image.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 #include <algorithm>
 #include <cctype>
@@ -413,26 +407,6 @@ SpriteStore::Raster* SpriteStore::nearest(Entry& e, int w, int h) {
 }
 
 
-namespace {
-// A large raster (a backdrop) is read in small pieces all over it each frame, in the places of
-// the particles moving over it, each of its rows on another page: on pages of the system's huge
-// size they are a few hundred times fewer, and the processor finds them without walking its
-// page tables for each row. The huge pages that lie wholly inside its pixels are asked for; the
-// system moves the pixels there in its own time, off this thread, where it allows it at all.
-void ask_huge_pages(const SDL_Surface* s) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-  if (!s || !s->pixels || s->pitch <= 0 || s->h <= 0) return;
-  const auto begin = reinterpret_cast<uintptr_t>(s->pixels);
-  const uintptr_t end = begin + static_cast<uintptr_t>(s->pitch) * static_cast<uintptr_t>(s->h);
-  const uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1), last = end & ~(kHuge - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-  (void)s;
-#endif
-}
-}  // namespace
-
 SpriteStore::Raster* SpriteStore::adopt(Entry& e, SDL_Surface* surf) {
   return adopt(e, prepare(surf, trim_));
 }
@@ -441,7 +415,6 @@ SpriteStore::Raster* SpriteStore::adopt(Entry& e, Ready ready) {
   if (!ready.owner) return nullptr;
   auto r = std::make_unique<Raster>();
   if (software_) {
-    ask_huge_pages(ready.owner);
     r->surface = ready.owner;
     r->sprite.pixels = ready.pixels;
   } else {

@@ -215,37 +215,6 @@ TEST_F(SdlRenderTest, ABandedRedrawMatchesOneDrawnOnOneThread) {
   }
 }
 
-// A redraw of few pixels but much work (turned translucent pictures over one another, moving
-// a little) is shared out over the helpers as a large one is, and shows what one thread draws.
-TEST_F(SdlRenderTest, ASmallRedrawOfMuchWorkIsDrawnInBands) {
-  Reference ref(art, true);
-  ASSERT_NE(ref.sdl, nullptr);
-  sdl::Renderer& one = *ref.renderer;
-  renderer->set_band_helpers(3);
-  box(&root, Color(0.2f, 0.25f, 0.3f), {0, 0}, {0, 0})->rect().stretch();
-  std::vector<Object*> turned;
-  for (int i = 0; i < 4; ++i) {
-    Object* o = box(&root, Color(1, 0.3f * static_cast<float>(i), 0.5f, 0.6f),
-                    {-40.f + 25.f * static_cast<float>(i), 10.f * static_cast<float>(i)}, {520, 520});
-    o->get<Image>()->sprite = "red_dot";
-    o->rect().rotation = 20.f + 7.f * static_cast<float>(i);
-    turned.push_back(o);
-  }
-  int banded_small = 0;
-  for (int step = 0; step < 8; ++step) {
-    for (Object* o : turned)
-      o->rect().anchored_position = o->rect().anchored_position + Vec2(3, -2);
-    renderer->draw_tree(root);
-    one.draw_tree(root);
-    const auto& st = renderer->stats();
-    long pixels = 0;
-    for (const SDL_Rect& r : st.drawn_regions) pixels += static_cast<long>(r.w) * r.h;
-    if (step > 0 && st.bands > 1 && pixels < (1L << 18)) ++banded_small;
-    ASSERT_EQ(rows_apart(surface, ref.surface), 0) << "at step " << step << " (" << st.bands << " bands)";
-  }
-  EXPECT_GE(banded_small, 5);
-}
-
 // Drawing a region starts at the last opaque quad that covers it: what lies under it is not
 // drawn.
 // Still layers over movers (a dim and a panel with its pictures and label over drifting
