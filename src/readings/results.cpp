@@ -31,16 +31,50 @@ using G = globals;
 void hand_outcome::awake() {
   if (!Cinput_emails_internet)
     Cinput_emails_internet = readings::scene_object(object(), "input_emails_internet");
-  float size = 0, scale = 0, exit_x = 0;
+  float size = 0, scale = 0;
   // On the phones of both classes the results text's capitals stand at least 1.8 mm high, the
   // buttons' labels' 1.4 mm.
   if (G::GL_GUISIZE == size_class::kMediumScreen || G::GL_GUISIZE == size_class::kSmallScreen)
-    size = 47, scale = 0.5f, exit_x = 280;
+    size = 47, scale = 0.5f;
   if (size == 0) return;
   if (scroller_intext) scroller_intext->set_font_size(size);
   for (auto* o : {&main_exit_butt, &main_email_butt})
     if (*o) (*o)->rect().scale = {scale, scale, (*o)->rect().scale.z};
-  if (main_exit_butt) main_exit_butt->rect().anchored_position = {exit_x, 180};
+  lay_out_for_finger();
+}
+
+// On a phone the card takes the screen's height and nearly its width, and the hand, drawn at
+// 1.5, stands at its left with its spots over that height: each spot takes a finger's 7 mm
+// between its neighbours and its number reads (capitals of 1.4 mm). The text and its buttons
+// take the room to the right of the hand.
+void hand_outcome::lay_out_for_finger() {
+  Object* card = object()->child("results_card");
+  Object* hand = im_no[0] ? im_no[0]->object()->parent() : nullptr;
+  Object* group = canvas_text ? canvas_text->object() : nullptr;
+  Object* view = rct_big_text_content ? rct_big_text_content->parent() : nullptr;
+  if (!card || !hand || !group || !view) return;
+  constexpr float kHand = 1.5f, kHeight = 1080;
+  const float w = engine::ui::canvas().width - 40;
+  card->rect().set_size(w, kHeight);
+  // The spots reach 420 left of the hand's middle and 440 right of it, 548 below and 460 above.
+  hand->rect().scale = {kHand, kHand, 1};
+  hand->rect().anchored_position = {-w / 2 + 480, 44};
+  // The text from 40 right of the hand's spots (the back marker's frame stands 20 beyond them)
+  // to its scroll bar by the card's rim, and from under the card's top down to the buttons.
+  const float left = -w / 2 + 960, right = w / 2 - 110, top = kHeight / 2 - 60, bottom = -340;
+  const float tw = right - left, th = top - bottom;
+  group->rect().anchored_position = {(left + right) / 2, (top + bottom) / 2};
+  group->rect().set_size(tw + 40, th);
+  view->rect().set_size(tw, th);
+  if (scr_big_text) {
+    scr_big_text->object()->rect().anchored_position.x = tw / 2 + 20;
+    scr_big_text->object()->rect().set_size(16, th);
+  }
+  if (img_big_text) img_big_text->object()->rect().set_size(tw + 20, th + 20);
+  // Side by side under the text, from the card's bottom edge.
+  const float middle = (left + right) / 2;
+  if (main_email_butt) main_email_butt->rect().anchored_position = {middle - 165, 110};
+  if (main_exit_butt) main_exit_butt->rect().anchored_position = {middle + 165, 110};
 }
 
 // ---------------------------------------------------------------------------------------

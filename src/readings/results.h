@@ -130,6 +130,7 @@ class hand_outcome : public engine::Behaviour {
   BusyHold coming_in_, leaving_;
 
   std::string profile_label() const;
+  void lay_out_for_finger();
   void color_spot(int n, engine::Color c);
   void play(const H<engine::AudioSource>& s) const;
   void trigger(const std::string& name) const;

@@ -596,9 +596,10 @@ void build_results_panel(Object& canvas) {
   no_hits(hand);
   // Spots 1-6 on the palm lines, 7 beside the hand (the fingers as a whole), 8-12 at the
   // tips of thumb, index, middle, ring and little finger, 13-15 the extras at the wrist.
+  // The tips' spots stand 91 apart, so that at the hand's 1.5 of a phone each takes a finger.
   const Vec2 spots[15] = {{20, -42},  {112, -84},  {96, -188},   {0, -240},  {-35, -145},
-                          {-88, -52}, {-245, 60},  {258, 40},    {125, 238}, {40, 272},
-                          {-45, 245}, {-128, 172}, {-120, -330}, {0, -330},  {120, -330}};
+                          {-88, -52}, {-245, 60},  {258, 40},    {131, 238}, {40, 272},
+                          {-51, 245}, {-128, 172}, {-120, -330}, {0, -330},  {120, -330}};
   for (int i = 0; i < 15; ++i) {
     const int n = i + 1;
     Object* s = kit::button(

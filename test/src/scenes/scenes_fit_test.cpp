@@ -34,8 +34,6 @@ constexpr float kLabelCapMillimetres = 1.4f;
 // Controls and texts (by the start of their path) still under the limits on the phones: they
 // are reported, not failed, and every other one is held to the limits.
 constexpr const char* kStillShort[] = {
-    "results_hand/results_spot",
-    "results_spot",               // the results panel's spots, their numbers
     "TestLine2_1/pic2_1",         // six pictures one above another
     "outcome_hand/outcome_text",  // long finger names (Greek, Russian) on the reading card's hand
     "outcomeM",                   // the group reading cards
@@ -46,9 +44,8 @@ constexpr const char* kStillShort[] = {
 };
 
 // Texts (by the start of their path) that still cross others on the phones, reported, not
-// failed: the group cards' readings, which the group results panel comes in over, and the
-// results text, which the spot of test 8 reaches.
-constexpr const char* kStillCrossing[] = {"outcomeM", "results_reading_content/results_reading_text"};
+// failed: the group cards' readings, which the group results panel comes in over.
+constexpr const char* kStillCrossing[] = {"outcomeM"};
 
 bool starts_one(const std::string& path, const auto& prefixes) {
   for (const char* p : prefixes)
