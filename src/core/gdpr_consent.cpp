@@ -26,12 +26,15 @@ struct SizeClass {
   bool set_but2_spacing;
   float but2_spacing;
   float button_scale;
+  // The answer buttons' labels (drawn at button_scale) and the buttons' height, which holds
+  // them on two lines.
+  float button_font, button_h;
 };
 
 // Size classes 1 (medium) and 2 (small); class 0 keeps the template.
 constexpr SizeClass kSizes[2] = {
-    {{1180, 920}, {940, 450}, {940, 460}, 42, false, 0, 0.6f},
-    {{1380, 1015}, {1000, 540}, {1000, 540}, 50, true, -22, 0.7f},
+    {{1180, 920}, {940, 450}, {940, 460}, 42, false, 0, 0.6f, 62, 200},
+    {{1380, 1015}, {1000, 540}, {1000, 540}, 50, true, -22, 0.7f, 56, 200},
 };
 
 void set_size(const engine::Handle<engine::Object>& o, engine::Vec2 s) {
@@ -54,12 +57,15 @@ void gdpr_consent::awake() {
   set_size(que_box, z.que);
   set_size(reply_box1, z.reply1);
   set_size(reply_box2, z.reply2);
-  for (auto* t : {&que_title, &que_text, &que_but1, &que_but2, &reply_title1, &reply_text1,
-                  &reply_title2, &reply_text2})
+  for (auto* t : {&que_title, &que_text, &reply_title1, &reply_text1, &reply_title2, &reply_text2})
     if (*t) (*t)->set_font_size(z.font);
+  for (auto* t : {&que_but1, &que_but2})
+    if (*t) (*t)->set_font_size(z.button_font);
   if (z.set_but2_spacing && que_but2) que_but2->set_line_spacing(z.but2_spacing);
-  set_scale(button_box1, z.button_scale);
-  set_scale(button_box2, z.button_scale);
+  for (auto* b : {&button_box1, &button_box2}) {
+    set_scale(*b, z.button_scale);
+    if (*b) (*b)->rect().set_size((*b)->rect().size_delta.x, z.button_h);
+  }
 }
 
 // ---------------------------------------------------------------- opening

@@ -63,6 +63,19 @@ void outcome::awake() {
     if (Object* hand = main_card->child("outcome_hand_holder")) {
       hand->rect().scale = {1.3f, 1.3f, 1};
       hand->rect().anchored_position = {-590, -70};
+      // There the labels keep their largest size in every language: the thumb's widens into
+      // the palm and takes two lines, the ring finger's and the little finger's widen toward
+      // the hand's left edge (clear of their neighbours), the extras' along the hand's foot.
+      struct Wider {
+        int text;
+        float x, w, h;
+      };
+      for (const Wider& d : {Wider{1, 120, 200, 80}, Wider{4, -52, 165, 44}, Wider{5, -120, 160, 44},
+                             Wider{6, 0, 330, 44}, Wider{7, 0, 330, 44}, Wider{8, 0, 330, 44}})
+        if (Object* t = text[d.text].get()) {
+          t->rect().anchored_position.x = d.x;
+          t->rect().set_size(d.w, d.h);
+        }
     }
   auto scale = [](const engine::Handle<Object>& o, float s) {
     if (o) o->rect().scale = {s, s, 1};

@@ -201,7 +201,7 @@ void build_interstitial_template(Object& root) {
   kit::image_object(*body, "interstitial_frame", {0, 0}, {1200, 560}, engine::Color::rgb8(210, 206, 222));
   kit::text_object(*body, "interstitial_title", {0, 60}, {1100, 140}, "Advertisement", 96, kit::kInk);
   kit::text_object(*body, "interstitial_note", {0, -70}, {1100, 80},
-                   "Test interstitial of the advertising stand-in", 36, kit::kInk);
+                   "Test interstitial of the advertising stand-in", 40, kit::kInk);
 
   Object* close = kit::button(root, "interstitial_close", {}, {96, 96}, "", 36,
                               {.click = [c] { c->Touch_Close(); }}, "button_round");

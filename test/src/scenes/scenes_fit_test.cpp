@@ -34,13 +34,9 @@ constexpr float kLabelCapMillimetres = 1.4f;
 // Controls and texts (by the start of their path) still under the limits on the phones: they
 // are reported, not failed, and every other one is held to the limits.
 constexpr const char* kStillShort[] = {
-    "TestLine2_1/pic2_1",         // six pictures one above another
-    "outcome_hand/outcome_text",  // long finger names (Greek, Russian) on the reading card's hand
-    "outcomeM",                   // the group reading cards
-    "button_box1/que_but1",
-    "button_box2/que_but2",
-    "interstitial_body/interstitial_note",
-    "MoreInfo/InfoText",  // Russian
+    "TestLine2_1/pic2_1",  // six pictures one above another
+    "outcomeM",            // the group reading cards
+    "MoreInfo/InfoText",   // Russian
 };
 
 // Texts (by the start of their path) that still cross others on the phones, reported, not
