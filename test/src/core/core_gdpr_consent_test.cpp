@@ -132,7 +132,7 @@ TEST(AdsConsent, SizesBySizeClass) {
   struct Case {
     int guisize;
     engine::Vec2 que, reply1, reply2;
-    float font, but2_spacing, scale;
+    float font, but2_spacing, scale, button_font, button_h;
   };
   ConsentProbe t;
   globals::GL_GUISIZE = 0;
@@ -141,8 +141,8 @@ TEST(AdsConsent, SizesBySizeClass) {
   const float template_spacing = base->que_but2->line_spacing();
   const engine::Vec2 template_que = base->que_box->rect().size_delta;
   const Case cases[] = {
-      {1, {1180, 920}, {940, 450}, {940, 460}, 42, template_spacing, 0.6f},
-      {2, {1380, 1015}, {1000, 540}, {1000, 540}, 50, -22, 0.7f},
+      {1, {1180, 920}, {940, 450}, {940, 460}, 42, template_spacing, 0.6f, 62, 200},
+      {2, {1380, 1015}, {1000, 540}, {1000, 540}, 50, -22, 0.7f, 56, 200},
   };
   EXPECT_NE(template_que.x, 1180);
   for (const auto& c : cases) {
@@ -156,9 +156,12 @@ TEST(AdsConsent, SizesBySizeClass) {
     EXPECT_EQ(size(g->reply_box1).y, c.reply1.y);
     EXPECT_EQ(size(g->reply_box2).x, c.reply2.x);
     EXPECT_EQ(size(g->reply_box2).y, c.reply2.y);
-    for (auto* l : {&g->que_title, &g->que_text, &g->que_but1, &g->que_but2, &g->reply_title1,
-                    &g->reply_text1, &g->reply_title2, &g->reply_text2})
+    for (auto* l : {&g->que_title, &g->que_text, &g->reply_title1, &g->reply_text1,
+                    &g->reply_title2, &g->reply_text2})
       EXPECT_EQ((*l)->font_size(), c.font);
+    // The answers' labels are drawn at the buttons' scale, on buttons tall enough for two lines.
+    for (auto* l : {&g->que_but1, &g->que_but2}) EXPECT_EQ((*l)->font_size(), c.button_font);
+    for (auto* b : {&g->button_box1, &g->button_box2}) EXPECT_EQ(size(*b).y, c.button_h);
     EXPECT_EQ(g->que_but2->line_spacing(), c.but2_spacing);
     EXPECT_EQ(g->button_box1->rect().scale.x, c.scale);
     EXPECT_EQ(g->button_box2->rect().scale.y, c.scale);
