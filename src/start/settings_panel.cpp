@@ -138,16 +138,17 @@ void settings::apply_size_class() {
     float x[5];  // OK, music, language, information, consent
     float lang_font, tick_scale;
     engine::Vec2 info_box;
-    float info_font;
+    float info_font, info_spacing;
   };
   // The buttons stand 140 apart, so each takes a finger's 7 mm on the phones of both classes;
-  // the information text takes the panel's width (widened for the language rows), so that it
-  // need not shrink below a readable size.
+  // the information text takes the panel's width (widened for the language rows) and the
+  // height under the buttons, its lines a little closer, so that it need not shrink below a
+  // readable size.
   Sizes z;
   if (globals::GL_GUISIZE == size_class::kMediumScreen)
-    z = {1.3f, {-280, -140, 140, 280, 420}, 40, 1.5f, {1540, 480}, 40};
+    z = {1.3f, {-280, -140, 140, 280, 420}, 40, 1.5f, {1600, 494}, 40, -6};
   else if (globals::GL_GUISIZE == size_class::kSmallScreen)
-    z = {1.5f, {-280, -140, 140, 280, 420}, 50, 1.7f, {1540, 480}, 50};
+    z = {1.5f, {-280, -140, 140, 280, 420}, 50, 1.7f, {1600, 494}, 50, -6};
   else return;
   const engine::Vec3 s{z.button_scale, z.button_scale, 1};
   const H<engine::Image>* placed[5] = {&img_ok, &img_music, &img_lang, &img_info, &img_gdbr};
@@ -164,7 +165,10 @@ void settings::apply_size_class() {
   }
   place_language_rows();
   if (info_text_rect) info_text_rect->rect().set_size(z.info_box.x, z.info_box.y);
-  if (info_text) info_text->set_max_font_size(z.info_font);
+  if (info_text) {
+    info_text->set_max_font_size(z.info_font);
+    info_text->set_line_spacing(z.info_spacing);
+  }
 }
 
 // ---------------------------------------------------------------- per frame

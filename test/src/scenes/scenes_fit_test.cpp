@@ -36,7 +36,6 @@ constexpr float kLabelCapMillimetres = 1.4f;
 constexpr const char* kStillShort[] = {
     "TestLine2_1/pic2_1",  // six pictures one above another
     "outcomeM",            // the group reading cards
-    "MoreInfo/InfoText",   // Russian
 };
 
 // Texts (by the start of their path) that still cross others on the phones, reported, not
