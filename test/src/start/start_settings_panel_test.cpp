@@ -342,9 +342,10 @@ TEST(SettingsSizes, SmallerScreensEnlargeTheButtonsLabelsAndInformation) {
   using G = vellmira::globals;
   struct Case {
     int size_class;
-    float scale, ok_x, consent_x, font, tick, info_w;
+    float scale, ok_x, consent_x, font, tick, info_w, info_h;
   };
-  const Case cases[] = {{1, 1.3f, -280, 420, 40, 1.5f, 1540}, {2, 1.5f, -280, 420, 50, 1.7f, 1540}};
+  const Case cases[] = {{1, 1.3f, -280, 420, 40, 1.5f, 1600, 494},
+                        {2, 1.5f, -280, 420, 50, 1.7f, 1600, 494}};
   for (const Case& c : cases) {
     vmtest::Harness h;
     G::GL_GUISIZE = c.size_class;
@@ -360,6 +361,8 @@ TEST(SettingsSizes, SmallerScreensEnlargeTheButtonsLabelsAndInformation) {
     EXPECT_FLOAT_EQ(s->text[5]->max_font_size(), c.font);
     EXPECT_FLOAT_EQ(s->checkbox[5]->object()->rect().scale.x, c.tick);
     EXPECT_FLOAT_EQ(s->info_text_rect->rect().size_delta.x, c.info_w);
+    EXPECT_FLOAT_EQ(s->info_text_rect->rect().size_delta.y, c.info_h);
+    EXPECT_LT(s->info_text->line_spacing(), 0);
     EXPECT_FLOAT_EQ(s->info_text->max_font_size(), c.font);
   }
 }
