@@ -56,26 +56,21 @@ void outcome::awake() {
     if (engine::Text* t = label_of(txt_nametag)) t->set_max_font_size(size);
     if (txt_big_text) txt_big_text->set_font_size(reading);
   }
-  if (!updateWorking) return;
+  if (size > 0) widen_hand_labels();
+  if (!updateWorking) {
+    // A group card draws its hand at 0.58: on a phone the finger named by the reading (one at
+    // a time) is labelled 1.4 times larger, so that its capitals stand 1.4 mm high.
+    if (size > 0)
+      for (size_t i = 1; i <= 5; ++i)
+        if (text[i]) text[i]->rect().scale = {1.4f, 1.4f, 1};
+    return;
+  }
   // On a phone the hand is drawn larger, so that its labels read (capitals of 1.4 mm), and
   // further left and lower, clear of the reading and of the name tag.
   if (size > 0 && main_card)
     if (Object* hand = main_card->child("outcome_hand_holder")) {
       hand->rect().scale = {1.3f, 1.3f, 1};
       hand->rect().anchored_position = {-590, -70};
-      // There the labels keep their largest size in every language: the thumb's widens into
-      // the palm and takes two lines, the ring finger's and the little finger's widen toward
-      // the hand's left edge (clear of their neighbours), the extras' along the hand's foot.
-      struct Wider {
-        int text;
-        float x, w, h;
-      };
-      for (const Wider& d : {Wider{1, 120, 200, 80}, Wider{4, -52, 165, 44}, Wider{5, -120, 160, 44},
-                             Wider{6, 0, 330, 44}, Wider{7, 0, 330, 44}, Wider{8, 0, 330, 44}})
-        if (Object* t = text[d.text].get()) {
-          t->rect().anchored_position.x = d.x;
-          t->rect().set_size(d.w, d.h);
-        }
     }
   auto scale = [](const engine::Handle<Object>& o, float s) {
     if (o) o->rect().scale = {s, s, 1};
@@ -92,6 +87,25 @@ void outcome::awake() {
     for (auto* o : {&main_again_butt, &main_email_butt})
       if (*o) (*o)->rect().size_delta = {700, 240};
   }
+}
+
+// On a phone the hand's labels keep their largest size in every language: the thumb's widens
+// into the palm and takes two lines, the ring finger's and the little finger's widen toward the
+// hand's left edge (clear of their neighbours), the extras' along the hand's foot. The places
+// are the hand's at a label size of 1; a hand drawn smaller has its labels built larger (their
+// height tells by how much), and so are these.
+void outcome::widen_hand_labels() {
+  struct Wider {
+    int text;
+    float x, w, h;
+  };
+  for (const Wider& d : {Wider{1, 120, 200, 80}, Wider{4, -52, 165, 44}, Wider{5, -120, 160, 44},
+                         Wider{6, 0, 330, 44}, Wider{7, 0, 330, 44}, Wider{8, 0, 330, 44}})
+    if (Object* t = text[d.text].get()) {
+      const float grow = t->rect().size_delta.y / 44;
+      t->rect().anchored_position.x = d.x;
+      t->rect().set_size(d.w * grow, d.h * grow);
+    }
 }
 
 // ---------------------------------------------------------------------------------------

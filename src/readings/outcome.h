@@ -141,6 +141,7 @@ class outcome : public engine::Behaviour {
   static float extra_height(int lines, int guisize);
 
  private:
+  void widen_hand_labels();
   void set_name_tag();
   void set_name_tag_multiplayer();
   void show_marks(int test);

@@ -35,7 +35,6 @@ constexpr float kLabelCapMillimetres = 1.4f;
 // are reported, not failed, and every other one is held to the limits.
 constexpr const char* kStillShort[] = {
     "TestLine2_1/pic2_1",  // six pictures one above another
-    "outcomeM",            // the group reading cards
 };
 
 // Texts (by the start of their path) that still cross others on the phones, reported, not
