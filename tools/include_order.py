@@ -7,6 +7,8 @@ Usage:
                                       upward include)
     tools/include_order.py --graph    also print each folder -> folder edge with its count
     tools/include_order.py --root DIR check the tree at DIR instead of this checkout
+    tools/include_order.py --map      also check the engine's module map of docs/architecture.md
+                                      against the tree
     tools/include_order.py --self     check the checker on small trees with one upward include
 
 The folders of src/ and the modules of engine/ (its folders; each folder of engine/backend is
@@ -15,8 +17,13 @@ folder and of folders ranked lower; an include of a higher folder (which would a
 is reported with its file and line. A folder missing from the ranking is reported too, so a
 new folder gets its place. Files directly in src/ (main.cpp) rank above every folder. A call
 that has to go up a folder of src/ goes through a hook of src/core/hooks.h instead. Besides,
-engine/ never includes src/, and SDL headers are included only under engine/backend. Exit
-status 0 when sound, 1 when a check failed, 2 on bad usage.
+engine/ never includes src/, and SDL headers are included only under engine/backend.
+
+The map of the engine's modules in docs/architecture.md (the block under "Engine modules and
+their order") has one row per module, lowest first: its name, what it holds and the modules it
+includes ("-" for none), the columns two spaces apart or more. With --map, a row missing or
+extra, out of the order, or listing other includes than the module's files have is reported.
+Exit status 0 when sound, 1 when a check failed, 2 on bad usage.
 """
 
 import argparse
@@ -94,7 +101,7 @@ def engine_module(parts):
     return parts[0]
 
 
-def check_engine(root, edges, problems):
+def check_engine(root, edges, problems, modules):
     base = os.path.join(root, "engine")
     for dirpath, _, files in os.walk(base):
         for name in sorted(files):
@@ -103,6 +110,8 @@ def check_engine(root, edges, problems):
             path = os.path.join(dirpath, name)
             rel = os.path.relpath(path, root)
             own = engine_module(os.path.relpath(path, base).split(os.sep))
+            if own is not None:
+                modules.add(own)
             own_rank = rank(own, ENGINE_ORDER)
             if own_rank is None:
                 problems.append(f"{rel}: engine module {own} has no place in the order {ENGINE_ORDER}")
@@ -122,13 +131,73 @@ def check_engine(root, edges, problems):
                                   "module", problems)
 
 
-def check(root, graph):
+MAP_DOC = os.path.join("docs", "architecture.md")
+MAP_HEADING = "## Engine modules and their order"
+
+
+def read_map(path):
+    """The rows of the module map: [(line number, module, [modules it includes])], the
+    includes None for a row that is not three columns; None when the document has no map."""
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    try:
+        at = lines.index(MAP_HEADING)
+        start = next(i for i in range(at, len(lines)) if lines[i].startswith("```")) + 1
+    except (ValueError, StopIteration):
+        return None
+    rows = []
+    for n in range(start, len(lines)):
+        if lines[n].startswith("```"):
+            break
+        cells = re.split(r"\s{2,}", lines[n].strip())
+        if cells == [""]:
+            continue
+        includes = cells[2].split() if len(cells) == 3 else None
+        rows.append((n + 1, cells[0], [] if includes == ["-"] else includes))
+    return rows
+
+
+def check_map(root, edges, modules, problems):
+    doc = os.path.join(root, MAP_DOC)
+    rows = read_map(doc) if os.path.exists(doc) else None
+    if rows is None:
+        problems.append(f"{MAP_DOC}: no module map under \"{MAP_HEADING}\"")
+        return
+    listed = [module for _, module, _ in rows]
+    for module in sorted(modules - set(listed)):
+        problems.append(f"{MAP_DOC}: no row for the engine module {module}")
+    wanted = [m for m in ENGINE_ORDER if m in listed]
+    for n, module, includes in rows:
+        where = f"{MAP_DOC}:{n}"
+        if includes is None:
+            problems.append(f"{where}: not a row of three columns two spaces apart (module, what "
+                            f"it holds, the modules it includes or -)")
+            continue
+        if module not in modules:
+            problems.append(f"{where}: a row for {module}, which is no module of engine/")
+            continue
+        actual = {b[len("engine/"):] for (a, b) in edges if a == "engine/" + module}
+        if set(includes) != actual:
+            extra, missing = sorted(set(includes) - actual), sorted(actual - set(includes))
+            problems.append(f"{where}: {module} includes {' '.join(sorted(actual)) or '-'}"
+                            + (f"; the row leaves out {' '.join(missing)}" if missing else "")
+                            + (f"; the row lists {' '.join(extra)}, which it does not include"
+                               if extra else ""))
+    if [m for m in listed if m in wanted] != wanted:
+        problems.append(f"{MAP_DOC}: the rows are not in the order of the modules, lowest first: "
+                        f"{' '.join(wanted)}")
+
+
+def check(root, graph, map_check=False):
     problems = []
     edges = collections.Counter()
+    modules = set()
     if os.path.isdir(os.path.join(root, "src")):
         check_src(root, edges, problems)
     if os.path.isdir(os.path.join(root, "engine")):
-        check_engine(root, edges, problems)
+        check_engine(root, edges, problems, modules)
+    if map_check:
+        check_map(root, edges, modules, problems)
     if graph:
         for (a, b), count in sorted(edges.items()):
             print(f"{a} -> {b}  {count}")
@@ -147,10 +216,10 @@ def self_check():
             with open(os.path.join(root, rel), "w", encoding="utf-8") as f:
                 f.write(text)
 
-        def problems():
+        def problems(map_check=False):
             err = io.StringIO()
             with contextlib.redirect_stderr(err):
-                failed = check(root, False)
+                failed = check(root, False, map_check)
             return failed, err.getvalue()
 
         write("src/core/a.h", '#pragma once\n#include "src/core/b.h"\n')
@@ -188,6 +257,32 @@ def self_check():
         if check(root, False) != 0:
             print("self-check: a sound tree failed", file=sys.stderr)
             return 1
+
+        # The module map: a row that leaves out an include, one that lists one too many, a
+        # module without a row and rows out of order are each named; the true map passes.
+        def doc(rows):
+            write(MAP_DOC, "# Architecture\n\n" + MAP_HEADING + "\n\nText.\n\n```\n" +
+                  "".join(f"{m:<13}{what:<22}{inc}\n" for m, what, inc in rows) + "```\n")
+
+        true_map = [("backend/ttf", "the font library", "-"), ("text", "fonts, layout", "backend/ttf"),
+                    ("ui", "Rect, Image, input", "text"), ("backend/sdl", "window", "ui")]
+        doc(true_map)
+        if check(root, False, True) != 0:
+            print("self-check: the true module map failed", file=sys.stderr)
+            return 1
+        doc([("text", "fonts, layout", "-"), ("backend/ttf", "the font library", "-"),
+             ("ui", "Rect, Image, input", "text backend/ttf")])
+        failed, err = problems(map_check=True)
+        wanted = ["docs/architecture.md:8: text includes backend/ttf; the row leaves out backend/ttf",
+                  "docs/architecture.md:10: ui includes text; the row lists backend/ttf, which it "
+                  "does not include",
+                  "no row for the engine module backend/sdl",
+                  "the rows are not in the order of the modules, lowest first"]
+        missing = [w for w in wanted if w not in err]
+        if failed != 1 or missing or len(err.strip().splitlines()) != len(wanted):
+            print("self-check: the map's faults were not reported as they are:\n" + err,
+                  file=sys.stderr)
+            return 1
     return 0
 
 
@@ -195,6 +290,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--graph", action="store_true", help="print the folder -> folder edges")
     parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    parser.add_argument("--map", action="store_true",
+                        help="check the module map of docs/architecture.md too")
     parser.add_argument("--self", action="store_true", help="check the checker")
     args = parser.parse_args()
     if args.self:
@@ -202,7 +299,7 @@ def main():
     if not os.path.isdir(os.path.join(args.root, "src")):
         print(f"no src/ under {args.root}", file=sys.stderr)
         return 2
-    return check(args.root, args.graph)
+    return check(args.root, args.graph, args.map)
 
 
 if __name__ == "__main__":
