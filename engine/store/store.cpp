@@ -332,6 +332,21 @@ bool read_file(const fs::path& p, std::string& out) {
   return true;
 }
 
+// The file's bytes for `values` (`name` for the log line); false when a load would refuse them.
+bool encode(const PreferenceStore::Map& values, const std::string& name, std::string& bytes) {
+  json doc = json::object();
+  for (const auto& [key, v] : values) {
+    if (const int* i = std::get_if<int>(&v)) doc[key] = *i;
+    else doc[key] = std::get<std::string>(v);
+  }
+  bytes = dump_json(doc, -1, /*replace_invalid_utf8=*/true) + "\n";
+  if (bytes.size() > FileStore::kMaxFileSize) {
+    log("store: not saving " + name + ": " + std::to_string(bytes.size()) +
+        " bytes is more than the " + std::to_string(FileStore::kMaxFileSize) + " a load accepts");
+    return false;
+  }
+  return true;
+}
 }  // namespace
 
 // ---- PreferenceStore ----------------------------------------------------------------
@@ -369,12 +384,50 @@ void PreferenceStore::delete_key(std::string_view key) {
 
 void PreferenceStore::delete_all() { values_.clear(); }
 
+std::optional<std::string> PreferenceStore::read_file_bytes(std::string_view bytes,
+                                                            const std::string& name, int& repaired) {
+  repaired = 0;
+  if (bytes.size() > FileStore::kMaxFileSize)
+    return "larger than " + std::to_string(FileStore::kMaxFileSize) + " bytes";
+  std::string text(bytes);
+  repaired = repair_strings(text);
+  json doc = parse_json(text);
+  if (doc.is_discarded()) return "not valid JSON";
+  if (!doc.is_object()) return "not a JSON object";
+  for (auto& [key, v] : doc.items()) {
+    if (v.is_string()) {
+      values_.insert_or_assign(key, v.get<std::string>());
+    } else if (const std::optional<int> i = json_int(v)) {
+      values_.insert_or_assign(key, *i);
+    } else {
+      unusable_keys_.insert(key);
+      if (v.is_number()) unusable_numbers_.insert_or_assign(key, v.get<double>());
+      log("store: " + name + ": key \"" + key + "\" holds " + describe(v) +
+          ", neither a 32-bit integer nor a text; left out");
+    }
+  }
+  persisted_ = values_;
+  return std::nullopt;
+}
+
 // ---- MemoryStore ----------------------------------------------------------------------
 
 bool MemoryStore::save() {
   ++save_count_;
   persisted_ = values_;
   return true;
+}
+
+MemoryStore::MemoryStore(std::string_view file_bytes) {
+  int repaired = 0;
+  if (std::optional<std::string> why = read_file_bytes(file_bytes, FileStore::kFileName, repaired))
+    refusal_ = std::move(*why);
+}
+
+std::optional<std::string> MemoryStore::file_bytes() const {
+  std::string bytes;
+  if (!encode(values_, FileStore::kFileName, bytes)) return std::nullopt;
+  return bytes;
 }
 
 bool MemoryStore::backup() {
@@ -422,32 +475,11 @@ void FileStore::load() {
     set_aside("cannot read it");
     return;
   }
-  std::string repaired_text = text;
-  const int repaired = repair_strings(repaired_text);
-  json doc = parse_json(repaired_text);
-  if (doc.is_discarded()) {
-    set_aside("not valid JSON");
+  int repaired = 0;
+  if (const std::optional<std::string> why = read_file_bytes(text, path.string(), repaired)) {
+    set_aside(*why);
     return;
   }
-  if (!doc.is_object()) {
-    set_aside("not a JSON object");
-    return;
-  }
-  Map loaded;
-  for (auto& [key, v] : doc.items()) {
-    if (v.is_string()) {
-      loaded.insert_or_assign(key, v.get<std::string>());
-    } else if (const std::optional<int> i = json_int(v)) {
-      loaded.insert_or_assign(key, *i);
-    } else {
-      unusable_keys_.insert(key);
-      if (v.is_number()) unusable_numbers_.insert_or_assign(key, v.get<double>());
-      log("store: " + path.string() + ": key \"" + key + "\" holds " + describe(v) +
-          ", neither a 32-bit integer nor a text; left out");
-    }
-  }
-  values_ = std::move(loaded);
-  persisted_ = values_;
   if (repaired > 0 || !unusable_keys_.empty()) write_back(text, repaired);
 }
 
@@ -497,18 +529,7 @@ bool FileStore::bytes_to_save(std::string& bytes) {
     log("store: not saving over " + file().string() + ", which could not be read or moved aside");
     return false;
   }
-  json doc = json::object();
-  for (const auto& [key, v] : values_) {
-    if (const int* i = std::get_if<int>(&v)) doc[key] = *i;
-    else doc[key] = std::get<std::string>(v);
-  }
-  bytes = dump_json(doc, -1, /*replace_invalid_utf8=*/true) + "\n";
-  if (bytes.size() > kMaxFileSize) {
-    log("store: not saving " + file().string() + ": " + std::to_string(bytes.size()) +
-        " bytes is more than the " + std::to_string(kMaxFileSize) + " a load accepts");
-    return false;
-  }
-  return true;
+  return encode(values_, file().string(), bytes);
 }
 
 namespace {

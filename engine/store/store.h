@@ -69,15 +69,32 @@ class PreferenceStore {
   }
 
  protected:
+  // Reads the bytes of a preferences file into this empty store (`name` for the log lines):
+  // texts repaired, each value the store cannot hold left out with a log line. Returns why the
+  // bytes are unusable as a whole (too large, not JSON, not an object), the store staying
+  // empty, or nothing; `repaired` is how many texts were repaired.
+  std::optional<std::string> read_file_bytes(std::string_view bytes, const std::string& name, int& repaired);
+
   Map values_;
   Map persisted_;
   std::set<std::string, std::less<>> unusable_keys_;
   std::map<std::string, double, std::less<>> unusable_numbers_;
 };
 
-// In-memory store for tests: save() and backup() only count and snapshot.
+// In-memory store for tests: save() and backup() only count and snapshot. One made from the
+// bytes of a preferences file reads them as FileStore reads its file (the same repairs, values
+// left out and refusals), and file_bytes() are the bytes FileStore writes for the values: the
+// file's reading and writing without the file.
 class MemoryStore final : public PreferenceStore {
  public:
+  MemoryStore() = default;
+  explicit MemoryStore(std::string_view file_bytes);
+  // Why the bytes it was made from are unusable as a whole (FileStore moves such a file aside
+  // and starts empty, as this store does); empty when they were read.
+  const std::string& refusal() const { return refusal_; }
+  // The file FileStore writes for the current values; nothing (logged) when it would not write.
+  std::optional<std::string> file_bytes() const;
+
   bool save() override;
   bool backup() override;
   int save_count() const { return save_count_; }
@@ -89,6 +106,7 @@ class MemoryStore final : public PreferenceStore {
   int save_count_ = 0;
   int backup_count_ = 0;
   Map backed_up_;
+  std::string refusal_;
 };
 
 // The store as preferences.json (one compact JSON object: ints as numbers, texts as strings)

@@ -1,19 +1,18 @@
-// Any preferences.json: the file store loads it (or moves it aside) and the state record loads
-// from the store. When the input is JSON, nothing is lost: every stored key whose value the
+// Any preferences.json: the store reads it (or refuses it, as the file store moves such a file
+// aside) and the state record loads from the store. The reading and writing are the file
+// store's own, on bytes in memory (the file's handling itself is the store tests'). When the
+// input is JSON, nothing is lost: every stored key whose value the
 // state record can hold loads as it stands (a later run), and a first run starts only from a
 // GL_FIRST_SAVE that is missing or a number of 0 or less. What is saved then parses, and a
 // second start from it loads the same.
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -24,21 +23,10 @@
 #include "src/core/globals.h"
 #include "test/fuzz/fuzz_support.h"
 
-namespace fs = std::filesystem;
 using Value = engine::PreferenceStore::Value;
 using vellmira::globals;
 
 namespace {
-
-fs::path folder() {
-  static const fs::path dir = [] {
-    fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    fs::path d = base / ("vellmira-prefs-fuzz-" + std::to_string(getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
 
 // The stored keys and the values a load takes as they stand, written out here on their own
 // (texts: any; answers texts are left out, since a load repairs the slots they hold).
@@ -198,22 +186,41 @@ class Reader {
   bool empty_ = false;  // nothing read yet in the innermost list or object
 };
 
-engine::FileStore& current_file_store() { return static_cast<engine::FileStore&>(engine::prefs()); }
-
-// The stored fields as the state record holds them after a load. A load sets every stored
-// field, and the answer arrays it parses into start from nothing; the rest of the record is
-// made once (the build settings are slow to read).
-engine::PreferenceStore::Map load_from_file() {
+// The state record loaded from `store` (made the active store), its stored fields then put
+// back into the store as a save point does. A load sets every stored field, and the answer
+// arrays it parses into start from nothing; the rest of the record is made once (the build
+// settings are slow to read).
+const engine::MemoryStore& load(std::unique_ptr<engine::MemoryStore> store) {
   static const bool made = [] {
     globals::restore_class_defaults();
     return true;
   }();
   (void)made;
-  engine::set_prefs(std::make_unique<engine::FileStore>(folder()));
+  const engine::MemoryStore& loaded = *store;
+  engine::set_prefs(std::move(store));
   for (int i = 0; i < globals::kProfileCount; ++i) *globals::profile_answers(i) = {};
   globals::load_globals();
   globals::store_globals();
-  return engine::prefs().values();
+  return loaded;
+}
+
+// For an input that is JSON, each stored key whose value the state record can hold as it
+// stands has it in `loaded`.
+void check_kept(std::string_view text, const engine::PreferenceStore::Map& loaded) {
+  std::map<std::string, Member> members;
+  if (!Reader(text).read(members)) return;
+  const auto stamp = members.find("GL_FIRST_SAVE");
+  const bool first_run = stamp == members.end() || stamp->second.nonpositive.value_or(false);
+  for (const auto& [key, m] : members) {
+    const auto k = known_keys().find(key);
+    if (first_run || k == known_keys().end() || !m.value) continue;
+    const int* i = std::get_if<int>(&*m.value);
+    if (k->second.text ? i != nullptr : (!i || *i < k->second.lo || *i > k->second.hi)) continue;
+    const auto it = loaded.find(key);
+    if (it == loaded.end() || it->second != *m.value)
+      std::fprintf(stderr, "fuzz: the value of \"%s\" is lost\n", key.c_str());
+    VM_FUZZ_CHECK(it != loaded.end() && it->second == *m.value);
+  }
 }
 
 }  // namespace
@@ -224,44 +231,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)quiet;
-  const fs::path dir = folder();
-  for (auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+  using Map = engine::PreferenceStore::Map;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  {
-    std::ofstream f(dir / engine::FileStore::kFileName, std::ios::binary);
-    f.write(text.data(), static_cast<std::streamsize>(text.size()));
-  }
-  const engine::PreferenceStore::Map first = load_from_file();
+  auto store = std::make_unique<engine::MemoryStore>(text);
 
-  std::map<std::string, Member> members;
-  if (Reader(text).read(members)) {
-    const auto stamp = members.find("GL_FIRST_SAVE");
-    const bool first_run = stamp == members.end() || stamp->second.nonpositive.value_or(false);
-    for (const auto& [key, m] : members) {
-      const auto k = known_keys().find(key);
-      if (first_run || k == known_keys().end() || !m.value) continue;
-      const int* i = std::get_if<int>(&*m.value);
-      if (k->second.text ? i != nullptr : (!i || *i < k->second.lo || *i > k->second.hi)) continue;
-      const auto it = first.find(key);
-      if (it == first.end() || it->second != *m.value)
-        std::fprintf(stderr, "fuzz: the value of \"%s\" is lost\n", key.c_str());
-      VM_FUZZ_CHECK(it != first.end() && it->second == *m.value);
+  // A load depends on nothing but what the store read: the state loaded from values read before
+  // (every input the store refuses reads as nothing) is taken as it was then, when it was also
+  // written and read back. Values left out count too, so only reads without any are kept.
+  static std::map<Map, Map> loaded_before;
+  const bool keep = store->unusable_keys().empty();
+  if (keep) {
+    if (const auto it = loaded_before.find(store->values()); it != loaded_before.end()) {
+      check_kept(text, it->second);
+      return 0;
     }
   }
+  Map read;
+  if (keep) read = store->values();
+  const engine::MemoryStore& loaded = load(std::move(store));
+  const Map first = loaded.values();
+  check_kept(text, first);
 
-  // The state as loaded, written: a second start reads the file it made, whole, and loads the
-  // same. The first run's state after a file moved aside is the same for every such input: it
-  // is checked once.
-  static bool first_run_state_checked = false;
-  const bool moved_aside = !current_file_store().moved_aside().empty();
-  if (!moved_aside || !first_run_state_checked) {
-    first_run_state_checked = first_run_state_checked || moved_aside;
-    engine::prefs().save();
-    const engine::PreferenceStore::Map second = load_from_file();
-    VM_FUZZ_CHECK(current_file_store().moved_aside().empty());  // what was saved parses
-    VM_FUZZ_CHECK(second == first);
+  // The state as loaded, written: a second start reads the file it made, whole and clean, and
+  // loads the same.
+  const std::optional<std::string> saved = loaded.file_bytes();
+  VM_FUZZ_CHECK(saved);
+  const engine::MemoryStore& again = load(std::make_unique<engine::MemoryStore>(*saved));
+  VM_FUZZ_CHECK(again.refusal().empty() && again.unusable_keys().empty());
+  VM_FUZZ_CHECK(again.values() == first);
+  engine::take_log_lines();  // a repaired value logs a line; the lines must not pile up
+
+  if (keep) {
+    if (loaded_before.size() >= 4096) loaded_before.clear();  // bounded memory
+    loaded_before.emplace(std::move(read), first);
   }
-  engine::prefs().wait_saved();  // the first run's save, written before the next input is
-  engine::take_log_lines();      // a file moved aside logs a line; the lines must not pile up
   return 0;
 }

@@ -558,6 +558,36 @@ TEST_F(StoreTest, FolderThatCannotBeWrittenIsNotAnotherInstance) {
   fs::permissions(dir / "readonly", fs::perms::owner_all);
 }
 
+// A memory store made from a file's bytes reads them as the file store reads the file, and
+// hands back the bytes the file store writes.
+TEST_F(StoreTest, MemoryStoreReadsAndWritesFileBytesAsTheFileStoreDoes) {
+  const std::vector<std::string> files = {
+      "{\"GL_FIRST_SAVE\": 1, \"user_name0\": \"Ana\", \"language\": 3}",
+      "{\"user_name0\": \"Ana\xff\", \"k\\ud800\": \"tab\there\"}",  // repaired texts
+      "{\"language\": 1.5, \"music_mute\": 1e400, \"sound_mute\": [1], \"x\": \"kept\"}",
+      "{\"GL_FIRST_SAVE\": -1e400}",
+      "{}",
+      "{\"a\": 1,",  // not JSON
+      "[1, 2]",      // not an object
+      "",
+  };
+  for (const std::string& bytes : files) {
+    SCOPED_TRACE(bytes);
+    for (auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    spit(file(), bytes);
+    FileStore on_disk(dir);
+    const engine::MemoryStore in_memory(bytes);
+    EXPECT_EQ(in_memory.values(), on_disk.values());
+    EXPECT_EQ(in_memory.unusable_keys(), on_disk.unusable_keys());
+    for (const std::string& key : on_disk.unusable_keys())
+      EXPECT_EQ(in_memory.unusable_number(key), on_disk.unusable_number(key)) << key;
+    EXPECT_EQ(in_memory.refusal().empty(), on_disk.moved_aside().empty());
+    ASSERT_TRUE(on_disk.save());
+    EXPECT_EQ(in_memory.file_bytes(), slurp(file()));
+  }
+  EXPECT_NE(engine::MemoryStore("{\"a\": 1,").refusal().find("not valid JSON"), std::string::npos);
+}
+
 TEST_F(StoreTest, MemoryStoreCountsSavesAndTheGlobalStoreIsReplaceable) {
   auto mem = std::make_unique<engine::MemoryStore>();
   engine::MemoryStore* raw = mem.get();
