@@ -122,15 +122,24 @@ class Reader {
     while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\t' || t_[i_] == '\n' || t_[i_] == '\r'))
       ++i_;
   }
-  // A string; the library reads a string token alone the same as any reader of JSON would.
+  // A string: printable ASCII without escapes stands for itself; any other string token the
+  // library reads alone, the same as any reader of JSON would.
   bool string(std::string* out) {
     if (peek() != '"') return false;
     std::size_t j = i_ + 1;
-    while (j < t_.size() && t_[j] != '"') j += t_[j] == '\\' ? 2 : 1;
+    bool plain = true;
+    while (j < t_.size() && t_[j] != '"') {
+      plain = plain && t_[j] >= 0x20 && t_[j] < 0x7f && t_[j] != '\\';
+      j += t_[j] == '\\' ? 2 : 1;
+    }
     if (j >= t_.size()) return false;
-    const auto v = nlohmann::json::parse(t_.substr(i_, j + 1 - i_), nullptr, false);
-    if (!v.is_string()) return false;
-    if (out) *out = v.get<std::string>();
+    if (plain) {
+      if (out) *out = t_.substr(i_ + 1, j - i_ - 1);
+    } else {
+      const auto v = nlohmann::json::parse(t_.substr(i_, j + 1 - i_), nullptr, false);
+      if (!v.is_string()) return false;
+      if (out) *out = v.get<std::string>();
+    }
     i_ = j + 1;
     return true;
   }
