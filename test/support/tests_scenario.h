@@ -25,6 +25,17 @@ namespace nav = vellmira::nav;
 
 enum class Way { keys, mouse, touch };
 
+// A direction, confirm or back by its key, then `settle` seconds for the stick's freeze and
+// whatever the key started.
+inline void press_nav(vmtest::Harness& h, int key, double settle) {
+  static const engine::Key keys[] = {engine::Key::Up, engine::Key::Down, engine::Key::Left,
+                                     engine::Key::Right};
+  if (nav::is_move(key)) h.key(keys[key - 1]);
+  if (key == nav::kConfirm) h.key(engine::Key::Return);
+  if (key == nav::kBack) h.key(engine::Key::Escape);
+  h.run(settle);
+}
+
 struct Scene {
   vmtest::Harness h;
 
@@ -45,14 +56,7 @@ struct Scene {
   vellmira::app_2_testing* screen() const { return h.get<vellmira::app_2_testing>("testing_card"); }
 
   // A direction by key, then long enough for the stick's freeze to pass.
-  void press(int direction) {
-    static const engine::Key keys[] = {engine::Key::Up, engine::Key::Down, engine::Key::Left,
-                                       engine::Key::Right};
-    if (nav::is_move(direction)) h.key(keys[direction - 1]);
-    if (direction == nav::kConfirm) h.key(engine::Key::Return);
-    if (direction == nav::kBack) h.key(engine::Key::Escape);
-    h.run(0.35);
-  }
+  void press(int direction) { press_nav(h, direction, 0.35); }
 
   // Moves the question screen's highlight to `target` along the current card's graph.
   void go_to(int target) {

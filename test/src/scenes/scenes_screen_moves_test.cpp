@@ -108,14 +108,7 @@ bool tests_scene(tests_scenario::Scene& s, int page = 0) {
   return true;
 }
 
-void press_key(vmtest::Harness& h, int key) {
-  static const engine::Key keys[] = {engine::Key::Up, engine::Key::Down, engine::Key::Left,
-                                     engine::Key::Right};
-  if (nav::is_move(key)) h.key(keys[key - 1]);
-  if (key == nav::kConfirm) h.key(engine::Key::Return);
-  if (key == nav::kBack) h.key(engine::Key::Escape);
-  h.run(0.6);
-}
+void press_key(vmtest::Harness& h, int key) { tests_scenario::press_nav(h, key, 0.6); }
 
 // The main menu's items: the five buttons 1..5, the profile card 6, the settings cog 8.
 std::map<int, engine::Object*> main_items(vmtest::Harness& h) {
@@ -383,18 +376,25 @@ std::vector<Screen> screens() {
   // ends lie nearer left and right than the fourth row's keys beside it.
   const char* kLongSpace = "left and right from the space bar lead along the fourth row, past the keys over its ends";
   const std::vector<Excuse> board_excuses = {{33, 100, kLongSpace}, {33, 34, kLongSpace}};
-  v.push_back({"keyboard",
-               [open_email, email, board](tests_scenario::Scene& s) {
-                 if (!open_email(s)) return false;
-                 email(s.h)->SelectButton(1);
-                 press_key(s.h, nav::kConfirm);
-                 return board(s.h) != nullptr;
-               },
-               board_items,
-               board_highlight,
-               board_press,
-               {nav::kUp, nav::kDown, nav::kLeft, nav::kRight},
-               board_excuses});
+  // The keyboard as a field opens it: `open` shows the field's screen with the field highlighted.
+  auto keyboard_over = [&](const char* name, std::function<bool(tests_scenario::Scene&)> open) {
+    return Screen{name,
+                  [open, board](tests_scenario::Scene& s) {
+                    if (!open(s)) return false;
+                    press_key(s.h, nav::kConfirm);
+                    return board(s.h) != nullptr;
+                  },
+                  board_items,
+                  board_highlight,
+                  board_press,
+                  {nav::kUp, nav::kDown, nav::kLeft, nav::kRight},
+                  board_excuses};
+  };
+  v.push_back(keyboard_over("keyboard", [open_email, email](tests_scenario::Scene& s) {
+    if (!open_email(s)) return false;
+    email(s.h)->SelectButton(1);
+    return true;
+  }));
   // The hand-over card of a group test: the name field, the gender button and start in a row.
   auto handover = [](vmtest::Harness& h) { return get<vellmira::multiplayer>(h, "multiplayer"); };
   auto open_handover = [handover](tests_scenario::Scene& s) {
@@ -417,19 +417,12 @@ std::vector<Screen> screens() {
                  handover(h)->myTouchJoystick(k);
                  h.run(0.2);
                }});
-  v.push_back({"hand-over keyboard",
-               [open_handover, handover, board](tests_scenario::Scene& s) {
-                 globals::use_mykeyboard = 1;
-                 if (!open_handover(s)) return false;
-                 handover(s.h)->SelectButton(1);
-                 press_key(s.h, nav::kConfirm);
-                 return board(s.h) != nullptr;
-               },
-               board_items,
-               board_highlight,
-               board_press,
-               {nav::kUp, nav::kDown, nav::kLeft, nav::kRight},
-               board_excuses});
+  v.push_back(keyboard_over("hand-over keyboard", [open_handover, handover](tests_scenario::Scene& s) {
+    globals::use_mykeyboard = 1;
+    if (!open_handover(s)) return false;
+    handover(s.h)->SelectButton(1);
+    return true;
+  }));
   // The group results' panel, come in over the scrolled cards: e-mail and exit in a row.
   auto group = [](vmtest::Harness& h) {
     return get<vellmira::multiplayer_controller>(h, "multiplayer_controller");
