@@ -17,10 +17,14 @@ void FramePacer::attach(SDL_Window* window, SDL_Renderer* renderer, bool softwar
   software_ = software, vsync_ = vsync, never_wait_ = never_wait;
 }
 
-double FramePacer::wait(double now) const {
+double FramePacer::wait(double now, bool art_missing) const {
+  if (never_wait_) return 0;
   // There is no frame before the first to keep time with: it shows the window's first
-  // picture as soon as it is drawn.
-  if (never_wait_ || !presented_) return 0;
+  // picture as soon as it is drawn, with its art when that comes soon.
+  if (!presented_) {
+    const double left = art_missing && opened_ ? opened_at_ + kFirstArtSeconds - now : 0;
+    return left > 0.0005 ? left : 0;
+  }
   const int fps = frame_rate(asked_, display_, now - last_touched_, now - last_large_change_);
   // Paced here whatever the renderer says of vsync (a virtual display reports it and does not
   // wait); with vsync the present itself takes the last moments to the display's refresh.
@@ -28,19 +32,33 @@ double FramePacer::wait(double now) const {
   return wait > 0.0005 ? wait : 0;
 }
 
+void FramePacer::keep(const FrameStats& stats) {
+  for (const SDL_Rect& r : stats.regions) add_region(kept_, r);
+  kept_pixels_ += stats.drawn_pixels;
+}
+
 bool FramePacer::present(const FrameStats& stats, int out_w, int out_h) {
-  if (stats.regions.empty() && presented_) return false;
+  const std::vector<SDL_Rect>* regions = &stats.regions;
+  long pixels = stats.drawn_pixels;
+  if (!kept_.rects.empty()) {
+    keep(stats);
+    regions = &kept_.rects, pixels = kept_pixels_;
+  }
+  kept_pixels_ = 0;
+  if (regions->empty() && presented_) return false;
   // The software path hands the window only the rectangles drawn again.
-  const bool rects = software_ && !stats.regions.empty() && SDL_RenderFlush(renderer_) == 0 &&
-                     SDL_UpdateWindowSurfaceRects(window_, stats.regions.data(),
-                                                  static_cast<int>(stats.regions.size())) == 0;
+  const bool rects = software_ && !regions->empty() && SDL_RenderFlush(renderer_) == 0 &&
+                     SDL_UpdateWindowSurfaceRects(window_, regions->data(),
+                                                  static_cast<int>(regions->size())) == 0;
   if (!rects) SDL_RenderPresent(renderer_);
+  kept_ = {};
   presented_ = true;
-  large_ = static_cast<double>(stats.drawn_pixels) > kSmallChangeShare * out_w * out_h;
+  large_ = static_cast<double>(pixels) > kSmallChangeShare * out_w * out_h;
   return true;
 }
 
 void FramePacer::ended(double now) {
+  if (!opened_) opened_ = true, opened_at_ = now;
   if (large_) last_large_change_ = now;
   large_ = false;
   last_end_ = now;

@@ -6,6 +6,7 @@
 #include <SDL2/SDL.h>
 
 #include "engine/backend/sdl/draw_list.h"
+#include "engine/backend/sdl/rects.h"
 
 namespace engine::sdl {
 
@@ -16,6 +17,9 @@ namespace engine::sdl {
 // or a frame that changes much of the window, brings the full rate back at once.
 constexpr double kUntouchedSeconds = 2.0, kSmallChangeShare = 0.25;
 constexpr int kUntouchedRate = 30;
+// The window's first frame waits this long at most for the rasters of what it shows, so that it
+// shows with them rather than a display frame or more before them.
+constexpr double kFirstArtSeconds = 0.05;
 int frame_rate(int asked, int display, double untouched_seconds, double since_large_change_seconds);
 
 class FramePacer {
@@ -28,11 +32,17 @@ class FramePacer {
   void set_rates(int asked, int display) { asked_ = asked, display_ = display; }
   // Input, or the window itself changing, at `now` (seconds): the full rate comes back.
   void touched(double now) { last_touched_ = now; }
-  // How long to wait at `now` before presenting the next frame, in seconds (0: none): none
-  // before the first present, else until a frame's time after the last one ended.
-  double wait(double now) const;
-  // Presents a frame drawn with those stats on an out_w x out_h target if it changed anything
-  // (or nothing was presented yet); false when nothing was presented.
+  // How long to wait at `now` before presenting the next frame, in seconds (0: none): until a
+  // frame's time after the last one ended. Before the first present, none, unless the frame
+  // left a picture out for want of its raster (art_missing): it may wait for it until
+  // kFirstArtSeconds after the window opened (the first ended()).
+  double wait(double now, bool art_missing = false) const;
+  // A drawing of the frame that is drawn again before it is presented (a raster it waited for
+  // came): what it drew is presented with the next present.
+  void keep(const FrameStats& stats);
+  // Presents a frame drawn with those stats (and the drawings kept since the last present) on
+  // an out_w x out_h target if it changed anything (or nothing was presented yet); false when
+  // nothing was presented.
   bool present(const FrameStats& stats, int out_w, int out_h);
   // The frame ended at `now`, presented or not.
   void ended(double now);
@@ -49,6 +59,10 @@ class FramePacer {
   double last_touched_ = 0;       // the last event: input, or the window changing
   double last_large_change_ = 0;  // the end of the last frame that changed much of the window
   bool large_ = false;            // the frame just presented changed much of the window
+  bool opened_ = false;           // ended() was called: last_end_ is a frame's end, or the opening
+  double opened_at_ = 0;          // the first ended()
+  RectSet kept_;                  // regions drawn by the drawings kept (keep())
+  long kept_pixels_ = 0;
 };
 
 }  // namespace engine::sdl

@@ -150,7 +150,7 @@ class SdlVideo : public VideoBackend {
     const double began = seconds();
     renderer_->draw_frame();
     const double drawn = seconds();
-    pace();
+    const double drawn_again = pace();
     const double paced = seconds();
     // A frame in which nothing changed presents nothing: the window keeps the last one.
     const bool first = !pacer_.presented();
@@ -160,8 +160,10 @@ class SdlVideo : public VideoBackend {
     const double end = seconds();
     // The whole frame: the steps since the last one, drawing and present, the wait left out.
     if (report_.on) {
-      if (report_.frame((drawn - pacer_.last_end()) + (end - paced), changed, end)) report_memory();
-      report_.long_frame(began - pacer_.last_end(), drawn - began, end - paced, renderer_->stats());
+      const double draw = drawn - began + drawn_again;
+      if (report_.frame((began - pacer_.last_end()) + draw + (end - paced), changed, end))
+        report_memory();
+      report_.long_frame(began - pacer_.last_end(), draw, end - paced, renderer_->stats());
     }
     pacer_.ended(end);
     if (changed && first) first_present();
@@ -474,15 +476,31 @@ class SdlVideo : public VideoBackend {
     SDL_SetWindowSize(window_, b.w, b.h);
   }
 
-  // Waits for the frame rate the app asks for (see FramePacer). A frame that left a picture
-  // out for want of its raster is followed as soon as a raster is made, not a display frame
-  // later: a scene's pictures show as they come.
-  void pace() {
+  // Waits for the frame rate the app asks for (see FramePacer). A frame that left a picture out
+  // for want of its raster is drawn again as soon as a raster comes meanwhile, and presented at
+  // once when that drew anything: a scene's pictures show as they are made, not a display frame
+  // later. The window's first frame waits a little for its art (FramePacer::wait), so that it
+  // shows with it. Returns the seconds spent drawing again.
+  double pace() {
     pacer_.set_rates(platform().target_frame_rate(), display_rate_);
-    const double wait = pacer_.wait(seconds());
-    if (wait <= 0) return;
-    if (renderer_->stats().pending > 0 && renderer_->sprites().wait_for_raster(wait)) return;
-    SDL_Delay(static_cast<Uint32>(wait * 1000.0));
+    double drawing = 0;
+    for (;;) {
+      const bool missing = renderer_->stats().pending > 0;
+      const double wait = pacer_.wait(seconds(), missing);
+      if (wait <= 0) return drawing;
+      if (!missing) {
+        SDL_Delay(static_cast<Uint32>(wait * 1000.0));
+        return drawing;
+      }
+      if (!renderer_->sprites().wait_for_raster(wait)) return drawing;
+      // Only a raster taken in to draw is drawn again for (not one made for the disk alone).
+      if (!renderer_->sprites().begin_frame()) continue;
+      pacer_.keep(renderer_->stats());
+      const double began = seconds();
+      renderer_->draw_frame();
+      drawing += seconds() - began;
+      if (pacer_.presented() && !renderer_->stats().regions.empty()) return drawing;
+    }
   }
 
   void close() {

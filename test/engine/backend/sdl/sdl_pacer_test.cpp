@@ -47,9 +47,30 @@ TEST(SdlPacerTest, OnlyAFrameThatDrewSomethingIsPresentedAfterTheFirst) {
   }
 }
 
-// The wait before the next frame: none before the first present or in a screenshot run, else a
-// frame's time after the last ended at the rate asked for, the display's, or half of it while
-// the window is left alone and changes little; vsync leaves the present the last moments.
+// A frame drawn again before its present (a raster it waited for came) presents what both
+// drawings drew: a present of a drawing that drew nothing still shows the kept one, counted as
+// the change it was, and the next present starts afresh.
+TEST(SdlPacerTest, ADrawingKeptBeforeThePresentIsPresentedWithIt) {
+  Window w;
+  ASSERT_NE(w.renderer, nullptr) << SDL_GetError();
+  for (bool software : {true, false}) {
+    FramePacer p;
+    p.attach(w.window, w.renderer, software, false, false);
+    p.set_rates(0, 60);
+    ASSERT_TRUE(p.present(drew({}), 200, 100));
+    p.keep(drew({{0, 0, 200, 60}}));
+    EXPECT_TRUE(p.present(drew({}), 200, 100)) << software;
+    p.ended(10);
+    // Much of the window changed: the full rate, though nobody touched it.
+    EXPECT_NEAR(p.wait(10.004), 1 / 60.0 - 0.004, 1e-9) << software;
+    EXPECT_FALSE(p.present(drew({}), 200, 100)) << software;
+  }
+}
+
+// The wait before the next frame: none before the first present (unless it left art out, which
+// it may wait for a little after the window opened) or in a screenshot run, else a frame's
+// time after the last ended at the rate asked for, the display's, or half of it while the
+// window is left alone and changes little; vsync leaves the present the last moments.
 TEST(SdlPacerTest, EachFrameWaitsForItsTimeAfterTheLast) {
   Window w;
   ASSERT_NE(w.renderer, nullptr) << SDL_GetError();
@@ -59,9 +80,17 @@ TEST(SdlPacerTest, EachFrameWaitsForItsTimeAfterTheLast) {
     int asked;
     double touched;     // the last input
     long drawn_pixels;  // of the frame presented
-    double want;        // the wait at 10.004 s, the last frame having ended at 10 s
+    double want;        // the wait at `at`, the last frame (or the opening) having ended at 10 s
+    bool art_missing = false;
+    double at = 10.004;
   } cases[] = {
       {"before the first present", false, false, false, 0, 0, 0, 0},
+      {"before the first present, art missing", false, false, false, 0, 0, 0,
+       engine::sdl::kFirstArtSeconds - 0.004, true},
+      {"before the first present, art missing for long", false, false, false, 0, 0, 0, 0, true,
+       10 + engine::sdl::kFirstArtSeconds},
+      {"art missing after the first present", true, false, false, 0, 10, 10, 1 / 60.0 - 0.004, true},
+      {"a screenshot run, art missing", false, false, true, 0, 0, 0, 0, true},
       {"a screenshot run", true, false, true, 0, 0, 0, 0},
       {"just touched", true, false, false, 0, 10, 10, 1 / 60.0 - 0.004},
       {"left alone", true, false, false, 0, 0, 10, 1 / 30.0 - 0.004},
@@ -81,7 +110,7 @@ TEST(SdlPacerTest, EachFrameWaitsForItsTimeAfterTheLast) {
       p.present(st, 200, 100);
     }
     p.ended(10);
-    EXPECT_NEAR(p.wait(10.004), c.want, 1e-9) << c.what;
+    EXPECT_NEAR(p.wait(c.at, c.art_missing), c.want, 1e-9) << c.what;
   }
 }
 
