@@ -181,6 +181,23 @@ Vec2 trimmed(Vec2 size, Vec2 keep) {
   return {std::min(size.x, fit), std::min(size.y, fit)};
 }
 
+// Pictures of `size` made wider, then taller, as far as `fits` takes them and their drawing
+// reaches (the side that shows `keep` does not change).
+template <class Fits>
+Vec2 grown_while(Vec2 size, Vec2 keep, Fits fits) {
+  const float side = drawing_side(size, keep);
+  for (int axis = 0; axis < 2; ++axis) {
+    float lo = axis == 0 ? size.x : size.y, hi = std::max(lo, side);
+    for (int i = 0; i < 30 && hi - lo > 0.5f; ++i) {
+      const float mid = (lo + hi) / 2;
+      const Vec2 s = axis == 0 ? Vec2{mid, size.y} : Vec2{size.x, mid};
+      (fits(s) && drawing_side(s, keep) >= side - 0.5f ? lo : hi) = mid;
+    }
+    (axis == 0 ? size.x : size.y) = lo;
+  }
+  return size;
+}
+
 // ---------------------------------------------------------------- answer layout
 //
 // Where the answers of a card sit follows from the card's navigation graph: a move right from
@@ -382,7 +399,6 @@ float room_to_grow(const std::vector<Vec2>& centre, Vec2 size, IsBadge is_badge,
 template <class IsBadge>
 Vec2 widened(const std::vector<Vec2>& centre, Vec2 size, Vec2 keep, IsBadge is_badge, Vec2 room, float gap) {
   const int n = static_cast<int>(centre.size());
-  const float side = drawing_side(size, keep);
   auto apart = [&](Vec2 s) {
     const float b = badge_side(s);
     auto half = [&](int a) { return is_badge(a) ? Vec2{b / 2, b / 2} : s * 0.5f; };
@@ -400,17 +416,7 @@ Vec2 widened(const std::vector<Vec2>& centre, Vec2 size, Vec2 keep, IsBadge is_b
     }
     return true;
   };
-  if (!apart(size)) return size;
-  for (int axis = 0; axis < 2; ++axis) {
-    float lo = axis == 0 ? size.x : size.y, hi = std::max(lo, side);
-    for (int i = 0; i < 30 && hi - lo > 0.5f; ++i) {
-      const float mid = (lo + hi) / 2;
-      const Vec2 s = axis == 0 ? Vec2{mid, size.y} : Vec2{size.x, mid};
-      (apart(s) && drawing_side(s, keep) >= side - 0.5f ? lo : hi) = mid;
-    }
-    (axis == 0 ? size.x : size.y) = lo;
-  }
-  return size;
+  return apart(size) ? grown_while(size, keep, apart) : size;
 }
 
 // How large pictures of `size` show what they keep in view (the side of their drawing), halved
@@ -419,6 +425,30 @@ float picture_score(Vec2 size, Vec2 keep) {
   const bool readable = std::max(size.x, size.y) >= kReadable.x &&
                         std::min(size.x, size.y) >= kReadable.y;
   return drawing_side(size, keep) * (readable ? 1.f : 0.5f);
+}
+
+// Of the shapes from upright to wide, and the kept part's own, the pictures that `fits` takes
+// (each shape as large as it takes it, no larger than its drawing) that show the part `keep`
+// the largest; of shapes that show it as large, the one that shows most of the drawing around
+// it. `reach` bounds the search.
+template <class Fits>
+Vec2 largest_shape(float reach, Vec2 keep, Fits fits) {
+  Vec2 chosen;
+  float best = -1, most = 0;
+  for (const float aspect : {0.6f, 0.8f, 1.f, 1.5f, 2.f, 3.f, 4.f, keep.x / keep.y}) {
+    if (!(aspect >= 0.25f && aspect <= 4.f)) continue;
+    const Vec2 unit{std::sqrt(aspect), 1 / std::sqrt(aspect)};
+    float lo = 1, hi = reach * 2;
+    for (int i = 0; i < 40 && hi - lo > 0.5f; ++i) {
+      const float mid = (lo + hi) / 2;
+      (fits(unit * mid) ? lo : hi) = mid;
+    }
+    const Vec2 size = trimmed(unit * lo, keep);
+    const float score = picture_score(size, keep);
+    if (score > best * 1.01f || (score >= best * 0.99f && size.x * size.y > most))
+      best = std::max(best, score), most = size.x * size.y, chosen = size;
+  }
+  return chosen;
 }
 
 // One layout for each of `looses`: how much farther apart than they need the ranks may stand
@@ -652,25 +682,7 @@ std::vector<AnswerLayout> place_answers(const cards::Card& c, const cards::Graph
   // The pictures take the shape that shows the part they keep in view the largest: a column
   // of answers holds wide ones, a row tall ones, each as wide as its drawing then reaches. The
   // shapes tried run from upright to wide, and the part's own shape among them.
-  auto best_size = [&] {
-    Vec2 chosen;
-    float best = -1, most = 0;
-    for (const float aspect : {0.6f, 0.8f, 1.f, 1.5f, 2.f, 3.f, 4.f, keep.x / keep.y}) {
-      if (!(aspect >= 0.25f && aspect <= 4.f)) continue;
-      const Vec2 unit{std::sqrt(aspect), 1 / std::sqrt(aspect)};
-      float lo = 1, hi = std::max(room[0], room[1]) * 2;
-      for (int i = 0; i < 40 && hi - lo > 0.5f; ++i) {
-        const float mid = (lo + hi) / 2;
-        (fits(unit * mid) ? lo : hi) = mid;
-      }
-      const Vec2 size = trimmed(unit * lo, keep);
-      // Of shapes that show it as large, the one that shows most of the drawing around it.
-      const float score = score_of(size);
-      if (score > best * 1.01f || (score >= best * 0.99f && size.x * size.y > most))
-        best = std::max(best, score), most = size.x * size.y, chosen = size;
-    }
-    return chosen;
-  };
+  auto best_size = [&] { return largest_shape(std::max(room[0], room[1]), keep, fits); };
   AnswerLayout out;
   out.size = best_size();
   // Where keeping the slopes would show the pictures' drawings at less than 0.7 of their
@@ -730,6 +742,106 @@ std::vector<AnswerLayout> place_answers(const cards::Card& c, const cards::Graph
   if (!wrap && !all.empty() && score_of(all.front().size) < drawing_side(all.front().size, keep)) {
     std::vector<AnswerLayout> two = place_answers(c, g, area, keep, looses, tight, true);
     if (!two.empty() && score_of(two.front().size) > score_of(all.front().size)) return two;
+  }
+  return all;
+}
+
+// ---------------------------------------------------------------- answers for a finger
+//
+// Where a finger picks the answers, on a phone or tablet, the pictures need not stand where a
+// key's move would look for them: the answers stand in rows in their order, as the words of a
+// text, each row centred under the one above. Answers named for the top row (T1, TL ...) keep
+// to rows above those named for the bottom. Each length of row is tried, from all the answers
+// in one row to one in each, the pictures as large as the room then allows.
+
+// Answer indices row by row, at most `per_row` in a row.
+std::vector<std::vector<int>> rows_of(const cards::Card& c, int n, int per_row) {
+  std::vector<std::vector<int>> rows;
+  char named = 0;  // the row that the answers of the last row are named for
+  for (int a = 0; a < n; ++a) {
+    const char row = suffix_place(c.answer[a].suffix).row;
+    if (rows.empty() || static_cast<int>(rows.back().size()) >= per_row || (row && named && row != named))
+      rows.emplace_back(), named = 0;
+    rows.back().push_back(a);
+    if (row) named = row;
+  }
+  return rows;
+}
+
+std::vector<AnswerLayout> rows_for_a_finger(const cards::Card& c, Vec2 area, Vec2 keep,
+                                            std::initializer_list<float> looses) {
+  const int n = std::clamp(c.answers, 0, cards::kMaxAnswers);
+  constexpr float kGap = 10;
+  // A hair short of the card area's inset, so that whether they fit does not rest on rounding.
+  const Vec2 room{area.x - 2 * kInset - 0.5f, area.y - 2 * kInset - 0.5f};
+  auto is_badge = [&](int a) { return c.answer[a].none(); };
+  std::vector<AnswerLayout> all;
+  for (int per_row = n; per_row >= 1; --per_row) {
+    const std::vector<std::vector<int>> rows = rows_of(c, n, per_row);
+    if (per_row > 1 && rows_of(c, n, per_row - 1).size() == rows.size())
+      continue;  // as many rows as one fewer in a row makes, less evenly filled
+    // Each item's size, for pictures of `s` (the badge its own, smaller).
+    auto item = [&](int a, Vec2 s) {
+      const float b = badge_side(s);
+      return is_badge(a) ? Vec2{b, b} : s;
+    };
+    // Each row's width and height.
+    auto extent = [&](const std::vector<int>& row, Vec2 s) {
+      Vec2 e{kGap * static_cast<float>(row.size() - 1), 0};
+      for (int a : row) e.x += item(a, s).x, e.y = std::max(e.y, item(a, s).y);
+      return e;
+    };
+    auto fits = [&](Vec2 s) {
+      float h = kGap * static_cast<float>(rows.size() - 1);
+      for (const auto& row : rows) {
+        const Vec2 e = extent(row, s);
+        if (e.x > room.x) return false;
+        h += e.y;
+      }
+      return h <= room.y;
+    };
+    Vec2 size = largest_shape(std::max(room.x, room.y), keep, fits);
+    // They take the room left across and down as far as their drawing reaches, before the rows
+    // spread.
+    size = grown_while(size, keep, fits);
+    // The answers of each row and the rows spread over the room, at most `loose` times as far
+    // apart as they need; every row spreads alike, so that full rows keep their columns.
+    float need_y = 0;
+    for (size_t r = 0; r + 1 < rows.size(); ++r)
+      need_y += (extent(rows[r], size).y + extent(rows[r + 1], size).y) / 2 + kGap;
+    const float first_y = extent(rows.front(), size).y / 2, last_y = extent(rows.back(), size).y / 2;
+    for (const float loose : looses) {
+      float f = loose;
+      for (const auto& row : rows) {
+        float need = 0;
+        for (size_t i = 0; i + 1 < row.size(); ++i)
+          need += (item(row[i], size).x + item(row[i + 1], size).x) / 2 + kGap;
+        const float ends = (item(row.front(), size).x + item(row.back(), size).x) / 2;
+        if (need > 0) f = std::min(f, (room.x - ends) / need);
+      }
+      const float fy = need_y > 0 ? std::min(loose, (room.y - first_y - last_y) / need_y) : 1;
+      const float across_y = need_y * fy;
+      AnswerLayout& o = all.emplace_back(AnswerLayout{std::vector<Vec2>(static_cast<size_t>(n)), size});
+      // The block of rows centred on the card, top row first.
+      float y = across_y / 2 + (last_y - first_y) / 2;
+      for (size_t r = 0; r < rows.size(); ++r) {
+        const auto& row = rows[r];
+        float span = 0;
+        for (size_t i = 0; i + 1 < row.size(); ++i)
+          span += ((item(row[i], size).x + item(row[i + 1], size).x) / 2 + kGap) * f;
+        const float left = item(row.front(), size).x / 2, right = item(row.back(), size).x / 2;
+        float x = -span / 2 + (left - right) / 2;
+        for (size_t i = 0; i < row.size(); ++i) {
+          o.centre[static_cast<size_t>(row[i])] = {x, y};
+          if (i + 1 < row.size())
+            x += ((item(row[i], size).x + item(row[i + 1], size).x) / 2 + kGap) * f;
+        }
+        if (r + 1 < rows.size())
+          y -= ((extent(row, size).y + extent(rows[r + 1], size).y) / 2 + kGap) * fy;
+      }
+      o.size = size * room_to_grow(o.centre, size, is_badge, room, kGap);
+      o.size = widened(o.centre, o.size, keep, is_badge, room, kGap);
+    }
   }
   return all;
 }
@@ -855,9 +967,11 @@ void add_arrows(Object& card, const cards::Card& c, int a, Vec2 centre, Vec2 siz
 // equals, the one nearest their corners (exit top, previous and next bottom), so that a
 // button stands where it stood on the card before unless a move needs it elsewhere.
 
-constexpr float kButtonX = 840;    // the buttons' distance from the screen's centre line
-constexpr float kButtonRise = 35;  // the circle above its part's centre (the label below it)
-constexpr float kSideRoom = 110;   // from a button's centre to the screen's side, by finger
+constexpr float kButtonX = 840;     // the buttons' distance from the screen's centre line
+constexpr float kButtonRise = 35;   // the circle above its part's centre (the label below it)
+constexpr float kSideRoom = 110;    // from a button's centre to the screen's side, by finger
+constexpr float kButtonHalf = 100;  // half a button's part, as wide as the label under its circle
+constexpr float kButtonClear = 10;  // from a button's part to the card beside it
 // The circles' heights: exit and previous keep a part's height apart (the circle at its
 // largest and the label under the upper one), next keeps under the player tab.
 constexpr float kExitTop = 425, kButtonBottom = -415, kNextTop = 300, kButtonsApart = 240;
@@ -1052,22 +1166,84 @@ const CardPlaces& card_places(int index) {
   return p;
 }
 
+// On a phone or tablet, used by finger, the buttons keep their corners on every card, under the
+// thumbs, so a finger finds them where it found them on the card before; where keys move the
+// highlight (desktop, television) they stand where the card's moves need them.
+bool by_finger() {
+  const auto platform = engine::platform().runtime_platform();
+  return !tv_build() && (platform == engine::RuntimePlatform::Android ||
+                         platform == engine::RuntimePlatform::IPhonePlayer);
+}
+
+// By finger the buttons stand at the screen's sides, however wide it is.
+float button_x() {
+  return by_finger() ? std::max(kButtonX, engine::ui::canvas().width / 2 - kSideRoom) : kButtonX;
+}
+
+// Where the pictures go: by finger, the whole width between the buttons' parts.
+Vec2 card_area() {
+  if (!by_finger()) return kCardArea;
+  return {std::max(kCardArea.x, 2 * (button_x() - kButtonHalf - kButtonClear) - kPlateMargin),
+          kCardArea.y};
+}
+
+// By finger the answers stand where their pictures show the largest: in rows in their order,
+// or where the card's moves put them, in the width between the buttons or in the card's own
+// room (as keys have them), whichever shows the part they keep in view the largest; of those
+// that show it alike, the one with the largest pictures. Worked out once a card and width.
+struct FingerPlaces {
+  std::once_flag once;
+  AnswerLayout layout;
+};
+
+const AnswerLayout& finger_layout(int index, Vec2 area) {
+  static std::mutex m;
+  // Kept to the end of the run, as the art's list is.
+  static auto* const all = new std::map<int, std::array<FingerPlaces, cards::kCardCount>>;
+  FingerPlaces* p = nullptr;
+  {
+    std::lock_guard<std::mutex> held(m);
+    p = &(*all)[static_cast<int>(std::lround(area.x))][static_cast<size_t>(index)];
+  }
+  std::call_once(p->once, [&] {
+    const cards::Card& c = cards::card_table()[index];
+    const cards::Graph& graph = cards::graphs()[std::clamp(c.graph, 0, cards::kGraphCount - 1)];
+    const Vec2 keep = card_keep(c).span;
+    std::vector<AnswerLayout> tried = rows_for_a_finger(c, area, keep, {1.5f, 1.25f, 1.f});
+    for (const bool tight : {true, false})
+      for (AnswerLayout& l : place_answers(c, graph, area, keep, {1.5f, 1.25f, 1.f}, tight))
+        tried.push_back(std::move(l));
+    // Never smaller than as keys have them: not drawn smaller, not narrower on either side,
+    // not less to touch.
+    p->layout = card_places(index).layout;
+    const Vec2 keys = p->layout.size;
+    const float least = picture_score(keys, keep);
+    float best = least;
+    for (AnswerLayout& l : tried) {
+      const float score = picture_score(l.size, keep);
+      const float most = p->layout.size.x * p->layout.size.y;
+      const bool no_smaller = score >= least &&
+                              std::min(l.size.x, l.size.y) >= std::min(keys.x, keys.y) &&
+                              l.size.x * l.size.y >= keys.x * keys.y;
+      if (no_smaller && (score > best * 1.01f || (score >= best * 0.99f && l.size.x * l.size.y > most)))
+        best = std::max(best, score), p->layout = std::move(l);
+    }
+  });
+  return p->layout;
+}
+
 void build_card(Object& test_obj, int index, app_2_testing& screen) {
   const cards::Card& c = cards::card_table()[index];
-  Object* card = kit::node(test_obj, cards::card_name(c), {0, 0}, kCardArea);
+  const bool finger = by_finger();
+  const Vec2 area = card_area();
+  Object* card = kit::node(test_obj, cards::card_name(c), {0, 0}, area);
   const CardPlaces& places = card_places(index);
-  const AnswerLayout& layout = places.layout;
-  // On a phone or tablet the buttons keep their corners on every card, under the thumbs, so a
-  // finger finds them where it found them on the card before; where keys move the highlight
-  // (desktop, television) they stand where the card's moves need them.
-  const auto platform = engine::platform().runtime_platform();
-  const bool by_finger = !tv_build() && (platform == engine::RuntimePlatform::Android ||
-                                         platform == engine::RuntimePlatform::IPhonePlayer);
-  // There they stand at the screen's sides, however wide it is, and the bottom ones high
-  // enough for the label under their circle as the phones' size classes grow it.
+  const AnswerLayout& layout = finger ? finger_layout(index, area) : places.layout;
+  // By finger the bottom buttons stand high enough for the label under their circle as the
+  // phones' size classes grow it.
   static constexpr std::array<float, 3> kCorners = {kExitTop, kButtonBottom + 30, kButtonBottom + 30};
-  const std::array<float, 3>& heights = by_finger ? kCorners : places.heights;
-  const float x = by_finger ? std::max(kButtonX, engine::ui::canvas().width / 2 - kSideRoom) : kButtonX;
+  const std::array<float, 3>& heights = finger ? kCorners : places.heights;
+  const float x = button_x();
   screen.button_places.resize(cards::kCardCount);
   screen.button_places[index] = {Vec2{-x, heights[0] - kButtonRise}, Vec2{-x, heights[1] - kButtonRise},
                                  Vec2{x, heights[2] - kButtonRise}};
@@ -1122,7 +1298,9 @@ engine::Animator* card_animator(Object& holder, app_2_testing& s) {
   using engine::AnimEvent;
   auto* an = holder.add<engine::Animator>();
   auto& l = an->add_layer();
-  const float out = 1300, side = 2200;
+  // Far enough aside for the card to leave the screen, however wide both are.
+  const float out = 1300,
+              side = std::max(2200.f, (engine::ui::canvas().width + holder.rect().size_delta.x) / 2 + 20);
   int hidden = an->add_state(
       l, "hidden", clip("hidden", 0, {track_xy(true, {{0, 0}}), track_xy(false, {{0, -out}})}));
   int up = an->add_state(l, "card_up",
@@ -1217,17 +1395,14 @@ app_2_testing* build_question_screen(Object& canvas) {
   s->obj_mask = kit::backdrop(*root, "obj_mask", engine::Color{0.02f, 0.03f, 0.08f, 0.82f});
 
   // Card area: a card plate, and the holder the card animator moves.
-  Object* all = kit::node(*root, "obj_all_test", {0, kCardY},
-                          {kCardArea.x + kPlateMargin, kCardArea.y + kPlateMargin});
+  const Vec2 area = card_area(), plate = area + Vec2{kPlateMargin, kPlateMargin};
+  Object* all = kit::node(*root, "obj_all_test", {0, kCardY}, plate);
   s->obj_all_test = all;
-  Object* holder = kit::node(*all, "CardHolder", {0, 0},
-                             {kCardArea.x + kPlateMargin, kCardArea.y + kPlateMargin});
-  kit::image_object(*holder, "CardPlate", {0, 0},
-                    {kCardArea.x + kPlateMargin, kCardArea.y + kPlateMargin}, kit::kArt, "card")
-      ->get<engine::Image>()
-      ->raycast_target = false;
+  Object* holder = kit::node(*all, "CardHolder", {0, 0}, plate);
+  kit::image_object(*holder, "CardPlate", {0, 0}, plate, kit::kArt, "card")->get<engine::Image>()->raycast_target =
+      false;
   for (int t = 1; t <= cards::kTestCount; ++t) {
-    Object* test_obj = kit::node(*holder, cards::test_object_name(t), {0, 0}, kCardArea);
+    Object* test_obj = kit::node(*holder, cards::test_object_name(t), {0, 0}, area);
     for (int i = 0; i < cards::kCardCount; ++i)
       if (cards::card_table()[i].test == t) build_card(*test_obj, i, *s);
     test_obj->set_active(false);

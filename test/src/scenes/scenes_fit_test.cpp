@@ -31,12 +31,6 @@ constexpr float kCapHeightEm = 0.729f;
 constexpr float kBodyCapMillimetres = 1.8f;
 constexpr float kLabelCapMillimetres = 1.4f;
 
-// Controls and texts (by the start of their path) still under the limits on the phones: they
-// are reported, not failed, and every other one is held to the limits.
-constexpr const char* kStillShort[] = {
-    "TestLine2_1/pic2_1",  // six pictures one above another
-};
-
 // Texts (by the start of their path) that still cross others on the phones, reported, not
 // failed: the group cards' readings, which the group results panel comes in over.
 constexpr const char* kStillCrossing[] = {"outcomeM"};
@@ -46,7 +40,6 @@ bool starts_one(const std::string& path, const auto& prefixes) {
     if (path.rfind(p, 0) == 0) return true;
   return false;
 }
-bool still_short(const std::string& path) { return starts_one(path, kStillShort); }
 
 
 struct Box {
@@ -340,9 +333,8 @@ class Check {
       std::printf("text, %s, %s: %s %s\n", device.c_str(), screen.c_str(), path_of(o).c_str(), line);
     ++texts_measured;
     if (mm(pixels) < need - 0.005f)
-      (still_short(path_of(o)) ? short_ones : faults)
-          .push_back("text " + path_of(o) + " \"" + label.shown_text().substr(0, 40) + "\" has " +
-                     line + ", under " + std::to_string(need).substr(0, 3) + " mm" + where);
+      faults.push_back("text " + path_of(o) + " \"" + label.shown_text().substr(0, 40) + "\" has " +
+                       line + ", under " + std::to_string(need).substr(0, 3) + " mm" + where);
   }
 
  public:
@@ -376,8 +368,7 @@ class Check {
     const bool narrow = w < side - tolerance && !(left.at_edge || right.at_edge);
     const bool low = h < side - tolerance && !(down.at_edge || up.at_edge);
     if (narrow || low)
-      (still_short(s.name) ? short_ones : faults)
-          .push_back("button " + s.name + " takes touches over only " + line + where);
+      faults.push_back("button " + s.name + " takes touches over only " + line + where);
   }
 
   template <class F>

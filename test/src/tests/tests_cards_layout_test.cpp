@@ -14,6 +14,7 @@
 #include "engine/ui/layout.h"
 #include "engine/ui/ui.h"
 #include "test/src/tests/screen_moves.h"
+#include "test/support/screen_tour.h"
 #include "test/support/tests_scenario.h"
 #include "src/core/input_codes.h"
 
@@ -213,6 +214,11 @@ const std::map<std::string, std::vector<Excuse>>& excuses() {
 }
 
 void check_every_card(int w, int h);
+struct Shown;
+void check_art(Scene& s, vellmira::app_2_testing& screen,
+               const std::map<std::string, std::array<float, 4>>& kept, int& parts, int& arrows,
+               std::map<std::string, Shown>* record, const std::map<std::string, Shown>* desktop,
+               int& larger);
 
 // The picture of an answer: the arrow plate of the none answer, else its image.
 std::string picture_name(const cards::Card& c, int answer) {
@@ -314,16 +320,57 @@ std::map<std::string, std::array<float, 4>> kept_parts() {
   return out;
 }
 
-// The art check of the cards as the screen sets them up: every picture shows all that its
-// answer keeps in view, clear of its edges; every arrow lies on its own picture; and no card
-// leaves more than a quarter of its room unused where its pictures could all grow.
+// Boots scene "tests" at the desktop's 1920 x 1080 (no phone) or on a phone, used by finger.
+void boot_on(Scene& s, const vmtest::Phone* phone) {
+  if (!phone) return s.boot(input_mode::kJoystick);
+  s.boot(input_mode::kTouch, 0, false);
+  globals::GL_GUISIZE = phone->size_class;
+  engine::ui::set_screen_size(static_cast<float>(phone->width), static_cast<float>(phone->height));
+  s.h.platform().override_dpi(phone->dpi);
+  s.h.platform().set_runtime_platform(engine::RuntimePlatform::Android);
+  ASSERT_TRUE(s.h.boot({.scene = "tests"}));
+  s.h.run(2.3);
+}
+
+// How large a card shows its pictures (canvas units): the pictures' size, and the side at
+// which they show their drawing.
+struct Shown {
+  float w = 0, h = 0, drawing = 0;
+};
+
+// The art check of the cards as the screen sets them up, at the desktop and on the four phones:
+// every picture shows all that its answer keeps in view, clear of its edges; every arrow lies on
+// its own picture; the pictures stay on the card, apart; and no card leaves more than a quarter
+// of its room unused where its pictures could all grow. On a phone the card takes the width
+// between the buttons at the screen's sides, and no card shows its pictures smaller than the
+// desktop does (drawn, on either side, or in touch area).
 TEST(QuestionCardLayout, PicturesKeepWhatTheAnswerIsComparedAgainstAndUseTheCard) {
-  Scene s;
-  s.boot(input_mode::kJoystick);
-  vellmira::app_2_testing* screen = s.screen();
-  ASSERT_NE(screen, nullptr);
   const auto kept = kept_parts();
   ASSERT_GT(kept.size(), 200u) << "the art's list names the kept parts";
+  std::map<std::string, Shown> on_desktop;
+  std::vector<const vmtest::Phone*> devices = {nullptr};
+  for (const vmtest::Phone& p : vmtest::kPhones) devices.push_back(&p);
+  int larger = 0;
+  for (const vmtest::Phone* phone : devices) {
+    SCOPED_TRACE(phone ? phone->name : "desktop");
+    Scene s;
+    boot_on(s, phone);
+    vellmira::app_2_testing* screen = s.screen();
+    ASSERT_NE(screen, nullptr);
+    int parts = 0, arrows = 0;
+    check_art(s, *screen, kept, parts, arrows, phone ? nullptr : &on_desktop,
+              phone ? &on_desktop : nullptr, larger);
+    EXPECT_GT(parts, 200);
+    EXPECT_GE(arrows, parts);
+  }
+  // Most cards show their pictures larger on a phone than the desktop does.
+  EXPECT_GT(larger, 69 * 4 / 2);
+}
+
+void check_art(Scene& s, vellmira::app_2_testing& screen,
+               const std::map<std::string, std::array<float, 4>>& kept, int& parts, int& arrows,
+               std::map<std::string, Shown>* record, const std::map<std::string, Shown>* desktop,
+               int& larger) {
   using Box = std::array<float, 4>;  // x0, y0, x1, y1, canvas units
   auto box_of = [](const engine::Object& o) {
     const auto k = engine::ui::canvas_corners(o);
@@ -332,14 +379,32 @@ TEST(QuestionCardLayout, PicturesKeepWhatTheAnswerIsComparedAgainstAndUseTheCard
       b = {std::min(b[0], p.x), std::min(b[1], p.y), std::max(b[2], p.x), std::max(b[3], p.y)};
     return b;
   };
-  int parts = 0, arrows = 0;
   for (const cards::Card& c : cards::card_table()) {
     const std::string card = cards::card_name(c);
     globals::test_selected = c.test;
-    screen->test_having = c.test == 15 ? 2 * c.card - 1 : c.card;
-    screen->SetCorrectQuestion();
+    screen.test_having = c.test == 15 ? 2 * c.card - 1 : c.card;
+    screen.SetCorrectQuestion();
+    if (desktop) {
+      // The plate spans the room between the buttons' parts (circle and label), up to a hair.
+      const Box plate = box_of(*s.h.find_any("CardPlate"));
+      float left = -1e9f, right = 1e9f;
+      for (const char* b : {"exit_btn", "previous_btn", "next_btn"}) {
+        engine::Object* part = s.h.find_any(std::string("obj_") + b);
+        ASSERT_NE(part, nullptr) << b;
+        for (const auto& child : part->children()) {
+          if (!child->active_self()) continue;
+          const Box k = box_of(*child);
+          if (k[2] < engine::ui::canvas().width / 2) left = std::max(left, k[2]);
+          else right = std::min(right, k[0]);
+        }
+      }
+      EXPECT_TRUE(plate[0] >= left && plate[0] <= left + 25 && plate[2] <= right && plate[2] >= right - 25)
+          << "the card's plate spans " << plate[0] << ".." << plate[2] << " of the room " << left
+          << ".." << right << " between the buttons on " << card;
+    }
     std::vector<Box> pics;
     Box area{};
+    Shown shown;
     for (int a = 1; a <= c.answers; ++a) {
       engine::Object* pic = s.h.find_any(picture_name(c, a));
       ASSERT_NE(pic, nullptr) << card << " answer " << a;
@@ -352,6 +417,7 @@ TEST(QuestionCardLayout, PicturesKeepWhatTheAnswerIsComparedAgainstAndUseTheCard
       ASSERT_TRUE(img && img->cover) << card << " answer " << a;
       const float w = p[2] - p[0], h = p[3] - p[1];
       const float side = std::max(w, h) * std::max(1.f, img->cover_zoom);
+      shown = {w, h, side};
       const float span[2] = {w / side, h / side}, focus[2] = {img->cover_focus.x, img->cover_focus.y};
       const std::string sprite = "t" + std::to_string(c.test) + "_q" + std::to_string(c.card) +
                                  "_a" + std::to_string(a);
@@ -377,6 +443,29 @@ TEST(QuestionCardLayout, PicturesKeepWhatTheAnswerIsComparedAgainstAndUseTheCard
         ++arrows;
       }
     }
+    // On the card, and apart.
+    for (size_t i = 0; i < pics.size(); ++i) {
+      const Box& p = pics[i];
+      EXPECT_TRUE(p[0] >= area[0] - 1 && p[1] >= area[1] - 1 && p[2] <= area[2] + 1 && p[3] <= area[3] + 1)
+          << card << " answer " << i + 1 << " leaves the card";
+      for (size_t j = i + 1; j < pics.size(); ++j) {
+        const Box& q = pics[j];
+        EXPECT_TRUE(p[2] <= q[0] || q[2] <= p[0] || p[3] <= q[1] || q[3] <= p[1])
+            << card << ": answers " << i + 1 << " and " << j + 1 << " overlap";
+      }
+    }
+    if (record) (*record)[card] = shown;
+    if (desktop) {
+      const auto d = desktop->find(card);
+      ASSERT_NE(d, desktop->end()) << card;
+      const Shown& o = d->second;
+      EXPECT_TRUE(shown.drawing >= o.drawing - 0.5f &&
+                  std::min(shown.w, shown.h) >= std::min(o.w, o.h) - 0.5f &&
+                  shown.w * shown.h >= o.w * o.h * 0.999f)
+          << card << ": pictures " << shown.w << " x " << shown.h << " drawn at " << shown.drawing
+          << ", smaller than the desktop's " << o.w << " x " << o.h << " drawn at " << o.drawing;
+      larger += shown.drawing > o.drawing * 1.05f || shown.w * shown.h > o.w * o.h * 1.1f;
+    }
     // Unused room: a card whose pictures cover less than three quarters of it, where all of
     // them could grow a tenth about their centres and still keep apart and on the card.
     float covered = 0;
@@ -398,8 +487,6 @@ TEST(QuestionCardLayout, PicturesKeepWhatTheAnswerIsComparedAgainstAndUseTheCard
     EXPECT_FALSE(covered < room * 0.75f && could_grow)
         << card << ": its pictures cover " << covered / room << " of the card and could grow";
   }
-  EXPECT_GT(parts, 200);
-  EXPECT_GE(arrows, parts);
 }
 
 // On a phone or tablet, used by finger, exit, previous and next stand in the same corners on
