@@ -445,7 +445,7 @@ Idle measure_idle(Child& c, double s, const std::string& what) {
 }
 
 // The longest whole frame the program reported; `long_frames` gets its "long frame" lines
-// (each frame over 33 ms: where the time went, what it drew), with the run's time before each.
+// (each frame over a display frame, 16.7 ms: where the time went, what it drew), with the run's time before each.
 double longest_frame_ms(const Child& c, std::string* long_frames = nullptr) {
   double worst = 0;
   for (const auto& [ms, l] : c.lines()) {
@@ -621,7 +621,7 @@ struct WalkResult {
   double at_peak_ms = 0;    // when it was read, since the program started
   std::string held;         // the program's own "memory" line before that moment
   int other_windows = 0;    // other windows seen on the display meanwhile
-  std::string long_frames;  // the program's lines for frames over 33 ms
+  std::string long_frames;  // the program's lines for frames over 16.7 ms
   std::string error;
 };
 

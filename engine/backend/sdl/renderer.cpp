@@ -98,12 +98,15 @@ void Renderer::draw_tree(const Object& root) {
   for (const SDL_Rect& r : regions) stats_.drawn_pixels += area(r);
   laps.lap(stats_.change_ms);
   if (target) {
+    // The compositor laps its own steps (changes, still layers, regions).
     compositor_.draw(list_, {target, &regions, whole, retained_, frame_}, stats_);
+    double lapped = 0;
+    laps.lap(lapped);
   } else {
     if (whole) compositor_.forget_still();
     accelerated_.draw(list_, regions, whole, stats_);
+    laps.lap(stats_.regions_ms);
   }
-  laps.lap(stats_.regions_ms);
   RectSet presented;
   presented.rects.swap(stats_.regions);
   for (const SDL_Rect& region : regions) {

@@ -161,9 +161,9 @@ class SdlVideo : public VideoBackend {
     // The whole frame: the steps since the last one, drawing and present, the wait left out.
     if (report_.on) {
       const double draw = drawn - began + drawn_again;
-      if (report_.frame((began - pacer_.last_end()) + draw + (end - paced), changed, end))
+      if (report_.frame((began - pacer_.last_end()) + draw + (end - paced), changed, !first, end))
         report_memory();
-      report_.long_frame(began - pacer_.last_end(), draw, end - paced, renderer_->stats());
+      report_.long_frame(began - pacer_.last_end(), draw, end - paced, renderer_->stats(), display_rate_);
     }
     pacer_.ended(end);
     if (changed && first) first_present();
@@ -330,8 +330,9 @@ class SdlVideo : public VideoBackend {
 
   // Lines for the window bench (bench/window_bench.cpp) on standard output, with
   // <APP>_FRAME_REPORT=1 (or either QUIT_AT variable): "first present", "first art", and once
-  // a second "frames N presented P longest MS" (whole frames, see render()), and a "long
-  // frame" line for each whole frame over 33 ms with where its time went and what it drew.
+  // a second "frames N presented P longest MS" (whole frames after the first, see render()),
+  // and a "long frame" line for each whole frame over a display frame's time (at 60 Hz 16.7 ms)
+  // with where its time went and what it drew.
   struct Report {
     bool on = env_on("FRAME_REPORT") || env_on("QUIT_AT_FIRST_PRESENT") || env_on("QUIT_AT_FIRST_ART");
     int frames = 0, presented = 0;
@@ -341,24 +342,26 @@ class SdlVideo : public VideoBackend {
       std::printf("%s\n", text);
       std::fflush(stdout);
     }
-    // True when it printed the second's line.
-    bool frame(double seconds_taken, bool shown, double now) {
+    // True when it printed the second's line. The frames up to the first present are the
+    // start's (its figure is the time to "first present"), not counted in `longest`.
+    bool frame(double seconds_taken, bool shown, bool counts, double now) {
       if (since < 0) since = now;
-      ++frames, presented += shown, longest = std::max(longest, seconds_taken);
+      ++frames, presented += shown;
+      if (counts) longest = std::max(longest, seconds_taken);
       if (now - since < 1.0) return false;
       std::printf("frames %d presented %d longest %.1f ms\n", frames, presented, longest * 1000.0);
       std::fflush(stdout);
       frames = presented = 0, longest = 0, since = now;
       return true;
     }
-    void long_frame(double steps, double draw, double present, const Renderer::Stats& st) {
+    void long_frame(double steps, double draw, double present, const Renderer::Stats& st, int rate) {
       // What the main thread did meanwhile: ran, or waited for a core while it could run (a
       // busy machine); the rest of the frame it slept or waited for another thread.
       const auto [ran, ready] = thread_times();
       const double ran_ms = (ran - ran_before) / 1e6, ready_ms = (ready - ready_before) / 1e6;
       ran_before = ran, ready_before = ready;
       const double total = steps + draw + present;
-      if (total < 0.033) return;
+      if (total < 1.0 / std::max(rate, 1)) return;
       const SDL_Rect& r = st.redrawn;
       std::printf(
           "long frame %.1f ms in %s: steps %.1f draw %.1f (list %.1f labels %.1f changes %.1f still "

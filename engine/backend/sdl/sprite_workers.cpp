@@ -27,8 +27,10 @@ namespace engine::sdl {
 
 namespace {
 // A raster asked for of at least this many pixels, of art with no raster to draw meanwhile, is
-// preceded by a stand-in at half its size (a full-screen backdrop made for the first time).
-constexpr long kPreviewPixels = 1024 * 1024;
+// preceded by a stand-in at half its size (a full-screen backdrop made for the first time, in
+// the default window of 1280 x 720 or a larger one: it takes longer than the window takes to
+// open, and the first frame would show without it).
+constexpr long kPreviewPixels = 1280 * 720;
 
 using sprite_files::kInFlightBytes;
 using sprite_files::names_svg;
