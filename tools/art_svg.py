@@ -37,6 +37,10 @@ class Svg:
         self.width = width
         self.height = height
         self.view = view if view is not None else (0, 0, width, height)
+        # The border (left, top, right, bottom, in view units) outside which the picture is the
+        # same, or changes evenly, along each axis: the drawing may keep it and stretch the
+        # middle (nine-slice). None: the picture is drawn whole.
+        self.slice = None
         self.defs = []
         self.items = []
         self._stack = [self.items]
@@ -118,8 +122,9 @@ class Svg:
 
     def text(self):
         vb = " ".join(fmt(float(v)) for v in self.view)
-        head = ('<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="%s">'
-                % (self.width, self.height, vb))
+        sl = ' data-slice="%s"' % " ".join(fmt(float(v)) for v in self.slice) if self.slice else ""
+        head = ('<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="%s"%s>'
+                % (self.width, self.height, vb, sl))
         body = []
         if self.defs:
             body.append("<defs>" + "".join(self.defs) + "</defs>")

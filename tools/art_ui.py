@@ -161,6 +161,7 @@ def plate(w, h, r, fill=WHITE, border=None, bw=0, inner=None):
 
 def button():
     svg = Svg(512, 160)
+    svg.slice = (56, 56, 56, 56)
     g = svg.gradient_linear([(0, WHITE, 1), (1, LIGHT, 1)])
     svg.rect(4, 4, 504, 152, rx=48, fill=g)
     svg.rect(14, 14, 484, 132, rx=40, fill="none", stroke=WHITE, stroke_width=3, stroke_opacity=0.7)
@@ -177,6 +178,7 @@ def button_round():
 
 def panel():
     svg = Svg(1024, 640)
+    svg.slice = (60, 60, 60, 60)
     svg.rect(6, 6, 1012, 628, rx=44, fill=WHITE)
     svg.rect(22, 22, 980, 596, rx=32, fill="none", stroke=LIGHT, stroke_width=4)
     return svg
@@ -185,6 +187,7 @@ def panel():
 def card():
     """The question and reading card: a dark night-blue card with a gold rim."""
     svg = Svg(1024, 1024)
+    svg.slice = (72, 72, 72, 72)
     g = svg.gradient_linear([(0, "#1a2a5e", 1), (1, "#0f1a3f", 1)])
     svg.rect(8, 8, 1008, 1008, rx=56, fill=g, stroke=GOLD, stroke_width=6)
     svg.rect(30, 30, 964, 964, rx=40, fill="none", stroke=GOLD, stroke_width=2, stroke_opacity=0.45)
@@ -196,6 +199,7 @@ def card():
 def frame():
     """A plain rim; coloured per player on the hand-over card."""
     svg = Svg(1024, 1024)
+    svg.slice = (84, 84, 84, 84)
     svg.rect(10, 10, 1004, 1004, rx=60, fill="none", stroke=WHITE, stroke_width=16)
     svg.rect(36, 36, 952, 952, rx=44, fill="none", stroke=WHITE, stroke_width=4, stroke_opacity=0.6)
     return svg
@@ -203,12 +207,14 @@ def frame():
 
 def tab():
     svg = Svg(256, 128)
+    svg.slice = (40, 40, 40, 0)
     svg.path("M8,128 L8,40 Q8,8 40,8 L216,8 Q248,8 248,40 L248,128 Z", fill=WHITE)
     return svg
 
 
 def tab_selected():
     svg = Svg(256, 128)
+    svg.slice = (48, 40, 48, 0)
     svg.path("M8,128 L8,40 Q8,8 40,8 L216,8 Q248,8 248,40 L248,128 Z", fill=WHITE)
     svg.rect(40, 18, 176, 10, rx=5, fill=GOLD)
     return svg
@@ -216,6 +222,7 @@ def tab_selected():
 
 def input_field():
     svg = Svg(640, 112)
+    svg.slice = (28, 28, 28, 28)
     svg.rect(4, 4, 632, 104, rx=20, fill=WHITE)
     svg.rect(12, 12, 616, 88, rx=14, fill="none", stroke=LIGHT, stroke_width=3)
     return svg
@@ -223,6 +230,7 @@ def input_field():
 
 def nametag():
     svg = Svg(512, 112)
+    svg.slice = (72, 56, 56, 56)
     svg.path("M56,8 L456,8 Q504,8 504,56 Q504,104 456,104 L56,104 Q8,104 8,56 Q8,8 56,8 Z", fill=WHITE)
     svg.circle((56, 56), 14, fill=LIGHT)
     return svg
@@ -243,6 +251,7 @@ def shadow():
 
 def scroll_track():
     svg = Svg(32, 256)
+    svg.slice = (16, 16, 16, 16)
     svg.rect(6, 4, 20, 248, rx=10, fill=WHITE, fill_opacity=0.35)
     return svg
 
@@ -250,18 +259,21 @@ def scroll_track():
 def scroll_track_wide():
     # The long horizontal track of the group results, drawn at its own shape (1800 x 16).
     svg = Svg(1800, 16)
+    svg.slice = (8, 8, 8, 8)
     svg.rect(2, 3, 1796, 10, rx=5, fill=WHITE, fill_opacity=0.35)
     return svg
 
 
 def scroll_handle():
     svg = Svg(32, 128)
+    svg.slice = (16, 16, 16, 16)
     svg.rect(4, 4, 24, 120, rx=12, fill=WHITE)
     return svg
 
 
 def loading_frame():
     svg = Svg(320, 40)
+    svg.slice = (22, 20, 22, 20)
     svg.rect(3, 3, 314, 34, rx=17, fill=NIGHT2, stroke=GOLD, stroke_width=3)
     return svg
 
@@ -300,6 +312,7 @@ def answer_mark():
     cards), so its rim and tick are kept small: the rim stays a thin line on a two-answer card
     and still shows on an eight-answer one."""
     svg = Svg(256, 256)
+    svg.slice = (36, 36, 36, 36)
     svg.rect(2.5, 2.5, 251, 251, rx=24, fill="none", stroke=GOLD, stroke_width=2.5)
     svg.circle((236, 236), 15, fill=GOLD)
     stroke(svg, "M229,236 L234,241 L244,230", NIGHT, 4)
@@ -517,6 +530,7 @@ def trophy(locked=False):
 
 def key(w, h):
     svg = Svg(w, h)
+    svg.slice = (24, 24, 24, 24)
     g = svg.gradient_linear([(0, WHITE, 1), (1, LIGHT, 1)])
     svg.rect(4, 4, w - 8, h - 8, rx=18, fill=g)
     svg.rect(10, h - 16, w - 20, 6, rx=3, fill=WHITE, fill_opacity=0.6)

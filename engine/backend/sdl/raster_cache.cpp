@@ -163,38 +163,58 @@ int auto_bands(int w, int h) {
 
 int rasteriser_workers() { return std::clamp(cores(), 2, 4) - 1; }
 
+namespace {
+
+// The root tag of an SVG with its size attributes taken out, and the view box they drew.
+struct Root {
+  size_t begin = 0, end = 0;
+  std::string tag;
+  float vx = 0, vy = 0, vw = 0, vh = 0;
+  bool box_read = false;  // false: a view box it cannot read, left to the rasteriser
+};
+
+bool read_root(const std::string& svg, Root& r) {
+  float nw = 0, nh = 0;
+  if (!root_tag(svg, r.begin, r.end) || !svg_natural_size(svg, nw, nh)) return false;
+  r.tag = svg.substr(r.begin, r.end - r.begin);
+  const std::string view_box = attribute(r.tag, "viewBox");
+  r.vw = nw, r.vh = nh;
+  r.box_read = view_box.empty() || (std::sscanf(view_box.c_str(), "%f%*[ ,]%f%*[ ,]%f%*[ ,]%f",
+                                                &r.vx, &r.vy, &r.vw, &r.vh) == 4 &&
+                                    std::isfinite(r.vx) && std::isfinite(r.vy) && r.vw > 0 &&
+                                    r.vh > 0 && std::isfinite(r.vw) && std::isfinite(r.vh));
+  for (const char* a : {"width", "height", "preserveAspectRatio"}) drop_attribute(r.tag, a);
+  if (r.box_read) drop_attribute(r.tag, "viewBox");
+  return true;
+}
+
+// The SVG text that draws rows [y0, y0 + rows) of the picture stretched to w x h pixels, at
+// the same scale: bands drawn one below the other meet as the whole picture would.
+std::string rows_text(const std::string& svg, const Root& r, int w, int h, int y0, int rows) {
+  char extra[256];
+  int n = std::snprintf(extra, sizeof extra,
+                        " width=\"%d\" height=\"%d\" preserveAspectRatio=\"none\"", w, rows);
+  if (r.box_read) {
+    const double row = static_cast<double>(r.vh) / h;
+    std::snprintf(extra + n, sizeof extra - static_cast<size_t>(n), " viewBox=\"%.9g %.9g %.9g %.9g\"",
+                  static_cast<double>(r.vx), r.vy + row * y0, static_cast<double>(r.vw), row * rows);
+  }
+  return svg.substr(0, r.begin) + r.tag + extra + svg.substr(r.end);
+}
+
+}  // namespace
+
 SDL_Surface* rasterise_svg(const std::string& svg, int w, int h, int bands) {
   if (w <= 0 || h <= 0) return nullptr;
-  size_t b = 0, e = 0;
-  float nw = 0, nh = 0;
-  if (!root_tag(svg, b, e) || !svg_natural_size(svg, nw, nh)) return nullptr;
-  // The root's own size becomes the wanted pixel size, and its picture stretches to it.
-  std::string tag = svg.substr(b, e - b);
-  const std::string view_box = attribute(tag, "viewBox");
-  float vx = 0, vy = 0, vw = nw, vh = nh;
-  const bool box_read = view_box.empty() || (std::sscanf(view_box.c_str(), "%f%*[ ,]%f%*[ ,]%f%*[ ,]%f",
-                                                         &vx, &vy, &vw, &vh) == 4 &&
-                                             std::isfinite(vx) && std::isfinite(vy) && vw > 0 &&
-                                             vh > 0 && std::isfinite(vw) && std::isfinite(vh));
-  for (const char* a : {"width", "height", "preserveAspectRatio"}) drop_attribute(tag, a);
-  // A view box it cannot read is left to the rasteriser, and the picture drawn whole.
-  if (box_read) drop_attribute(tag, "viewBox");
+  Root root;
+  if (!read_root(svg, root)) return nullptr;
+  const bool box_read = root.box_read;
   if (bands <= 0) bands = auto_bands(w, h);
   if (!box_read) bands = 1;
   bands = std::clamp(bands, 1, h);
   // Band i draws rows [y0, y1) of the w x h raster: the view box's slice of those rows, at the
   // same scale, so the bands meet as the whole picture would.
-  auto band_text = [&](int y0, int y1) {
-    char extra[256];
-    int n = std::snprintf(extra, sizeof extra,
-                          " width=\"%d\" height=\"%d\" preserveAspectRatio=\"none\"", w, y1 - y0);
-    if (box_read) {
-      const double row = static_cast<double>(vh) / h;
-      std::snprintf(extra + n, sizeof extra - static_cast<size_t>(n), " viewBox=\"%.9g %.9g %.9g %.9g\"",
-                    static_cast<double>(vx), vy + row * y0, static_cast<double>(vw), row * (y1 - y0));
-    }
-    return svg.substr(0, b) + tag + extra + svg.substr(e);
-  };
+  auto band_text = [&](int y0, int y1) { return rows_text(svg, root, w, h, y0, y1 - y0); };
   if (bands == 1) return rasterise_text(band_text(0, h), w, h);
   // The first band, drawn on this thread, gives the raster its format before the rest are
   // shared out; it is a quarter of the others' height, so the others start soon.
@@ -234,6 +254,95 @@ SDL_Surface* rasterise_svg(const std::string& svg, int w, int h, int bands) {
     return nullptr;
   }
   return out;
+}
+
+namespace {
+// A middle cut down along an axis keeps this many pixels: enough for a gradient across it to
+// be drawn back within a few levels (a level on the app's own art).
+constexpr int kSliceMiddle = 16;
+}  // namespace
+
+bool svg_slice_border(const std::string& svg, float border[4]) {
+  Root root;
+  if (!read_root(svg, root)) return false;
+  const std::string value = attribute(svg.substr(root.begin, root.end - root.begin), "data-slice");
+  float v[4];
+  if (value.empty() ||
+      std::sscanf(value.c_str(), "%f%*[ ,]%f%*[ ,]%f%*[ ,]%f", &v[0], &v[1], &v[2], &v[3]) != 4)
+    return false;
+  for (float x : v)
+    if (!(x >= 0) || !std::isfinite(x)) return false;
+  border[0] = v[0] / root.vw, border[1] = v[1] / root.vh, border[2] = v[2] / root.vw,
+  border[3] = v[3] / root.vh;
+  return border[0] + border[2] <= 1 && border[1] + border[3] <= 1;
+}
+
+Slices slices_for(const float border[4], int w, int h) {
+  Slices s;
+  if (w <= 0 || h <= 0) return s;
+  auto side = [](float f, int n) {
+    return std::clamp(static_cast<int>(std::ceil(f * static_cast<float>(n))), 0, n);
+  };
+  // A border that takes a whole axis leaves it no middle: that axis is drawn 1:1.
+  s.l = side(border[0], w), s.t = side(border[1], h);
+  s.r = std::min(side(border[2], w), w - s.l), s.b = std::min(side(border[3], h), h - s.t);
+  const int mw = w - s.l - s.r, mh = h - s.t - s.b;
+  // Cut down along an axis only where that saves most of its middle.
+  s.mid_w = mw >= 2 * kSliceMiddle ? kSliceMiddle : mw;
+  s.mid_h = mh >= 2 * kSliceMiddle ? kSliceMiddle : mh;
+  if (s.mid_w == mw && s.mid_h == mh) return {};
+  s.w = w, s.h = h;
+  return s;
+}
+
+SDL_Surface* rasterise_slices(const std::string& svg, const Slices& s) {
+  Root root;
+  if (!s.on() || !read_root(svg, root) || !root.box_read) return nullptr;
+  // Which column and row of the whole picture each of the raster's shows: the border's as they
+  // are, the middle's evenly spaced over it. The picture is drawn at its whole size, only in
+  // the rows needed (each run of them in one band): drawn squeezed, the rasteriser would draw
+  // its strokes at another width.
+  auto taken = [](int lo, int mid, int hi, int n) {
+    std::vector<int> at;
+    for (int i = 0; i < lo; ++i) at.push_back(i);
+    const int middle = n - lo - hi;
+    for (int k = 0; k < mid; ++k)
+      at.push_back(lo + static_cast<int>((static_cast<long>(2 * k + 1) * middle) / (2L * mid)));
+    for (int i = n - hi; i < n; ++i) at.push_back(i);
+    return at;
+  };
+  const std::vector<int> cols = taken(s.l, s.mid_w, s.r, s.w), rows = taken(s.t, s.mid_h, s.b, s.h);
+  SDL_Surface* out = nullptr;
+  for (size_t first = 0; first < rows.size();) {
+    size_t end = first + 1;
+    while (end < rows.size() && rows[end] == rows[end - 1] + 1) ++end;
+    const int y0 = rows[first], bh = static_cast<int>(end - first);
+    SDL_Surface* band = rasterise_text(rows_text(svg, root, s.w, s.h, y0, bh), s.w, bh);
+    if (band && !out)
+      out = SDL_CreateRGBSurfaceWithFormat(0, s.raster_w(), s.raster_h(), 32, band->format->format);
+    const bool fits = band && out && band->w == s.w && band->h == bh &&
+                      band->format->format == out->format->format;
+    for (int y = 0; fits && y < bh; ++y) {
+      const auto* from = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(band->pixels) +
+                                                         y * band->pitch);
+      auto* to = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) +
+                                           static_cast<ptrdiff_t>(first + static_cast<size_t>(y)) *
+                                               out->pitch);
+      for (size_t x = 0; x < cols.size(); ++x) to[x] = from[cols[x]];
+    }
+    SDL_FreeSurface(band);
+    if (!fits) {
+      SDL_FreeSurface(out);
+      return nullptr;
+    }
+    first = end;
+  }
+  return out;
+}
+
+uint64_t slices_key(uint64_t hash, const Slices& s) {
+  const int v[8] = {s.w, s.h, s.l, s.t, s.r, s.b, s.mid_w, s.mid_h};
+  return fnv(v, sizeof v, hash ^ 0x9e5c1ced0a4b17ull);
 }
 
 fs::path default_raster_cache_dir() {

@@ -43,6 +43,43 @@ bool raster_format(Uint32 format);
 // meet as the whole picture drawn at once would.
 SDL_Surface* rasterise_svg(const std::string& svg, int w, int h, int bands = 0);
 
+// A nine-slice raster of a picture drawn at w x h pixels: its border (l, t, r, b pixels wide)
+// as the whole picture has it, and of its middle along each axis only mid_w columns and mid_h
+// rows, evenly spaced over it, which are drawn stretched back over it. Art that may be drawn so says where its
+// border lies (see svg_slice_border()): inside it, its picture is the same or changes evenly
+// along each axis. `opaque` has bit 3 * row + column set for each of the nine pieces whose
+// pixels are all opaque.
+struct Slices {
+  int w = 0, h = 0;  // the drawn size the raster stands for; 0: not sliced
+  int l = 0, t = 0, r = 0, b = 0;
+  int mid_w = 0, mid_h = 0;
+  unsigned opaque = 0;
+  bool on() const { return w > 0; }
+  int raster_w() const { return l + mid_w + r; }
+  int raster_h() const { return t + mid_h + b; }
+  bool operator==(const Slices& o) const {
+    return w == o.w && h == o.h && l == o.l && t == o.t && r == o.r && b == o.b &&
+           mid_w == o.mid_w && mid_h == o.mid_h;
+  }
+};
+
+// The border an SVG gives itself for nine-slice drawing, in its root tag's data-slice
+// attribute ("left top right bottom", in view box units), as fractions of its width and height
+// (left, top, right, bottom); false when it gives none or one wider or taller than the art.
+bool svg_slice_border(const std::string& svg, float border[4]);
+
+// The nine slices of art with that border drawn at w x h pixels; not on() when cutting its
+// middle would save little (a middle of a few pixels along both axes).
+Slices slices_for(const float border[4], int w, int h);
+
+// The nine-slice raster of the SVG (s.raster_w() x s.raster_h(), raster_format()): the
+// columns and rows it keeps of the picture drawn at s.w x s.h; null when it cannot be parsed.
+// Any thread.
+SDL_Surface* rasterise_slices(const std::string& svg, const Slices& s);
+
+// The key a nine-slice raster of the art whose bytes hash to `hash` is kept under on disk.
+uint64_t slices_key(uint64_t hash, const Slices& s);
+
 // How many worker threads rasterise art beside the frame (SpriteStore): one to three.
 int rasteriser_workers();
 

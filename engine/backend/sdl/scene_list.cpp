@@ -104,6 +104,16 @@ void SceneList::add_object(size_t node, float alpha) {
 
 void SceneList::add_quad(QuadId id, const std::array<Vec2, 4>& cc, const Source& from, Color tint,
                          const float uv[4], const Color* corners) {
+  std::array<SDL_FPoint, 4> p;
+  for (size_t i = 0; i < 4; ++i) {
+    const Vec2 s = ui::canvas_to_screen(cc[i]);
+    p[i] = {s.x, s.y};
+  }
+  add_screen_quad(id, p, from, tint, uv, corners);
+}
+
+void SceneList::add_screen_quad(QuadId id, const std::array<SDL_FPoint, 4>& corners_px,
+                                const Source& from, Color tint, const float uv[4], const Color* corners) {
   static const float kFull[4] = {0, 0, 1, 1};
   if (!uv) uv = kFull;
   Quad q{};
@@ -121,11 +131,11 @@ void SceneList::add_quad(QuadId id, const std::array<Vec2, 4>& cc, const Source&
     else q.shaded = true;
   }
   if (!q.shaded && q.color.a == 0) return;
-  for (int i = 0; i < 4; ++i) {
-    Vec2 p = ui::canvas_to_screen(cc[static_cast<size_t>(i)]);
+  for (size_t i = 0; i < 4; ++i) {
+    const SDL_FPoint p = corners_px[i];
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > 1e7f || std::fabs(p.y) > 1e7f)
       return;
-    q.p[i] = {p.x, p.y};
+    q.p[i] = p;
   }
   std::copy(uv, uv + 4, q.uv);
   q.from = from;
@@ -228,7 +238,48 @@ void SceneList::sprite_box(const Image& img, const ui::Affine& m, float& x0, flo
   pixel_size(m.apply({x0, y0}), m.apply({x0, y0 + h}), m.apply({x0 + w, y0 + h}), px_w, px_h, upright);
   // The raster holds the whole art, of which the rect shows the uv part.
   px_w /= uv[2] - uv[0], px_h /= uv[3] - uv[1];
-  fit = upright ? SpriteStore::Fit::exact : SpriteStore::Fit::step;
+  // The whole art drawn upright, not cut by a fill, is drawn in nine slices where it has a
+  // border (add_sliced()).
+  const bool whole = uv[0] == 0 && uv[1] == 0 && uv[2] == 1 && uv[3] == 1 && !(img.fill < 1);
+  fit = !upright ? SpriteStore::Fit::step
+        : whole  ? SpriteStore::Fit::sliced
+                 : SpriteStore::Fit::exact;
+}
+
+void SceneList::add_sliced(const Image& img, const std::array<Vec2, 4>& cc, const Source& from, Color tint) {
+  const SpriteStore::Sprite& s = *from.sprite;
+  const Slices& sl = s.slices;
+  // On the whole pixels the copy of the whole would land on (a raster within a pixel of the
+  // box's size is copied 1:1, as copy_rects() copies it); the border 1:1 (or shared out, when
+  // a stand-in's is wider than the box), the middle stretched over the rest.
+  const Vec2 tl = ui::canvas_to_screen(cc[1]), br = ui::canvas_to_screen(cc[3]);
+  auto edges = [](float from_px, float to_px, int size, int lo, int hi, float out[4]) {
+    const int a = round_px(from_px);
+    int b = round_px(to_px);
+    if (std::abs(b - a - size) <= 1) b = a + size;
+    const int n = b - a;
+    if (lo + hi > n) lo = n * lo / std::max(lo + hi, 1), hi = n - lo;
+    out[0] = static_cast<float>(a), out[1] = static_cast<float>(a + lo);
+    out[2] = static_cast<float>(b - hi), out[3] = static_cast<float>(b);
+  };
+  float xs[4], ys[4];
+  edges(tl.x, br.x, sl.w, sl.l, sl.r, xs);
+  edges(tl.y, br.y, sl.h, sl.t, sl.b, ys);
+  const float rw = static_cast<float>(s.part.w), rh = static_cast<float>(s.part.h);
+  const float us[4] = {0, static_cast<float>(sl.l) / rw, static_cast<float>(sl.l + sl.mid_w) / rw, 1};
+  const float vs[4] = {0, static_cast<float>(sl.t) / rh, static_cast<float>(sl.t + sl.mid_h) / rh, 1};
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) {
+      if (!(xs[i + 1] > xs[i]) || !(ys[j + 1] > ys[j]) || !(us[i + 1] > us[i]) || !(vs[j + 1] > vs[j]))
+        continue;
+      Source piece = from;
+      piece.opaque = (sl.opaque >> (3 * j + i)) & 1u;
+      const std::array<SDL_FPoint, 4> p = {SDL_FPoint{xs[i], ys[j + 1]}, SDL_FPoint{xs[i], ys[j]},
+                                           SDL_FPoint{xs[i + 1], ys[j]},
+                                           SDL_FPoint{xs[i + 1], ys[j + 1]}};
+      const float uv[4] = {us[i], vs[j], us[i + 1], vs[j + 1]};
+      add_screen_quad({&img, static_cast<size_t>(1 + 3 * j + i)}, p, piece, tint, uv);
+    }
 }
 
 void SceneList::add_image(const Object& o, const Image& img, float alpha) {
@@ -254,7 +305,8 @@ void SceneList::add_image(const Object& o, const Image& img, float alpha) {
   float fw = w * fill;
   std::array<Vec2, 4> cc = {m.apply({x0, y0}), m.apply({x0, y0 + h}), m.apply({x0 + fw, y0 + h}),
                             m.apply({x0 + fw, y0})};
-  add_quad({&img}, cc, from, tint, uv);
+  if (from.sprite && from.sprite->slices.on()) add_sliced(img, cc, from, tint);
+  else add_quad({&img}, cc, from, tint, uv);
   ++stats_->images;
 }
 

@@ -61,6 +61,9 @@ class SceneList {
   // the tint is shaded across the quad (one colour per corner). Inside the current clip.
   void add_quad(QuadId id, const std::array<Vec2, 4>& canvas_corners, const Source& from,
                 Color tint, const float uv[4] = nullptr, const Color* corner_colors = nullptr);
+  // The same with its corners in pixels.
+  void add_screen_quad(QuadId id, const std::array<SDL_FPoint, 4>& corners, const Source& from,
+                       Color tint, const float uv[4] = nullptr, const Color* corner_colors = nullptr);
 
  private:
   // The tree as list() walks it, listed again when the tree's version changes (activity,
@@ -81,6 +84,10 @@ class SceneList {
   void list_object(const Object& o);
   void add_object(size_t node, float alpha);
   void add_image(const Object& o, const Image& img, float alpha);
+  // An upright image drawn from a nine-slice raster (SpriteStore::Sprite::slices) over the box
+  // of those canvas corners: its nine pieces, each a quad of its own (part 1 + 3 * row + column).
+  void add_sliced(const Image& img, const std::array<Vec2, 4>& canvas_corners, const Source& from,
+                  Color tint);
   void add_text(const Object& o, const Text& text, float alpha);
   void add_particles(const ParticleSystem& ps, float alpha);
   void add_wipe(const ScreenWipe& wipe);

@@ -55,11 +55,13 @@ void yield_to_frames() {
 #endif
 }
 
-bool all_opaque(SDL_Surface* s) {
+// Whether every pixel of the surface (or of that part of it) is opaque.
+bool all_opaque(SDL_Surface* s, SDL_Rect part = {0, 0, -1, -1}) {
   if (!raster_format(s->format->format)) return false;
-  for (int y = 0; y < s->h; ++y) {
+  if (part.w < 0) part = {0, 0, s->w, s->h};
+  for (int y = part.y; y < part.y + part.h; ++y) {
     const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
-    for (int x = 0; x < s->w; ++x)
+    for (int x = part.x; x < part.x + part.w; ++x)
       if ((row[x] >> 24) != 0xFF) return false;
   }
   return true;
@@ -208,7 +210,7 @@ void SpriteStore::work() {
     wake_.wait(lock, [this] {
       return stopping_ || (jobs_.empty() && !opens_.empty()) ||
              (!jobs_.empty() && (jobs_.front().making.keep || busy_kept_ == 0) &&
-              room(raster_size(jobs_.front().w, jobs_.front().h)));
+              room(making_bytes(jobs_.front().w, jobs_.front().h, jobs_.front().making)));
     });
     if (stopping_) return;
     if (jobs_.empty()) {
@@ -227,7 +229,7 @@ void SpriteStore::work() {
     ++busy_;
     const bool kept = job.making.keep;
     busy_kept_ += kept;
-    const size_t bytes = raster_size(job.w, job.h);
+    const size_t bytes = making_bytes(job.w, job.h, job.making);
     flight(bytes) += bytes;
     lock.unlock();
     Made made = make_raster(job.path, job.w, job.h, job.making, job.name);
@@ -239,7 +241,7 @@ void SpriteStore::work() {
       flight(bytes) -= bytes;
       wake_.notify_one();
     }
-    done_.push_back({std::move(job.name), made, job.w, job.h});
+    done_.push_back({std::move(job.name), made, job.w, job.h, bytes});
     idle_.notify_all();
   }
 }
@@ -282,7 +284,7 @@ void SpriteStore::Ready::release() {
   owner = pixels = nullptr;
 }
 
-SpriteStore::Ready SpriteStore::prepare(SDL_Surface* surf, bool trim) {
+SpriteStore::Ready SpriteStore::prepare(SDL_Surface* surf, bool trim, const Slices& slices) {
   Ready r;
   if (surf && (!raster_format(surf->format->format) || SDL_MUSTLOCK(surf))) {
     SDL_Surface* conv = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -291,8 +293,13 @@ SpriteStore::Ready SpriteStore::prepare(SDL_Surface* surf, bool trim) {
   }
   if (!surf) return r;
   const int sw = surf->w, sh = surf->h;
+  if (slices.on() && (sw != slices.raster_w() || sh != slices.raster_h())) {
+    SDL_FreeSurface(surf);
+    return r;
+  }
   const bool abgr = surf->format->format == SDL_PIXELFORMAT_ABGR8888;
   r.w = sw, r.h = sh, r.part = {0, 0, sw, sh};
+  if (slices.on()) trim = false;
   if (trim && static_cast<long>(sw) * sh >= kTrimMinPixels) {
     const SDL_Rect seen = visible_part(surf);
     // A fully clear raster keeps one clear pixel: its sprite is ready and draws nothing.
@@ -325,26 +332,42 @@ SpriteStore::Ready SpriteStore::prepare(SDL_Surface* surf, bool trim) {
     }
   }
   r.opaque = r.part.w > 0 && all_opaque(r.pixels);
+  if (slices.on()) {
+    r.slices = slices;
+    r.slices.opaque = 0;
+    const int xs[4] = {0, slices.l, slices.l + slices.mid_w, sw},
+              ys[4] = {0, slices.t, slices.t + slices.mid_h, sh};
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i) {
+        const SDL_Rect piece{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
+        if (piece.w > 0 && piece.h > 0 && all_opaque(r.pixels, piece))
+          r.slices.opaque |= 1u << (3 * j + i);
+      }
+  }
   return r;
 }
 
-bool SpriteStore::asked_near(const Entry& e, int w, int h) const {
-  return std::any_of(e.asked.begin(), e.asked.end(),
-                     [&](const auto& a) { return near_size(a.first, w) && near_size(a.second, h); });
+bool SpriteStore::asked_near(const Entry& e, int w, int h, bool sliced) const {
+  return std::any_of(e.asked.begin(), e.asked.end(), [&](const Entry::Asked& a) {
+    return a.sliced == sliced && near_size(a.w, w) && near_size(a.h, h);
+  });
 }
 
 void SpriteStore::ask(const std::string& name, Entry& e, int w, int h, Making making) {
-  making.trim = trim_;
+  const bool sliced = making.slices.on();
+  making.trim = trim_ && !sliced;
   const bool keep = making.keep;
-  const bool preview = keep && e.rasters.empty() && static_cast<long>(w) * h >= kPreviewPixels;
+  const bool preview = keep && e.rasters.empty() &&
+                       static_cast<long>(making_bytes(w, h, making)) >= kPreviewPixels * 4;
   making.preview = preview;
   std::lock_guard<std::mutex> lock(mu_);
   // A size within a few percent of one already queued is served by that one.
-  if (asked_near(e, w, h)) {
+  if (asked_near(e, w, h, sliced)) {
     // Already queued: art that is to be shown now goes to the front, kept.
     if (!keep) return;
     for (auto it = jobs_.begin(); it != jobs_.end(); ++it)
-      if (it->name == name && near_size(it->w, w) && near_size(it->h, h)) {
+      if (it->name == name && it->making.slices.on() == sliced && near_size(it->w, w) &&
+          near_size(it->h, h)) {
         Job j = std::move(*it);
         jobs_.erase(it);
         j.making.keep = true;
@@ -355,7 +378,7 @@ void SpriteStore::ask(const std::string& name, Entry& e, int w, int h, Making ma
       }
     return;
   }
-  e.asked.push_back({w, h});
+  e.asked.push_back({w, h, sliced});
   Job j{name, e.path, w, h, making};
   if (keep) jobs_.push_front(std::move(j));
   else jobs_.push_back(std::move(j));
@@ -378,7 +401,7 @@ SDL_Surface* SpriteStore::load_kept(uint64_t hash, int w, int h, bool exact) con
 
 SpriteStore::Made SpriteStore::make_raster(const std::string& path, int w, int h, Making making,
                                            const std::string& name) {
-  const auto [keep, trim, exact, preview] = making;
+  const auto& [keep, trim, exact, preview, slices] = making;
   Made m;
   std::string text;
   bool whole = false;
@@ -387,6 +410,22 @@ SpriteStore::Made SpriteStore::make_raster(const std::string& path, int w, int h
     return m;
   }
   m.hash = content_hash(text);
+  if (slices.on()) {
+    // A nine-slice raster is small: made on this thread, kept on disk under a key of its own.
+    const uint64_t key = slices_key(m.hash, slices);
+    const int rw = slices.raster_w(), rh = slices.raster_h();
+    if (!keep && cache_.has(key, rw, rh)) return m;
+    SDL_Surface* s = keep ? cache_.load(key, rw, rh) : nullptr;
+    if (!s) {
+      s = rasterise_slices(text, slices);
+      ++rasterisations_;
+      m.ok = s != nullptr;
+      cache_.store(key, s);
+    }
+    if (!keep) SDL_FreeSurface(s);
+    else m.raster = prepare(s, false, slices);
+    return m;
+  }
   SDL_Surface* s = keep ? load_kept(m.hash, w, h, exact) : nullptr;
   int kw = w, kh = h;
   if (!keep && kept_size(m.hash, kw, kh, exact) && cache_.has(m.hash, kw, kh)) return m;
@@ -409,7 +448,7 @@ void SpriteStore::hand_preview(const std::string& name, const std::string& text,
   SDL_Surface* s = rasterise_svg(text, pw, ph);
   ++rasterisations_;
   if (!s) return;
-  Done d{name, {}, pw, ph};
+  Done d{name, {}, pw, ph, raster_size(pw, ph)};
   d.made.raster = prepare(s, trim);
   d.made.hash = hash;
   d.made.preview = true;

@@ -137,7 +137,7 @@ bool SpriteStore::begin_frame() {
     // A software renderer draws from the raster's own surface, and takes in all there are.
     size_t bytes = 0, n = 0;
     for (; n < done_.size(); ++n) {
-      const size_t b = done_[n].made.raster.owner ? raster_size(done_[n].w, done_[n].h) : 0;
+      const size_t b = done_[n].made.raster.owner ? done_[n].bytes : 0;
       if (!software_ && bytes > 0 && bytes + b > kTakeInBytes) break;
       bytes += b;
       flight(b) -= b;
@@ -156,7 +156,8 @@ bool SpriteStore::begin_frame() {
     }
     Entry& e = it->second;
     auto& asked = e.asked;
-    asked.erase(std::remove(asked.begin(), asked.end(), std::pair{d.w, d.h}), asked.end());
+    const Slices& sliced = d.made.raster.slices;
+    asked.erase(std::remove(asked.begin(), asked.end(), Entry::Asked{d.w, d.h, sliced.on()}), asked.end());
     if (!d.made.ok) {
       e.failed = true;
       note_missing(d.name, "cannot rasterise " + e.path);
@@ -176,7 +177,10 @@ bool SpriteStore::begin_frame() {
       let_go(d.made.raster);
       continue;
     }
-    if (d.made.raster.owner && !fitting(e, d.made.raster.w, d.made.raster.h, Fit::exact, true)) {
+    const bool have = sliced.on()
+                          ? fitting(e, sliced.w, sliced.h, Fit::sliced, true) != nullptr
+                          : fitting(e, d.made.raster.w, d.made.raster.h, Fit::exact, true) != nullptr;
+    if (d.made.raster.owner && !have) {
       // The raster asked for replaces its stand-in at once.
       for (auto& r : e.rasters)
         if (r->preview) free_raster(*r), r.reset();
@@ -286,6 +290,7 @@ bool SpriteStore::open_svg(const std::string& path, Sprite& base) {
       (whole || !read_svg(path, 0, text, whole) || !svg_natural_size(text, w, h)))
     return false;
   base.aspect = w / h;
+  if (!svg_slice_border(text, base.border.data())) base.border = {};
   if (whole && text.size() <= kFlatProbeBytes) {
     SDL_Surface* probe = rasterise_svg(text, 16, 16);
     if (!probe) return false;
@@ -371,13 +376,26 @@ void SpriteStore::target_size(float want_w, float want_h, Fit fit, int& w, int& 
 SpriteStore::Raster* SpriteStore::fitting(Entry& e, int w, int h, Fit fit, bool one_to_one) {
   for (auto& r : e.rasters) {
     const Sprite& s = r->sprite;
+    if (s.slices.on() != (fit == Fit::sliced)) continue;
+    const int sw = s.drawn_w(), sh = s.drawn_h();
     // A step size takes any raster within a few percent of it (the size steps lie further
     // apart), as the disk cache does: a raster read back a pixel off serves as it is.
-    const bool fits = one_to_one && fit == Fit::exact ? on_pixel(s.w, w) && on_pixel(s.h, h)
-                                                      : near_size(s.w, w) && near_size(s.h, h);
+    const bool fits = one_to_one && fit != Fit::step ? on_pixel(sw, w) && on_pixel(sh, h)
+                                                     : near_size(sw, w) && near_size(sh, h);
     if (fits) return r.get();
   }
   return nullptr;
+}
+
+Slices SpriteStore::slices_of(const Entry& e, int w, int h) {
+  const auto& b = e.base.border;
+  if (!e.svg || (b[0] == 0 && b[1] == 0 && b[2] == 0 && b[3] == 0)) return {};
+  return slices_for(b.data(), w, h);
+}
+
+size_t SpriteStore::making_bytes(int w, int h, const Making& making) {
+  const Slices& s = making.slices;
+  return s.on() ? raster_size(s.raster_w(), s.raster_h()) : raster_size(w, h);
 }
 
 bool SpriteStore::settled(Entry& e, int w, int h) {
@@ -395,20 +413,21 @@ bool SpriteStore::settled(Entry& e, int w, int h) {
   return frame_ - it->since >= kSettleFrames;
 }
 
-SpriteStore::Raster* SpriteStore::nearest(Entry& e, int w, int h) {
+SpriteStore::Raster* SpriteStore::nearest(Entry& e, int w, int h, Fit fit) {
   Raster* best = nullptr;
   float best_d = 0;
   for (auto& r : e.rasters) {
-    float d = std::fabs(std::log(static_cast<float>(r->sprite.w) / static_cast<float>(w))) +
-              std::fabs(std::log(static_cast<float>(r->sprite.h) / static_cast<float>(h)));
+    if (r->sprite.slices.on() && fit != Fit::sliced) continue;
+    float d = std::fabs(std::log(static_cast<float>(r->sprite.drawn_w()) / static_cast<float>(w))) +
+              std::fabs(std::log(static_cast<float>(r->sprite.drawn_h()) / static_cast<float>(h)));
     if (!best || d < best_d) best = r.get(), best_d = d;
   }
   return best;
 }
 
 
-SpriteStore::Raster* SpriteStore::adopt(Entry& e, SDL_Surface* surf) {
-  return adopt(e, prepare(surf, trim_));
+SpriteStore::Raster* SpriteStore::adopt(Entry& e, SDL_Surface* surf, const Slices& slices) {
+  return adopt(e, prepare(surf, trim_ && !slices.on(), slices));
 }
 
 SpriteStore::Raster* SpriteStore::adopt(Entry& e, Ready ready) {
@@ -431,6 +450,7 @@ SpriteStore::Raster* SpriteStore::adopt(Entry& e, Ready ready) {
   r->sprite.w = ready.w;
   r->sprite.h = ready.h;
   r->sprite.part = ready.part;
+  r->sprite.slices = ready.slices;
   r->sprite.aspect = e.base.aspect;
   r->used = frame_;
   held_bytes_ += held(*r);
@@ -451,15 +471,19 @@ void SpriteStore::prefetch(const std::string& name, float want_w, float want_h, 
   if (!e || e->failed || !e->svg || e->base.flat) return;
   int w = 0, h = 0;
   target_size(want_w, want_h, fit, w, h);
+  const Slices slices = fit == Fit::sliced ? slices_of(*e, w, h) : Slices{};
+  if (!slices.on() && fit == Fit::sliced) fit = Fit::exact;
   if (Raster* r = fitting(*e, w, h, fit, true)) {
     r->used = frame_;
     return;
   }
+  const Making making{.keep = keep, .exact = !slices.on(), .slices = slices};
   if (!keep) {
-    if (disk_prefetched_ + raster_size(w, h) > cache_.bound() / 4) return;
-    disk_prefetched_ += raster_size(w, h);
+    const size_t bytes = making_bytes(w, h, making);
+    if (disk_prefetched_ + bytes > cache_.bound() / 4) return;
+    disk_prefetched_ += bytes;
   }
-  ask(name, *e, w, h, {.keep = keep, .exact = true});
+  ask(name, *e, w, h, making);
 }
 
 const SpriteStore::Sprite* SpriteStore::get(const std::string& name, float want_w, float want_h, Fit fit) {
@@ -473,6 +497,10 @@ const SpriteStore::Sprite* SpriteStore::get(const std::string& name, float want_
   }
   int w = 0, h = 0;
   target_size(want_w, want_h, fit, w, h);
+  // Art with a border drawn by a drawer of nine slices gets its nine-slice raster, where that
+  // saves most of its pixels.
+  const Slices slices = fit == Fit::sliced ? slices_of(*e, w, h) : Slices{};
+  if (!slices.on() && fit == Fit::sliced) fit = Fit::exact;
   // The same art at the same size again in this frame (particles a size step apart share a
   // raster): the raster found for it before.
   for (const Got& got : got_)
@@ -485,34 +513,39 @@ const SpriteStore::Sprite* SpriteStore::get(const std::string& name, float want_
     // grows); once the size holds still, the raster of that size is made. The size was noted
     // and the raster asked for once this frame: the same size again in it is served at once.
     if (settled(*e, w, h)) {
+      const Making making{.keep = true, .trim = trim_, .exact = !slices.on(), .slices = slices};
       if (!workers_.empty()) {
-        ask(name, *e, w, h, {.keep = true, .exact = true});
-      } else if (Made m = make_raster(e->path, w, h, {.keep = true, .trim = trim_, .exact = true});
-                 m.raster.owner) {
+        ask(name, *e, w, h, making);
+      } else if (Made m = make_raster(e->path, w, h, making); m.raster.owner) {
         r = adopt(*e, m.raster);
       }
     }
     got_[got_next_++ % kGotMost] = {frame_, e, w, h, fit, r};
   } else if (!r && workers_.empty()) {
-    Made m = make_raster(e->path, w, h, {.keep = true, .trim = trim_, .exact = false});
+    Made m = make_raster(e->path, w, h, {.keep = true, .trim = trim_, .exact = false, .slices = slices});
     if (m.ok) e->hash = m.hash, e->hashed = true;
-    r = m.raster.owner ? adopt(*e, m.raster) : nearest(*e, w, h);
+    r = m.raster.owner ? adopt(*e, m.raster) : nearest(*e, w, h, fit);
   } else if (!r) {
     // A small raster is read from the disk cache at once (its key is known once any raster
     // of the art was made), unless the workers already have it in hand (a scene's art is
     // asked for ahead of its first frame).
-    const bool read_now = e->hashed && static_cast<long>(w) * h <= kReadNowPixels &&
-                          read_now_ms_ < kReadNowMs && !asked_near(*e, w, h);
+    const Making making{.keep = true, .exact = false, .slices = slices};
+    const bool read_now = e->hashed &&
+                          static_cast<long>(making_bytes(w, h, making)) <= kReadNowPixels * 4 &&
+                          read_now_ms_ < kReadNowMs && !asked_near(*e, w, h, slices.on());
     const Uint64 began = read_now ? SDL_GetPerformanceCounter() : 0;
-    SDL_Surface* kept = read_now ? load_kept(e->hash, w, h, false) : nullptr;
-    if (kept) r = adopt(*e, kept);
+    SDL_Surface* kept = !read_now     ? nullptr
+                        : slices.on() ? cache_.load(slices_key(e->hash, slices), slices.raster_w(),
+                                                    slices.raster_h())
+                                      : load_kept(e->hash, w, h, false);
+    if (kept) r = adopt(*e, kept, slices);
     if (read_now) {
       read_now_ms_ += static_cast<double>(SDL_GetPerformanceCounter() - began) * 1000.0 /
                       static_cast<double>(SDL_GetPerformanceFrequency());
     }
     if (!kept) {
-      ask(name, *e, w, h, {.keep = true, .exact = false});
-      r = nearest(*e, w, h);
+      ask(name, *e, w, h, making);
+      r = nearest(*e, w, h, fit);
       if (!r) {
         pending_.aspect = e->base.aspect;
         return &pending_;

@@ -63,20 +63,30 @@ class SpriteStore {
     // a clear pixel of margin, for filtered edges), or the whole raster. Empty: every pixel
     // is clear.
     SDL_Rect part{0, 0, 0, 0};
-    float aspect = 1;     // natural width / height of the art
+    // A nine-slice raster (see Slices): w x h holds its border and a few of its middle's pixels, drawn as
+    // nine pieces over slices.w x slices.h.
+    Slices slices;
+    float aspect = 1;  // natural width / height of the art
+    // The art's nine-slice border, as fractions of its width and height (svg_slice_border());
+    // all zero: none.
+    std::array<float, 4> border{};
     unsigned serial = 0;  // new for every texture made, so a redrawn raster reads as changed
     bool flat = false;    // one colour over the whole box: drawn as a fill of `color`
     bool opaque = false;  // every pixel fully opaque: copied without blending
     SDL_Color color{255, 255, 255, 255};
     bool pending() const { return !texture && !pixels && !flat; }
     bool trimmed() const { return part.x != 0 || part.y != 0 || part.w != w || part.h != h; }
+    // The size it is drawn at 1:1.
+    int drawn_w() const { return slices.on() ? slices.w : w; }
+    int drawn_h() const { return slices.on() ? slices.h : h; }
   };
   // The sprite's texture, made now from its pixels if it has none yet; null on failure.
   SDL_Texture* texture(const Sprite& sprite);
 
   // How closely a raster must match the drawn size: exactly (upright copies), or to within a
-  // size step (rotated and particle quads, which are filtered anyway).
-  enum class Fit { exact, step };
+  // size step (rotated and particle quads, which are filtered anyway). `sliced` is exact, for
+  // a drawer of nine-slice rasters: art with a border then has one (Sprite::slices).
+  enum class Fit { exact, step, sliced };
 
   // The sprite for drawing at want_w x want_h pixels, or null when the name has no file or the
   // file cannot be read (logged once per name).
@@ -146,7 +156,13 @@ class SpriteStore {
     Sprite base;  // aspect; flat colour for plain art
     std::vector<std::unique_ptr<Raster>> rasters;
     bool holding = false;  // listed in holding_ (an SVG's rasters may be released)
-    std::vector<std::pair<int, int>> asked;  // sizes queued for the workers
+    // Sizes queued for the workers, and whether as nine-slice rasters.
+    struct Asked {
+      int w, h;
+      bool sliced;
+      bool operator==(const Asked& o) const { return w == o.w && h == o.h && sliced == o.sliced; }
+    };
+    std::vector<Asked> asked;
     // Sizes drawn from a raster a few percent off: since when, and the last frame drawn.
     struct Want {
       int w, h;
@@ -159,8 +175,10 @@ class SpriteStore {
   // pixel of the size, not a few percent off.
   // `preview`: a large raster of art with nothing to draw meanwhile, not kept on disk, has a
   // raster of half its size made and taken in first (it takes a quarter of the time).
+  // `slices`: on() for a nine-slice raster of the art's border (neither trimmed nor exact).
   struct Making {
     bool keep = true, trim = true, exact = false, preview = false;
+    Slices slices;
   };
   struct Job {
     std::string name, path;
@@ -177,9 +195,11 @@ class SpriteStore {
     int w = 0, h = 0;
     SDL_Rect part{0, 0, 0, 0};
     bool opaque = false;
+    Slices slices;  // a nine-slice raster's (the opaque pieces found)
     void release();
   };
-  static Ready prepare(SDL_Surface* surface, bool trim);
+  // `slices` on(): the surface is that nine-slice raster, kept whole.
+  static Ready prepare(SDL_Surface* surface, bool trim, const Slices& slices = {});
   // A raster made from an SVG file, or read back from the disk cache.
   struct Made {
     Ready raster;  // none when not kept or on failure
@@ -191,7 +211,12 @@ class SpriteStore {
     std::string name;
     Made made;
     int w = 0, h = 0;
+    size_t bytes = 0;  // counted in flight for it
   };
+  // The pixel memory a raster asked for takes.
+  static size_t making_bytes(int w, int h, const Making& making);
+  // The nine slices of the art at w x h (not on() for art without a border).
+  static Slices slices_of(const Entry& e, int w, int h);
 
   void build_index();
   // The file the art folder holds for an art name (the folder is indexed on the first ask).
@@ -199,17 +224,21 @@ class SpriteStore {
   Entry* entry(const std::string& name);
   bool open_entry(Entry& e);
   // An SVG's aspect and, for plain art, its colour (any thread); false when it cannot be read.
+  // Its nine-slice border too, when it gives one.
   static bool open_svg(const std::string& path, Sprite& base);
   void target_size(float want_w, float want_h, Fit fit, int& w, int& h) const;
   // A raster that serves w x h: within a pixel (one_to_one: the copy is 1:1), or within a few
   // percent (drawn scaled).
+  // A sliced fit takes only nine-slice rasters, the others only whole ones.
   Raster* fitting(Entry& e, int w, int h, Fit fit, bool one_to_one = false);
   // Whether the art has been drawn at exactly w x h for a few frames running.
   bool settled(Entry& e, int w, int h);
-  Raster* nearest(Entry& e, int w, int h);
-  Raster* adopt(Entry& e, SDL_Surface* surface);
+  // The raster nearest that size, of those a fit may draw (a nine-slice one only for a sliced
+  // fit).
+  Raster* nearest(Entry& e, int w, int h, Fit fit);
+  Raster* adopt(Entry& e, SDL_Surface* surface, const Slices& slices = {});
   Raster* adopt(Entry& e, Ready ready);
-  bool asked_near(const Entry& e, int w, int h) const;
+  bool asked_near(const Entry& e, int w, int h, bool sliced) const;
   // exact: a raster kept on disk serves only within a pixel (else within a few percent).
   // Queues a raster for the workers (the store's own trim setting applies).
   void ask(const std::string& name, Entry& e, int w, int h, Making making);

@@ -204,3 +204,90 @@ TEST(RasteriseSvg, BandsMeetAsThePictureDrawnWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+using engine::sdl::Slices;
+
+// Pixel (x, y) of a raster_format() surface.
+Uint32 texel(const SDL_Surface* s, int x, int y) {
+  return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch)[x];
+}
+
+int channel_apart(Uint32 a, Uint32 b) {
+  int d = 0;
+  for (int shift = 0; shift < 32; shift += 8)
+    d = std::max(d, std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255)));
+  return d;
+}
+
+TEST(RasteriseSvg, ANineSliceRasterHoldsThePicturesBorderAndColumnsAndRowsOfItsMiddle) {
+  // A plate with a rim, an inner line and a gradient down its middle, drawn at shapes that
+  // stretch its corners unevenly; a border that takes the whole height leaves the rows whole.
+  const std::string plate =
+      R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="512" height="160" viewBox="0 0 512 160" data-slice="56 56 56 56">)svg"
+      R"svg(<defs><linearGradient id="g" x1="0%" y1="0%" x2="0%" y2="100%"><stop offset="0" stop-color="#ffffff"/>)svg"
+      R"svg(<stop offset="1" stop-color="#4060a0"/></linearGradient></defs>)svg"
+      R"svg(<rect x="4" y="4" width="504" height="152" rx="48" fill="url(#g)" stroke="#f2c25a" stroke-width="3"/>)svg"
+      R"svg(<rect x="14" y="14" width="484" height="132" rx="40" fill="none" stroke="#ffffff" stroke-width="3"/></svg>)svg";
+  const std::string pill =
+      R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="512" height="112" data-slice="72,56,56,56">)svg"
+      R"svg(<path d="M56,8 L456,8 Q504,8 504,56 Q504,104 456,104 L56,104 Q8,104 8,56 Q8,8 56,8 Z" fill="#ffffff"/>)svg"
+      R"svg(<circle cx="56" cy="56" r="14" fill="#d7deef"/></svg>)svg";
+  const struct {
+    const char* name;
+    const std::string& svg;
+    int w, h;
+    bool cut_across, cut_down;
+  } cases[] = {
+      {"wide and low", plate, 1480, 820, true, true},
+      {"narrow and tall", plate, 143, 115, true, true},
+      {"too low to cut down", plate, 740, 96, true, false},
+      {"a border the whole height", pill, 600, 90, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    float border[4];
+    ASSERT_TRUE(engine::sdl::svg_slice_border(c.svg, border));
+    const Slices s = engine::sdl::slices_for(border, c.w, c.h);
+    ASSERT_TRUE(s.on());
+    EXPECT_EQ(s.mid_w < c.w - s.l - s.r, c.cut_across);
+    EXPECT_EQ(s.mid_h < c.h - s.t - s.b, c.cut_down);
+    SDL_Surface* whole = rasterise_svg(c.svg, c.w, c.h, 1);
+    SDL_Surface* sliced = engine::sdl::rasterise_slices(c.svg, s);
+    ASSERT_NE(whole, nullptr);
+    ASSERT_NE(sliced, nullptr);
+    ASSERT_EQ(sliced->w, s.raster_w());
+    ASSERT_EQ(sliced->h, s.raster_h());
+    EXPECT_EQ(sliced->format->format, whole->format->format);
+    // Each of its columns and rows is one of the whole picture's, in order: the border's all,
+    // the middle's spread over it.
+    auto from = [](int i, int lo, int mid, int hi, int n) {
+      if (i < lo) return i;
+      if (i < lo + mid) return lo + (2 * (i - lo) + 1) * (n - lo - hi) / (2 * mid);
+      return n - hi + (i - lo - mid);
+    };
+    int worst = 0;
+    for (int y = 0; y < sliced->h; ++y)
+      for (int x = 0; x < sliced->w; ++x)
+        worst = std::max(
+            worst, channel_apart(texel(sliced, x, y), texel(whole, from(x, s.l, s.mid_w, s.r, c.w),
+                                                            from(y, s.t, s.mid_h, s.b, c.h))));
+    // As bands of the picture meet as the picture drawn whole (a level or few where an edge's
+    // steps start afresh).
+    EXPECT_LE(worst, 6);
+    SDL_FreeSurface(whole);
+    SDL_FreeSurface(sliced);
+  }
+  // No border, one wider than the art, or a middle too small to cut: drawn whole.
+  float border[4];
+  EXPECT_FALSE(engine::sdl::svg_slice_border(
+      R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"/>)svg", border));
+  EXPECT_FALSE(engine::sdl::svg_slice_border(
+      R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10" data-slice="6 1 6 1"/>)svg",
+      border));
+  ASSERT_TRUE(engine::sdl::svg_slice_border(plate, border));
+  EXPECT_FALSE(engine::sdl::slices_for(border, 40, 80).on());
+}
+
+}  // namespace

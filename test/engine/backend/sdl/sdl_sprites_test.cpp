@@ -497,3 +497,65 @@ TEST_F(SdlRenderTest, ManyLargeBackgroundRastersAllArrive) {
   for (int side : sizes) want += static_cast<size_t>(side) * static_cast<size_t>(side) * 4;
   EXPECT_EQ(r.sprites().raster_bytes(), want);
 }
+
+TEST_F(SdlRenderTest, ArtWithABorderIsDrawnInNineSlicesAsItIsDrawnWhole) {
+  // A plate with a rim, an inner line and a gradient down its middle, once with a border for
+  // nine slices and once without; plates over a patterned ground, at shapes that stretch its
+  // corners unevenly, on whole and part pixels, see-through, turned and cut by a fill.
+  const std::string body =
+      R"svg(<defs><linearGradient id="g" x1="0%" y1="0%" x2="0%" y2="100%"><stop offset="0" stop-color="#ffffff"/>)svg"
+      R"svg(<stop offset="1" stop-color="#4060a0"/></linearGradient></defs>)svg"
+      R"svg(<rect x="4" y="4" width="504" height="152" rx="48" fill="url(#g)" stroke="#f2c25a" stroke-width="3"/>)svg"
+      R"svg(<rect x="14" y="14" width="484" height="132" rx="40" fill="none" stroke="#ffffff" stroke-width="3"/></svg>)svg";
+  const std::string head = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="512" height="160" viewBox="0 0 512 160")svg";
+  std::ofstream(art / "plate_sliced.svg") << head << R"svg( data-slice="56 56 56 56">)svg" << body;
+  std::ofstream(art / "plate_whole.svg") << head << ">" << body;
+  for (int i = 0; i < 8; ++i)
+    box(&root, Color(0.12f * static_cast<float>(i), 1 - 0.1f * static_cast<float>(i), 0.5f),
+        {-840.f + 240.f * static_cast<float>(i), 0}, {240, 1080});
+  struct Way {
+    Vec2 pos, size;
+    float alpha, rotation, fill;
+  } ways[] = {
+      {{-450, 250}, {900, 500}, 1, 0, 1},        // cut down both ways
+      {{450.5f, 300.25f}, {286, 231}, 1, 0, 1},  // small, on part pixels
+      {{400, -100}, {1000, 84}, 0.6f, 0, 1},     // too low to cut its rows: its columns alone
+      {{-500, -200}, {600, 300}, 1, 20, 1},      // turned: whole
+      {{-500, -420}, {700, 120}, 1, 0, 0.55f},   // cut by a fill: whole
+  };
+  std::vector<Image*> plates;
+  for (const Way& w : ways) {
+    Object* o = box(&root, Color(1, 1, 1, w.alpha), w.pos, w.size);
+    o->rect().rotation = w.rotation;
+    o->get<Image>()->fill = w.fill;
+    plates.push_back(o->get<Image>());
+  }
+  // Each drawn by a renderer of its own, every frame whole.
+  auto draw_with = [&](const char* sprite) {
+    for (Image* p : plates) p->sprite = sprite;
+    Reference ref(art);
+    EXPECT_NE(ref.sdl, nullptr);
+    if (!ref.sdl) return std::make_pair(static_cast<SDL_Surface*>(nullptr), size_t{0});
+    ref.renderer->draw_tree(root);
+    EXPECT_EQ(ref.renderer->stats().placeholders, 0);
+    return std::make_pair(SDL_ConvertSurface(ref.surface, ref.surface->format, 0),
+                          ref.renderer->sprites().raster_bytes());
+  };
+  const auto [sliced, sliced_bytes] = draw_with("plate_sliced");
+  const auto [whole, whole_bytes] = draw_with("plate_whole");
+  ASSERT_NE(sliced, nullptr);
+  ASSERT_NE(whole, nullptr);
+  // The turned plate and the one cut by a fill hold whole rasters both times; the upright
+  // ones in nine slices less than a quarter of the pixels of theirs (at half a pixel a unit).
+  size_t upright = 0;
+  for (const Way& w : ways)
+    if (w.rotation == 0 && w.fill == 1)
+      upright += static_cast<size_t>(w.size.x * w.size.y);  // 4 bytes, 1/4 pixel
+  EXPECT_GT(whole_bytes - std::min(whole_bytes, sliced_bytes), upright * 3 / 4);
+  // The middle's steep gradient is drawn back from a few of its rows within a few levels.
+  const Apart d = apart(sliced, whole);
+  EXPECT_LE(d.worst, 6);
+  EXPECT_LT(d.mean(), 0.1);
+  SDL_FreeSurface(sliced);
+  SDL_FreeSurface(whole);
+}
