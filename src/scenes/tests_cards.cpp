@@ -1190,7 +1190,8 @@ Vec2 card_area() {
 // By finger the answers stand where their pictures show the largest: in rows in their order,
 // or where the card's moves put them, in the width between the buttons or in the card's own
 // room (as keys have them), whichever shows the part they keep in view the largest; of those
-// that show it alike, the one with the largest pictures. Worked out once a card and width.
+// that show it alike, the one with the largest pictures. A key still moves the highlight by
+// the card's graph, which no longer shows on the card. Worked out once a card and width.
 struct FingerPlaces {
   std::once_flag once;
   AnswerLayout layout;

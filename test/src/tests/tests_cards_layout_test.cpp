@@ -1,7 +1,10 @@
 // The question cards read like their keys: for each of the 69 cards, set up as the screen sets
 // it up, every move of its navigation graph, between answers and to and from the exit,
 // previous and next buttons, goes within 45 degrees of its key and past no nearer item that
-// way, but for the moves the graph makes impossible, named with their reasons.
+// way, but for the moves the graph makes impossible, named with their reasons. That holds where
+// keys move the highlight (desktop, television); on a phone, used by finger, the buttons keep
+// their corners and the answers stand where their pictures show the largest, never smaller than
+// the desktop shows them.
 #include <array>
 #include <cmath>
 #include <cstdio>
