@@ -134,7 +134,7 @@ SDL_Surface* rasterise_text(const std::string& text, int w, int h) {
   return s;
 }
 
-int cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+int cores() { return usable_cores(); }
 
 // A raster of more than kBandPixels is drawn in bands by up to kMaxThreads threads at once,
 // each band copied into the raster as it is done: the threads hold a band each, not a second

@@ -21,6 +21,7 @@
 #include "engine/backend/sdl/devices.h"
 #include "engine/backend/sdl/renderer.h"
 #include "engine/backend/sdl/sound.h"
+#include "engine/backend/sdl/work_team.h"
 #include "engine/backend/sdl/x11_link.h"
 #include "engine/backend/ttf/ttf.h"
 #include "engine/log/log.h"
@@ -73,7 +74,7 @@ class SdlVideo : public VideoBackend {
     // a scene that loads in steps has its art asked for while it loads.
     renderer_->sprites().set_background(true);
     // A large redraw (an entrance, a wipe) is drawn in bands on a few more cores.
-    renderer_->set_band_helpers(std::clamp(SDL_GetCPUCount() - 1, 0, 3));
+    renderer_->set_band_helpers(std::clamp(usable_cores() - 1, 0, 3));
     set_asset_stepper([this](Object& staging, int step) {
       if (step == 0 && renderer_) renderer_->prefetch_tree(staging);
       return 0;

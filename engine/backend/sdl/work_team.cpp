@@ -1,8 +1,22 @@
 #include "engine/backend/sdl/work_team.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
+#include <algorithm>
 #include <system_error>
 
 namespace engine::sdl {
+
+int usable_cores() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+#endif
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 WorkTeam::WorkTeam(int helpers) {
   for (int i = 0; i < helpers; ++i) {

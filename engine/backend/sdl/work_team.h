@@ -9,6 +9,11 @@
 
 namespace engine::sdl {
 
+// The cores this process's threads may run on: its CPU affinity where the system keeps one (a
+// process confined to some cores, as in a container or under taskset), else every core
+// online; at least 1. Threads are counted against it, not against the machine's cores.
+int usable_cores();
+
 class WorkTeam {
  public:
   explicit WorkTeam(int helpers);

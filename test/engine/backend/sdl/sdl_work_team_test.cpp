@@ -1,5 +1,8 @@
 // The helper threads that share a job's tasks with the thread that hands it out.
 #include <gtest/gtest.h>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #include <atomic>
 #include <set>
@@ -8,6 +11,7 @@
 
 #include "engine/backend/sdl/work_team.h"
 
+using engine::sdl::usable_cores;
 using engine::sdl::WorkTeam;
 
 // Every task of every job runs once, on the caller or a helper, and a job ends only when all
@@ -34,4 +38,27 @@ TEST(WorkTeamTest, EachTaskOfEachJobRunsOnceBeforeTheJobEnds) {
     EXPECT_LE(threads.size(), static_cast<size_t>(helpers) + 1);
     EXPECT_TRUE(threads.count(std::this_thread::get_id()));
   }
+}
+
+// The cores counted are those the thread may run on: confined to one (or to two), it counts
+// one (or two), not the machine's.
+TEST(WorkTeamTest, TheCoresCountedAreThoseTheProcessMayRunOn) {
+  EXPECT_GE(usable_cores(), 1);
+#if defined(__linux__)
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  std::vector<int> allowed;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &all)) allowed.push_back(c);
+  ASSERT_FALSE(allowed.empty());
+  EXPECT_EQ(usable_cores(), static_cast<int>(allowed.size()));
+  for (size_t n = 1; n <= std::min<size_t>(2, allowed.size()); ++n) {
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (size_t i = 0; i < n; ++i) CPU_SET(allowed[i], &some);
+    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+    EXPECT_EQ(usable_cores(), static_cast<int>(n));
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+#endif
 }
