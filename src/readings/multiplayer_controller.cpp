@@ -62,10 +62,11 @@ void multiplayer_controller::awake() {
     text_message->set_min_font_size(37);
     text_message->set_auto_size(true);
   }
-  // Its top where it was (295), so the peeking panel still hides it below the screen.
+  // Taller there, its foot stands 25 into the panel (at 200), so that the peeking panel still
+  // shows it whole.
   if (Object* arrow = card_box ? card_box->child("multi_arrow") : nullptr) {
     arrow->rect().set_size(150, 132);
-    arrow->rect().anchored_position.y = 295 - 66;
+    arrow->rect().anchored_position.y = 200 + 66;
   }
 }
 

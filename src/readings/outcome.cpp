@@ -48,23 +48,22 @@ void outcome::awake() {
   leavingtostart = 0;
   MousePositionOut();
 
-  // The reading's capitals stand at least 1.8 mm high on the phones of both classes.
+  // The reading's capitals stand at least 1.8 mm high on the phones of both classes. A group
+  // card's narrow column holds the longest word of every reading at 47 (about 565 units wide),
+  // not at 50, so it keeps 47 in both classes.
   float size = 0, reading = 0;
   if (G::GL_GUISIZE == size_class::kMediumScreen) size = 42, reading = 47;
-  if (G::GL_GUISIZE == size_class::kSmallScreen) size = 50, reading = 50;
+  if (G::GL_GUISIZE == size_class::kSmallScreen) size = 50, reading = updateWorking ? 50 : 47;
   if (size > 0) {
     if (engine::Text* t = label_of(txt_nametag)) t->set_max_font_size(size);
     if (txt_big_text) txt_big_text->set_font_size(reading);
   }
   if (size > 0) widen_hand_labels();
-  if (!updateWorking) {
-    // A group card draws its hand at 0.58: on a phone the finger named by the reading (one at
-    // a time) is labelled 1.4 times larger, so that its capitals stand 1.4 mm high.
-    if (size > 0)
-      for (size_t i = 1; i <= 5; ++i)
-        if (text[i]) text[i]->rect().scale = {1.4f, 1.4f, 1};
-    return;
+  if (txt_big_text) {
+    reading_y_ = txt_big_text->object()->rect().anchored_position.y;
+    reading_h_ = txt_big_text->object()->rect().size_delta.y;
   }
+  if (!updateWorking) return;
   // On a phone the hand is drawn larger, so that its labels read (capitals of 1.4 mm), and
   // further left and lower, clear of the reading and of the name tag.
   if (size > 0 && main_card)
@@ -89,23 +88,37 @@ void outcome::awake() {
   }
 }
 
-// On a phone the hand's labels keep their largest size in every language: the thumb's widens
-// into the palm and takes two lines, the ring finger's and the little finger's widen toward the
-// hand's left edge (clear of their neighbours), the extras' along the hand's foot. The places
-// are the hand's at a label size of 1; a hand drawn smaller has its labels built larger (their
-// height tells by how much), and so are these.
+// On a phone the hand's labels keep their largest size in every language. On the reading card
+// the thumb's widens into the palm and takes two lines, the ring finger's and the little
+// finger's widen toward the hand's left edge (clear of their neighbours and of the card's rim),
+// the extras' along the hand's foot, just under the wrist, clear of the rim. A group card draws its hand at 0.58 between the name tag and the reading: there
+// every label (one shows at a time) is the hand's caption, one line across the card in the
+// room between the name tag and the fingertips, drawn 1.4 times larger, so that its capitals
+// stand 1.4 mm high. The places are the hand's, the sizes a label's at size 1; a hand drawn
+// smaller has its labels built larger (their height tells by how much), and so are these.
 void outcome::widen_hand_labels() {
-  struct Wider {
+  struct Place {
     int text;
-    float x, w, h;
+    float x, y, w, h;
   };
-  for (const Wider& d : {Wider{1, 120, 200, 80}, Wider{4, -52, 165, 44}, Wider{5, -120, 160, 44},
-                         Wider{6, 0, 330, 44}, Wider{7, 0, 330, 44}, Wider{8, 0, 330, 44}})
+  constexpr float kKeepY = -1e9f;
+  auto place = [&](const Place& d, float scale) {
     if (Object* t = text[d.text].get()) {
       const float grow = t->rect().size_delta.y / 44;
       t->rect().anchored_position.x = d.x;
+      if (d.y != kKeepY) t->rect().anchored_position.y = d.y;
       t->rect().set_size(d.w * grow, d.h * grow);
+      t->rect().scale = {scale, scale, 1};
     }
+  };
+  if (!updateWorking) {
+    for (int i = 0; i < 9; ++i) place({i, 0, 219, 450, 44}, 1.4f);
+    return;
+  }
+  for (const Place& d : {Place{1, 120, kKeepY, 200, 80}, Place{4, -52, kKeepY, 165, 44},
+                         Place{5, -90, kKeepY, 160, 44}, Place{6, 0, -265, 330, 44},
+                         Place{7, 0, -265, 330, 44}, Place{8, 0, -265, 330, 44}})
+    place(d, 1);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -155,9 +168,23 @@ engine::Routine outcome::prepare_OutcomeCo() {
     const float extra = extra_height(lines, G::GL_GUISIZE);
     if (G::multiplayer_extra_height < extra) G::multiplayer_extra_height = extra;
     if (main_card) main_card->rect().size_delta = {660, extra + 1100};
+    keep_inside_rim(extra);
     show_marks(G::test_selected);
   }
   co_await engine::next_frame();
+}
+
+// A group card's art stretches with the card, and its rim with it (38 of every 1024 units of
+// the card's height): on a taller card the head moves down by as much as the rim has grown, and
+// the reading's top with it; the card's height leaves the reading that room below its text.
+void outcome::keep_inside_rim(float extra) {
+  const float down = std::max(0.f, extra) * 38 / 1024;
+  if (card_head) card_head->rect().anchored_position.y = -down;
+  if (txt_big_text && card_head) {
+    engine::Rect& r = txt_big_text->object()->rect();
+    r.anchored_position.y = reading_y_ - down / 2;
+    r.size_delta.y = reading_h_ - down;
+  }
 }
 
 float outcome::extra_height(int lines, int guisize) {

@@ -39,7 +39,9 @@ class outcome : public engine::Behaviour {
   H<engine::Animator> canimator;
   H<engine::Object> main_object;  // the main box the question screen positions
   H<engine::Object> main_card;    // resized in group mode
-  H<languageSet> txt_nametag;     // the name tag's text resolver (its label shows the name)
+  // A group card's head: what it shows over the reading (name tag, gender icons, hand).
+  H<engine::Object> card_head;
+  H<languageSet> txt_nametag;  // the name tag's text resolver (its label shows the name)
   H<engine::Image> img_nametag;
   engine::Color color_user0{0.85f, 0.25f, 0.25f, 1}, color_user1{0.25f, 0.55f, 0.9f, 1},
       color_user2{0.3f, 0.75f, 0.35f, 1}, color_user3{0.95f, 0.7f, 0.2f, 1},
@@ -142,6 +144,7 @@ class outcome : public engine::Behaviour {
 
  private:
   void widen_hand_labels();
+  void keep_inside_rim(float extra);
   void set_name_tag();
   void set_name_tag_multiplayer();
   void show_marks(int test);
@@ -151,6 +154,8 @@ class outcome : public engine::Behaviour {
   void trigger(const char* name) const;
   void color_buttons(engine::Color email, engine::Color again, engine::Color exit);
   bool exit_started_ = false;
+  // The reading label's place and height on the card as the scene built it.
+  float reading_y_ = 0, reading_h_ = 0;
 
   // The busy flag. The e-mail and exit presses hold it for their steps. The card's own
   // motions share one hold, moving_, which each of them takes anew: coming in (from creation

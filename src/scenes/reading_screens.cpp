@@ -296,15 +296,20 @@ outcome* build_group_card(Object& content, int player, functions_testing& compos
   kit::on_pointer(
       *card, {.click = engine::call_while_alive(hc, &multiplayer_controller::Touch_ClickBackToScoller)});
 
-  Object* tag = kit::image_object(*card, n + "_nametag", {-40, -70}, {500, 90}, o->color_user0, "nametag");
+  // The head over the reading, from the card's top edge down.
+  Object* head = kit::node(*card, n + "_head", {0, 0}, {660, 0});
+  head->rect().anchor_min = head->rect().anchor_max = {0.5f, 1};
+  head->rect().pivot = {0.5f, 1};
+  o->card_head = head;
+  Object* tag = kit::image_object(*head, n + "_nametag", {-40, -70}, {500, 90}, o->color_user0, "nametag");
   tag->rect().anchor_min = tag->rect().anchor_max = {0.5f, 1};
   o->img_nametag = img(tag);
   Object* tag_text = kit::code_label(*tag, n + "_nametag_text", {0, 0}, {460, 76}, kEmptyCode, 38,
                                      kit::kInk);
   o->txt_nametag = tag_text->get<languageSet>();
-  Object* male = kit::image_object(*card, n + "_gender_male", {265, -70}, {80, 80},
+  Object* male = kit::image_object(*head, n + "_gender_male", {265, -70}, {80, 80},
                                    kit::kButtonNormal, "gender_male");
-  Object* female = kit::image_object(*card, n + "_gender_female", {265, -70}, {80, 80},
+  Object* female = kit::image_object(*head, n + "_gender_female", {265, -70}, {80, 80},
                                      kit::kButtonNormal, "gender_female");
   for (Object* g : {male, female}) {
     g->rect().anchor_min = g->rect().anchor_max = {0.5f, 1};
@@ -313,11 +318,13 @@ outcome* build_group_card(Object& content, int player, functions_testing& compos
   female->set_active(false);
   o->gender_male = male, o->gender_female = female;
 
-  Object* hand_holder = kit::node(*card, n + "_hand_holder", {0, -264}, {440, 560});
+  Object* hand_holder = kit::node(*head, n + "_hand_holder", {0, -264}, {440, 560});
   hand_holder->rect().anchor_min = hand_holder->rect().anchor_max = {0.5f, 1};
   build_hand(*hand_holder, n, {0, 0}, 0.58f, *o);
 
-  Object* text = kit::code_label(*card, n + "_reading", {0, -200}, {-110, -460}, kEmptyCode, 30,
+  // The reading's column: 580 wide, inside the card's rim, so that the longest word of every
+  // reading keeps to one line at a phone's size.
+  Object* text = kit::code_label(*card, n + "_reading", {0, -200}, {-80, -460}, kEmptyCode, 30,
                                  kit::kCream, engine::TextAlignment::top_left);
   text->rect().anchor_min = {0, 0};
   text->rect().anchor_max = {1, 1};
@@ -333,7 +340,10 @@ multiplayer_controller* build_group_results(Object& canvas, functions_testing& c
   // The cards' scroller lies below the results screen's panel.
   Object* scroller = kit::stretched(canvas, "multiplayer_scroller");
   kit::backdrop(*scroller, "multi_back", kit::kArt)->get<engine::Image>()->sprite = "bg_tests";
-  Object* view_obj = kit::node(*scroller, "multi_view", {0, 0}, {1920, 1080});
+  // The cards' view and its bars, ending where the button panel begins (end_above, below).
+  Object* frame = kit::stretched(*scroller, "multi_frame");
+  Object* view_obj = kit::node(*frame, "multi_view", {0, 0}, {1920, 0});
+  view_obj->rect().set_anchors({0.5f, 0}, {0.5f, 1});
   auto* view = view_obj->add<engine::ScrollView>();
   view->horizontal = true;
   Object* content = view_obj->add_child("multi_content");
@@ -341,8 +351,11 @@ multiplayer_controller* build_group_results(Object& canvas, functions_testing& c
   content->rect().pivot = {0.5f, 1};
   content->rect().size_delta = {1350, 1100};
   view->content = content;
-  auto* vbar = kit::scrollbar(*scroller, "big_scrollbar", {940, 0}, {16, 1000}, *view);
-  kit::scrollbar(*scroller, "multi_hbar", {0, -530}, {1800, 16}, *view, true)->value = 0;
+  auto* vbar = kit::scrollbar(*frame, "big_scrollbar", {940, 0}, {16, -80}, *view);
+  vbar->object()->rect().set_anchors({0.5f, 0}, {0.5f, 1});
+  engine::Scrollbar* hbar = kit::scrollbar(*frame, "multi_hbar", {0, 10}, {1800, 16}, *view, true);
+  hbar->value = 0;
+  hbar->object()->rect().set_anchors({0.5f, 0}, {0.5f, 0});
   auto* scroll_anim = ts::slide_animator(*scroller, {0, -1300}, 0.45f);
 
   Object* root = kit::stretched(canvas, "multiplayer_controller");
@@ -359,10 +372,12 @@ multiplayer_controller* build_group_results(Object& canvas, functions_testing& c
   for (auto* c : {&mc->CoutcomeM1, &mc->CoutcomeM2, &mc->CoutcomeM3, &mc->CoutcomeM4, &mc->CoutcomeM5})
     (*c)->object()->set_active(false);
 
-  // The button panel: away below the screen, peeking, fully in.
-  // An opaque card: it comes in over the readings.
-  Object* panel = kit::image_object(*root, "multi_panel", {0, -860}, {1000, 450}, kit::kArt, "card");
+  // The button panel: away below the screen, peeking, fully in; the cards' view ends above it.
+  Object* panel = kit::image_object(*root, "multi_panel", {0, -900}, {1000, 450}, kit::kArt, "card");
   mc->card_box = panel;
+  auto* keep = frame->add<ts::end_above>();
+  keep->cover = panel;
+  keep->view = view;
   Object* msg = kit::code_label(*panel, "multi_message", {0, 90}, {920, 160}, "201|24", 36);
   mc->text_message = msg->get<engine::Text>();
   mc->lng_message = msg->get<languageSet>();
@@ -397,8 +412,9 @@ multiplayer_controller* build_group_results(Object& canvas, functions_testing& c
   auto y = [&](float a, float b, float d) {
     return std::vector<engine::AnimTrack>{engine::track_pos_y(p, {{0, a}, {d, b}})};
   };
-  // Out: the arrow on top of the panel is below the screen's edge too.
-  const float out_y = -860, peek_y = -640, in_y = -300;
+  // Out: the arrow on top of the panel is below the screen's edge too. Peeking, the arrow and
+  // the panel's top edge show, its message and buttons still below the screen.
+  const float out_y = -900, peek_y = -740, in_y = -300;
   int out = an->add_state(l, "out", clip("out", 0, y(out_y, out_y, 0)), "out");
   int peek = an->add_state(
       l, "peek", clip("peek", 0.3f, y(out_y, peek_y, 0.3f), {AnimEvent{0, "PlaySlide"}}), "playing");

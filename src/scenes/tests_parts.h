@@ -9,6 +9,7 @@
 #include "engine/anim/animator.h"
 #include "engine/object/object.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui.h"
 
 namespace vellmira {
 class app_1_tests;
@@ -40,6 +41,20 @@ class fit_text_height : public engine::Behaviour {
     const float h = std::max(min_height, label->preferred_height() + padding);
     if (object()->rect().size_delta.y != h) object()->rect().size_delta.y = h;
   }
+};
+
+// Keeps a stretched frame's bottom edge at the top of what `cover` draws (its pictures and
+// their children's), never below where its anchors put it, so that nothing the frame shows lies
+// under the cover: the scroll view inside it then ends where the cover begins, its bars keep
+// their values, and what was scrolled to stays in sight.
+class end_above : public engine::Behaviour {
+ public:
+  engine::Handle<engine::Object> cover;
+  engine::Handle<engine::ScrollView> view;
+  void update() override;
+
+ private:
+  float lift_ = 0;
 };
 
 // ---- Animation helpers ----

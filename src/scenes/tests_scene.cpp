@@ -3,10 +3,13 @@
 // the reading screens, the help card and the cursor trails, and the wipe.
 #include "src/scenes/tests_scene.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "engine/fx/fx.h"
+#include "engine/ui/layout.h"
 #include "src/readings/functions_testing.h"
 #include "src/readings/multiplayer.h"
 #include "src/readings/multiplayer_controller.h"
@@ -33,6 +36,35 @@ namespace tests_scene {
 
 // ---------------------------------------------------------------------------------------
 // Animation helpers
+
+namespace {
+// The top, in canvas units, of the pictures of o and of its active children; -inf for none.
+float drawn_top(const Object& o) {
+  float top = -std::numeric_limits<float>::infinity();
+  if (auto* img = o.get<engine::Image>(); img && img->enabled)
+    for (engine::Vec2 c : engine::ui::canvas_corners(o)) top = std::max(top, c.y);
+  for (auto& ch : o.children())
+    if (ch->active_self()) top = std::max(top, drawn_top(*ch));
+  return top;
+}
+}  // namespace
+
+void end_above::update() {
+  Object* parent = object()->parent();
+  if (!cover || !parent) return;
+  const auto c = engine::ui::canvas_corners(*parent);
+  const float bottom = std::min({c[0].y, c[1].y, c[2].y, c[3].y});
+  const float height = std::max({c[0].y, c[1].y, c[2].y, c[3].y}) - bottom;
+  const float top = cover->active_in_hierarchy() ? drawn_top(*cover) : bottom;
+  const float lift = std::clamp(top - bottom, 0.f, height);
+  if (std::fabs(lift - lift_) < 0.5f) return;
+  lift_ = lift;
+  const float value = view ? view->vertical_value() : 1;
+  engine::Rect& r = object()->rect();
+  r.anchored_position.y = lift / 2;
+  r.size_delta.y = -lift;
+  if (view) view->set_vertical_value(value);
+}
 
 void any_state(engine::AnimLayer& layer, int to, const std::string& trigger_name) {
   engine::AnimTransition t;

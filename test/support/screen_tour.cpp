@@ -74,16 +74,16 @@ void apply(const TourSetup& t) {
   if (t.phone) engine::platform().set_runtime_platform(engine::RuntimePlatform::Android);
 }
 
-// Answers every question of the test on screen by keys and goes on; visits each card first.
-void answer_all(Scene& s, int test, const std::function<void(int)>& at_card = {}) {
+// Answers every question of the test on screen that way and goes on; visits each card first.
+void answer_all(Scene& s, int test, const std::function<void(int)>& at_card = {}, Way way = Way::keys) {
   const int n = cards::questions_of(test);
   for (int q = 1; q <= n; ++q) {
     if (at_card) at_card(q);
     const cards::Card& c = cards::card_table()[cards::card_of(test, q)];
     int a = (q - 1) % c.answers + 1;
     if (c.multiple) a = c.none == 1 ? 2 : 1;
-    s.answer(Way::keys, a);
-    s.next(Way::keys);
+    s.answer(way, a);
+    s.next(way);
   }
 }
 
@@ -126,11 +126,11 @@ void ads_edition(bool loaded) {
   }
 }
 
-// Scene "tests" with two players, on the second page of the list.
-void group_scene(Scene& s, const TourSetup& t) {
+// Scene "tests" with two players, on a page of the list (the second by default).
+void group_scene(Scene& s, const TourSetup& t, int page = 1) {
   apply(t);
   globals::players = 2;
-  s.boot(input_mode::kJoystick, 1, false);
+  s.boot(input_mode::kJoystick, page, false);
   globals::players = 2;
   s.h.boot({.scene = "tests"});
   s.h.run(2.3);
@@ -376,6 +376,36 @@ std::vector<TourStop> screen_tour() {
                  auto* results = s.h.get<vellmira::multiplayer_controller>("multiplayer_controller");
                  arrive(at, "group_results_panel", s.h,
                         results && results->canimator && results->canimator->is_tag(0, "in"));
+                 // Scrolled to the end by touch, the panel peeks in.
+                 s.press(nav::kBack);
+                 s.h.run(0.5);
+                 if (results) results->Activated_Touch();
+                 if (results && results->big_scrollbar) results->big_scrollbar->set_value(0);
+                 s.h.run(0.6);
+                 arrive(at, "group_results_peek", s.h,
+                        globals::GL_INPUT == input_mode::kTouch && results && results->canimator &&
+                            results->canimator->is_tag(0, "playing"));
+               }});
+  // The group cards of the other tests whose readings label the hand: the fingers as a whole,
+  // each finger and the extras, each card showing its own label. Played by touch, as quickly.
+  v.push_back({"group_labels", [](const TourSetup& t, const Visit& at) {
+                 for (int test = 7; test <= cards::kTestCount; ++test) {
+                   if (test == 12) continue;  // the group stop's own test
+                   Scene s;
+                   int page = 0, button = 1;
+                   place_of(test, page, button);
+                   group_scene(s, t, page);
+                   s.start_test(Way::keys, button);
+                   for (int p = 0; p < 2; ++p) {
+                     s.use(Way::touch, "multi_leave");
+                     s.h.run(1.6);
+                     answer_all(s, test, {}, Way::touch);
+                     s.h.run(1.0);
+                   }
+                   s.h.run(1.5);
+                   arrive(at, "group_results_t" + std::to_string(test), s.h,
+                          globals::dialogue_open == focus::kGroupResults && globals::test_selected == test);
+                 }
                }});
   return v;
 }

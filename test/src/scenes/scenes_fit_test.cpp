@@ -4,9 +4,9 @@
 // size class 0; and on the phones every button takes a finger's touches over at least
 // kMinTouchMillimetres on each side (unless the edge of the screen or of its scrolled list cuts
 // it), every text is drawn large enough to read (capitals kBodyCapMillimetres high in a scrolled
-// text of three lines or more, a reading or a notice, kLabelCapMillimetres elsewhere), and no
-// text crosses or hides under another text or a picture. The touch areas and capital heights
-// are reported in millimetres (English only).
+// text of three lines or more, a reading or a notice, kLabelCapMillimetres elsewhere), no
+// text crosses or hides under another text or a picture, and a text on a card keeps inside its
+// rim. The touch areas and capital heights are reported in millimetres (English only).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,17 +30,6 @@ namespace {
 constexpr float kCapHeightEm = 0.729f;
 constexpr float kBodyCapMillimetres = 1.8f;
 constexpr float kLabelCapMillimetres = 1.4f;
-
-// Texts (by the start of their path) that still cross others on the phones, reported, not
-// failed: the group cards' readings, which the group results panel comes in over.
-constexpr const char* kStillCrossing[] = {"outcomeM"};
-
-bool starts_one(const std::string& path, const auto& prefixes) {
-  for (const char* p : prefixes)
-    if (path.rfind(p, 0) == 0) return true;
-  return false;
-}
-
 
 struct Box {
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -93,6 +82,16 @@ bool bar_over(const engine::Object& e, const engine::Object& t) {
     if (auto* bar = p->get<engine::Scrollbar>())
       return bar->view && is_below(&t, *bar->view->object());
   return false;
+}
+
+// A picture laid over the picture t belongs to, rect on rect (the hand's gold overlays): it is
+// part of that picture, which t may stand on.
+bool layer_over(const engine::Object& e, const engine::Object& t) {
+  const engine::Object* p = e.parent();
+  if (!p || !p->get<engine::Image>() || !is_below(&t, *p)) return false;
+  const Box a = box_of(e), b = box_of(*p);
+  return std::fabs(a.x0 - b.x0) < 1 && std::fabs(a.y0 - b.y0) < 1 && std::fabs(a.x1 - b.x1) < 1 &&
+         std::fabs(a.y1 - b.y1) < 1;
 }
 
 std::string path_of(const engine::Object& o) {
@@ -170,7 +169,26 @@ struct Drawn {
   const engine::Object* object;
   Box box;
   bool text;
+  Box whole;  // a picture's rect, uncut by the screen and by scroll views
 };
+
+// A card or a player's frame: art with a rim.
+bool rimmed(const Drawn& e) {
+  const auto* img = e.object->get<engine::Image>();
+  return !e.text && img && (img->sprite == "card" || img->sprite == "frame");
+}
+
+// What a picture shows inside its rim (the art's rim and inner line: 38 of its 1024 pixels on
+// each side; the art stretches with the picture), or all of a picture without one.
+Box inside_rim(const Drawn& e) {
+  const float rx = rimmed(e) ? e.whole.w() * 38 / 1024 : 0, ry = rimmed(e) ? e.whole.h() * 38 / 1024 : 0;
+  return {std::max(e.box.x0, e.whole.x0 + rx), std::max(e.box.y0, e.whole.y0 + ry),
+          std::min(e.box.x1, e.whole.x1 - rx), std::min(e.box.y1, e.whole.y1 - ry)};
+}
+
+bool inside(const Box& a, const Box& b) {
+  return b.x0 <= a.x0 + 1 && b.y0 <= a.y0 + 1 && b.x1 >= a.x1 - 1 && b.y1 >= a.y1 - 1;
+}
 
 class Check {
  public:
@@ -194,13 +212,13 @@ class Check {
           b.y0 >= screen_box.y1)
         return;  // parked off the screen, not shown
       if (auto* img = o.get<engine::Image>(); img && img->enabled && img->color.a * alpha >= 0.05f)
-        drawn.push_back({&o, clipped(b, clip_of(o, screen_box)), false});
+        drawn.push_back({&o, clipped(b, clip_of(o, screen_box)), false, b});
       const bool outside = b.x0 < -1 || b.y0 < -1 || b.x1 > screen_box.x1 + 1 || b.y1 > screen_box.y1 + 1;
       auto* label = o.get<engine::Text>();
       const bool shows_text = label && label->enabled && label->color().a > 0.05f &&
                               !label->shown_text().empty();
       if (shows_text) {
-        drawn.push_back({&o, ink_of(o, *label, clip_of(o, screen_box)), true});
+        drawn.push_back({&o, ink_of(o, *label, clip_of(o, screen_box)), true, {}});
         if (setup.phone) cap_height(screen, o, *label, scrolled, setup, device, where);
         if (!label->layout().fits)
           faults.push_back("label " + path_of(o) + " does not hold \"" +
@@ -227,9 +245,11 @@ class Check {
         }
       }
     });
+    // Where each can be seen and touched: a scroll view clips its content's hits too.
     for (size_t i = 0; i < buttons.size(); ++i)
       for (size_t j = i + 1; j < buttons.size(); ++j) {
-        const Box &a = buttons[i].box, &b = buttons[j].box;
+        const Box a = clipped(buttons[i].box, clip_of(*buttons[i].object, screen_box));
+        const Box b = clipped(buttons[j].box, clip_of(*buttons[j].object, screen_box));
         const float w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
         const float h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
         if (w > 2 && h > 2 && !is_below(buttons[i].object, *buttons[j].object) &&
@@ -283,33 +303,29 @@ class Check {
       if (!(t.box.w() > 0) || !(t.box.h() > 0)) continue;
       ++texts_crossed;
       const Box& a = t.box;
-      // A card or a player's frame holds a text only inside its rim (the art's rim and inner
-      // line: 38 of its 1024 pixels on each side).
-      auto holds = [&](const Drawn& e) {
-        if (e.text) return false;
-        const auto* img = e.object->get<engine::Image>();
-        const bool rimmed = img && (img->sprite == "card" || img->sprite == "frame");
-        const float rx = rimmed ? e.box.w() * 38 / 1024 : 0, ry = rimmed ? e.box.h() * 38 / 1024 : 0;
-        const Box& b = e.box;
-        return b.x0 + rx <= a.x0 + 1 && b.y0 + ry <= a.y0 + 1 && b.x1 - rx >= a.x1 - 1 &&
-               b.y1 - ry >= a.y1 - 1;
-      };
+      // A card or a player's frame holds a text only inside its rim.
+      auto holds = [&](const Drawn& e) { return !e.text && inside(a, inside_rim(e)); };
       size_t holder = front;
       for (size_t j = front; j < i; ++j)
         if (holds(drawn[j])) holder = j;
+      // A text drawn on a card keeps inside its rim too, unless it stands on a plate over it.
+      for (size_t j = holder; j < i; ++j)
+        if (rimmed(drawn[j]) && is_below(t.object, *drawn[j].object) && !holds(drawn[j]))
+          faults.push_back("text " + path_of(*t.object) + " at " + corners(a) + " runs into the rim of " +
+                           path_of(*drawn[j].object) + " at " + corners(drawn[j].whole) + where);
       for (size_t j = holder; j < drawn.size(); ++j) {
         const Drawn& e = drawn[j];
         if (i == j || (e.text && j < i) || holds(e)) continue;  // each pair of texts once
-        if (is_below(t.object, *e.object) || is_below(e.object, *t.object) || bar_over(*e.object, *t.object))
+        if (is_below(t.object, *e.object) || is_below(e.object, *t.object) ||
+            bar_over(*e.object, *t.object) || layer_over(*e.object, *t.object))
           continue;
         const Box& b = e.box;
         const float w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
         const float h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
         if (w <= 1 || h <= 1) continue;
-        (starts_one(path_of(*t.object), kStillCrossing) ? short_ones : faults)
-            .push_back("text " + path_of(*t.object) + " at " + corners(a) +
-                       (e.text ? " crosses text " : " crosses ") + path_of(*e.object) + " at " +
-                       corners(b) + where);
+        faults.push_back("text " + path_of(*t.object) + " at " + corners(a) +
+                         (e.text ? " crosses text " : " crosses ") + path_of(*e.object) + " at " +
+                         corners(b) + where);
       }
     }
   }
@@ -339,7 +355,6 @@ class Check {
 
  public:
   int texts_measured = 0, controls_measured = 0, texts_crossed = 0;
-  std::vector<std::string> short_ones;
 
  private:
   // The touch area of a button along the lines through its centre, against the finger's
@@ -400,7 +415,6 @@ TEST_P(ScreensFit, EveryScreenInEverySizeClass) {
         check.visit(screen, setup, device);
       });
   for (const std::string& f : check.faults) ADD_FAILURE() << f;
-  for (const std::string& f : check.short_ones) std::printf("still short: %s\n", f.c_str());
   // Every phone measured texts and controls on every screen.
   EXPECT_GT(check.texts_measured, 0);
   EXPECT_GT(check.controls_measured, 0);
