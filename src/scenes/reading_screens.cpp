@@ -425,8 +425,10 @@ multiplayer_controller* build_group_results(Object& canvas, functions_testing& c
       l, "leave", clip("leave", 0.3f, y(in_y, out_y, 0.3f), {AnimEvent{0, "PlaySlide"}}), "out");
   int away = an->add_state(
       l, "away", clip("away", 0, y(out_y, out_y, 0), {AnimEvent{0, "JustReturned"}}), "out");
-  an->add_transition(l, out, peek, {trigger("playin")});
+  // Asked to come in as it would peek (the end of the scroll range reached in the same frame),
+  // the panel comes in.
   an->add_transition(l, out, coming, {trigger("comein")});
+  an->add_transition(l, out, peek, {trigger("playin")});
   an->add_transition(l, peek, coming, {trigger("comein")});
   an->add_transition(l, peek, leaving, {trigger("leave")});
   an->add_transition(l, coming, in, {}, true);
@@ -434,8 +436,8 @@ multiplayer_controller* build_group_results(Object& canvas, functions_testing& c
   an->add_transition(l, in, leaving, {trigger("leave")});
   an->add_transition(l, leaving, coming, {trigger("comein")});
   an->add_transition(l, leaving, away, {}, true);
-  an->add_transition(l, away, peek, {trigger("playin")});
   an->add_transition(l, away, coming, {trigger("comein")});
+  an->add_transition(l, away, peek, {trigger("playin")});
   l.default_state = out;
   sink_layer(*an, {"playin", "comein", "leave"});
   mc->canimator = an;

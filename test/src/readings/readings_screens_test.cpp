@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/platform/platform.h"
+#include "engine/text/layout.h"
 #include "engine/ui/text.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/layout.h"
@@ -73,6 +74,42 @@ TEST_F(ReadingScreens, FingerLabelsStandByTheirFingersInsideTheHand) {
     EXPECT_LT((l + r) / 2, previous) << i;
     previous = (l + r) / 2;
   }
+}
+
+// A group card's reading column is narrow: every word of every test's texts, in every language,
+// keeps to one line of it at the card's font in every size class (a longer word would be cut).
+TEST(GroupCardColumn, HoldsTheLongestWordOfEveryReading) {
+  int words = 0;
+  for (int size_class : {0, 1, 2}) {
+    vmtest::Harness h;
+    ASSERT_TRUE(h.boot({.scene = "tests"}));
+    globals::GL_GUISIZE = size_class;
+    // The card sizes itself as it first shows.
+    for (const char* o : {"multiplayer_scroller", "outcomeM1"}) h.find_any(o)->set_active(true);
+    const auto* label = h.get<engine::Text>("outcomeM1_reading");
+    ASSERT_NE(label, nullptr);
+    const auto c = engine::ui::canvas_corners(*label->object());  // the card is drawn at 1
+    const float width = std::max({c[0].x, c[1].x, c[2].x, c[3].x}) -
+                        std::min({c[0].x, c[1].x, c[2].x, c[3].x});
+    engine::TextStyle style = label->style();
+    style.wrap = false, style.auto_size = false;
+    for (int language = 1; language <= 8; ++language)
+      for (const auto& section : vellmira::language_texts(language)->sections)
+        for (const std::string& text : section) {
+          size_t at = 0;
+          while (at < text.size()) {
+            const size_t end = std::min(text.find(' ', at), text.size());
+            const std::string word = text.substr(at, end - at);
+            at = end + 1;
+            if (word.empty()) continue;
+            const engine::TextLayout l = engine::layout_text(style, word, 1e5f, 1e4f);
+            ++words;
+            EXPECT_LE(l.width, width) << "\"" << word << "\" at font " << style.font_size
+                                      << ", class " << size_class << ", language " << language;
+          }
+        }
+  }
+  EXPECT_GT(words, 100000);
 }
 
 std::string* last_email_subject;
@@ -417,6 +454,40 @@ TEST_F(ReadingScreens, GroupPanelPeeksAndComesInByPushingDownAtTheEnd) {
   h.run(0.6);
   EXPECT_EQ(globals::joystickno, 1);
   EXPECT_EQ(mc->canimator->current_tag(0), "out");
+}
+
+// The cards' view ends where the button panel begins, coming in or peeking, and grows back
+// when it leaves, the cards staying where they were scrolled to: nothing the cards show lies
+// under the panel.
+TEST_F(ReadingScreens, TheCardsViewEndsAboveTheButtonPanelAndKeepsItsPlace) {
+  boot(input_mode::kJoystick);
+  auto* mc = h.get<multiplayer_controller>("multiplayer_controller");
+  for (const char* o : {"multiplayer_scroller", "outcomeM1"}) h.find_any(o)->set_active(true);
+  mc->multiplayer_scroller->set_trigger("comein");
+  mc->scroll_content->rect().size_delta = {1350, 2600};
+  mc->object()->set_active(true);
+  mc->InitController();
+  h.run(0.6);
+  auto edge = [&](const char* name, bool top) {
+    const auto c = engine::ui::canvas_corners(*h.find_any(name));
+    return top ? std::max({c[0].y, c[1].y, c[2].y, c[3].y}) : std::min({c[0].y, c[1].y, c[2].y, c[3].y});
+  };
+  const float screen_bottom = edge("multiplayer_scroller", false);
+  for (float value : {1.f, 0.5f, 0.f}) {
+    SCOPED_TRACE(value);
+    mc->big_scrollbar->set_value(value);
+    h.frames(1);
+    mc->ClickController();
+    h.run(0.6);
+    ASSERT_EQ(mc->canimator->current_tag(0), "in");
+    EXPECT_NEAR(edge("multi_view", false), edge("multi_arrow", true), 1);
+    EXPECT_GT(edge("multi_view", false), screen_bottom + 400);
+    EXPECT_NEAR(mc->big_scrollbar->value, value, 0.01f);
+    mc->ClickBackToScoller();
+    h.run(0.6);
+    EXPECT_NEAR(edge("multi_view", false), screen_bottom, 1);
+    EXPECT_NEAR(mc->big_scrollbar->value, value, 0.01f);
+  }
 }
 
 TEST_F(ReadingScreens, CardHandsItsTextsToTheExportAndCountsTheReading) {
