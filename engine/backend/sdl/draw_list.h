@@ -104,10 +104,11 @@ struct FrameStats {
   long drawn_pixels = 0;                // their areas summed
   std::vector<SDL_Rect> regions;        // those joined into a few that do not overlap, to present
   int cached = 0;  // regions that laid the kept still layers over instead of drawing them
-  // Where the frame's drawing went, in ms: listing the tree (its sprites looked up), making
-  // labels, finding the changed regions, choosing and composing still layers, drawing the
-  // regions, and the sprite store's end of frame.
-  double list_ms = 0, labels_ms = 0, change_ms = 0, still_ms = 0, regions_ms = 0, end_ms = 0;
+  // Where the frame's drawing went, in ms: asking for a newly loaded scene's art, listing the
+  // tree (its sprites looked up), making labels, finding the changed regions, choosing and
+  // composing still layers, drawing the regions, and the sprite store's end of frame.
+  double prefetch_ms = 0, list_ms = 0, labels_ms = 0, change_ms = 0, still_ms = 0, regions_ms = 0,
+         end_ms = 0;
 };
 
 // Laps of a frame's drawing: each lap adds the milliseconds since the last one (or since it

@@ -61,7 +61,9 @@ void Renderer::draw_frame() {
   if (first != scene_first_ || (first && scene_life_.expired())) {
     scene_first_ = first;
     scene_life_ = first ? first->life() : LifeWatch{};
+    Laps laps;
     prefetch_tree(world().root());
+    laps.lap(prefetch_ms_);
     new_scene_ = true;
   }
   draw_tree(world().root());
@@ -70,6 +72,7 @@ void Renderer::draw_frame() {
 void Renderer::draw_tree(const Object& root) {
   ++frame_;
   stats_ = {};
+  stats_.prefetch_ms = std::exchange(prefetch_ms_, 0.0);
   Laps laps;  // where the frame's time goes, for the frame report
   sprites_.begin_frame();
   scene_.list(root, frame_, stats_, list_);

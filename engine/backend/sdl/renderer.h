@@ -94,6 +94,7 @@ class Renderer {
   const Object* scene_first_ = nullptr;  // first top-level object of the scene last prefetched
   LifeWatch scene_life_;
   bool new_scene_ = false;  // this frame is the first of a newly loaded scene
+  double prefetch_ms_ = 0;  // its art asked for (draw_frame()), for its stats
   bool retained_ = false;
   bool full_ = true;
   int last_w_ = 0, last_h_ = 0;

@@ -150,6 +150,7 @@ class SdlVideo : public VideoBackend {
     take_sound();
     const double began = seconds();
     renderer_->draw_frame();
+    if (report_.on) report_.drew(renderer_->stats(), true);
     const double drawn = seconds();
     const double drawn_again = pace();
     const double paced = seconds();
@@ -164,7 +165,7 @@ class SdlVideo : public VideoBackend {
       const double draw = drawn - began + drawn_again;
       if (report_.frame((began - pacer_.last_end()) + draw + (end - paced), changed, !first, end))
         report_memory();
-      report_.long_frame(began - pacer_.last_end(), draw, end - paced, renderer_->stats(), display_rate_);
+      report_.long_frame(began - pacer_.last_end(), draw, end - paced, display_rate_);
     }
     pacer_.ended(end);
     if (changed && first) first_present();
@@ -355,7 +356,28 @@ class SdlVideo : public VideoBackend {
       frames = presented = 0, longest = 0, since = now;
       return true;
     }
-    void long_frame(double steps, double draw, double present, const Renderer::Stats& st, int rate) {
+    // A drawing of the frame (first: its first; a frame is drawn again when a raster it waited
+    // for comes): what the frame's drawings did together.
+    void drew(const Renderer::Stats& st, bool first) {
+      if (first) {
+        stats = st, drawings = 1;
+        return;
+      }
+      ++drawings;
+      stats.prefetch_ms += st.prefetch_ms, stats.list_ms += st.list_ms,
+          stats.labels_ms += st.labels_ms, stats.change_ms += st.change_ms;
+      stats.still_ms += st.still_ms, stats.regions_ms += st.regions_ms, stats.end_ms += st.end_ms;
+      stats.drawn_pixels += st.drawn_pixels, stats.work += st.work, stats.drawn += st.drawn;
+      stats.label_renders += st.label_renders, stats.bands = std::max(stats.bands, st.bands);
+      stats.bands_again += st.bands_again, stats.quads = st.quads;
+      stats.drawn_regions.insert(stats.drawn_regions.end(), st.drawn_regions.begin(),
+                                 st.drawn_regions.end());
+      if (st.redrawn.w > 0 && stats.redrawn.w > 0)
+        SDL_UnionRect(&stats.redrawn, &st.redrawn, &stats.redrawn);
+      else if (st.redrawn.w > 0) stats.redrawn = st.redrawn;
+    }
+    void long_frame(double steps, double draw, double present, int rate) {
+      const Renderer::Stats& st = stats;
       // What the main thread did meanwhile: ran, or waited for a core while it could run (a
       // busy machine); the rest of the frame it slept or waited for another thread.
       const auto [ran, ready] = thread_times();
@@ -365,14 +387,14 @@ class SdlVideo : public VideoBackend {
       if (total < 1.0 / std::max(rate, 1)) return;
       const SDL_Rect& r = st.redrawn;
       std::printf(
-          "long frame %.1f ms in %s: steps %.1f draw %.1f (list %.1f labels %.1f changes %.1f still "
-          "%.1f regions %.1f end %.1f) present %.1f; redrawn %dx%d, %ld pixels (work %ld) in %zu "
-          "regions in %d bands (%d again), %d of %d quads, %d labels made; main thread ran %.1f, "
-          "waited for a core %.1f\n",
-          total * 1000.0, active_scene().c_str(), steps * 1000.0, draw * 1000.0, st.list_ms,
-          st.labels_ms, st.change_ms, st.still_ms, st.regions_ms, st.end_ms, present * 1000.0, r.w,
-          r.h, st.drawn_pixels, st.work, st.drawn_regions.size(), std::max(st.bands, 1),
-          st.bands_again, st.drawn, st.quads, st.label_renders, ran_ms, ready_ms);
+          "long frame %.1f ms in %s: steps %.1f draw %.1f in %d drawings (prefetch %.1f list %.1f labels %.1f "
+          "changes %.1f still %.1f regions %.1f end %.1f) present %.1f; redrawn %dx%d, %ld pixels "
+          "(work %ld) in %zu regions in %d bands (%d again), %d of %d quads, %d labels made; main "
+          "thread ran %.1f, waited for a core %.1f\n",
+          total * 1000.0, active_scene().c_str(), steps * 1000.0, draw * 1000.0, drawings,
+          st.prefetch_ms, st.list_ms, st.labels_ms, st.change_ms, st.still_ms, st.regions_ms,
+          st.end_ms, present * 1000.0, r.w, r.h, st.drawn_pixels, st.work, st.drawn_regions.size(),
+          std::max(st.bands, 1), st.bands_again, st.drawn, st.quads, st.label_renders, ran_ms, ready_ms);
       std::fflush(stdout);
     }
     // The drawing thread's time on a core and time ready to run but waiting for one, in ns
@@ -402,6 +424,8 @@ class SdlVideo : public VideoBackend {
       if (schedstat_ >= 0) ::close(schedstat_);
 #endif
     }
+    Renderer::Stats stats;  // of this frame's drawings (drew())
+    int drawings = 0;
     double ran_before = 0, ready_before = 0;
     int schedstat_ = -2;  // -2: not opened yet, -1: not there
   };
@@ -503,6 +527,7 @@ class SdlVideo : public VideoBackend {
       const double began = seconds();
       renderer_->draw_frame();
       drawing += seconds() - began;
+      if (report_.on) report_.drew(renderer_->stats(), false);
       if (pacer_.presented() && !renderer_->stats().regions.empty()) return drawing;
     }
   }
