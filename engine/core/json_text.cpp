@@ -106,7 +106,44 @@ bool clamp_large_numbers(std::string_view text, std::string& out) {
   return changed;
 }
 
+// Passes each event on to `to`, noting whether the reading ended at a number beyond the range of
+// a double (the library's error 406).
+class NotingOverflow final : public JsonEvents {
+ public:
+  explicit NotingOverflow(JsonEvents& to) : to_(to) {}
+  bool overflow = false;
+
+  bool null() override { return to_.null(); }
+  bool boolean(bool v) override { return to_.boolean(v); }
+  bool number_integer(number_integer_t v) override { return to_.number_integer(v); }
+  bool number_unsigned(number_unsigned_t v) override { return to_.number_unsigned(v); }
+  bool number_float(number_float_t v, const string_t& s) override { return to_.number_float(v, s); }
+  bool string(string_t& v) override { return to_.string(v); }
+  bool binary(binary_t& v) override { return to_.binary(v); }
+  bool start_object(std::size_t n) override { return to_.start_object(n); }
+  bool key(string_t& v) override { return to_.key(v); }
+  bool end_object() override { return to_.end_object(); }
+  bool start_array(std::size_t n) override { return to_.start_array(n); }
+  bool end_array() override { return to_.end_array(); }
+  bool parse_error(std::size_t at, const std::string& token, const nlohmann::detail::exception& e) override {
+    overflow = e.id == 406;
+    return to_.parse_error(at, token, e);
+  }
+
+ private:
+  JsonEvents& to_;
+};
+
 }  // namespace
+
+bool read_json(std::string_view text, JsonEvents& events, const std::function<void()>& restart) {
+  NotingOverflow noting(events);
+  if (nlohmann::json::sax_parse(text, &noting)) return true;
+  std::string clamped;
+  if (!noting.overflow || !clamp_large_numbers(text, clamped)) return false;
+  restart();
+  return nlohmann::json::sax_parse(clamped, &events);
+}
 
 nlohmann::json parse_json(std::string_view text) {
   nlohmann::json v = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);

@@ -61,21 +61,27 @@ std::size_t utf8_length(std::string_view s, std::size_t i) {
   return len;
 }
 
-// Replaces every ill-formed UTF-8 sequence by U+FFFD.
-std::string valid_utf8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
+// `s` with every ill-formed UTF-8 sequence replaced by U+FFFD: `s` itself when it has none,
+// else the repaired copy, held in `fixed`.
+std::string_view valid_utf8(std::string_view s, std::string& fixed) {
   std::size_t i = 0;
   while (i < s.size()) {
+    const std::size_t len = static_cast<unsigned char>(s[i]) < 0x80 ? 1 : utf8_length(s, i);
+    if (len == 0) break;
+    i += len;
+  }
+  if (i == s.size()) return s;
+  fixed.assign(s.substr(0, i));
+  while (i < s.size()) {
     if (const std::size_t len = utf8_length(s, i)) {
-      out.append(s.substr(i, len));
+      fixed.append(s.substr(i, len));
       i += len;
     } else {
-      out += kReplacement;
+      fixed += kReplacement;
       ++i;
     }
   }
-  return out;
+  return fixed;
 }
 
 // The value of the four hex digits at s[i], or -1.
@@ -97,82 +103,186 @@ int hex4(std::string_view s, std::size_t i) {
 // JSON text whose strings (keys and values) all hold valid text, so that one bad text costs
 // only itself: ill-formed UTF-8, an escape of a lone surrogate and an unknown or cut escape
 // become U+FFFD (as set_string() does); a raw control character is escaped. Outside the strings
-// nothing changes, so a text that is not JSON stays not JSON. Returns how many strings changed.
-int repair_strings(std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  const std::string_view s = text;
+// nothing changes, so a text that is not JSON stays not JSON. Returns how many strings changed;
+// `out` holds the repaired text, or stays empty when nothing needed a repair (the text stands).
+// Runs of bytes that stand are copied whole, and not at all while nothing has changed.
+int repair_strings(std::string_view s, std::string& out) {
+  out.clear();
+  std::size_t done = 0;  // s[0, done) is in `out`, once something has changed
+  // s[from, to) becomes `with`.
+  auto replace = [&](std::size_t from, std::size_t to, std::string_view with) {
+    if (out.empty()) out.reserve(s.size() + 16);
+    out.append(s.substr(done, from - done)).append(with);
+    done = to;
+  };
   int repaired = 0;
-  bool in_string = false, changed = false;
   std::size_t i = 0;
-  while (i < s.size()) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (!in_string) {
-      out += s[i++];
-      if (c == '"') in_string = true, changed = false;
-      continue;
-    }
-    if (c == '"') {
-      out += s[i++];
-      in_string = false;
-      repaired += changed;
-      continue;
-    }
-    std::size_t len = 0;  // bytes copied as they stand
-    if (c == '\\' && i + 1 < s.size()) {
-      const char e = s[i + 1];
-      if (std::string_view("\"\\/bfnrt").find(e) != std::string_view::npos) len = 2;
-      else if (e == 'u') {
-        const int u = hex4(s, i + 2);
-        const bool high = u >= 0xD800 && u <= 0xDBFF, low = u >= 0xDC00 && u <= 0xDFFF;
-        if (u >= 0 && !high && !low) len = 6;
-        else if (high && s.substr(i + 6, 2) == "\\u") {
-          const int next = hex4(s, i + 8);
-          if (next >= 0xDC00 && next <= 0xDFFF) len = 12;
+  while ((i = s.find('"', i)) != std::string_view::npos) {
+    ++i;  // in a string
+    bool changed = false;
+    while (i < s.size() && s[i] != '"') {
+      const unsigned char c = static_cast<unsigned char>(s[i]);
+      if (c >= 0x20 && c < 0x80 && c != '\\') {
+        ++i;
+        continue;
+      }
+      std::size_t len = 0;  // bytes that stand
+      if (c == '\\' && i + 1 < s.size()) {
+        const char e = s[i + 1];
+        if (std::string_view("\"\\/bfnrt").find(e) != std::string_view::npos) len = 2;
+        else if (e == 'u') {
+          const int u = hex4(s, i + 2);
+          const bool high = u >= 0xD800 && u <= 0xDBFF, low = u >= 0xDC00 && u <= 0xDFFF;
+          if (u >= 0 && !high && !low) len = 6;
+          else if (high && s.substr(i + 6, 2) == "\\u") {
+            const int next = hex4(s, i + 8);
+            if (next >= 0xDC00 && next <= 0xDFFF) len = 12;
+          }
+          if (len == 0 && u >= 0) {
+            replace(i, i + 6, "\\ufffd");  // the escape of a lone surrogate
+            i += 6;
+            changed = true;
+            continue;
+          }
         }
-        if (len == 0 && u >= 0) {
-          out += "\\ufffd";  // the escape of a lone surrogate
-          i += 6;
+        if (len == 0) {
+          replace(i, i + 2, kReplacement);  // an unknown or cut escape
+          i += 2;
           changed = true;
           continue;
         }
-      }
-      if (len == 0) {
-        out += kReplacement;  // an unknown or cut escape
-        i += 2;
+      } else if (c < 0x20) {
+        char esc[8];
+        std::snprintf(esc, sizeof esc, "\\u%04x", c);
+        replace(i, i + 1, esc);
+        ++i;
+        changed = true;
+        continue;
+      } else if ((len = utf8_length(s, i)) == 0) {
+        replace(i, i + 1, kReplacement);
+        ++i;
         changed = true;
         continue;
       }
-    } else if (c < 0x20) {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\u%04x", c);
-      out += esc;
-      ++i;
-      changed = true;
-      continue;
-    } else if ((len = utf8_length(s, i)) == 0) {
-      out += kReplacement;
-      ++i;
-      changed = true;
-      continue;
+      i += len;
     }
-    out.append(s.substr(i, len));
-    i += len;
+    if (i >= s.size()) break;  // a string not closed: not JSON, whatever it holds
+    ++i;
+    repaired += changed;
   }
-  text = std::move(out);
+  if (!out.empty()) out.append(s.substr(done));
   return repaired;
 }
 
-// What a value the store cannot hold is, for its log line: a flat value as it stands (cut),
-// a list or an object by its kind and size only, never walked (it may be nested deeper than
-// any recursion survives).
+// What a flat value the store cannot hold is, for its log line: its kind and the value as it
+// stands (cut).
 std::string describe(const json& v) {
-  if (v.is_array()) return "a list of " + std::to_string(v.size()) + " items";
-  if (v.is_object()) return "an object of " + std::to_string(v.size()) + " members";
   if (v.is_number_float() && std::fabs(v.get<double>()) == DBL_MAX)
     return std::string(v.get<double>() < 0 ? "a negative" : "a") + " number beyond the range of a double";
   return std::string(v.type_name()) + " " + dump_json(v).substr(0, 40);
 }
+
+// The members of a preferences file's top object, read event by event into a store's maps, the
+// last of a key standing: texts and 32-bit integers are kept, any other value is left out, its
+// key in `unusable` (and the number it held in `numbers`), what it was in `left_out` for its log
+// line. A list or an object is told by its kind and size only, never walked (it may be nested
+// deeper than any recursion survives), and nothing is made of what the file holds besides.
+class FileEvents final : public JsonEvents {
+ public:
+  FileEvents(PreferenceStore::Map& values, std::set<std::string, std::less<>>& unusable,
+             std::map<std::string, double, std::less<>>& numbers)
+      : values_(values), unusable_(unusable), numbers_(numbers) {}
+
+  std::map<std::string, std::string> left_out;  // key: what it held
+  bool object() const { return object_; }       // whether the top value is an object
+
+  // Back to nothing read: the maps empty.
+  void restart() {
+    values_.clear();
+    unusable_.clear();
+    numbers_.clear();
+    left_out.clear();
+    depth_ = 0;
+    object_ = false;
+  }
+
+  bool null() override { return flat(nullptr); }
+  bool boolean(bool v) override { return flat(v); }
+  bool number_integer(number_integer_t v) override { return flat(v); }
+  bool number_unsigned(number_unsigned_t v) override { return flat(v); }
+  bool number_float(number_float_t v, const string_t&) override { return flat(v); }
+  bool string(string_t& v) override {
+    if (member()) keep(std::move(v));
+    else counted();
+    return true;
+  }
+  bool binary(binary_t&) override { return true; }  // not in JSON text
+  bool start_object(std::size_t) override { return open(true); }
+  bool start_array(std::size_t) override { return open(false); }
+  bool key(string_t& v) override {
+    if (depth_ == 1) key_ = std::move(v);
+    else if (depth_ == 2 && inner_object_) inner_keys_.insert(std::move(v));
+    return true;
+  }
+  bool end_object() override { return close(); }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  // Whether the value read now is a member of the top object.
+  bool member() const { return depth_ == 1 && object_; }
+  // A value inside a member that is a list: one more item (an object counts its keys).
+  void counted() {
+    if (depth_ == 2 && !inner_object_) ++inner_items_;
+  }
+  bool flat(const json& v) {
+    if (!member()) counted();
+    else if (const std::optional<int> i = json_int(v)) keep(*i);
+    else leave_out(describe(v), v.is_number() ? std::optional(v.get<double>()) : std::nullopt);
+    return true;
+  }
+  bool open(bool is_object) {
+    if (depth_ == 0) object_ = is_object;
+    else if (member()) inner_object_ = is_object, inner_items_ = 0, inner_keys_.clear();
+    else counted();
+    ++depth_;
+    return true;
+  }
+  bool close() {
+    --depth_;
+    if (member())
+      leave_out(inner_object_ ? "an object of " + std::to_string(inner_keys_.size()) + " members"
+                              : "a list of " + std::to_string(inner_items_) + " items",
+                std::nullopt);
+    return true;
+  }
+  void keep(PreferenceStore::Value v) {
+    unusable_.erase(key_);
+    numbers_.erase(key_);
+    left_out.erase(key_);
+    values_.insert_or_assign(std::move(key_), std::move(v));
+  }
+  void leave_out(std::string what, std::optional<double> number) {
+    values_.erase(key_);
+    if (number) numbers_.insert_or_assign(key_, *number);
+    else numbers_.erase(key_);
+    unusable_.insert(key_);
+    left_out.insert_or_assign(std::move(key_), std::move(what));
+  }
+
+  PreferenceStore::Map& values_;
+  std::set<std::string, std::less<>>& unusable_;
+  std::map<std::string, double, std::less<>>& numbers_;
+  int depth_ = 0;        // lists and objects open
+  bool object_ = false;  // the top value is an object
+  std::string key_;      // of the member read now
+  // The member read now, when it is a list or an object: which, and its size so far.
+  bool inner_object_ = false;
+  std::size_t inner_items_ = 0;
+  std::set<std::string> inner_keys_;
+};
 
 // UTC, so that kept files sort by name in the order they were made.
 std::string timestamp() {
@@ -369,12 +479,23 @@ bool PreferenceStore::has_key(std::string_view key) const {
   return values_.find(key) != values_.end();
 }
 
-void PreferenceStore::set_int(std::string_view key, int value) {
-  values_.insert_or_assign(valid_utf8(key), value);
+// A key set again (each save point sets every stored key) keeps its node and its text's room.
+PreferenceStore::Value& PreferenceStore::slot(std::string_view key) {
+  std::string fixed;
+  key = valid_utf8(key, fixed);
+  auto it = values_.find(key);
+  if (it == values_.end()) it = values_.emplace(std::string(key), 0).first;
+  return it->second;
 }
 
+void PreferenceStore::set_int(std::string_view key, int value) { slot(key) = value; }
+
 void PreferenceStore::set_string(std::string_view key, std::string_view value) {
-  values_.insert_or_assign(valid_utf8(key), valid_utf8(value));
+  std::string fixed;
+  value = valid_utf8(value, fixed);
+  Value& v = slot(key);
+  if (std::string* text = std::get_if<std::string>(&v)) text->assign(value);
+  else v = std::string(value);
 }
 
 void PreferenceStore::delete_key(std::string_view key) {
@@ -389,23 +510,18 @@ std::optional<std::string> PreferenceStore::read_file_bytes(std::string_view byt
   repaired = 0;
   if (bytes.size() > FileStore::kMaxFileSize)
     return "larger than " + std::to_string(FileStore::kMaxFileSize) + " bytes";
-  std::string text(bytes);
-  repaired = repair_strings(text);
-  json doc = parse_json(text);
-  if (doc.is_discarded()) return "not valid JSON";
-  if (!doc.is_object()) return "not a JSON object";
-  for (auto& [key, v] : doc.items()) {
-    if (v.is_string()) {
-      values_.insert_or_assign(key, v.get<std::string>());
-    } else if (const std::optional<int> i = json_int(v)) {
-      values_.insert_or_assign(key, *i);
-    } else {
-      unusable_keys_.insert(key);
-      if (v.is_number()) unusable_numbers_.insert_or_assign(key, v.get<double>());
-      log("store: " + name + ": key \"" + key + "\" holds " + describe(v) +
-          ", neither a 32-bit integer nor a text; left out");
-    }
+  std::string fixed;
+  repaired = repair_strings(bytes, fixed);
+  FileEvents events(values_, unusable_keys_, unusable_numbers_);
+  const bool read = read_json(fixed.empty() ? bytes : std::string_view(fixed), events,
+                              [&] { events.restart(); });
+  if (!read || !events.object()) {
+    events.restart();
+    return read ? "not a JSON object" : "not valid JSON";
   }
+  for (const auto& [key, what] : events.left_out)
+    log("store: " + name + ": key \"" + key + "\" holds " + what +
+        ", neither a 32-bit integer nor a text; left out");
   persisted_ = values_;
   return std::nullopt;
 }

@@ -79,6 +79,10 @@ class PreferenceStore {
   Map persisted_;
   std::set<std::string, std::less<>> unusable_keys_;
   std::map<std::string, double, std::less<>> unusable_numbers_;
+
+ private:
+  // The value under `key` (made valid UTF-8), a new one (0) when the key is missing.
+  Value& slot(std::string_view key);
 };
 
 // In-memory store for tests: save() and backup() only count and snapshot. One made from the

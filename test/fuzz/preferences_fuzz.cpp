@@ -11,8 +11,11 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -60,7 +63,7 @@ const std::map<std::string, Known, std::less<>>& known_keys() {
 
 // A reader of JSON text on its own (so that it does not share the faults of the one under
 // test): whether the text is one JSON value (any depth, numbers of any size), and for a top
-// object each member's key and value, the last of a key standing.
+// object each stored key's value, the last of a key standing.
 struct Member {
   std::optional<Value> value;       // a text, or an integer within the int range
   std::optional<bool> nonpositive;  // for a number: whether it is 0 or less
@@ -94,11 +97,11 @@ class Reader {
         if (peek() == '[' || peek() == '{') {
           open.push_back(t_[i_++]);
           empty_ = true;
-          if (object && depth == 1) members[key] = m;
+          if (object && depth == 1 && known_keys().count(key)) members[key] = m;
           continue;
         }
         if (!scalar(m)) return false;
-        if (object && depth == 1) members[key] = m;
+        if (object && depth == 1 && known_keys().count(key)) members[key] = m;
       }
       // After a value: a comma, or the ends of lists and objects.
       for (;;) {
@@ -232,6 +235,42 @@ void check_kept(std::string_view text, const engine::PreferenceStore::Map& loade
   }
 }
 
+// Hashes for the caches below: of stored values, and of all a store read.
+std::size_t combine(std::size_t h, std::size_t part) {
+  return h ^ (part + 0x9e3779b97f4a7c15u + (h << 6) + (h >> 2));
+}
+struct MapHash {
+  std::size_t operator()(const engine::PreferenceStore::Map& m) const {
+    std::size_t h = m.size();
+    for (const auto& [key, value] : m)
+      h = combine(combine(h, std::hash<std::string>{}(key)), std::hash<Value>{}(value));
+    return h;
+  }
+};
+// All a store read: its values, the values it left out and the numbers they held.
+struct Read {
+  engine::PreferenceStore::Map values;
+  std::set<std::string, std::less<>> unusable;
+  std::map<std::string, double, std::less<>> numbers;
+
+  static std::map<std::string, double, std::less<>> numbers_of(const engine::MemoryStore& s) {
+    std::map<std::string, double, std::less<>> n;
+    for (const std::string& key : s.unusable_keys())
+      if (const auto v = s.unusable_number(key)) n[key] = *v;
+    return n;
+  }
+  explicit Read(const engine::MemoryStore& s)
+      : values(s.values()), unusable(s.unusable_keys()), numbers(numbers_of(s)) {}
+  bool is(const engine::MemoryStore& s) const {
+    return values == s.values() && unusable == s.unusable_keys() && numbers == numbers_of(s);
+  }
+  static std::size_t hash(const engine::MemoryStore& s) {
+    std::size_t h = MapHash{}(s.values());
+    for (const std::string& key : s.unusable_keys()) h = combine(h, std::hash<std::string>{}(key));
+    return h;
+  }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -243,36 +282,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using Map = engine::PreferenceStore::Map;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   auto store = std::make_unique<engine::MemoryStore>(text);
+  engine::take_log_lines();  // a value left out or repaired logs a line; none must pile up
 
-  // A load depends on nothing but what the store read: the state loaded from values read before
-  // (every input the store refuses reads as nothing) is taken as it was then, when it was also
-  // written and read back. Values left out count too, so only reads without any are kept.
-  static std::map<Map, Map> loaded_before;
-  const bool keep = store->unusable_keys().empty();
-  if (keep) {
-    if (const auto it = loaded_before.find(store->values()); it != loaded_before.end()) {
-      check_kept(text, it->second);
+  // A load depends on nothing but what the store read (values, values left out and the numbers
+  // they held): the state loaded from a read seen before (every input the store refuses reads
+  // as nothing) is taken as it was then. A second start depends on nothing but the state the
+  // first one saved: a state whose file was read back before is not read back again. So every
+  // input run twice allocates nothing the second time, which is how the fuzzer's leak check
+  // tells a leak from a cache.
+  static std::unordered_multimap<std::size_t, std::pair<Read, Map>> loaded_before;
+  static std::unordered_set<Map, MapHash> saved_before;
+  const std::size_t read = Read::hash(*store);
+  for (auto [it, end] = loaded_before.equal_range(read); it != end; ++it)
+    if (it->second.first.is(*store)) {
+      check_kept(text, it->second.second);
       return 0;
     }
-  }
-  Map read;
-  if (keep) read = store->values();
+  if (loaded_before.size() >= 4096) loaded_before.clear();  // bounded memory
+  Map& first = loaded_before.emplace(read, std::pair(Read(*store), Map()))->second.second;
   const engine::MemoryStore& loaded = load(std::move(store));
-  const Map first = loaded.values();
+  first = loaded.values();
   check_kept(text, first);
 
   // The state as loaded, written: a second start reads the file it made, whole and clean, and
   // loads the same.
-  const std::optional<std::string> saved = loaded.file_bytes();
-  VM_FUZZ_CHECK(saved);
-  const engine::MemoryStore& again = load(std::make_unique<engine::MemoryStore>(*saved));
-  VM_FUZZ_CHECK(again.refusal().empty() && again.unusable_keys().empty());
-  VM_FUZZ_CHECK(again.values() == first);
-  engine::take_log_lines();  // a repaired value logs a line; the lines must not pile up
-
-  if (keep) {
-    if (loaded_before.size() >= 4096) loaded_before.clear();  // bounded memory
-    loaded_before.emplace(std::move(read), first);
+  if (saved_before.find(first) == saved_before.end()) {
+    const std::optional<std::string> saved = loaded.file_bytes();
+    VM_FUZZ_CHECK(saved);
+    const engine::MemoryStore& again = load(std::make_unique<engine::MemoryStore>(*saved));
+    VM_FUZZ_CHECK(again.refusal().empty() && again.unusable_keys().empty());
+    VM_FUZZ_CHECK(again.values() == first);
+    if (saved_before.size() >= 4096) saved_before.clear();  // bounded memory
+    saved_before.insert(first);
   }
+  engine::take_log_lines();
   return 0;
 }

@@ -560,6 +560,53 @@ TEST_F(StoreTest, FolderThatCannotBeWrittenIsNotAnotherInstance) {
 
 // A memory store made from a file's bytes reads them as the file store reads the file, and
 // hands back the bytes the file store writes.
+// Only the members of the top object count, and of a key given twice the last stands, whatever
+// either was; a list or an object is told by its size, an object's by its keys.
+TEST_F(StoreTest, TheLastOfAKeyStandsAndOnlyTheTopObjectsMembersCount) {
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  struct Case {
+    std::string bytes;
+    engine::PreferenceStore::Map values;
+    std::string left_out;          // the key left out; empty: none
+    std::optional<double> number;  // the number it held
+    std::string line;              // in its log line
+  };
+  const std::vector<Case> cases = {
+      {R"({"a": 1.5, "a": 2})", {{"a", 2}}, "", {}, ""},
+      {R"({"a": 1e400, "a": "t", "b": 1})", {{"a", std::string("t")}, {"b", 1}}, "", {}, ""},
+      {R"({"a": "t", "a": 1e400, "b": 1})", {{"b", 1}}, "a", kLargest, "beyond the range"},
+      {R"({"a": 2, "a": [1, [2, 3], {"x": 1}], "b": 1})", {{"b", 1}}, "a", {}, "a list of 3 items"},
+      {R"({"a": {"x": 1, "x": 2, "y": {"z": 1}}, "b": 1})", {{"b", 1}}, "a", {}, "an object of 2 members"},
+      {R"({"a": {"b": 1, "c": "t"}, "b": 2})", {{"b", 2}}, "a", {}, "an object of 2 members"},
+      {R"({"a": [{"b": 1}], "a": true})", {}, "a", {}, "boolean true"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const engine::MemoryStore s(c.bytes);
+    EXPECT_EQ(s.refusal(), "");
+    EXPECT_EQ(s.values(), c.values);
+    const auto lines = engine::take_log_lines();
+    if (c.left_out.empty()) {
+      EXPECT_TRUE(s.unusable_keys().empty());
+      EXPECT_TRUE(lines.empty());
+      continue;
+    }
+    EXPECT_EQ(s.unusable_keys(), (std::set<std::string, std::less<>>{c.left_out}));
+    EXPECT_EQ(s.unusable_number(c.left_out), c.number);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(c.line), std::string::npos) << lines[0];
+  }
+  // A whole file that is not an object, or not JSON after a number too large, is read as nothing.
+  for (const std::string bytes : {R"([{"a": 1}])", R"("text")", R"({"a": 1e400, "b": })", R"({"a": 1} x)"}) {
+    SCOPED_TRACE(bytes);
+    const engine::MemoryStore s(bytes);
+    EXPECT_NE(s.refusal(), "");
+    EXPECT_TRUE(s.values().empty());
+    EXPECT_TRUE(s.unusable_keys().empty());
+    EXPECT_FALSE(s.unusable_number("a"));
+  }
+}
+
 TEST_F(StoreTest, MemoryStoreReadsAndWritesFileBytesAsTheFileStoreDoes) {
   const std::vector<std::string> files = {
       "{\"GL_FIRST_SAVE\": 1, \"user_name0\": \"Ana\", \"language\": 3}",
