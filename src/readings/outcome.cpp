@@ -89,13 +89,15 @@ void outcome::awake() {
 }
 
 // On a phone the hand's labels keep their largest size in every language. On the reading card
-// the thumb's widens into the palm and takes two lines, the ring finger's and the little
-// finger's widen toward the hand's left edge (clear of their neighbours and of the card's rim),
-// the extras' along the hand's foot, just under the wrist, clear of the rim. A group card draws its hand at 0.58 between the name tag and the reading: there
-// every label (one shows at a time) is the hand's caption, one line across the card in the
-// room between the name tag and the fingertips, drawn 1.4 times larger, so that its capitals
-// stand 1.4 mm high. The places are the hand's, the sizes a label's at size 1; a hand drawn
-// smaller has its labels built larger (their height tells by how much), and so are these.
+// the thumb's widens into the palm and takes two lines, the ring finger's widens toward the
+// hand's left edge (clear of its neighbours), the little finger's stands higher, over the ring
+// finger's tip and clear of the card's rim, and the extras' stand along the hand's foot, just
+// under the wrist, clear of the rim. A group card draws its hand at 0.58 between the name tag
+// and the reading: there every label (one shows at a time) is the hand's caption, one line
+// across the card in the room between the name tag and the fingertips, drawn 1.4 times larger,
+// so that its capitals stand 1.4 mm high. The places are the hand's, the sizes a label's at
+// size 1; a hand drawn smaller has its labels built larger (their height tells by how much),
+// and so are these.
 void outcome::widen_hand_labels() {
   struct Place {
     int text;
@@ -115,9 +117,9 @@ void outcome::widen_hand_labels() {
     for (int i = 0; i < 9; ++i) place({i, 0, 219, 450, 44}, 1.4f);
     return;
   }
-  for (const Place& d : {Place{1, 120, kKeepY, 200, 80}, Place{4, -52, kKeepY, 165, 44},
-                         Place{5, -90, kKeepY, 160, 44}, Place{6, 0, -265, 330, 44},
-                         Place{7, 0, -265, 330, 44}, Place{8, 0, -265, 330, 44}})
+  for (const Place& d :
+       {Place{1, 120, kKeepY, 200, 80}, Place{4, -52, kKeepY, 165, 44}, Place{5, -90, 175, 160, 44},
+        Place{6, 0, -265, 330, 44}, Place{7, 0, -265, 330, 44}, Place{8, 0, -265, 330, 44}})
     place(d, 1);
 }
 
