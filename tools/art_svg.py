@@ -41,6 +41,9 @@ class Svg:
         # same, or changes evenly, along each axis: the drawing may keep it and stretch the
         # middle (nine-slice). None: the picture is drawn whole.
         self.slice = None
+        # How many times its own size the picture is rasterised at most (soft art, such as a
+        # backdrop, is enlarged from that); None: at any size it is drawn.
+        self.max_scale = None
         self.defs = []
         self.items = []
         self._stack = [self.items]
@@ -123,6 +126,8 @@ class Svg:
     def text(self):
         vb = " ".join(fmt(float(v)) for v in self.view)
         sl = ' data-slice="%s"' % " ".join(fmt(float(v)) for v in self.slice) if self.slice else ""
+        if self.max_scale:
+            sl += ' data-max-scale="%s"' % fmt(float(self.max_scale))
         head = ('<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="%s"%s>'
                 % (self.width, self.height, vb, sl))
         body = []

@@ -30,6 +30,8 @@ def stroke(svg, d, color=WHITE, w=8, **kw):
 
 def background(seed, glow_x=0.5, glow_y=0.35, warm=0.0):
     svg = Svg(1920, 1080)
+    # Soft light and small stars: a larger window enlarges the picture at its own size.
+    svg.max_scale = 1
     g = svg.gradient_linear([(0, "#0e1a3d", 1), (0.55, NIGHT, 1), (1, "#070d22", 1)])
     svg.rect(0, 0, 1920, 1080, fill=g)
     halo = svg.gradient_radial([(0, "#2a3f86", 0.55), (0.6, "#16245a", 0.25), (1, NIGHT, 0)])

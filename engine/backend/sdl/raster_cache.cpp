@@ -277,6 +277,14 @@ bool svg_slice_border(const std::string& svg, float border[4]) {
   return border[0] + border[2] <= 1 && border[1] + border[3] <= 1;
 }
 
+float svg_max_scale(const std::string& svg) {
+  size_t b = 0, e = 0;
+  float scale = 0;
+  if (!root_tag(svg, b, e) || !number(attribute(svg.substr(b, e - b), "data-max-scale"), scale))
+    return 0;
+  return scale;
+}
+
 Slices slices_for(const float border[4], int w, int h) {
   Slices s;
   if (w <= 0 || h <= 0) return s;

@@ -68,6 +68,11 @@ struct Slices {
 // (left, top, right, bottom); false when it gives none or one wider or taller than the art.
 bool svg_slice_border(const std::string& svg, float border[4]);
 
+// How many times its own size an SVG is rasterised at most (its root tag's data-max-scale;
+// 0 when it gives none): soft art such as a backdrop, drawn larger, is enlarged from a raster
+// of that size.
+float svg_max_scale(const std::string& svg);
+
 // The nine slices of art with that border drawn at w x h pixels; not on() when cutting its
 // middle would save little (a middle of a few pixels along both axes).
 Slices slices_for(const float border[4], int w, int h);

@@ -291,6 +291,8 @@ bool SpriteStore::open_svg(const std::string& path, Sprite& base) {
     return false;
   base.aspect = w / h;
   if (!svg_slice_border(text, base.border.data())) base.border = {};
+  const float most = svg_max_scale(text);
+  base.most_w = most * w, base.most_h = most * h;
   if (whole && text.size() <= kFlatProbeBytes) {
     SDL_Surface* probe = rasterise_svg(text, 16, 16);
     if (!probe) return false;
@@ -360,9 +362,13 @@ float SpriteStore::aspect(const std::string& name) {
   return e && !e->failed ? e->base.aspect : 1.f;
 }
 
-void SpriteStore::target_size(float want_w, float want_h, Fit fit, int& w, int& h) const {
+void SpriteStore::target_size(const Entry& e, float want_w, float want_h, Fit fit, int& w, int& h) const {
   if (!(want_w >= 1)) want_w = 1;
   if (!(want_h >= 1)) want_h = 1;
+  if (e.base.most_w > 0 && e.base.most_h > 0) {
+    const float k = std::min({1.f, e.base.most_w / want_w, e.base.most_h / want_h});
+    want_w *= k, want_h *= k;
+  }
   if (fit == Fit::step) {
     // Up to the next step of a half power of two on the longer side, the shape kept.
     float side = std::min(std::max(want_w, want_h), static_cast<float>(kMaxRaster));
@@ -470,7 +476,7 @@ void SpriteStore::prefetch(const std::string& name, float want_w, float want_h, 
   Entry* e = entry(name);
   if (!e || e->failed || !e->svg || e->base.flat) return;
   int w = 0, h = 0;
-  target_size(want_w, want_h, fit, w, h);
+  target_size(*e, want_w, want_h, fit, w, h);
   const Slices slices = fit == Fit::sliced ? slices_of(*e, w, h) : Slices{};
   if (!slices.on() && fit == Fit::sliced) fit = Fit::exact;
   if (Raster* r = fitting(*e, w, h, fit, true)) {
@@ -496,7 +502,7 @@ const SpriteStore::Sprite* SpriteStore::get(const std::string& name, float want_
     return &e->rasters.front()->sprite;
   }
   int w = 0, h = 0;
-  target_size(want_w, want_h, fit, w, h);
+  target_size(*e, want_w, want_h, fit, w, h);
   // Art with a border drawn by a drawer of nine slices gets its nine-slice raster, where that
   // saves most of its pixels.
   const Slices slices = fit == Fit::sliced ? slices_of(*e, w, h) : Slices{};

@@ -70,6 +70,9 @@ class SpriteStore {
     // The art's nine-slice border, as fractions of its width and height (svg_slice_border());
     // all zero: none.
     std::array<float, 4> border{};
+    // The largest raster the art is made at (svg_max_scale() times its own size); 0: as large
+    // as it is drawn.
+    float most_w = 0, most_h = 0;
     unsigned serial = 0;  // new for every texture made, so a redrawn raster reads as changed
     bool flat = false;    // one colour over the whole box: drawn as a fill of `color`
     bool opaque = false;  // every pixel fully opaque: copied without blending
@@ -226,7 +229,9 @@ class SpriteStore {
   // An SVG's aspect and, for plain art, its colour (any thread); false when it cannot be read.
   // Its nine-slice border too, when it gives one.
   static bool open_svg(const std::string& path, Sprite& base);
-  void target_size(float want_w, float want_h, Fit fit, int& w, int& h) const;
+  // The raster size for that drawn size: whole pixels, a size step up for Fit::step, and no
+  // larger than the art's most (its shape kept).
+  void target_size(const Entry& e, float want_w, float want_h, Fit fit, int& w, int& h) const;
   // A raster that serves w x h: within a pixel (one_to_one: the copy is 1:1), or within a few
   // percent (drawn scaled).
   // A sliced fit takes only nine-slice rasters, the others only whole ones.

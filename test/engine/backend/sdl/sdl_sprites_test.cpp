@@ -559,3 +559,36 @@ TEST_F(SdlRenderTest, ArtWithABorderIsDrawnInNineSlicesAsItIsDrawnWhole) {
   SDL_FreeSurface(sliced);
   SDL_FreeSurface(whole);
 }
+
+TEST_F(SdlRenderTest, ArtWithAMostScaleIsEnlargedPastItFromARasterOfThatSize) {
+  // Soft art of 100 x 50, rasterised at most at its own size: blue left, red right.
+  std::ofstream(art / "soft.svg") << "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='50' viewBox='0 0 100 50' "
+                                     "data-max-scale='1'><!--" +
+                                         std::string(1100, ' ') +
+                                         "--><rect width='50' height='50' "
+                                         "fill='#0000ff'/><rect x='50' width='50' height='50' fill='#ff0000'/></svg>";
+  Object* o = box(&root, Color(1, 1, 1), {0, 0}, {0, 0});
+  o->get<Image>()->sprite = "soft";
+  auto& sprites = renderer->sprites();
+  sprites.set_trim(false);
+  // Canvas units are half a pixel here: the drawn pixel size, and the raster held.
+  const struct {
+    Vec2 size;
+    int w, h;
+  } cases[] = {
+      {{120, 60}, 60, 30},     // smaller than its own size: as drawn
+      {{200, 100}, 100, 50},   // its own size
+      {{800, 400}, 100, 50},   // larger: enlarged from its own size
+      {{1600, 400}, 100, 25},  // stretched past it along one side: no larger there, shape kept
+  };
+  for (const auto& c : cases) {
+    o->rect().set_size(c.size.x, c.size.y);
+    for (int i = 0; i < 6; ++i) draw();  // past the frames a size settles in
+    EXPECT_EQ(sprites.raster_bytes(), static_cast<size_t>(c.w) * static_cast<size_t>(c.h) * 4)
+        << c.size.x << " x " << c.size.y;
+    // The whole box is drawn, each half its colour.
+    EXPECT_TRUE(near(at(960 - c.size.x * 0.4f, 540), {0, 0, 255, 255}));
+    EXPECT_TRUE(near(at(960 + c.size.x * 0.4f, 540), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(at(960 + c.size.x * 0.4f, 540 + c.size.y * 0.4f), {255, 0, 0, 255}));
+  }
+}
