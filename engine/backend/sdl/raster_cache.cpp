@@ -188,16 +188,16 @@ bool read_root(const std::string& svg, Root& r) {
   return true;
 }
 
-// The SVG text that draws rows [y0, y0 + rows) of the picture stretched to w x h pixels, at
-// the same scale: bands drawn one below the other meet as the whole picture would.
-std::string rows_text(const std::string& svg, const Root& r, int w, int h, int y0, int rows) {
+// The SVG text that draws the part `at` (pixels) of the picture stretched to w x h pixels, at
+// the same scale: parts drawn side by side meet as the whole picture would.
+std::string part_text(const std::string& svg, const Root& r, int w, int h, const SDL_Rect& at) {
   char extra[256];
   int n = std::snprintf(extra, sizeof extra,
-                        " width=\"%d\" height=\"%d\" preserveAspectRatio=\"none\"", w, rows);
+                        " width=\"%d\" height=\"%d\" preserveAspectRatio=\"none\"", at.w, at.h);
   if (r.box_read) {
-    const double row = static_cast<double>(r.vh) / h;
+    const double col = static_cast<double>(r.vw) / w, row = static_cast<double>(r.vh) / h;
     std::snprintf(extra + n, sizeof extra - static_cast<size_t>(n), " viewBox=\"%.9g %.9g %.9g %.9g\"",
-                  static_cast<double>(r.vx), r.vy + row * y0, static_cast<double>(r.vw), row * rows);
+                  r.vx + col * at.x, r.vy + row * at.y, col * at.w, row * at.h);
   }
   return svg.substr(0, r.begin) + r.tag + extra + svg.substr(r.end);
 }
@@ -205,16 +205,29 @@ std::string rows_text(const std::string& svg, const Root& r, int w, int h, int y
 }  // namespace
 
 SDL_Surface* rasterise_svg(const std::string& svg, int w, int h, int bands) {
-  if (w <= 0 || h <= 0) return nullptr;
+  return rasterise_svg_part(svg, w, h, {0, 0, w, h}, bands);
+}
+
+SDL_Surface* rasterise_svg_part(const std::string& svg, int full_w, int full_h,
+                                const SDL_Rect& part, int bands) {
+  if (full_w <= 0 || full_h <= 0 || part.w <= 0 || part.h <= 0) return nullptr;
   Root root;
   if (!read_root(svg, root)) return nullptr;
   const bool box_read = root.box_read;
-  if (bands <= 0) bands = auto_bands(w, h);
+  // A part of the picture needs the view box read.
+  if (!box_read && (part.x != 0 || part.y != 0 || part.w != full_w || part.h != full_h))
+    return nullptr;
+  const int w = part.w, h = part.h;
+  // As many bands as the whole picture would be drawn in, so that a part of all its rows is
+  // drawn as the whole.
+  if (bands <= 0) bands = auto_bands(full_w, full_h);
   if (!box_read) bands = 1;
   bands = std::clamp(bands, 1, h);
   // Band i draws rows [y0, y1) of the w x h raster: the view box's slice of those rows, at the
   // same scale, so the bands meet as the whole picture would.
-  auto band_text = [&](int y0, int y1) { return rows_text(svg, root, w, h, y0, y1 - y0); };
+  auto band_text = [&](int y0, int y1) {
+    return part_text(svg, root, full_w, full_h, {part.x, part.y + y0, w, y1 - y0});
+  };
   if (bands == 1) return rasterise_text(band_text(0, h), w, h);
   // The first band, drawn on this thread, gives the raster its format before the rest are
   // shared out; it is a quarter of the others' height, so the others start soon.
@@ -325,7 +338,7 @@ SDL_Surface* rasterise_slices(const std::string& svg, const Slices& s) {
     size_t end = first + 1;
     while (end < rows.size() && rows[end] == rows[end - 1] + 1) ++end;
     const int y0 = rows[first], bh = static_cast<int>(end - first);
-    SDL_Surface* band = rasterise_text(rows_text(svg, root, s.w, s.h, y0, bh), s.w, bh);
+    SDL_Surface* band = rasterise_text(part_text(svg, root, s.w, s.h, {0, y0, s.w, bh}), s.w, bh);
     if (band && !out)
       out = SDL_CreateRGBSurfaceWithFormat(0, s.raster_w(), s.raster_h(), 32, band->format->format);
     const bool fits = band && out && band->w == s.w && band->h == bh &&
@@ -346,6 +359,11 @@ SDL_Surface* rasterise_slices(const std::string& svg, const Slices& s) {
     first = end;
   }
   return out;
+}
+
+uint64_t part_key(uint64_t hash, int w, int h, const SDL_Rect& part) {
+  const int v[6] = {w, h, part.x, part.y, part.w, part.h};
+  return fnv(v, sizeof v, hash ^ 0x7a3e0f1c55d2b901ull);
 }
 
 uint64_t slices_key(uint64_t hash, const Slices& s) {

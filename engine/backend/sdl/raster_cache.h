@@ -42,6 +42,13 @@ bool raster_format(Uint32 format);
 // `bands` of rows (0: as many as its size makes worth it) on several threads at once, which
 // meet as the whole picture drawn at once would.
 SDL_Surface* rasterise_svg(const std::string& svg, int w, int h, int bands = 0);
+// The same of the part `part` (pixels) of the picture stretched to full_w x full_h, into a new
+// part.w x part.h surface; null also when the SVG's view box cannot be read.
+SDL_Surface* rasterise_svg_part(const std::string& svg, int full_w, int full_h,
+                                const SDL_Rect& part, int bands = 0);
+// The key a raster of that part of the art whose bytes hash to `hash`, drawn at w x h, is kept
+// under on disk.
+uint64_t part_key(uint64_t hash, int w, int h, const SDL_Rect& part);
 
 // A nine-slice raster of a picture drawn at w x h pixels: its border (l, t, r, b pixels wide)
 // as the whole picture has it, and of its middle along each axis only mid_w columns and mid_h

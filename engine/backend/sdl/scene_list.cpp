@@ -162,9 +162,9 @@ void SceneList::add_screen_quad(QuadId id, const std::array<SDL_FPoint, 4>& corn
 }
 
 bool SceneList::sprite_look(const std::string& name, float px_w, float px_h, SpriteStore::Fit fit,
-                            Color& tint, Source& from) {
+                            Color& tint, Source& from, const float* uv) {
   from = {};
-  const SpriteStore::Sprite* s = sprites_.get(name, px_w, px_h, fit);
+  const SpriteStore::Sprite* s = sprites_.get(name, px_w, px_h, fit, uv);
   if (!s) {
     // A visible placeholder for art that is missing: a magenta box.
     ++stats_->placeholders;
@@ -211,6 +211,11 @@ void cover_aspect(float aspect, float rect_aspect, Vec2 focus, float zoom, float
   if (std::isfinite(zoom) && zoom > 1) across /= zoom, down /= zoom;
   part(across, focus.x, uv[0], uv[2]);
   part(down, focus.y, uv[1], uv[3]);
+}
+
+// The uv part of the art an image draws, when it draws only a part (a cover image's crop).
+const float* cropped(const float uv[4]) {
+  return uv[0] == 0 && uv[1] == 0 && uv[2] == 1 && uv[3] == 1 ? nullptr : uv;
 }
 
 // Pixel size of the box with those canvas corners (bottom-left, top-left, top-right): whole
@@ -299,7 +304,7 @@ void SceneList::add_image(const Object& o, const Image& img, float alpha) {
     float pw = 0, ph = 0;
     SpriteStore::Fit fit{};
     sprite_box(img, m, x0, y0, w, h, uv, pw, ph, fit);
-    if (!sprite_look(img.sprite, pw, ph, fit, tint, from)) return;
+    if (!sprite_look(img.sprite, pw, ph, fit, tint, from, cropped(uv))) return;
   }
   uv[2] = uv[0] + (uv[2] - uv[0]) * fill;
   float fw = w * fill;
@@ -334,7 +339,7 @@ void SceneList::prefetch_tree(const Object& root) {
         float x0 = lr[0], y0 = lr[1], w = lr[2], h = lr[3], uv[4] = {0, 0, 1, 1}, pw = 0, ph = 0;
         SpriteStore::Fit fit{};
         sprite_box(*img, ui::local_to_canvas(*o), x0, y0, w, h, uv, pw, ph, fit);
-        sprites_.prefetch(img->sprite, pw, ph, active, fit);
+        sprites_.prefetch(img->sprite, pw, ph, active, fit, cropped(uv));
       }
       for (auto it = o->children().rbegin(); it != o->children().rend(); ++it)
         st.push_back({it->get(), active && (*it)->active_self()});

@@ -111,8 +111,9 @@ class SceneList {
   // Image, inline-sprite and particle quads: the source and tint for sprite `name` at that
   // pixel size (a plain fill for flat art, the magenta box for missing art); false while its
   // raster is being made.
+  // `uv`: the part of the art drawn, when only a part of it is (see SpriteStore::get()).
   bool sprite_look(const std::string& name, float px_w, float px_h, SpriteStore::Fit fit,
-                   Color& tint, Source& from);
+                   Color& tint, Source& from, const float* uv = nullptr);
   // Where an image's sprite is drawn inside its rect (x0, y0, w, h and uv, adjusted for
   // preserve-aspect and cover images) and the pixel size and fit its raster is asked for at.
   void sprite_box(const Image& img, const ui::Affine& m, float& x0, float& y0, float& w, float& h,

@@ -284,7 +284,8 @@ void SpriteStore::Ready::release() {
   owner = pixels = nullptr;
 }
 
-SpriteStore::Ready SpriteStore::prepare(SDL_Surface* surf, bool trim, const Slices& slices) {
+SpriteStore::Ready SpriteStore::prepare(SDL_Surface* surf, bool trim, const Slices& slices,
+                                        int full_w, int full_h, const SDL_Rect& part) {
   Ready r;
   if (surf && (!raster_format(surf->format->format) || SDL_MUSTLOCK(surf))) {
     SDL_Surface* conv = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -293,13 +294,15 @@ SpriteStore::Ready SpriteStore::prepare(SDL_Surface* surf, bool trim, const Slic
   }
   if (!surf) return r;
   const int sw = surf->w, sh = surf->h;
-  if (slices.on() && (sw != slices.raster_w() || sh != slices.raster_h())) {
+  const bool partial = !slices.on() && !SDL_RectEmpty(&part);
+  if ((slices.on() && (sw != slices.raster_w() || sh != slices.raster_h())) ||
+      (partial && (sw != part.w || sh != part.h || part.x + part.w > full_w || part.y + part.h > full_h))) {
     SDL_FreeSurface(surf);
     return r;
   }
   const bool abgr = surf->format->format == SDL_PIXELFORMAT_ABGR8888;
   r.w = sw, r.h = sh, r.part = {0, 0, sw, sh};
-  if (slices.on()) trim = false;
+  if (slices.on() || partial) trim = false;
   if (trim && static_cast<long>(sw) * sh >= kTrimMinPixels) {
     const SDL_Rect seen = visible_part(surf);
     // A fully clear raster keeps one clear pixel: its sprite is ready and draws nothing.
@@ -332,6 +335,7 @@ SpriteStore::Ready SpriteStore::prepare(SDL_Surface* surf, bool trim, const Slic
     }
   }
   r.opaque = r.part.w > 0 && all_opaque(r.pixels);
+  if (partial) r.w = full_w, r.h = full_h, r.part = part, r.partial = true;
   if (slices.on()) {
     r.slices = slices;
     r.slices.opaque = 0;
@@ -347,27 +351,27 @@ SpriteStore::Ready SpriteStore::prepare(SDL_Surface* surf, bool trim, const Slic
   return r;
 }
 
-bool SpriteStore::asked_near(const Entry& e, int w, int h, bool sliced) const {
+bool SpriteStore::asked_near(const Entry& e, int w, int h, bool sliced, const SDL_Rect& part) const {
   return std::any_of(e.asked.begin(), e.asked.end(), [&](const Entry::Asked& a) {
-    return a.sliced == sliced && near_size(a.w, w) && near_size(a.h, h);
+    return a.sliced == sliced && SDL_RectEquals(&a.part, &part) && near_size(a.w, w) && near_size(a.h, h);
   });
 }
 
 void SpriteStore::ask(const std::string& name, Entry& e, int w, int h, Making making) {
   const bool sliced = making.slices.on();
-  making.trim = trim_ && !sliced;
+  making.trim = trim_ && !sliced && SDL_RectEmpty(&making.part);
   const bool keep = making.keep;
   const bool preview = keep && e.rasters.empty() &&
                        static_cast<long>(making_bytes(w, h, making)) >= kPreviewPixels * 4;
   making.preview = preview;
   std::lock_guard<std::mutex> lock(mu_);
   // A size within a few percent of one already queued is served by that one.
-  if (asked_near(e, w, h, sliced)) {
+  if (asked_near(e, w, h, sliced, making.part)) {
     // Already queued: art that is to be shown now goes to the front, kept.
     if (!keep) return;
     for (auto it = jobs_.begin(); it != jobs_.end(); ++it)
-      if (it->name == name && it->making.slices.on() == sliced && near_size(it->w, w) &&
-          near_size(it->h, h)) {
+      if (it->name == name && it->making.slices.on() == sliced &&
+          SDL_RectEquals(&it->making.part, &making.part) && near_size(it->w, w) && near_size(it->h, h)) {
         Job j = std::move(*it);
         jobs_.erase(it);
         j.making.keep = true;
@@ -378,7 +382,7 @@ void SpriteStore::ask(const std::string& name, Entry& e, int w, int h, Making ma
       }
     return;
   }
-  e.asked.push_back({w, h, sliced});
+  e.asked.push_back({w, h, sliced, making.part});
   Job j{name, e.path, w, h, making};
   if (keep) jobs_.push_front(std::move(j));
   else jobs_.push_back(std::move(j));
@@ -401,7 +405,7 @@ SDL_Surface* SpriteStore::load_kept(uint64_t hash, int w, int h, bool exact) con
 
 SpriteStore::Made SpriteStore::make_raster(const std::string& path, int w, int h, Making making,
                                            const std::string& name) {
-  const auto& [keep, trim, exact, preview, slices] = making;
+  const auto& [keep, trim, exact, preview, slices, part] = making;
   Made m;
   std::string text;
   bool whole = false;
@@ -410,20 +414,25 @@ SpriteStore::Made SpriteStore::make_raster(const std::string& path, int w, int h
     return m;
   }
   m.hash = content_hash(text);
-  if (slices.on()) {
-    // A nine-slice raster is small: made on this thread, kept on disk under a key of its own.
-    const uint64_t key = slices_key(m.hash, slices);
-    const int rw = slices.raster_w(), rh = slices.raster_h();
+  if (slices.on() || !SDL_RectEmpty(&part)) {
+    // A nine-slice raster, or one of a part of the picture, is kept on disk under a key of its
+    // own, at its own size.
+    const uint64_t key = slices.on() ? slices_key(m.hash, slices) : part_key(m.hash, w, h, part);
+    const int rw = slices.on() ? slices.raster_w() : part.w,
+              rh = slices.on() ? slices.raster_h() : part.h;
     if (!keep && cache_.has(key, rw, rh)) return m;
     SDL_Surface* s = keep ? cache_.load(key, rw, rh) : nullptr;
     if (!s) {
-      s = rasterise_slices(text, slices);
+      if (keep && preview && !workers_.empty()) hand_preview(name, text, m.hash, w, h, trim);
+      // A nine-slice raster is small: made on this thread.
+      s = slices.on() ? rasterise_slices(text, slices)
+                      : rasterise_svg_part(text, w, h, part, keep ? 0 : 1);
       ++rasterisations_;
       m.ok = s != nullptr;
       cache_.store(key, s);
     }
     if (!keep) SDL_FreeSurface(s);
-    else m.raster = prepare(s, false, slices);
+    else m.raster = prepare(s, false, w, h, making);
     return m;
   }
   SDL_Surface* s = keep ? load_kept(m.hash, w, h, exact) : nullptr;

@@ -36,6 +36,9 @@ constexpr size_t kKeepBudget = 16u << 20;
 // system's memory is read from the disk); larger ones, and the rest, are read by a worker.
 constexpr long kReadNowPixels = 512 * 512;
 constexpr double kReadNowMs = 5.0;
+// A crop is made as a raster of its columns alone when that saves at least this share of the
+// raster's pixels.
+constexpr double kPartSaving = 0.2;
 // Art in a file this small is looked at once for being one plain colour.
 constexpr size_t kFlatProbeBytes = 1024;
 
@@ -157,7 +160,9 @@ bool SpriteStore::begin_frame() {
     Entry& e = it->second;
     auto& asked = e.asked;
     const Slices& sliced = d.made.raster.slices;
-    asked.erase(std::remove(asked.begin(), asked.end(), Entry::Asked{d.w, d.h, sliced.on()}), asked.end());
+    const SDL_Rect part = d.made.raster.partial ? d.made.raster.part : SDL_Rect{0, 0, 0, 0};
+    asked.erase(std::remove(asked.begin(), asked.end(), Entry::Asked{d.w, d.h, sliced.on(), part}),
+                asked.end());
     if (!d.made.ok) {
       e.failed = true;
       note_missing(d.name, "cannot rasterise " + e.path);
@@ -179,7 +184,7 @@ bool SpriteStore::begin_frame() {
     }
     const bool have = sliced.on()
                           ? fitting(e, sliced.w, sliced.h, Fit::sliced, true) != nullptr
-                          : fitting(e, d.made.raster.w, d.made.raster.h, Fit::exact, true) != nullptr;
+                          : fitting(e, d.made.raster.w, d.made.raster.h, Fit::exact, true, part) != nullptr;
     if (d.made.raster.owner && !have) {
       // The raster asked for replaces its stand-in at once.
       for (auto& r : e.rasters)
@@ -379,10 +384,16 @@ void SpriteStore::target_size(const Entry& e, float want_w, float want_h, Fit fi
   w = clamp_px(want_w), h = clamp_px(want_h);
 }
 
-SpriteStore::Raster* SpriteStore::fitting(Entry& e, int w, int h, Fit fit, bool one_to_one) {
+SpriteStore::Raster* SpriteStore::fitting(Entry& e, int w, int h, Fit fit, bool one_to_one,
+                                          const SDL_Rect& part) {
   for (auto& r : e.rasters) {
     const Sprite& s = r->sprite;
     if (s.slices.on() != (fit == Fit::sliced)) continue;
+    if (s.partial) {
+      SDL_Rect both;
+      if (SDL_RectEmpty(&part) || !SDL_IntersectRect(&s.part, &part, &both) || !SDL_RectEquals(&both, &part))
+        continue;
+    }
     const int sw = s.drawn_w(), sh = s.drawn_h();
     // A step size takes any raster within a few percent of it (the size steps lie further
     // apart), as the disk cache does: a raster read back a pixel off serves as it is.
@@ -401,7 +412,27 @@ Slices SpriteStore::slices_of(const Entry& e, int w, int h) {
 
 size_t SpriteStore::making_bytes(int w, int h, const Making& making) {
   const Slices& s = making.slices;
-  return s.on() ? raster_size(s.raster_w(), s.raster_h()) : raster_size(w, h);
+  if (s.on()) return raster_size(s.raster_w(), s.raster_h());
+  if (!SDL_RectEmpty(&making.part)) return raster_size(making.part.w, making.part.h);
+  return raster_size(w, h);
+}
+
+SDL_Rect SpriteStore::part_of(const Entry& e, int w, int h, Fit fit, const float* uv) const {
+  if (!uv || !trim_ || fit == Fit::step || !e.svg) return {0, 0, 0, 0};
+  // The pixels the part covers, and one more on each side for filtered edges.
+  auto span = [](float a, float b, int n, int& lo, int& hi) {
+    if (!std::isfinite(a) || !std::isfinite(b)) a = 0, b = 1;
+    const float fn = static_cast<float>(n);
+    lo = std::clamp(static_cast<int>(std::floor(std::min(a, b) * fn)) - 1, 0, n);
+    hi = std::clamp(static_cast<int>(std::ceil(std::max(a, b) * fn)) + 1, lo, n);
+  };
+  // Its columns only, every row kept: the rasteriser steps along an edge from where it enters
+  // the picture, so an edge cut at the part's top would be placed a fraction of a pixel apart
+  // all along its length.
+  int x0 = 0, x1 = 0;
+  span(uv[0], uv[2], w, x0, x1);
+  if (x1 - x0 <= 0 || x1 - x0 > (1 - kPartSaving) * w) return {0, 0, 0, 0};
+  return {x0, 0, x1 - x0, h};
 }
 
 bool SpriteStore::settled(Entry& e, int w, int h) {
@@ -432,8 +463,12 @@ SpriteStore::Raster* SpriteStore::nearest(Entry& e, int w, int h, Fit fit) {
 }
 
 
-SpriteStore::Raster* SpriteStore::adopt(Entry& e, SDL_Surface* surf, const Slices& slices) {
-  return adopt(e, prepare(surf, trim_ && !slices.on(), slices));
+SpriteStore::Raster* SpriteStore::adopt(Entry& e, SDL_Surface* surf) {
+  return adopt(e, prepare(surf, trim_));
+}
+
+SpriteStore::Raster* SpriteStore::adopt(Entry& e, SDL_Surface* surf, int w, int h, const Making& making) {
+  return adopt(e, prepare(surf, trim_ && !making.slices.on() && SDL_RectEmpty(&making.part), w, h, making));
 }
 
 SpriteStore::Raster* SpriteStore::adopt(Entry& e, Ready ready) {
@@ -457,6 +492,7 @@ SpriteStore::Raster* SpriteStore::adopt(Entry& e, Ready ready) {
   r->sprite.h = ready.h;
   r->sprite.part = ready.part;
   r->sprite.slices = ready.slices;
+  r->sprite.partial = ready.partial;
   r->sprite.aspect = e.base.aspect;
   r->used = frame_;
   held_bytes_ += held(*r);
@@ -466,7 +502,8 @@ SpriteStore::Raster* SpriteStore::adopt(Entry& e, Ready ready) {
 }
 
 
-void SpriteStore::prefetch(const std::string& name, float want_w, float want_h, bool keep, Fit fit) {
+void SpriteStore::prefetch(const std::string& name, float want_w, float want_h, bool keep, Fit fit,
+                           const float* uv) {
   if (workers_.empty() || (!keep && !cache_.enabled())) return;
   // A PNG is made into a texture as it is opened, which needs the renderer.
   if (!renderer_ && !entries_.count(name)) {
@@ -479,11 +516,13 @@ void SpriteStore::prefetch(const std::string& name, float want_w, float want_h, 
   target_size(*e, want_w, want_h, fit, w, h);
   const Slices slices = fit == Fit::sliced ? slices_of(*e, w, h) : Slices{};
   if (!slices.on() && fit == Fit::sliced) fit = Fit::exact;
-  if (Raster* r = fitting(*e, w, h, fit, true)) {
+  const SDL_Rect part = slices.on() ? SDL_Rect{0, 0, 0, 0} : part_of(*e, w, h, fit, uv);
+  if (Raster* r = fitting(*e, w, h, fit, true, part)) {
     r->used = frame_;
     return;
   }
-  const Making making{.keep = keep, .exact = !slices.on(), .slices = slices};
+  const Making making{
+      .keep = keep, .exact = !slices.on() && SDL_RectEmpty(&part), .slices = slices, .part = part};
   if (!keep) {
     const size_t bytes = making_bytes(w, h, making);
     if (disk_prefetched_ + bytes > cache_.bound() / 4) return;
@@ -492,7 +531,8 @@ void SpriteStore::prefetch(const std::string& name, float want_w, float want_h, 
   ask(name, *e, w, h, making);
 }
 
-const SpriteStore::Sprite* SpriteStore::get(const std::string& name, float want_w, float want_h, Fit fit) {
+const SpriteStore::Sprite* SpriteStore::get(const std::string& name, float want_w, float want_h,
+                                            Fit fit, const float* uv) {
   Entry* e = entry(name);
   if (!e || e->failed) return nullptr;
   if (e->base.flat) return &e->base;
@@ -507,44 +547,51 @@ const SpriteStore::Sprite* SpriteStore::get(const std::string& name, float want_
   // saves most of its pixels.
   const Slices slices = fit == Fit::sliced ? slices_of(*e, w, h) : Slices{};
   if (!slices.on() && fit == Fit::sliced) fit = Fit::exact;
+  // A crop of it: a raster of the part it shows.
+  const SDL_Rect part = slices.on() ? SDL_Rect{0, 0, 0, 0} : part_of(*e, w, h, fit, uv);
+  const bool whole = SDL_RectEmpty(&part);
   // The same art at the same size again in this frame (particles a size step apart share a
   // raster): the raster found for it before.
   for (const Got& got : got_)
-    if (got.frame == frame_ && got.entry == e && got.w == w && got.h == h && got.fit == fit)
+    if (got.frame == frame_ && got.entry == e && got.w == w && got.h == h && got.fit == fit &&
+        SDL_RectEquals(&got.part, &part))
       return &got.raster->sprite;
-  Raster* r = fitting(*e, w, h, fit, true);
-  if (r) got_[got_next_++ % kGotMost] = {frame_, e, w, h, fit, r};
-  if (!r && (r = fitting(*e, w, h, fit))) {
+  Raster* r = fitting(*e, w, h, fit, true, part);
+  if (r) got_[got_next_++ % kGotMost] = {frame_, e, w, h, fit, part, r};
+  if (!r && (r = fitting(*e, w, h, fit, false, part))) {
     // A raster a few percent off serves, scaled, while the drawn size changes (a picture that
     // grows); once the size holds still, the raster of that size is made. The size was noted
     // and the raster asked for once this frame: the same size again in it is served at once.
     if (settled(*e, w, h)) {
-      const Making making{.keep = true, .trim = trim_, .exact = !slices.on(), .slices = slices};
+      const Making making{
+          .keep = true, .trim = trim_, .exact = !slices.on() && whole, .slices = slices, .part = part};
       if (!workers_.empty()) {
         ask(name, *e, w, h, making);
       } else if (Made m = make_raster(e->path, w, h, making); m.raster.owner) {
         r = adopt(*e, m.raster);
       }
     }
-    got_[got_next_++ % kGotMost] = {frame_, e, w, h, fit, r};
+    got_[got_next_++ % kGotMost] = {frame_, e, w, h, fit, part, r};
   } else if (!r && workers_.empty()) {
-    Made m = make_raster(e->path, w, h, {.keep = true, .trim = trim_, .exact = false, .slices = slices});
+    Made m = make_raster(
+        e->path, w, h, {.keep = true, .trim = trim_, .exact = false, .slices = slices, .part = part});
     if (m.ok) e->hash = m.hash, e->hashed = true;
     r = m.raster.owner ? adopt(*e, m.raster) : nearest(*e, w, h, fit);
   } else if (!r) {
     // A small raster is read from the disk cache at once (its key is known once any raster
     // of the art was made), unless the workers already have it in hand (a scene's art is
     // asked for ahead of its first frame).
-    const Making making{.keep = true, .exact = false, .slices = slices};
+    const Making making{.keep = true, .exact = false, .slices = slices, .part = part};
     const bool read_now = e->hashed &&
                           static_cast<long>(making_bytes(w, h, making)) <= kReadNowPixels * 4 &&
-                          read_now_ms_ < kReadNowMs && !asked_near(*e, w, h, slices.on());
+                          read_now_ms_ < kReadNowMs && !asked_near(*e, w, h, slices.on(), part);
     const Uint64 began = read_now ? SDL_GetPerformanceCounter() : 0;
     SDL_Surface* kept = !read_now     ? nullptr
                         : slices.on() ? cache_.load(slices_key(e->hash, slices), slices.raster_w(),
                                                     slices.raster_h())
+                        : !whole      ? cache_.load(part_key(e->hash, w, h, part), part.w, part.h)
                                       : load_kept(e->hash, w, h, false);
-    if (kept) r = adopt(*e, kept, slices);
+    if (kept) r = adopt(*e, kept, w, h, making);
     if (read_now) {
       read_now_ms_ += static_cast<double>(SDL_GetPerformanceCounter() - began) * 1000.0 /
                       static_cast<double>(SDL_GetPerformanceFrequency());

@@ -76,6 +76,9 @@ class SpriteStore {
     unsigned serial = 0;  // new for every texture made, so a redrawn raster reads as changed
     bool flat = false;    // one colour over the whole box: drawn as a fill of `color`
     bool opaque = false;  // every pixel fully opaque: copied without blending
+    // Its pixels hold only `part` of the picture (the part an image showed): what lies outside
+    // it is left out, not clear.
+    bool partial = false;
     SDL_Color color{255, 255, 255, 255};
     bool pending() const { return !texture && !pixels && !flat; }
     bool trimmed() const { return part.x != 0 || part.y != 0 || part.w != w || part.h != h; }
@@ -92,8 +95,10 @@ class SpriteStore {
   enum class Fit { exact, step, sliced };
 
   // The sprite for drawing at want_w x want_h pixels, or null when the name has no file or the
-  // file cannot be read (logged once per name).
-  const Sprite* get(const std::string& name, float want_w, float want_h, Fit fit = Fit::exact);
+  // file cannot be read (logged once per name). `uv` (u0, v0, u1, v1): the part of the art
+  // drawn, when only a part of it is (a cover image's crop); a raster of that part serves.
+  const Sprite* get(const std::string& name, float want_w, float want_h, Fit fit = Fit::exact,
+                    const float* uv = nullptr);
   // Natural width / height of the art (1 when unknown).
   float aspect(const std::string& name);
   // Asks for the art at that drawn size ahead of its first frame: held in memory when `keep`,
@@ -102,7 +107,8 @@ class SpriteStore {
   // prefetch asks for the disk only (from new_prefetch() on) takes at most a quarter of the
   // cache's bound; past it, art is made when it is first drawn. More would be evicted by the
   // rest of the same prefetch, made again at every visit and never read back.
-  void prefetch(const std::string& name, float want_w, float want_h, bool keep, Fit fit = Fit::exact);
+  void prefetch(const std::string& name, float want_w, float want_h, bool keep,
+                Fit fit = Fit::exact, const float* uv = nullptr);
   void new_prefetch() { disk_prefetched_ = 0; }
   // Whether a file of that stem exists under the art folder.
   bool known(const std::string& name);
@@ -123,8 +129,9 @@ class SpriteStore {
   // Rasters made on worker threads from now on (on by default in the window).
   void set_background(bool on);
   bool background() const { return !workers_.empty(); }
-  // Rasters taken in from now on are cut to their visible part (on by default); off keeps
-  // them whole. Drawing looks the same either way.
+  // Rasters taken in from now on are cut to their visible part, and those of a crop made of
+  // the columns it shows alone (on by default); off keeps them whole. Drawing looks the same
+  // either way.
   void set_trim(bool on) { trim_ = on; }
   // Pixel memory of the rasters held (their surfaces and textures), in bytes.
   size_t raster_bytes() const;
@@ -163,7 +170,10 @@ class SpriteStore {
     struct Asked {
       int w, h;
       bool sliced;
-      bool operator==(const Asked& o) const { return w == o.w && h == o.h && sliced == o.sliced; }
+      SDL_Rect part;  // empty: the whole picture
+      bool operator==(const Asked& o) const {
+        return w == o.w && h == o.h && sliced == o.sliced && SDL_RectEquals(&part, &o.part);
+      }
     };
     std::vector<Asked> asked;
     // Sizes drawn from a raster a few percent off: since when, and the last frame drawn.
@@ -178,10 +188,12 @@ class SpriteStore {
   // pixel of the size, not a few percent off.
   // `preview`: a large raster of art with nothing to draw meanwhile, not kept on disk, has a
   // raster of half its size made and taken in first (it takes a quarter of the time).
-  // `slices`: on() for a nine-slice raster of the art's border (neither trimmed nor exact).
+  // `slices`: on() for a nine-slice raster of the art's border (neither trimmed nor exact);
+  // `part`, when not empty, the part of the w x h picture made (neither trimmed nor exact).
   struct Making {
     bool keep = true, trim = true, exact = false, preview = false;
     Slices slices;
+    SDL_Rect part{0, 0, 0, 0};
   };
   struct Job {
     std::string name, path;
@@ -199,10 +211,17 @@ class SpriteStore {
     SDL_Rect part{0, 0, 0, 0};
     bool opaque = false;
     Slices slices;  // a nine-slice raster's (the opaque pieces found)
+    bool partial = false;
     void release();
   };
-  // `slices` on(): the surface is that nine-slice raster, kept whole.
-  static Ready prepare(SDL_Surface* surface, bool trim, const Slices& slices = {});
+  // `slices` on(): the surface is that nine-slice raster, kept whole. Else `part` not empty:
+  // the surface is that part of a full_w x full_h picture, kept whole.
+  static Ready prepare(SDL_Surface* surface, bool trim, const Slices& slices = {}, int full_w = 0,
+                       int full_h = 0, const SDL_Rect& part = {0, 0, 0, 0});
+  // A surface made or read back as `making` asked for it, ready to draw.
+  static Ready prepare(SDL_Surface* surface, bool trim, int w, int h, const Making& making) {
+    return prepare(surface, trim, making.slices, w, h, making.part);
+  }
   // A raster made from an SVG file, or read back from the disk cache.
   struct Made {
     Ready raster;  // none when not kept or on failure
@@ -218,6 +237,9 @@ class SpriteStore {
   };
   // The pixel memory a raster asked for takes.
   static size_t making_bytes(int w, int h, const Making& making);
+  // The part of a w x h raster of the entry's art to make for drawing that uv part of it: empty
+  // (the whole) unless that saves a good share of its pixels.
+  SDL_Rect part_of(const Entry& e, int w, int h, Fit fit, const float* uv) const;
   // The nine slices of the art at w x h (not on() for art without a border).
   static Slices slices_of(const Entry& e, int w, int h);
 
@@ -234,16 +256,20 @@ class SpriteStore {
   void target_size(const Entry& e, float want_w, float want_h, Fit fit, int& w, int& h) const;
   // A raster that serves w x h: within a pixel (one_to_one: the copy is 1:1), or within a few
   // percent (drawn scaled).
-  // A sliced fit takes only nine-slice rasters, the others only whole ones.
-  Raster* fitting(Entry& e, int w, int h, Fit fit, bool one_to_one = false);
+  // A sliced fit takes only nine-slice rasters, the others only whole ones; a raster of a part
+  // serves only a `part` inside it (none: the whole).
+  Raster* fitting(Entry& e, int w, int h, Fit fit, bool one_to_one = false,
+                  const SDL_Rect& part = {0, 0, 0, 0});
   // Whether the art has been drawn at exactly w x h for a few frames running.
   bool settled(Entry& e, int w, int h);
   // The raster nearest that size, of those a fit may draw (a nine-slice one only for a sliced
   // fit).
   Raster* nearest(Entry& e, int w, int h, Fit fit);
-  Raster* adopt(Entry& e, SDL_Surface* surface, const Slices& slices = {});
+  Raster* adopt(Entry& e, SDL_Surface* surface);
+  // A surface made or read back as `making` asked for it at w x h.
+  Raster* adopt(Entry& e, SDL_Surface* surface, int w, int h, const Making& making);
   Raster* adopt(Entry& e, Ready ready);
-  bool asked_near(const Entry& e, int w, int h, bool sliced) const;
+  bool asked_near(const Entry& e, int w, int h, bool sliced, const SDL_Rect& part = {0, 0, 0, 0}) const;
   // exact: a raster kept on disk serves only within a pixel (else within a few percent).
   // Queues a raster for the workers (the store's own trim setting applies).
   void ask(const std::string& name, Entry& e, int w, int h, Making making);
@@ -294,6 +320,7 @@ class SpriteStore {
     const Entry* entry = nullptr;
     int w = 0, h = 0;
     Fit fit = Fit::exact;
+    SDL_Rect part{0, 0, 0, 0};
     Raster* raster = nullptr;
   };
   static constexpr size_t kGotMost = 16;

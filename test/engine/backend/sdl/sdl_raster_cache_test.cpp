@@ -221,6 +221,41 @@ int channel_apart(Uint32 a, Uint32 b) {
   return d;
 }
 
+TEST(RasteriseSvg, ColumnsOfThePictureAreDrawnAsInThePictureDrawnWhole) {
+  // Long slanted lines, a curve and a gradient across the parts' edges, at a size drawn in
+  // bands.
+  const std::string svg =
+      R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="400" viewBox="0 0 400 400">)svg"
+      R"svg(<defs><linearGradient id="g" x1="0%" y1="0%" x2="100%" y2="100%"><stop offset="0" stop-color="#203060"/>)svg"
+      R"svg(<stop offset="1" stop-color="#f0a020"/></linearGradient></defs><rect width="400" height="400" fill="url(#g)"/>)svg"
+      R"svg(<path d="M20,390 L190,10 M60,395 L380,5" stroke="#ffffff" stroke-width="2.5" fill="none"/>)svg"
+      R"svg(<path d="M10,200 C120,20 280,380 395,180" stroke="#e04020" stroke-width="7" fill="none"/></svg>)svg";
+  const int w = 803, h = 797;
+  SDL_Surface* whole = rasterise_svg(svg, w, h);
+  ASSERT_NE(whole, nullptr);
+  for (const SDL_Rect part : {SDL_Rect{0, 0, 400, h}, SDL_Rect{217, 0, 351, h}, SDL_Rect{600, 0, 203, h}}) {
+    SCOPED_TRACE(part.x);
+    SDL_Surface* cut = engine::sdl::rasterise_svg_part(svg, w, h, part);
+    ASSERT_NE(cut, nullptr);
+    ASSERT_EQ(cut->w, part.w);
+    ASSERT_EQ(cut->h, part.h);
+    int worst = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < part.w; ++x)
+        worst = std::max(worst, channel_apart(texel(cut, x, y), texel(whole, part.x + x, y)));
+    // A few levels at most, where the part's view box, offset in floating point, rounds an
+    // edge a hair apart; a column out of place would put the lines' edges a pixel off.
+    EXPECT_LE(worst, 6);
+    SDL_FreeSurface(cut);
+  }
+  SDL_FreeSurface(whole);
+  // A part of a picture whose view box cannot be read: none.
+  EXPECT_EQ(engine::sdl::rasterise_svg_part(R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"
+             viewBox="a b c d"/>)svg",
+                                            10, 10, {2, 0, 5, 10}),
+            nullptr);
+}
+
 TEST(RasteriseSvg, ANineSliceRasterHoldsThePicturesBorderAndColumnsAndRowsOfItsMiddle) {
   // A plate with a rim, an inner line and a gradient down its middle, drawn at shapes that
   // stretch its corners unevenly; a border that takes the whole height leaves the rows whole.

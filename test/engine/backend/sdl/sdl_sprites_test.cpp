@@ -592,3 +592,42 @@ TEST_F(SdlRenderTest, ArtWithAMostScaleIsEnlargedPastItFromARasterOfThatSize) {
     EXPECT_TRUE(near(at(960 + c.size.x * 0.4f, 540 + c.size.y * 0.4f), {255, 0, 0, 255}));
   }
 }
+
+TEST_F(SdlRenderTest, ACropIsRasterisedAsTheColumnsItShows) {
+  // A picture with long slanted lines and a curve, shown cropped by cover images of another
+  // shape than its own (zoomed in, about points off its middle), and whole.
+  std::ofstream(art / "scene.svg")
+      << R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="400" viewBox="0 0 400 400">)svg"
+         R"svg(<rect width="400" height="400" fill="#203060"/><path d="M20,390 L190,10 M60,395 L380,5" )svg"
+         R"svg(stroke="#ffffff" stroke-width="2.5" fill="none"/><path d="M10,200 C120,20 280,380 395,180" )svg"
+         R"svg(stroke="#e04020" stroke-width="7" fill="none"/></svg>)svg";
+  const struct {
+    Vec2 pos, size, focus;
+    float zoom;
+  } crops[] = {
+      {{-500, 0}, {500, 900}, {0.5f, 0.5f}, 1},      // narrower than the picture
+      {{100, 200}, {500, 500}, {0.3f, 0.6f}, 1.6f},  // zoomed in, off its middle
+      {{600, -200}, {400, 400}, {0.5f, 0.5f}, 1},    // the whole picture
+  };
+  for (const auto& c : crops) {
+    Object* o = box(&root, Color(1, 1, 1), c.pos, c.size);
+    Image* img = o->get<Image>();
+    img->sprite = "scene";
+    img->cover = true;
+    img->cover_focus = c.focus;
+    img->cover_zoom = c.zoom;
+  }
+  // Drawn with rasters of the columns shown, and with whole ones (rasters kept whole).
+  Reference cut(art), whole(art);
+  ASSERT_NE(cut.sdl, nullptr);
+  ASSERT_NE(whole.sdl, nullptr);
+  whole.renderer->sprites().set_trim(false);
+  cut.renderer->draw_tree(root);
+  whole.renderer->draw_tree(root);
+  EXPECT_EQ(cut.renderer->stats().placeholders, 0);
+  // The narrow crop shows about half the columns and the zoomed one about 60 % of them; the
+  // whole picture is drawn from a whole raster.
+  EXPECT_LT(cut.renderer->sprites().raster_bytes(), whole.renderer->sprites().raster_bytes() * 3 / 4);
+  const Apart d = apart(cut.surface, whole.surface);
+  EXPECT_LE(d.worst, 2);
+}
