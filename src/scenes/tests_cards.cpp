@@ -37,10 +37,15 @@ namespace {
 constexpr Vec2 kCardArea{1440, 780};  // where the pictures go (centred under the prompt)
 constexpr float kCardY = -88;
 constexpr float kPlateMargin = 40;
-constexpr float kBadge = 0.6f;  // the none answer's badge, of the pictures' shorter side
-// The badge is never smaller than this (canvas units), a finger's width on a phone.
-constexpr float kLeastBadge = 175;
-float badge_side(Vec2 size) { return std::max(std::min(size.x, size.y) * kBadge, kLeastBadge); }
+// The none answer's badge: a `share` of the pictures' shorter side, never less than `least`
+// (canvas units). Where keys move the highlight it is 0.6 of that side, so that the moves to
+// and from it keep their room as the pictures grow, and never less than a finger's width on a
+// phone; by finger it keeps the size the keys give it, whatever the pictures beside it, and
+// they take the room it leaves.
+struct BadgeRule {
+  float share = 0.6f, least = 175;
+  float side(Vec2 size) const { return std::max(std::min(size.x, size.y) * share, least); }
+};
 // The pictures keep this far inside the card area, clear of the plate's rim.
 constexpr float kInset = 12;
 // A drawing is never shown more than kMaxZoom times its picture's longer side.
@@ -289,6 +294,7 @@ SuffixPlace suffix_place(std::string_view s) {
 struct AnswerLayout {
   std::vector<Vec2> centre;  // per answer, in the card's space
   Vec2 size;                 // the pictures' size
+  float badge = 0;           // the none answer's badge's side
 };
 
 // The two answers of a row, side by side, from which alone one key (up or down) leads to the
@@ -367,25 +373,32 @@ void answer_ranks(const cards::Card& c, const cards::Graph& g, int n,
   x.ranks(col), y.ranks(row);
 }
 
-// How many times larger pictures of `size` (the badge kBadge of their shorter side) may grow
-// about their centres before two come nearer than `gap` or one leaves `room` (centred on the
-// card); the moves between them keep their ways, since the centres stay.
+// How many times larger pictures of `size` may grow about their centres before two come nearer
+// than `gap` or one leaves `room` (centred on the card); the badge grows with them where its
+// rule makes it a share of their size, else it keeps its size. The moves between them keep
+// their ways, since the centres stay.
 template <class IsBadge>
-float room_to_grow(const std::vector<Vec2>& centre, Vec2 size, IsBadge is_badge, Vec2 room, float gap) {
+float room_to_grow(const std::vector<Vec2>& centre, Vec2 size, IsBadge is_badge, Vec2 room,
+                   float gap, BadgeRule rule) {
   const int n = static_cast<int>(centre.size());
-  auto half = [&](int a) {
-    const float b = badge_side(size);
-    return is_badge(a) ? Vec2{b / 2, b / 2} : size * 0.5f;
-  };
+  const float b = rule.side(size);
+  const bool badge_grows = rule.share > 0;
+  auto half = [&](int a) { return is_badge(a) ? Vec2{b / 2, b / 2} : size * 0.5f; };
+  // How much of an item's half grows.
+  auto growing = [&](int a) { return is_badge(a) && !badge_grows ? Vec2{0, 0} : half(a); };
   float f = 1e6f;
   for (int a = 0; a < n; ++a) {
-    const Vec2 h = half(a);
-    f = std::min({f, (room.x / 2 - std::fabs(centre[a].x)) / h.x,
-                  (room.y / 2 - std::fabs(centre[a].y)) / h.y});
-    for (int b = a + 1; b < n; ++b) {
-      const Vec2 hb = half(b);
-      const float by_x = (std::fabs(centre[a].x - centre[b].x) - gap) / (h.x + hb.x);
-      const float by_y = (std::fabs(centre[a].y - centre[b].y) - gap) / (h.y + hb.y);
+    const Vec2 h = half(a), g = growing(a);
+    if (g.x > 0)
+      f = std::min({f, (room.x / 2 - std::fabs(centre[a].x)) / g.x,
+                    (room.y / 2 - std::fabs(centre[a].y)) / g.y});
+    for (int k = a + 1; k < n; ++k) {
+      const Vec2 hk = half(k), gk = growing(k);
+      if (g.x + gk.x <= 0) continue;
+      const float by_x = (std::fabs(centre[a].x - centre[k].x) - gap - (h.x - g.x) - (hk.x - gk.x)) /
+                         (g.x + gk.x);
+      const float by_y = (std::fabs(centre[a].y - centre[k].y) - gap - (h.y - g.y) - (hk.y - gk.y)) /
+                         (g.y + gk.y);
       f = std::min(f, std::max(by_x, by_y));
     }
   }
@@ -397,10 +410,11 @@ float room_to_grow(const std::vector<Vec2>& centre, Vec2 size, IsBadge is_badge,
 // as far as their drawing reaches (the side that shows `keep`, which does not change) and no
 // two come nearer than `gap`: they show more of the hand around what they keep in view.
 template <class IsBadge>
-Vec2 widened(const std::vector<Vec2>& centre, Vec2 size, Vec2 keep, IsBadge is_badge, Vec2 room, float gap) {
+Vec2 widened(const std::vector<Vec2>& centre, Vec2 size, Vec2 keep, IsBadge is_badge, Vec2 room,
+             float gap, BadgeRule rule) {
   const int n = static_cast<int>(centre.size());
   auto apart = [&](Vec2 s) {
-    const float b = badge_side(s);
+    const float b = rule.side(s);
     auto half = [&](int a) { return is_badge(a) ? Vec2{b / 2, b / 2} : s * 0.5f; };
     for (int a = 0; a < n; ++a) {
       const Vec2 h = half(a);
@@ -455,10 +469,10 @@ Vec2 largest_shape(float reach, Vec2 keep, Fits fits) {
 // at most, room allowing; the pictures' size is the same in all. With `wrap`, a card whose
 // answers all stand in one column has it wrapped into two (none where it has no such column);
 // with `tight`, a row or column of the none answer's badge alone at the card's edge takes only
-// the badge's room.
+// the badge's room. `rule` sizes the badge.
 std::vector<AnswerLayout> place_answers(const cards::Card& c, const cards::Graph& g, Vec2 area,
                                         Vec2 keep, std::initializer_list<float> looses, bool tight,
-                                        bool wrap = false) {
+                                        BadgeRule rule, bool wrap = false) {
   const int n = std::clamp(c.answers, 0, cards::kMaxAnswers);
   int col[cards::kMaxAnswers], row[cards::kMaxAnswers];
   // Two answers that the graph leaves in one spot go side by side in answer order. A move by
@@ -614,8 +628,8 @@ std::vector<AnswerLayout> place_answers(const cards::Card& c, const cards::Graph
     if (alone) badge_middles.push_back({col[m], col[m] - 1, col[m] + 1});
   }
   // Offsets of the ranks of one axis for pictures `s` long on it (0 for the first rank); the
-  // none answer's badge is smaller (kBadge of the pictures' shorter side). `xs`, the columns'
-  // places, raise the rows under slopes.
+  // none answer's badge has its own size (its rule). `xs`, the columns' places, raise the rows
+  // under slopes.
   float badge = 0;
   auto offsets = [&](int axis, int count, float s, const std::vector<float>* xs = nullptr) {
     std::vector<float> at(count, 0), least(count, 0);
@@ -670,7 +684,7 @@ std::vector<AnswerLayout> place_answers(const cards::Card& c, const cards::Graph
     return offsets(1, rows, size.y, &xs);
   };
   auto fits = [&](Vec2 size) {
-    badge = badge_side(size);
+    badge = rule.side(size);
     const auto [left, right] = end_halves(0, cols, size.x);
     const auto [top, bottom] = end_halves(1, rows, size.y);
     return offsets(0, cols, size.x).back() + left + right <= room[0] &&
@@ -724,23 +738,21 @@ std::vector<AnswerLayout> place_answers(const cards::Card& c, const cards::Graph
     if (score_of(by_y) > score_of(out.size)) out.size = by_y;
     else apart = by_x;
   }
-  badge = badge_side(out.size);
+  badge = rule.side(out.size);
   std::vector<AnswerLayout> all;
   for (const float loose : looses) {
     const std::vector<float> xs = spread(offsets(0, cols, out.size.x), out.size.x, 0, loose);
     const std::vector<float> ys = spread(rows_for(out.size), out.size.y, 1, loose);
     AnswerLayout& o = all.emplace_back(AnswerLayout{{}, out.size});
     for (int a = 0; a < n; ++a) o.centre.push_back({xs[col[a]], -ys[row[a]]});
-    o.size = out.size * room_to_grow(
-                            o.centre, out.size, [&](int a) { return is_badge(a); },
-                            Vec2{room[0], room[1]}, kGap);
-    o.size = widened(
-        o.centre, o.size, keep, [&](int a) { return is_badge(a); }, Vec2{room[0], room[1]}, kGap);
+    o.size = out.size * room_to_grow(o.centre, out.size, is_badge, Vec2{room[0], room[1]}, kGap, rule);
+    o.size = widened(o.centre, o.size, keep, is_badge, Vec2{room[0], room[1]}, kGap, rule);
+    o.badge = rule.side(o.size);
   }
   // Pictures too small to compare with a hand, in a column that can wrap, wrap where that shows
   // them larger.
   if (!wrap && !all.empty() && score_of(all.front().size) < drawing_side(all.front().size, keep)) {
-    std::vector<AnswerLayout> two = place_answers(c, g, area, keep, looses, tight, true);
+    std::vector<AnswerLayout> two = place_answers(c, g, area, keep, looses, tight, rule, true);
     if (!two.empty() && score_of(two.front().size) > score_of(all.front().size)) return two;
   }
   return all;
@@ -752,7 +764,8 @@ std::vector<AnswerLayout> place_answers(const cards::Card& c, const cards::Graph
 // key's move would look for them: the answers stand in rows in their order, as the words of a
 // text, each row centred under the one above. Answers named for the top row (T1, TL ...) keep
 // to rows above those named for the bottom. Each length of row is tried, from all the answers
-// in one row to one in each, the pictures as large as the room then allows.
+// in one row to one in each, the pictures as large as the room then allows, beside a badge
+// `badge` wide.
 
 // Answer indices row by row, at most `per_row` in a row.
 std::vector<std::vector<int>> rows_of(const cards::Card& c, int n, int per_row) {
@@ -768,7 +781,7 @@ std::vector<std::vector<int>> rows_of(const cards::Card& c, int n, int per_row) 
   return rows;
 }
 
-std::vector<AnswerLayout> rows_for_a_finger(const cards::Card& c, Vec2 area, Vec2 keep,
+std::vector<AnswerLayout> rows_for_a_finger(const cards::Card& c, Vec2 area, Vec2 keep, float badge,
                                             std::initializer_list<float> looses) {
   const int n = std::clamp(c.answers, 0, cards::kMaxAnswers);
   constexpr float kGap = 10;
@@ -780,11 +793,8 @@ std::vector<AnswerLayout> rows_for_a_finger(const cards::Card& c, Vec2 area, Vec
     const std::vector<std::vector<int>> rows = rows_of(c, n, per_row);
     if (per_row > 1 && rows_of(c, n, per_row - 1).size() == rows.size())
       continue;  // as many rows as one fewer in a row makes, less evenly filled
-    // Each item's size, for pictures of `s` (the badge its own, smaller).
-    auto item = [&](int a, Vec2 s) {
-      const float b = badge_side(s);
-      return is_badge(a) ? Vec2{b, b} : s;
-    };
+    // Each item's size, for pictures of `s` (the badge of its own size).
+    auto item = [&](int a, Vec2 s) { return is_badge(a) ? Vec2{badge, badge} : s; };
     // Each row's width and height.
     auto extent = [&](const std::vector<int>& row, Vec2 s) {
       Vec2 e{kGap * static_cast<float>(row.size() - 1), 0};
@@ -839,8 +849,9 @@ std::vector<AnswerLayout> rows_for_a_finger(const cards::Card& c, Vec2 area, Vec
         if (r + 1 < rows.size())
           y -= ((extent(row, size).y + extent(rows[r + 1], size).y) / 2 + kGap) * fy;
       }
-      o.size = size * room_to_grow(o.centre, size, is_badge, room, kGap);
-      o.size = widened(o.centre, o.size, keep, is_badge, room, kGap);
+      o.size = size * room_to_grow(o.centre, size, is_badge, room, kGap, {0, badge});
+      o.size = widened(o.centre, o.size, keep, is_badge, room, kGap, {0, badge});
+      o.badge = badge;
     }
   }
   return all;
@@ -1156,9 +1167,10 @@ const CardPlaces& card_places(int index) {
       between = between || badge_between(c, graph, c.answers, m).first >= 0;
     int fewest = 1 << 30;
     for (const bool tight : {true, false})
-      for (AnswerLayout& tried : !tight || between ? place_answers(c, graph, kCardArea, card_keep(c).span,
-                                                                   {1.5f, 1.25f, 1.f}, tight)
-                                                   : std::vector<AnswerLayout>{}) {
+      for (AnswerLayout& tried : !tight || between
+                                     ? place_answers(c, graph, kCardArea, card_keep(c).span,
+                                                     {1.5f, 1.25f, 1.f}, tight, BadgeRule{})
+                                     : std::vector<AnswerLayout>{}) {
         const ButtonHeights b = button_heights(graph, tried.centre);
         if (b.astray < fewest) fewest = b.astray, p.layout = std::move(tried), p.heights = b.h;
       }
@@ -1210,9 +1222,11 @@ const AnswerLayout& finger_layout(int index, Vec2 area) {
     const cards::Card& c = cards::card_table()[index];
     const cards::Graph& graph = cards::graphs()[std::clamp(c.graph, 0, cards::kGraphCount - 1)];
     const Vec2 keep = card_keep(c).span;
-    std::vector<AnswerLayout> tried = rows_for_a_finger(c, area, keep, {1.5f, 1.25f, 1.f});
+    // The badge keeps the size the keys give it.
+    const float badge = card_places(index).layout.badge;
+    std::vector<AnswerLayout> tried = rows_for_a_finger(c, area, keep, badge, {1.5f, 1.25f, 1.f});
     for (const bool tight : {true, false})
-      for (AnswerLayout& l : place_answers(c, graph, area, keep, {1.5f, 1.25f, 1.f}, tight))
+      for (AnswerLayout& l : place_answers(c, graph, area, keep, {1.5f, 1.25f, 1.f}, tight, {0, badge}))
         tried.push_back(std::move(l));
     // Never smaller than as keys have them: not drawn smaller, not narrower on either side,
     // not less to touch.
@@ -1266,7 +1280,7 @@ void build_card(Object& test_obj, int index, app_2_testing& screen) {
     Object* pic = nullptr;
     if (ans.none()) {
       // The none answer's picture is its arrow image: a round badge, highlighted by its colour.
-      const float badge = badge_side(size);
+      const float badge = layout.badge;
       pic = kit::image_object(*card, cards::arrow_name(c, a), centre, {badge, badge},
                               kit::kButtonNormal, sprite);
       pic->get<engine::Image>()->preserve_aspect = true;
