@@ -1192,31 +1192,59 @@ float button_x() {
   return by_finger() ? std::max(kButtonX, engine::ui::canvas().width / 2 - kSideRoom) : kButtonX;
 }
 
-// Where the pictures go: by finger, the whole width between the buttons' parts.
+// The title and prompt above the card (the prompt's box in their part). By finger they stand
+// nearer the screen's top, and the card reaches from just under the prompt to near the screen's
+// foot.
+constexpr float kQuestionY = 430, kFingerQuestionY = 450;
+constexpr float kPromptY = -40, kPromptHeight = 124;
+constexpr float kUnderPrompt = 6;  // from the prompt's box to the card's plate, by finger
+constexpr float kAboveFoot = 10;   // from the card's plate to the screen's foot, by finger
+
+float question_y() { return by_finger() ? kFingerQuestionY : kQuestionY; }
+
+// The top and foot of the card's plate by finger.
+std::pair<float, float> finger_plate() {
+  const float top = kFingerQuestionY + kPromptY - kPromptHeight / 2 - kUnderPrompt;
+  const float foot = std::min(-engine::ui::canvas().height / 2 + kAboveFoot,
+                              top - kCardArea.y - kPlateMargin);
+  return {top, foot};
+}
+
+// Where the pictures go: by finger, the whole width between the buttons' parts and the height
+// between the prompt and the screen's foot.
 Vec2 card_area() {
   if (!by_finger()) return kCardArea;
+  const auto [top, foot] = finger_plate();
   return {std::max(kCardArea.x, 2 * (button_x() - kButtonHalf - kButtonClear) - kPlateMargin),
-          kCardArea.y};
+          top - foot - kPlateMargin};
+}
+
+// The height of the card's centre.
+float card_y() {
+  if (!by_finger()) return kCardY;
+  const auto [top, foot] = finger_plate();
+  return (top + foot) / 2;
 }
 
 // By finger the answers stand where their pictures show the largest: in rows in their order,
 // or where the card's moves put them, in the width between the buttons or in the card's own
 // room (as keys have them), whichever shows the part they keep in view the largest; of those
 // that show it alike, the one with the largest pictures. A key still moves the highlight by
-// the card's graph, which no longer shows on the card. Worked out once a card and width.
+// the card's graph, which no longer shows on the card. Worked out once a card and room.
 struct FingerPlaces {
   std::once_flag once;
   AnswerLayout layout;
 };
 
 const AnswerLayout& finger_layout(int index, Vec2 area) {
+  constexpr float kHair = 0.5f;
   static std::mutex m;
   // Kept to the end of the run, as the art's list is.
-  static auto* const all = new std::map<int, std::array<FingerPlaces, cards::kCardCount>>;
+  static auto* const all = new std::map<std::pair<long, long>, std::array<FingerPlaces, cards::kCardCount>>;
   FingerPlaces* p = nullptr;
   {
     std::lock_guard<std::mutex> held(m);
-    p = &(*all)[static_cast<int>(std::lround(area.x))][static_cast<size_t>(index)];
+    p = &(*all)[{std::lround(area.x), std::lround(area.y)}][static_cast<size_t>(index)];
   }
   std::call_once(p->once, [&] {
     const cards::Card& c = cards::card_table()[index];
@@ -1225,9 +1253,11 @@ const AnswerLayout& finger_layout(int index, Vec2 area) {
     // The badge keeps the size the keys give it.
     const float badge = card_places(index).layout.badge;
     std::vector<AnswerLayout> tried = rows_for_a_finger(c, area, keep, badge, {1.5f, 1.25f, 1.f});
+    // Where the card's moves put them, the badge as the keys size it or as they leave it.
     for (const bool tight : {true, false})
-      for (AnswerLayout& l : place_answers(c, graph, area, keep, {1.5f, 1.25f, 1.f}, tight, {0, badge}))
-        tried.push_back(std::move(l));
+      for (const BadgeRule rule : {BadgeRule{0, badge}, BadgeRule{}})
+        for (AnswerLayout& l : place_answers(c, graph, area, keep, {1.5f, 1.25f, 1.f}, tight, rule))
+          tried.push_back(std::move(l));
     // Never smaller than as keys have them: not drawn smaller, not narrower on either side,
     // not less to touch.
     p->layout = card_places(index).layout;
@@ -1237,9 +1267,10 @@ const AnswerLayout& finger_layout(int index, Vec2 area) {
     for (AnswerLayout& l : tried) {
       const float score = picture_score(l.size, keep);
       const float most = p->layout.size.x * p->layout.size.y;
-      const bool no_smaller = score >= least &&
-                              std::min(l.size.x, l.size.y) >= std::min(keys.x, keys.y) &&
-                              l.size.x * l.size.y >= keys.x * keys.y;
+      // Up to a hair: the layouts keep a hair short of their room, each its own way.
+      const bool no_smaller = score >= least - kHair &&
+                              std::min(l.size.x, l.size.y) >= std::min(keys.x, keys.y) - kHair &&
+                              l.size.x * l.size.y >= keys.x * keys.y * 0.999f;
       if (no_smaller && (score > best * 1.01f || (score >= best * 0.99f && l.size.x * l.size.y > most)))
         best = std::max(best, score), p->layout = std::move(l);
     }
@@ -1411,7 +1442,7 @@ app_2_testing* build_question_screen(Object& canvas) {
 
   // Card area: a card plate, and the holder the card animator moves.
   const Vec2 area = card_area(), plate = area + Vec2{kPlateMargin, kPlateMargin};
-  Object* all = kit::node(*root, "obj_all_test", {0, kCardY}, plate);
+  Object* all = kit::node(*root, "obj_all_test", {0, card_y()}, plate);
   s->obj_all_test = all;
   Object* holder = kit::node(*all, "CardHolder", {0, 0}, plate);
   kit::image_object(*holder, "CardPlate", {0, 0}, plate, kit::kArt, "card")->get<engine::Image>()->raycast_target =
@@ -1425,7 +1456,7 @@ app_2_testing* build_question_screen(Object& canvas) {
   s->card_animator = card_animator(*holder, *s);
 
   // Title and prompt above the card.
-  Object* q = kit::node(*root, "obj_question", {0, 430}, {1500, 170});
+  Object* q = kit::node(*root, "obj_question", {0, question_y()}, {1500, 170});
   s->obj_question = q;
   // The prompt has room for two lines at the largest size class's font.
   Object* title = kit::code_label(*q, "question_title", {0, 50}, {1300, 64}, "", 52, kit::kGold);
@@ -1435,7 +1466,8 @@ app_2_testing* build_question_screen(Object& canvas) {
   s->question_title_txt->set_max_font_size(56);
   // Clear of the player tab at the top right (x from 590), narrowed on both sides to stay
   // centred; a long prompt shrinks to keep to its two lines, never below what a phone reads.
-  Object* prompt = kit::code_label(*q, "question_main", {0, -40}, {1160, 124}, "", 42, kit::kCream);
+  Object* prompt = kit::code_label(*q, "question_main", {0, kPromptY}, {1160, kPromptHeight}, "",
+                                   42, kit::kCream);
   s->question_main_text = prompt->get<languageSet>();
   s->question_main_txt = prompt->get<engine::Text>();
   kit::shrink_to_fit(*s->question_main_txt, 37);

@@ -345,8 +345,9 @@ struct Shown {
 // every picture shows all that its answer keeps in view, clear of its edges; every arrow lies on
 // its own picture; the pictures stay on the card, apart; and no card leaves more than a quarter
 // of its room unused where its pictures could all grow. On a phone the card takes the width
-// between the buttons at the screen's sides, and no card shows its pictures smaller than the
-// desktop does (drawn, on either side, or in touch area).
+// between the buttons at the screen's sides and the height from the prompt to the screen's foot,
+// its pictures take the room it has, and no card shows its pictures smaller than the desktop
+// does (drawn, on either side, or in touch area).
 TEST(QuestionCardLayout, PicturesKeepWhatTheAnswerIsComparedAgainstAndUseTheCard) {
   const auto kept = kept_parts();
   ASSERT_GT(kept.size(), 200u) << "the art's list names the kept parts";
@@ -404,6 +405,11 @@ void check_art(Scene& s, vellmira::app_2_testing& screen,
       EXPECT_TRUE(plate[0] >= left && plate[0] <= left + 25 && plate[2] <= right && plate[2] >= right - 25)
           << "the card's plate spans " << plate[0] << ".." << plate[2] << " of the room " << left
           << ".." << right << " between the buttons on " << card;
+      // And the height from under the prompt's box (y up) to near the screen's foot.
+      const Box prompt = box_of(*s.h.find_any("question_main"));
+      EXPECT_TRUE(plate[3] <= prompt[1] && plate[3] >= prompt[1] - 12 && plate[1] >= 0 && plate[1] <= 15)
+          << "the card's plate spans " << plate[1] << ".." << plate[3]
+          << " of the height from the screen's foot to the prompt's, " << prompt[1] << ", on " << card;
     }
     std::vector<Box> pics;
     Box area{};
@@ -456,6 +462,28 @@ void check_art(Scene& s, vellmira::app_2_testing& screen,
         EXPECT_TRUE(p[2] <= q[0] || q[2] <= p[0] || p[3] <= q[1] || q[3] <= p[1])
             << card << ": answers " << i + 1 << " and " << j + 1 << " overlap";
       }
+    }
+    // On a phone the pictures take the room the card has: none could be a tenth wider, or
+    // taller, about its centre, on the card, apart and within its drawing (the badge keeps its
+    // size).
+    for (int axis = 0; axis < 2 && desktop; ++axis) {
+      std::vector<Box> wider = pics;
+      for (size_t i = 0; i < wider.size(); ++i) {
+        if (c.answer[i].none()) continue;
+        const float grow = (wider[i][axis + 2] - wider[i][axis]) * 0.05f;
+        wider[i][axis] -= grow, wider[i][axis + 2] += grow;
+      }
+      bool could = true;
+      for (size_t i = 0; i < wider.size() && could; ++i) {
+        const Box& g = wider[i];
+        could = g[0] >= area[0] && g[1] >= area[1] && g[2] <= area[2] && g[3] <= area[3] &&
+                std::max(g[2] - g[0], g[3] - g[1]) <= shown.drawing + 0.5f;
+        for (size_t j = i + 1; j < wider.size() && could; ++j) {
+          const Box& o = wider[j];
+          could = g[2] <= o[0] || o[2] <= g[0] || g[3] <= o[1] || o[3] <= g[1];
+        }
+      }
+      EXPECT_FALSE(could) << card << ": its pictures could all be a tenth " << (axis ? "taller" : "wider");
     }
     if (record) (*record)[card] = shown;
     if (desktop) {
