@@ -980,8 +980,8 @@ void add_arrows(Object& card, const cards::Card& c, int a, Vec2 centre, Vec2 siz
 
 constexpr float kButtonX = 840;     // the buttons' distance from the screen's centre line
 constexpr float kButtonRise = 35;   // the circle above its part's centre (the label below it)
-constexpr float kSideRoom = 110;    // from a button's centre to the screen's side, by finger
-constexpr float kButtonHalf = 100;  // half a button's part, as wide as the label under its circle
+constexpr float kSideRoom = 100;    // from a button's centre to the screen's side, by finger
+constexpr float kButtonHalf = 95;   // half a button's part, as wide as the label under its circle
 constexpr float kButtonClear = 10;  // from a button's part to the card beside it
 // The circles' heights: exit and previous keep a part's height apart (the circle at its
 // largest and the label under the upper one), next keeps under the player tab.

@@ -54,7 +54,7 @@ void app_2_testing::awake() {
       engine::Object* label = part ? part->child((*r)->name() + "_text") : nullptr;
       if (auto* t = label ? label->get<engine::Text>() : nullptr) {
         label->rect().anchored_position.y = (*r)->rect().anchored_position.y - 65 * scale - 28;
-        label->rect().set_size(200, 48);
+        label->rect().set_size(190, 48);
         t->set_font_size(40);
         t->set_max_font_size(40);
         t->set_min_font_size(24);
