@@ -354,21 +354,21 @@ TEST(QuestionCardLayout, PicturesKeepWhatTheAnswerIsComparedAgainstAndUseTheCard
   std::map<std::string, Shown> on_desktop;
   std::vector<const vmtest::Phone*> devices = {nullptr};
   for (const vmtest::Phone& p : vmtest::kPhones) devices.push_back(&p);
-  int larger = 0;
   for (const vmtest::Phone* phone : devices) {
     SCOPED_TRACE(phone ? phone->name : "desktop");
     Scene s;
     boot_on(s, phone);
     vellmira::app_2_testing* screen = s.screen();
     ASSERT_NE(screen, nullptr);
-    int parts = 0, arrows = 0;
+    int parts = 0, arrows = 0, larger = 0;
     check_art(s, *screen, kept, parts, arrows, phone ? nullptr : &on_desktop,
               phone ? &on_desktop : nullptr, larger);
     EXPECT_GT(parts, 200);
     EXPECT_GE(arrows, parts);
+    // On every phone, 16:9 as the desktop or wider, most cards show their pictures larger than
+    // the desktop does.
+    if (phone) EXPECT_GT(larger, 69 / 2);
   }
-  // Most cards show their pictures larger on a phone than the desktop does.
-  EXPECT_GT(larger, 69 * 4 / 2);
 }
 
 void check_art(Scene& s, vellmira::app_2_testing& screen,
