@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -31,6 +32,10 @@ namespace {
 // the default window of 1280 x 720 or a larger one: it takes longer than the window takes to
 // open, and the first frame would show without it).
 constexpr long kPreviewPixels = 1280 * 720;
+// A stand-in holds at most this many pixels (a 1920 x 1080 backdrop's half size): one of half a
+// larger raster's size takes about as long as the window takes to open, and a first frame
+// would wait for it.
+constexpr long kPreviewMostPixels = 960 * 540;
 
 using sprite_files::kInFlightBytes;
 using sprite_files::names_svg;
@@ -453,7 +458,9 @@ SpriteStore::Made SpriteStore::make_raster(const std::string& path, int w, int h
 
 void SpriteStore::hand_preview(const std::string& name, const std::string& text, uint64_t hash,
                                int w, int h, bool trim) {
-  const int pw = std::max(1, w / 2), ph = std::max(1, h / 2);
+  const double pixels = static_cast<double>(w) * h;
+  const double scale = std::min(0.5, std::sqrt(static_cast<double>(kPreviewMostPixels) / pixels));
+  const int pw = std::max(1, static_cast<int>(w * scale)), ph = std::max(1, static_cast<int>(h * scale));
   SDL_Surface* s = rasterise_svg(text, pw, ph);
   ++rasterisations_;
   if (!s) return;

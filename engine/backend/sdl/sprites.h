@@ -150,7 +150,7 @@ class SpriteStore {
     Sprite sprite;
     SDL_Surface* surface = nullptr;  // the memory sprite.pixels shows (software renderer)
     long used = 0;
-    bool preview = false;  // a stand-in at half the size, until the raster asked for comes
+    bool preview = false;  // a stand-in of at most half the size, until the raster asked for comes
   };
   // The pixel memory a raster holds: its surface, and the texture made of it.
   static size_t held(const Raster& r);
@@ -187,7 +187,8 @@ class SpriteStore {
   // disk cache); `trim`: its empty border cut off; `exact`: a kept raster serves only within a
   // pixel of the size, not a few percent off.
   // `preview`: a large raster of art with nothing to draw meanwhile, not kept on disk, has a
-  // raster of half its size made and taken in first (it takes a quarter of the time).
+  // raster of half its size (or smaller, for a very large one) made and taken in first (it takes
+  // a quarter of the time or less).
   // `slices`: on() for a nine-slice raster of the art's border (neither trimmed nor exact);
   // `part`, when not empty, the part of the w x h picture made (neither trimmed nor exact).
   struct Making {
