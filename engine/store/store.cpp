@@ -65,6 +65,11 @@ std::size_t utf8_length(std::string_view s, std::size_t i) {
 // else the repaired copy, held in `fixed`.
 std::string_view valid_utf8(std::string_view s, std::string& fixed) {
   std::size_t i = 0;
+  // ASCII, the most of every text, eight bytes at a time.
+  for (std::uint64_t eight = 0; i + 8 <= s.size(); i += 8) {
+    std::memcpy(&eight, s.data() + i, 8);
+    if (eight & 0x8080808080808080u) break;
+  }
   while (i < s.size()) {
     const std::size_t len = static_cast<unsigned char>(s[i]) < 0x80 ? 1 : utf8_length(s, i);
     if (len == 0) break;
@@ -100,6 +105,26 @@ int hex4(std::string_view s, std::size_t i) {
   return v;
 }
 
+// The end of the run from s[i] of bytes that stand in a JSON string as they are (printable
+// ASCII other than the quote and the backslash), eight bytes at a time where it can: a word is
+// passed over when none of its bytes is below 0x20, at or above 0x80, a quote or a backslash.
+std::size_t plain_run_end(std::string_view s, std::size_t i) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  // The high bit of each byte that is 0, and perhaps of some above it (never of none).
+  auto zero_bytes = [](std::uint64_t w) { return (w - kOnes) & ~w & kHigh; };
+  for (std::uint64_t w = 0; i + 8 <= s.size(); i += 8) {
+    std::memcpy(&w, s.data() + i, 8);
+    if ((((w - 0x20 * kOnes) & ~w) | w | zero_bytes(w ^ ('"' * kOnes)) | zero_bytes(w ^ ('\\' * kOnes))) & kHigh)
+      break;
+  }
+  while (i < s.size()) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
+    ++i;
+  }
+  return i;
+}
+
 // JSON text whose strings (keys and values) all hold valid text, so that one bad text costs
 // only itself: ill-formed UTF-8, an escape of a lone surrogate and an unknown or cut escape
 // become U+FFFD (as set_string() does); a raw control character is escaped. Outside the strings
@@ -121,11 +146,9 @@ int repair_strings(std::string_view s, std::string& out) {
     ++i;  // in a string
     bool changed = false;
     while (i < s.size() && s[i] != '"') {
+      i = plain_run_end(s, i);
+      if (i == s.size() || s[i] == '"') break;
       const unsigned char c = static_cast<unsigned char>(s[i]);
-      if (c >= 0x20 && c < 0x80 && c != '\\') {
-        ++i;
-        continue;
-      }
       std::size_t len = 0;  // bytes that stand
       if (c == '\\' && i + 1 < s.size()) {
         const char e = s[i + 1];
@@ -262,7 +285,8 @@ class FileEvents final : public JsonEvents {
     unusable_.erase(key_);
     numbers_.erase(key_);
     left_out.erase(key_);
-    values_.insert_or_assign(std::move(key_), std::move(v));
+    // At the end first: a file the store wrote holds its keys in order.
+    values_.insert_or_assign(values_.end(), std::move(key_), std::move(v));
   }
   void leave_out(std::string what, std::optional<double> number) {
     values_.erase(key_);

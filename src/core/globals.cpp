@@ -2,6 +2,7 @@
 #include "src/core/input_codes.h"
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -266,15 +267,23 @@ std::string globals::answers_to_text(const Answers& a) {
 
 void globals::parse_answers_text(const std::string& text, Answers& into) {
   if (text.empty()) return;
+  // A piece that is an int as a save writes it (digits, perhaps a minus) reads as that int, as
+  // parse_code_int() reads it, at once; any other piece goes through parse_code_int().
+  auto value = [](std::string_view piece) {
+    int v = 0;
+    const char* end = piece.data() + piece.size();
+    const auto [last, ec] = std::from_chars(piece.data(), end, v);
+    return ec == std::errc() && last == end ? v : parse_code_int(piece);
+  };
   std::string_view rest(text);
   for (int i = 0; i < MAX_ANSWERS; ++i) {
     size_t bar = rest.find('|');
     if (bar == std::string_view::npos) {
       // The last piece has no bar after it; an empty one (after the final bar) is ignored.
-      if (!rest.empty()) into[i] = parse_code_int(rest);
+      if (!rest.empty()) into[i] = value(rest);
       return;
     }
-    into[i] = parse_code_int(rest.substr(0, bar));
+    into[i] = value(rest.substr(0, bar));
     rest.remove_prefix(bar + 1);
   }
 }

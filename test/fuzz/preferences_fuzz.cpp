@@ -37,9 +37,10 @@ struct Known {
   bool text = false;
   int lo = INT_MIN, hi = INT_MAX;
 };
-const std::map<std::string, Known, std::less<>>& known_keys() {
+using KnownKeys = std::unordered_map<std::string, Known>;
+const KnownKeys& known_keys() {
   static const auto keys = [] {
-    std::map<std::string, Known, std::less<>> k = {
+    KnownKeys k = {
         {"GL_FIRST_SAVE", {false, 1, INT_MAX}}, {"language", {false, 0, 8}},
         {"demo_gdpr_consent", {false, 0, 2}},   {"sound_mute", {false, 0, 1}},
         {"music_mute", {false, 0, 1}},          {"user_selected", {false, 0, 4}},
@@ -68,11 +69,12 @@ struct Member {
   std::optional<Value> value;       // a text, or an integer within the int range
   std::optional<bool> nonpositive;  // for a number: whether it is 0 or less
 };
+using Members = std::map<const KnownKeys::value_type*, Member>;  // by stored key
 class Reader {
  public:
   explicit Reader(std::string_view t) : t_(t) {}
 
-  bool read(std::map<std::string, Member>& members) {
+  bool read(Members& members) {
     skip();
     const bool object = peek() == '{';
     std::vector<char> open;  // the lists and objects being read
@@ -97,11 +99,11 @@ class Reader {
         if (peek() == '[' || peek() == '{') {
           open.push_back(t_[i_++]);
           empty_ = true;
-          if (object && depth == 1 && known_keys().count(key)) members[key] = m;
+          if (object && depth == 1) keep(key, m, members);
           continue;
         }
         if (!scalar(m)) return false;
-        if (object && depth == 1 && known_keys().count(key)) members[key] = m;
+        if (object && depth == 1) keep(key, m, members);
       }
       // After a value: a comma, or the ends of lists and objects.
       for (;;) {
@@ -120,6 +122,9 @@ class Reader {
   }
 
  private:
+  static void keep(const std::string& key, const Member& m, Members& members) {
+    if (const auto k = known_keys().find(key); k != known_keys().end()) members[&*k] = m;
+  }
   char peek() const { return i_ < t_.size() ? t_[i_] : '\0'; }
   void skip() {
     while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\t' || t_[i_] == '\n' || t_[i_] == '\r'))
@@ -219,15 +224,15 @@ const engine::MemoryStore& load(std::unique_ptr<engine::MemoryStore> store) {
 // For an input that is JSON, each stored key whose value the state record can hold as it
 // stands has it in `loaded`.
 void check_kept(std::string_view text, const engine::PreferenceStore::Map& loaded) {
-  std::map<std::string, Member> members;
+  Members members;
   if (!Reader(text).read(members)) return;
-  const auto stamp = members.find("GL_FIRST_SAVE");
+  const auto stamp = members.find(&*known_keys().find("GL_FIRST_SAVE"));
   const bool first_run = stamp == members.end() || stamp->second.nonpositive.value_or(false);
-  for (const auto& [key, m] : members) {
-    const auto k = known_keys().find(key);
-    if (first_run || k == known_keys().end() || !m.value) continue;
+  for (const auto& [k, m] : members) {
+    const auto& [key, known] = *k;
+    if (first_run || !m.value) continue;
     const int* i = std::get_if<int>(&*m.value);
-    if (k->second.text ? i != nullptr : (!i || *i < k->second.lo || *i > k->second.hi)) continue;
+    if (known.text ? i != nullptr : (!i || *i < known.lo || *i > known.hi)) continue;
     const auto it = loaded.find(key);
     if (it == loaded.end() || it->second != *m.value)
       std::fprintf(stderr, "fuzz: the value of \"%s\" is lost\n", key.c_str());
@@ -245,6 +250,12 @@ struct MapHash {
     for (const auto& [key, value] : m)
       h = combine(combine(h, std::hash<std::string>{}(key)), std::hash<Value>{}(value));
     return h;
+  }
+  std::size_t operator()(const engine::PreferenceStore::Map* m) const { return (*this)(*m); }
+};
+struct SameMap {
+  bool operator()(const engine::PreferenceStore::Map* a, const engine::PreferenceStore::Map* b) const {
+    return *a == *b;
   }
 };
 // All a store read: its values, the values it left out and the numbers they held.
@@ -291,14 +302,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // input run twice allocates nothing the second time, which is how the fuzzer's leak check
   // tells a leak from a cache.
   static std::unordered_multimap<std::size_t, std::pair<Read, Map>> loaded_before;
-  static std::unordered_set<Map, MapHash> saved_before;
+  static std::unordered_set<const Map*, MapHash, SameMap> saved_before;  // in loaded_before
   const std::size_t read = Read::hash(*store);
   for (auto [it, end] = loaded_before.equal_range(read); it != end; ++it)
     if (it->second.first.is(*store)) {
       check_kept(text, it->second.second);
       return 0;
     }
-  if (loaded_before.size() >= 4096) loaded_before.clear();  // bounded memory
+  if (loaded_before.size() >= 4096) saved_before.clear(), loaded_before.clear();  // bounded memory
   Map& first = loaded_before.emplace(read, std::pair(Read(*store), Map()))->second.second;
   const engine::MemoryStore& loaded = load(std::move(store));
   first = loaded.values();
@@ -306,14 +317,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The state as loaded, written: a second start reads the file it made, whole and clean, and
   // loads the same.
-  if (saved_before.find(first) == saved_before.end()) {
+  if (saved_before.find(&first) == saved_before.end()) {
     const std::optional<std::string> saved = loaded.file_bytes();
     VM_FUZZ_CHECK(saved);
     const engine::MemoryStore& again = load(std::make_unique<engine::MemoryStore>(*saved));
     VM_FUZZ_CHECK(again.refusal().empty() && again.unusable_keys().empty());
     VM_FUZZ_CHECK(again.values() == first);
-    if (saved_before.size() >= 4096) saved_before.clear();  // bounded memory
-    saved_before.insert(first);
+    saved_before.insert(&first);
   }
   engine::take_log_lines();
   return 0;
