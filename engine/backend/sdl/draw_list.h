@@ -89,7 +89,6 @@ struct FrameStats {
   int images = 0;                       // quads listed for images (placeholders included)
   int labels = 0;                       // labels listed
   int label_renders = 0;                // labels whose texture had to be made this frame
-  int labels_later = 0;                 // labels left for a later frame while covers hide them
   int runs_shrunk = 0;                  // text runs of those drawn a size smaller than laid out
   int placeholders = 0;                 // images listed as the missing-sprite box
   int pending = 0;                      // sprites left out while their raster is being made

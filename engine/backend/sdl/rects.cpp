@@ -60,28 +60,4 @@ void add_drawn(RectSet& set, SDL_Rect r) {
       });
 }
 
-bool covered(const SDL_Rect& box, const std::vector<SDL_Rect>& rects) {
-  if (box.w <= 0 || box.h <= 0) return true;
-  std::vector<int> ys{box.y, box.y + box.h};
-  for (const SDL_Rect& r : rects)
-    for (int y : {r.y, r.y + r.h})
-      if (y > box.y && y < box.y + box.h) ys.push_back(y);
-  std::sort(ys.begin(), ys.end());
-  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
-  std::vector<std::pair<int, int>> xs;
-  for (size_t k = 0; k + 1 < ys.size(); ++k) {
-    xs.clear();
-    for (const SDL_Rect& r : rects)
-      if (r.y <= ys[k] && r.y + r.h >= ys[k + 1]) xs.push_back({r.x, r.x + r.w});
-    std::sort(xs.begin(), xs.end());
-    int reach = box.x;
-    for (const auto& [a, b] : xs) {
-      if (a > reach) break;
-      reach = std::max(reach, b);
-    }
-    if (reach < box.x + box.w) return false;
-  }
-  return true;
-}
-
 }  // namespace engine::sdl

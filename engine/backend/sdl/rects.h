@@ -45,7 +45,4 @@ void add_region(RectSet& set, SDL_Rect r);
 // share come out the same from either.
 void add_drawn(RectSet& set, SDL_Rect r);
 
-// Whether the rectangles together cover every pixel of box (an empty box is covered).
-bool covered(const SDL_Rect& box, const std::vector<SDL_Rect>& rects);
-
 }  // namespace engine::sdl

@@ -77,7 +77,7 @@ void Renderer::draw_tree(const Object& root) {
   sprites_.begin_frame();
   scene_.list(root, frame_, stats_, list_);
   laps.lap(stats_.list_ms);
-  scene_.make_labels(label_budget_, stats_, list_);
+  scene_.make_labels(stats_, list_);
   laps.lap(stats_.labels_ms);
 
   int w = 0, h = 0;

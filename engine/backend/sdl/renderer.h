@@ -62,10 +62,6 @@ class Renderer {
   // window's is found without it). Translucent fills and 1:1 copies with a tint or alpha are
   // then drawn straight into its pixels (see blend.h), much faster than SDL blends them.
   void set_target(SDL_Surface* surface) { target_ = surface; }
-  // How long a frame spends making labels before it leaves those wholly hidden under opaque
-  // covers (a closed wipe, a panel on top) for later frames, in seconds; below zero every
-  // label is made in the frame it changed in. A label that shows is always made at once.
-  void set_hidden_label_budget(double seconds) { label_budget_ = seconds; }
   // How many threads beside the drawing one draw the bands of a large redraw (none unless set:
   // every quad is then drawn on the drawing thread).
   void set_band_helpers(int helpers);
@@ -98,7 +94,6 @@ class Renderer {
   bool retained_ = false;
   bool full_ = true;
   int last_w_ = 0, last_h_ = 0;
-  double label_budget_ = 0.004;
   DrawList list_;  // this frame's
   bool software_ = false;
   SDL_Surface* target_ = nullptr;  // set_target()

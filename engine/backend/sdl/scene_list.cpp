@@ -369,29 +369,9 @@ void SceneList::add_text(const Object& o, const Text& text, float alpha) {
                      ps,
                      alpha,
                      out_->quads.size(),
-                     clip_stack_.empty() ? -1 : clip_stack_.back(),
-                     {}};
+                     clip_stack_.empty() ? -1 : clip_stack_.back()};
   if (!Labels::current(lt, text, ps)) {
-    // Its ink is made once the whole frame is listed (make_labels()). It lies within two ems of
-    // each run's laid-out place.
-    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-    for (const LaidRun& run : text.layout().runs) {
-      const float em = run.font_size;
-      if (run.sprite >= 0 || run.text.empty() || !(em > 0)) continue;
-      for (const Vec2 c : {Vec2(run.x - 2 * em, run.baseline - 2 * em),
-                           Vec2(run.x + run.width + 2 * em, run.baseline - 2 * em),
-                           Vec2(run.x - 2 * em, run.baseline + 2 * em),
-                           Vec2(run.x + run.width + 2 * em, run.baseline + 2 * em)}) {
-        const Vec2 p = ui::canvas_to_screen(local(c.x, c.y));
-        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-      }
-    }
-    if (x0 <= x1 && std::fabs(x0) < 1e7f && std::fabs(x1) < 1e7f && std::fabs(y0) < 1e7f &&
-        std::fabs(y1) < 1e7f) {
-      label.box = {static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)), 0, 0};
-      label.box.w = static_cast<int>(std::ceil(x1)) - label.box.x;
-      label.box.h = static_cast<int>(std::ceil(y1)) - label.box.y;
-    }
+    // Its ink is made once the whole frame is listed (make_labels()).
     pending_labels_.push_back(label);
   } else {
     add_label_quad(label);
@@ -430,9 +410,9 @@ void SceneList::add_label_quad(const PendingLabel& label) {
   }
 }
 
-void SceneList::make_labels(double budget, FrameStats& stats, DrawList& out) {
+void SceneList::make_labels(FrameStats& stats, DrawList& out) {
   out_ = &out, stats_ = &stats;
-  if (!pending_labels_.empty()) make_pending_labels(budget);
+  if (!pending_labels_.empty()) make_pending_labels();
   for (Quad& q : out.quads) {
     // A label drawn other than upright and 1:1 draws from its ARGB texture, made now on this
     // thread, before any band needs it.
@@ -441,36 +421,13 @@ void SceneList::make_labels(double budget, FrameStats& stats, DrawList& out) {
   }
 }
 
-void SceneList::make_pending_labels(double budget) {
-  const Uint64 start = SDL_GetPerformanceCounter();
-  const double per_tick = 1.0 / static_cast<double>(SDL_GetPerformanceFrequency());
+void SceneList::make_pending_labels() {
   std::vector<Quad> listed;
   listed.swap(out_->quads);
   out_->quads.reserve(listed.size() + pending_labels_.size());
-  std::vector<SDL_Rect> covers;
   size_t next = 0;
   for (const PendingLabel& label : pending_labels_) {
     for (; next < label.at; ++next) out_->quads.push_back(listed[next]);
-    // Past the budget, a label that the opaque quads drawn after it hide wholly waits for a
-    // later frame; one that shows anywhere is made now, so none is ever seen missing or stale.
-    if (budget >= 0 && static_cast<double>(SDL_GetPerformanceCounter() - start) * per_tick >= budget) {
-      // Only its pixels on screen and inside its clip can show.
-      const auto& cv = ui::canvas();
-      const SDL_Rect screen{0, 0, static_cast<int>(cv.screen_w), static_cast<int>(cv.screen_h)};
-      SDL_Rect box = label.box;
-      if (!SDL_IntersectRect(&label.box, &screen, &box)) box = {0, 0, 0, 0};
-      if (label.clip >= 0 && !SDL_IntersectRect(&box, &out_->clips[static_cast<size_t>(label.clip)], &box))
-        box = {0, 0, 0, 0};
-      covers.clear();
-      for (size_t i = label.at; i < listed.size(); ++i) {
-        const Quad& q = listed[i];
-        if (hides_its_rect(q) && overlap(q.at, box)) covers.push_back(q.at);
-      }
-      if (covered(box, covers)) {
-        ++stats_->labels_later;
-        continue;
-      }
-    }
     LabelPixels& lt = *label.lt;
     lt.owner = label.text->life();
     lt.version = label.text->version();

@@ -46,10 +46,7 @@ class SceneList {
   // labels' use. Labels whose ink is to be made are left out until make_labels().
   void list(const Object& root, long frame, FrameStats& stats, DrawList& out);
   // Makes the ink of the listed labels that changed and lists their quads where they stand.
-  // Past `budget` seconds (below zero: none), a label that the opaque quads listed after it
-  // hide wholly waits for a later frame; one that shows anywhere is made at once, so none is
-  // ever seen missing or stale.
-  void make_labels(double budget, FrameStats& stats, DrawList& out);
+  void make_labels(FrameStats& stats, DrawList& out);
   // Asks the sprite store for the art of every image under root, active or not, at the size
   // the current layout draws it (held in memory for active ones, on disk for the others).
   void prefetch_tree(const Object& root);
@@ -103,10 +100,9 @@ class SceneList {
     float left, top, ps, alpha;
     size_t at;
     int clip;
-    SDL_Rect box;
   };
   void add_label_quad(const PendingLabel& label);
-  void make_pending_labels(double budget);
+  void make_pending_labels();
 
   // Image, inline-sprite and particle quads: the source and tint for sprite `name` at that
   // pixel size (a plain fill for flat art, the magenta box for missing art); false while its

@@ -112,66 +112,6 @@ TEST_F(SdlLabelTest, AnUnchangedLabelIsNotRenderedAgain) {
   EXPECT_EQ(renderer->stats().label_renders, 1);
 }
 
-// Labels that change under a closed wipe are made in later frames, while it hides them; as it
-// opens, each frame shows exactly what a renderer that makes every label at once shows: no
-// label is ever seen missing, half made or with its old text.
-TEST_F(SdlLabelTest, ALabelHiddenUnderACoverWaitsAndIsNeverSeenStale) {
-  Reference ref(art, true);
-  ASSERT_NE(ref.sdl, nullptr);
-  SDL_Surface* at_once_surface = ref.surface;
-  {
-    sdl::Renderer& at_once = *ref.renderer;
-    at_once.set_hidden_label_budget(-1);
-    renderer->set_hidden_label_budget(0);  // a hidden label always waits
-    std::vector<Text*> texts{label};
-    Object* view = box(&root, Color(0.9f, 0.9f, 1), {600, -300}, {500, 200});
-    view->add<ScrollView>();
-    const Vec2 places[] = {{-800, 450}, {800, 450}, {-800, -450}, {0, 300}, {-400, -200}};
-    for (size_t i = 0; i < 6; ++i) {
-      Object* o = (i == 5 ? view : &root)->add_child("label");
-      o->rect().anchored_position = i == 5 ? Vec2(0, 0) : places[i];
-      o->rect().set_size(600, 120);
-      Text* t = o->add<Text>();
-      t->set_font_size(60);
-      t->set_color(Color(0.1f * static_cast<float>(i), 0, 0.5f));
-      texts.push_back(t);
-    }
-    auto* wipe = root.add_child("wipe")->add<ScreenWipe>();
-    auto retext = [&](const char* word) {
-      for (size_t i = 0; i < texts.size(); ++i) texts[i]->set_text(word + std::to_string(i));
-    };
-    auto same_frame = [&](const std::string& when) {
-      renderer->draw_tree(root);
-      at_once.draw_tree(root);
-      const long differ = rows_apart(surface, at_once_surface);
-      EXPECT_EQ(differ, 0) << "rows apart " << when;
-    };
-    retext("Heart ");
-    same_frame("with nothing covered");
-    EXPECT_EQ(renderer->stats().labels_later, 0);
-
-    wipe->prepare_in();  // closed
-    retext("Head ");
-    same_frame("under the closed wipe");
-    EXPECT_EQ(renderer->stats().labels_later, 7);
-    EXPECT_EQ(renderer->stats().label_renders, 0);
-    retext("Life ");  // changed again while hidden
-    same_frame("under the closed wipe, changed again");
-
-    wipe->start_in();
-    int later = 0, made = 0;
-    for (int step = 0; step < 40 && wipe->running(); ++step) {
-      wipe->advance(wipe->in_duration / 30);
-      same_frame("opening, step " + std::to_string(step));
-      later += renderer->stats().labels_later > 0, made += renderer->stats().label_renders;
-    }
-    same_frame("open");
-    EXPECT_GT(later, 3);  // the corners stay hidden a while after the middle shows
-    EXPECT_EQ(made + renderer->stats().label_renders, 7);  // each made once, with its last text
-    EXPECT_EQ(renderer->stats().labels_later, 0);
-  }
-}
-
 TEST_F(SdlLabelTest, AParagraphIsDrawnInOneSizeAtEveryWindowSize) {
   // Group result sentences whose runs came out wider when drawn than when laid out.
   label->set_text(

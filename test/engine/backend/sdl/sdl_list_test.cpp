@@ -53,7 +53,7 @@ TEST(SdlListTest, TheVisibleTreeIsListedInDrawingOrderWithItsColoursPixelsAndCli
   sdl::FrameStats stats;
   sdl::DrawList list;
   scene.list(root, 1, stats, list);
-  scene.make_labels(-1, stats, list);
+  scene.make_labels(stats, list);
 
   struct Want {
     std::string what;
