@@ -157,9 +157,5 @@ inline bool hides_its_rect(const Quad& q) { return q.upright && q.opaque && q.cl
 // Whether the quad is an opaque fill or copy over the whole region, or a turned copy whose
 // opaque part (inside) covers it.
 bool covers(const Quad& q, const SDL_Rect& region);
-// An opaque plain fill of its whole rect, unclipped.
-inline bool plain_fill(const Quad& q) {
-  return q.upright && !q.from.textured() && !q.label && !q.shaded && q.color.a == 255 && q.clip < 0;
-}
 
 }  // namespace engine::sdl
