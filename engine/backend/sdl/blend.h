@@ -69,11 +69,6 @@ bool blend_coverage(SDL_Surface* target, const SDL_Rect& clip, const Uint8* cove
 bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
                   const SDL_Rect& src, SDL_FPoint tl, SDL_FPoint tr, SDL_FPoint bl, SDL_Color mod);
 
-// How far inside the src rectangle of the pixels their opaque part begins: the least d for
-// which every pixel at least d pixels inside each of its edges is wholly opaque (0: all of
-// them are); -1 when no such part is left, or src is not inside the pixels.
-int opaque_inset(const Pixels& from, const SDL_Rect& src);
-
 // The src rectangle of the pixels drawn scaled onto the `at` rectangle, filtered, blended over
 // with the modulation; false as blend_copy.
 bool blend_scaled(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,

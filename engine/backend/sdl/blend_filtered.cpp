@@ -229,24 +229,6 @@ bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
   return true;
 }
 
-int opaque_inset(const Pixels& from, const SDL_Rect& src) {
-  if (!readable(from, src)) return -1;
-  // Each pixel that is not wholly opaque moves the inset past its distance from the nearest edge.
-  int inset = 0;
-  const int half = (std::min(src.w, src.h) + 1) / 2;
-  for (int y = 0; y < src.h; ++y) {
-    const auto* p = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(from.px) +
-                                                    static_cast<long>(src.y + y) * from.pitch) +
-                    src.x;
-    const int from_row_edge = std::min(y, src.h - 1 - y);
-    if (from_row_edge < inset) continue;  // no pixel of this row can move it further
-    for (int x = 0; x < src.w; ++x)
-      if ((p[x] >> 24) != 0xFF)
-        inset = std::max(inset, std::min({x, src.w - 1 - x, from_row_edge}) + 1);
-  }
-  return inset >= half ? -1 : inset;
-}
-
 namespace {
 // Where drawn pixel d of n falls in a source of `size` texels: the two texels either side
 // (clamped to the source) and the weight of the second.

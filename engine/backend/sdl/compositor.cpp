@@ -21,9 +21,6 @@ constexpr long kBandsEachThread = 3;
 // a side; a region over more cells than this walks every quad.
 constexpr int kCell = 128;
 constexpr int kMostCells = 16;
-// A region is drawn in parts around a turned copy's opaque part when that part holds this many
-// of its pixels (each part costs a walk over the frame's quads).
-constexpr long kTurnedCoverPixels = 2048;
 }  // namespace
 
 void Compositor::draw(DrawList& list, const Frame& f, FrameStats& stats) {
@@ -36,9 +33,7 @@ void Compositor::draw(DrawList& list, const Frame& f, FrameStats& stats) {
   for (size_t i = 0; i < list.quads.size(); ++i) {
     Quad& q = list.quads[i];
     bounds_.push_back(q.bounds);
-    q.inside = {0, 0, 0, 0};
-    if (retained_ && !f.whole && !q.upright) turned_cover(q);
-    if (hides_its_rect(q) || q.inside.w > 0) cover_candidates_.push_back(i);
+    if (hides_its_rect(q)) cover_candidates_.push_back(i);
   }
   cells_x_ = cells_y_ = 0;
   if (!f.whole && regions_->size() > 1) index_cells(w, h);
@@ -261,24 +256,6 @@ void Compositor::execute(const SDL_Rect& region, bool whole, Pass& pass) {
   for (size_t k = cover_candidates_.size(); k-- > 0 && !covered;) {
     const size_t i = cover_candidates_[k];
     if (overlap(bounds_[i], region) && covers(list_->quads[i], region)) first = i, covered = true;
-  }
-  // A turned copy's opaque part over much of the region (a swinging card): that part is drawn
-  // from the copy on, the rest of the region around it as usual.
-  for (size_t k = cover_candidates_.size(); k-- > 0 && !whole;) {
-    const Quad& q = list_->quads[cover_candidates_[k]];
-    SDL_Rect in;
-    if (cover_candidates_[k] <= first) break;  // those beneath the cover draw nothing here
-    if (q.upright || !SDL_IntersectRect(&q.inside, &region, &in) || area(in) < kTurnedCoverPixels)
-      continue;
-    const int right = region.x + region.w, bottom = region.y + region.h;
-    const SDL_Rect parts[5] = {in,
-                               {region.x, region.y, region.w, in.y - region.y},
-                               {region.x, in.y + in.h, region.w, bottom - in.y - in.h},
-                               {region.x, in.y, in.x - region.x, in.h},
-                               {in.x + in.w, in.y, right - in.x - in.w, in.h}};
-    for (const SDL_Rect& part : parts)
-      if (part.w > 0 && part.h > 0 && !pass.failed) execute(part, false, pass);
-    return;
   }
   // The still layers are laid over in one step where they reach into the region (a cover among
   // them is in their pixels, so they start there).

@@ -3,8 +3,8 @@
 // target's pixels with our own kernels (blend.h), where SDL's blitter is slow or would go
 // through buffers of its own; a quad they cannot draw goes to the accelerated path's SDL calls
 // on the same software renderer. A region is drawn from the last opaque quad that covers it
-// (black first when none does), walking only the quads of the grid cells it meets; around a
-// turned opaque card its opaque part is drawn apart. A large redraw is drawn in horizontal
+// (black first when none does), walking only the quads of the grid cells it meets. A large
+// redraw is drawn in horizontal
 // bands on several threads at once, with the pixels one thread would draw; the still layers
 // (still_layers.h) lay a run of unchanging quads over movers beneath them in one step.
 #include <SDL2/SDL.h>
@@ -33,8 +33,7 @@ class Compositor {
 
   // What a frame asks of it: the target drawn into (the software renderer's own surface), the
   // regions to draw again, whether they are the whole target and whether it keeps its pixels
-  // between frames (then still layers and turned covers are used). frame numbers the caches'
-  // use.
+  // between frames (then still layers are used). frame numbers the caches' use.
   struct Frame {
     SDL_Surface* target = nullptr;
     const std::vector<SDL_Rect>* regions = nullptr;
@@ -80,8 +79,6 @@ class Compositor {
     bool all = true;
   };
   Meeting quads_meeting(const SDL_Rect& region, Pass& pass) const;
-  // Sets a turned copy's `inside`.
-  void turned_cover(Quad& q);
 
   // One quad, straight into the target where our kernels draw it, else through SDL (not
   // beside others).
@@ -146,14 +143,6 @@ class Compositor {
     long used = 0;
   };
   std::unordered_map<ScaledKey, Scaled, ScaledKeyHash> scaled_;
-  // The opaque insets (opaque_inset()) of the sprites drawn turned, by their pixels.
-  struct Inset {
-    unsigned serial = 0;
-    SDL_Rect src{};
-    int inset = -1;
-    long used = 0;
-  };
-  std::unordered_map<const void*, Inset> insets_;
 };
 
 }  // namespace engine::sdl

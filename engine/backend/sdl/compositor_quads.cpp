@@ -23,55 +23,6 @@ const Uint32 kWhite[4 * 4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu
                               0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
 }  // namespace
 
-void Compositor::turned_cover(Quad& q) {
-  q.inside = {0, 0, 0, 0};
-  SDL_Rect src;
-  if (q.upright || q.shaded || q.label || !q.from.sprite || q.color.a != 255 || !parallelogram(q) ||
-      !source_rect(q, src))
-    return;
-  const Pixels px = pixels(q);
-  if (!px.px) return;
-  Inset& in = insets_[px.px];
-  if (in.used == 0 || in.serial != q.from.serial || !same_rect(in.src, src))
-    in.serial = q.from.serial, in.src = src, in.inset = opaque_inset(px, src);
-  in.used = frame_;
-  if (in.inset < 0) return;
-  // The parallelogram's points where blend_turned() samples four opaque texels at full
-  // coverage, in source texels from its top-left corner (u across, v down): a texel more than
-  // the inset inside the source, and more than half a screen pixel inside its edges.
-  const SDL_FPoint* p = q.p;  // bottom-left, top-left, top-right, bottom-right
-  const float ux = p[2].x - p[1].x, uy = p[2].y - p[1].y, vx = p[0].x - p[1].x, vy = p[0].y - p[1].y;
-  const float det = ux * vy - uy * vx;
-  if (!(std::fabs(det) > 1.f)) return;
-  const float sw = static_cast<float>(src.w), sh = static_cast<float>(src.h);
-  const float edge_u = std::max(1.f, 0.5f * sw / std::hypot(ux, uy) + 0.125f);
-  const float edge_v = std::max(1.f, 0.5f * sh / std::hypot(vx, vy) + 0.125f);
-  const float inset = static_cast<float>(in.inset) + 1;
-  const float u0 = std::max(inset, edge_u), u1 = sw - u0, v0 = std::max(inset, edge_v), v1 = sh - v0;
-  if (!(u0 < u1) || !(v0 < v1)) return;
-  auto at = [&](float u, float v) {
-    return SDL_FPoint{p[1].x + ux * u / sw + vx * v / sh, p[1].y + uy * u / sw + vy * v / sh};
-  };
-  const SDL_FPoint c[4] = {at(u0, v0), at(u1, v0), at(u0, v1), at(u1, v1)};
-  float xs[4], ys[4];
-  for (int i = 0; i < 4; ++i) xs[i] = c[i].x, ys[i] = c[i].y;
-  std::sort(xs, xs + 4), std::sort(ys, ys + 4);
-  // The upright box between the middle corners, a pixel in from each side, holds only such
-  // points when its corners do (the parallelogram is convex).
-  const int x0 = static_cast<int>(std::ceil(xs[1])) + 1, x1 = static_cast<int>(std::floor(xs[2])) - 1;
-  const int y0 = static_cast<int>(std::ceil(ys[1])) + 1, y1 = static_cast<int>(std::floor(ys[2])) - 1;
-  if (x1 - x0 < 8 || y1 - y0 < 8) return;
-  for (float x : {static_cast<float>(x0) + 0.5f, static_cast<float>(x1) - 0.5f})
-    for (float y : {static_cast<float>(y0) + 0.5f, static_cast<float>(y1) - 0.5f}) {
-      const float dx = x - p[1].x, dy = y - p[1].y;
-      const float u = (dx * vy - dy * vx) / det * sw, v = (ux * dy - uy * dx) / det * sh;
-      if (!(u >= u0 && u <= u1 && v >= v0 && v <= v1)) return;
-    }
-  SDL_Rect box{x0, y0, x1 - x0, y1 - y0};
-  if (q.clip >= 0 && !SDL_IntersectRect(&box, &list_->clip(q.clip), &box)) return;
-  q.inside = box;
-}
-
 bool Compositor::through_sdl(Pass& pass) {
   if (pass.beside) pass.failed = true;
   return !pass.beside;
@@ -130,10 +81,6 @@ size_t Compositor::kept_bytes() const {
 void Compositor::drop_stale(long frame) {
   for (auto it = scaled_.begin(); it != scaled_.end();) {
     if (frame - it->second.used > kScaledKeepFrames) it = scaled_.erase(it);
-    else ++it;
-  }
-  for (auto it = insets_.begin(); it != insets_.end();) {
-    if (frame - it->second.used > kScaledKeepFrames) it = insets_.erase(it);
     else ++it;
   }
 }

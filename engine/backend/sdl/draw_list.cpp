@@ -114,9 +114,8 @@ bool parallelogram(const Quad& q) {
 }
 
 bool covers(const Quad& q, const SDL_Rect& region) {
-  if (!q.upright && q.inside.w <= 0) return false;
-  if (q.upright && !hides_its_rect(q)) return false;
-  const SDL_Rect& at = q.upright ? q.at : q.inside;
+  if (!hides_its_rect(q)) return false;
+  const SDL_Rect& at = q.at;
   return at.w > 0 && at.h > 0 && at.x <= region.x && at.y <= region.y &&
          at.x + at.w >= region.x + region.w && at.y + at.h >= region.y + region.h;
 }

@@ -65,9 +65,6 @@ struct Quad {
   // a move of less than a pixel that lands it on the same ones changes nothing drawn.
   SDL_Rect at;
   SDL_Rect src;  // an upright copy's source pixels for `at` (see copy_rects())
-  // A turned copy: the whole pixels its opaque part covers (empty: none), which show
-  // nothing of what lies beneath it (set by the software compositor).
-  SDL_Rect inside;
   bool upright;  // axis-aligned, not mirrored: fill or copy
   bool shaded;   // corner colours differ (corner[]), drawn as geometry
   bool opaque;   // source and tint fully opaque: copied without blending
@@ -154,8 +151,7 @@ bool copy_rects(const Quad& q, SDL_Rect& src, SDL_Rect& at);
 bool parallelogram(const Quad& q);
 // Whether the quad hides whatever lies beneath its whole rect: upright, opaque, unclipped.
 inline bool hides_its_rect(const Quad& q) { return q.upright && q.opaque && q.clip < 0; }
-// Whether the quad is an opaque fill or copy over the whole region, or a turned copy whose
-// opaque part (inside) covers it.
+// Whether the quad is an opaque fill or copy over the whole region.
 bool covers(const Quad& q, const SDL_Rect& region);
 
 }  // namespace engine::sdl
