@@ -119,4 +119,76 @@ std::vector<SDL_Rect> ChangeTracker::changed_regions(DrawList& list, int out_w, 
   return std::move(set.rects);
 }
 
+namespace {
+// Whether the region shows one colour, and which: the topmost quad reaching into it is an
+// opaque plain fill over all of it. Only fills with a few quads above them are looked at.
+bool one_fill(const std::vector<Quad>& quads, const SDL_Rect& region, SDL_Color& color) {
+  constexpr size_t kMostAbove = 64;
+  for (size_t k = quads.size(), above = 0; k-- > 0 && above <= kMostAbove; ++above) {
+    const Quad& q = quads[k];
+    if (!overlap(q.bounds, region)) continue;
+    const SDL_Rect& at = q.at;
+    if (!plain_fill(q) || at.x > region.x || at.y > region.y || at.x + at.w < region.x + region.w ||
+        at.y + at.h < region.y + region.h)
+      return false;
+    color = q.color;
+    return true;
+  }
+  return false;
+}
+}  // namespace
+
+void ChangeTracker::drop_unchanged_fills(const DrawList& list, std::vector<SDL_Rect>& regions) const {
+  // Only a frame that lists such a fill has a region showing one (most list none: a screen
+  // drawn over a picture).
+  if (std::none_of(list.quads.begin(), list.quads.end(), [](const Quad& q) { return plain_fill(q); }))
+    return;
+  std::vector<SDL_Rect> kept, parts;
+  kept.reserve(regions.size());
+  SDL_Color now{};
+  for (const SDL_Rect& r : regions) {
+    parts.clear();
+    if (one_fill(list.quads, r, now) && filled_before(r, now, parts))
+      kept.insert(kept.end(), parts.begin(), parts.end());
+    else kept.push_back(r);
+  }
+  regions.swap(kept);
+}
+
+bool ChangeTracker::filled_before(const SDL_Rect& region, SDL_Color c, std::vector<SDL_Rect>& out) const {
+  // The parts of the region not settled yet, cut as the last frame's quads are gone through
+  // from the top down: an opaque plain fill of the colour settles what it fills as the same;
+  // anything else makes what it can reach (and a pixel about it) differ. Black lay beneath.
+  constexpr size_t kMostParts = 256;
+  std::vector<SDL_Rect> open{region}, next;
+  auto settle = [&](const SDL_Rect& cut, bool differs) {
+    next.clear();
+    for (const SDL_Rect& o : open) {
+      SDL_Rect in;
+      if (!SDL_IntersectRect(&o, &cut, &in)) {
+        next.push_back(o);
+        continue;
+      }
+      if (differs) out.push_back(in);
+      if (in.y > o.y) next.push_back({o.x, o.y, o.w, in.y - o.y});
+      if (in.y + in.h < o.y + o.h) next.push_back({o.x, in.y + in.h, o.w, o.y + o.h - in.y - in.h});
+      if (in.x > o.x) next.push_back({o.x, in.y, in.x - o.x, in.h});
+      if (in.x + in.w < o.x + o.w)
+        next.push_back({in.x + in.w, in.y, o.x + o.w - in.x - in.w, in.h});
+    }
+    open.swap(next);
+  };
+  for (size_t k = last_.quads.size(); k-- > 0 && !open.empty();) {
+    const Quad& q = last_.quads[k];
+    if (!overlap(q.bounds, region)) continue;
+    const bool same = q.upright && !q.from.textured() && !q.label && !q.shaded && q.clip < 0 &&
+                      std::memcmp(&q.color, &c, sizeof c) == 0 && c.a == 255;
+    const SDL_Rect& b = q.bounds;
+    settle(same ? q.at : SDL_Rect{b.x - 1, b.y - 1, b.w + 2, b.h + 2}, !same);
+    if (open.size() + out.size() > kMostParts) return false;
+  }
+  if (c.r != 0 || c.g != 0 || c.b != 0) out.insert(out.end(), open.begin(), open.end());
+  return true;
+}
+
 }  // namespace engine::sdl

@@ -28,11 +28,19 @@ class ChangeTracker {
   // (kNewQuad: it came this frame).
   static constexpr size_t kNewQuad = static_cast<size_t>(-1);
   const std::vector<size_t>& then() const { return then_; }
+  // A changed region that shows one opaque fill of a colour now (over all of it, nothing above
+  // it: a closed wipe while the scene under it changes) is drawn only where the last frame did
+  // not show that fill: elsewhere its pixels are the same.
+  void drop_unchanged_fills(const DrawList& list, std::vector<SDL_Rect>& regions) const;
   // The list becomes the last one, to compare the next with; `list` gets the old one's
   // storage back.
   void keep(DrawList& list) { std::swap(last_, list); }
 
  private:
+  // The parts of the region where the last frame may not have shown the opaque fill c (out);
+  // false when they are too many to follow.
+  bool filled_before(const SDL_Rect& region, SDL_Color c, std::vector<SDL_Rect>& out) const;
+
   DrawList last_;
   // changed_regions(): the last frame's quads by what they stand for, and which of them this
   // frame matched (kept from frame to frame, so a frame allocates nothing for them).

@@ -153,5 +153,9 @@ bool parallelogram(const Quad& q);
 inline bool hides_its_rect(const Quad& q) { return q.upright && q.opaque && q.clip < 0; }
 // Whether the quad is an opaque fill or copy over the whole region.
 bool covers(const Quad& q, const SDL_Rect& region);
+// An opaque plain fill of its whole rect, unclipped.
+inline bool plain_fill(const Quad& q) {
+  return q.upright && !q.from.textured() && !q.label && !q.shaded && q.color.a == 255 && q.clip < 0;
+}
 
 }  // namespace engine::sdl

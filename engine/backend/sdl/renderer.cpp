@@ -97,6 +97,7 @@ void Renderer::draw_tree(const Object& root) {
   // then nothing is drawn, and the frame on screen stays right.
   if (!retained_ && !regions.empty()) whole = true;
   if (whole) regions = {SDL_Rect{0, 0, w, h}};
+  else tracker_.drop_unchanged_fills(list_, regions);
   for (const SDL_Rect& r : regions) stats_.drawn_pixels += area(r);
   laps.lap(stats_.change_ms);
   if (target) {

@@ -128,6 +128,24 @@ TEST(SdlTrackTest, StillCountsAndLastIndicesFollowEachQuad) {
   EXPECT_EQ(t.then()[2], 1u);
 }
 
+// A region that shows one opaque fill now is kept only where the last frame did not show it.
+TEST(SdlTrackTest, AFillThatWasThereBeforeDrawsOnlyWhereItWasNot) {
+  ChangeTracker t;
+  const SDL_Color c{30, 40, 50, 255};
+  DrawList before = list_of({fill(0, {0, 0, 100, 100}, c), fill(1, {10, 10, 10, 10})});
+  t.changed_regions(before, 100, 100);
+  t.keep(before);
+  // The small quad went under a fill of the colour that now covers everything.
+  DrawList now = list_of(
+      {fill(0, {0, 0, 100, 100}, c), fill(1, {10, 10, 10, 10}), fill(4, {0, 0, 100, 100}, c)});
+  std::vector<SDL_Rect> regions{{0, 0, 100, 100}};
+  t.drop_unchanged_fills(now, regions);
+  long pixels = 0;
+  for (const SDL_Rect& r : regions) pixels += static_cast<long>(r.w) * r.h;
+  EXPECT_GT(pixels, 0);
+  EXPECT_LE(pixels, 12 * 12);  // the small quad's place and a pixel about it
+}
+
 }  // namespace
 }  // namespace sdl_track_test
 
@@ -324,10 +342,10 @@ TEST_F(SdlRenderTest, PresentedRectanglesHoldEveryDrawnOneAndNeverOverlap) {
 }
 
 // Under a closed wipe the scene changes (a scene change puts a new wipe of the same colour
-// over a new scene): the screen shows the fill; where the fill changes, or something drawn
-// above it goes, the screen is drawn again, and once the cover goes the screen is what a whole
-// redraw shows.
-TEST_F(SdlRenderTest, ChangesUnderAnOpaqueFillShowTheFillThenTheNewScene) {
+// over a new scene): the screen shows the same fill before and after, so nothing is drawn or
+// presented; where the fill changes, or something drawn above it goes, the screen is drawn
+// again, and once the cover goes the screen is what a whole redraw shows.
+TEST_F(SdlRenderTest, ChangesUnderAnUnchangedOpaqueFillDrawNothing) {
   Reference ref(art);
   ASSERT_NE(ref.sdl, nullptr);
   SDL_Surface* whole_surface = ref.surface;
@@ -353,9 +371,12 @@ TEST_F(SdlRenderTest, ChangesUnderAnOpaqueFillShowTheFillThenTheNewScene) {
     wipe->set_active(false);
     wipe = wipe_over(Color(0, 0, 1));
     draw();
+    EXPECT_EQ(renderer->stats().drawn, 0);
+    EXPECT_TRUE(renderer->stats().regions.empty());
     EXPECT_TRUE(near(at(960 - 400, 540 + 200), {0, 0, 255, 255}));
 
-    // From a wipe nearly closed to a new one closed over another scene change.
+    // From a wipe nearly closed to a new one closed over another scene change: only where the
+    // last frame did not show the cover's colour (the open middle, the soft edge) is drawn.
     auto* closing = wipe->get<ScreenWipe>();
     closing->prepare_out();
     closing->start_out();
@@ -366,6 +387,11 @@ TEST_F(SdlRenderTest, ChangesUnderAnOpaqueFillShowTheFillThenTheNewScene) {
     wipe->set_active(false);
     wipe = wipe_over(Color(0, 0, 1));
     draw();
+    long redrawn = 0;
+    for (const SDL_Rect& r : renderer->stats().drawn_regions)
+      redrawn += static_cast<long>(r.w) * r.h;
+    EXPECT_GT(redrawn, 0);
+    EXPECT_LT(redrawn, kW * kH / 4);
     whole.draw_tree(root);
     const long apart_rows = rows_apart(surface, whole_surface);
     EXPECT_EQ(apart_rows, 0);
