@@ -2,8 +2,9 @@
 // menu draws them with every frame at 1920 x 1080: its swinging card (a 363 x 230 raster drawn
 // turned at 300 x 190) and a label on it, the string it hangs from (a turned plain bar), the
 // background copied back over the card's place, and the small copies of the background under
-// its particles; and a scene's first background, enlarged from half its size. Each reports
-// the time per pixel.
+// its particles; a scene's first background, enlarged from half its size; and, at 2560 x 1440,
+// the particles' regions of a background enlarged from 1920 x 1080. Each reports the time per
+// pixel.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -20,14 +21,17 @@ namespace sdl = engine::sdl;
 namespace {
 
 constexpr int kW = 1920, kH = 1080;
+constexpr int kLargeW = 2560, kLargeH = 1440;
 
 struct Surfaces {
   SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
   SDL_Surface* card = card_picture(363, 230);
   SDL_Surface* label = label_picture(176, 47);
   SDL_Surface* background = detailed_picture(kW, kH);
+  SDL_Surface* large_target = SDL_CreateRGBSurfaceWithFormat(0, kLargeW, kLargeH, 32,
+                                                             SDL_PIXELFORMAT_ARGB8888);
   ~Surfaces() {
-    for (SDL_Surface* s : {target, card, label, background}) SDL_FreeSurface(s);
+    for (SDL_Surface* s : {target, card, label, background, large_target}) SDL_FreeSurface(s);
   }
   static SDL_Surface* make(int w, int h, const std::function<SDL_Color(int, int)>& at) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -181,6 +185,29 @@ void BM_EnlargedBackground(benchmark::State& state) {
   per_pixel(state, static_cast<double>(kW) * kH);
 }
 BENCHMARK(BM_EnlargedBackground);
+
+// The regions of the menu's drifting particles redrawn over a 1920 x 1080 background enlarged
+// onto a 2560 x 1440 target: 200 places of 48 x 48, each its own clip of the whole enlarged
+// copy, each frame a few pixels further on.
+void BM_EnlargedRegions(benchmark::State& state) {
+  Surfaces& s = Surfaces::get();
+  constexpr int kSide = 48, kRegions = 200;
+  const sdl::Pixels px = sdl::pixels_of(s.background);
+  const SDL_Rect all{0, 0, kLargeW, kLargeH};
+  std::vector<SDL_Point> at;
+  for (int i = 0; i < kRegions; ++i)
+    at.push_back({(i * 7919) % (kLargeW - kSide - 22), (i * 104729) % (kLargeH - kSide - 64)});
+  int step = 0;
+  for (auto _ : state) {
+    const int d = step++ % 64;
+    for (const SDL_Point& p : at) {
+      const SDL_Rect clip{p.x + d / 3, p.y + d, kSide, kSide};
+      sdl::blend_scaled(s.large_target, clip, px, {0, 0, kW, kH}, all, {255, 255, 255, 255});
+    }
+  }
+  per_pixel(state, static_cast<double>(kRegions) * kSide * kSide);
+}
+BENCHMARK(BM_EnlargedRegions);
 
 }  // namespace
 

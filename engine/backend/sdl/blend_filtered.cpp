@@ -39,12 +39,12 @@ void span_within(float t0, float dt, float lo, float hi, int n, int& first, int&
 }
 
 #if defined(__SSE2__)
-// For each weight w of 0..255: 256 - w in the four 16-bit lanes of a first texel, w in those of
+// For each weight w of 0..256: 256 - w in the four 16-bit lanes of a first texel, w in those of
 // a second.
 struct WeightTable {
-  __m128i w[256];
+  __m128i w[257];
   WeightTable() {
-    for (int i = 0; i < 256; ++i) {
+    for (int i = 0; i <= 256; ++i) {
       const auto a = static_cast<short>(256 - i), b = static_cast<short>(i);
       w[i] = _mm_set_epi16(b, b, b, b, a, a, a, a);
     }
@@ -231,7 +231,7 @@ bool blend_turned(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
 
 namespace {
 // Where drawn pixel d of n falls in a source of `size` texels: the two texels either side
-// (clamped to the source) and the weight of the second.
+// (clamped to the source) and the weight of the second (0..256).
 struct Tap {
   int i0, i1;
   Uint32 w;
@@ -243,24 +243,93 @@ Tap tap(int d, int n, int size) {
   return Tap{std::clamp(i, 0, size - 1), std::clamp(i + 1, 0, size - 1), w};
 }
 
+// The taps of drawn pixels first .. first + count - 1 of n from `size` texels. The taps of all n
+// are kept, on each thread, for the last few pairs of sizes asked for: a picture enlarged onto
+// the screen is drawn piece by piece (the places of small moving things redrawn over it), each
+// piece at the same two sizes across and down. Valid until the next call on the thread.
+const Tap* taps(int first, int count, int n, int size) {
+  // Longer rows are worked out for the piece alone (into the slot used longest ago).
+  constexpr int kKeptMost = 8192;
+  struct Kept {
+    int n = 0, size = 0;
+    unsigned used = 0;
+    std::vector<Tap> taps;
+  };
+  thread_local Kept kept[4];
+  thread_local unsigned clock = 0;
+  Kept* k = nullptr;
+  for (Kept& e : kept)
+    if (e.n == n && e.size == size) k = &e;
+  if (!k) {
+    k = &*std::min_element(std::begin(kept), std::end(kept),
+                           [](const Kept& a, const Kept& b) { return a.used < b.used; });
+    const bool whole = n <= kKeptMost;
+    k->n = whole ? n : 0, k->size = size;
+    k->taps.resize(static_cast<size_t>(whole ? n : count));
+    const int from = whole ? 0 : first;
+    for (size_t j = 0; j < k->taps.size(); ++j)
+      k->taps[j] = tap(from + static_cast<int>(j), n, size);
+    if (!whole) first = 0;
+  }
+  // The latest is never the one the next call replaces (the taps across stay while those
+  // down are found).
+  k->used = ++clock;
+  return k->taps.data() + first;
+}
+
+// One row of n pixels of a source filtered across: out[x] = mix(src[c[x].i0], src[c[x].i1],
+// c[x].w).
+void filter_across(const Uint32* src, const Tap* c, int n, Uint32* out) {
+  int x = 0;
+#if defined(__SSE2__)
+  // Where a pixel's two texels are neighbours (all but the clamped ones at the ends), both are
+  // read at once and mixed four pixels at a time: each texel's channels spread to 16 bits,
+  // times 256 - w beside its neighbour's times w, the halves summed (at most 255 * 256, as
+  // mix() computes them).
+  int end = n;
+  while (x < end && c[x].i1 != c[x].i0 + 1) out[x] = mix(src[c[x].i0], src[c[x].i1], c[x].w), ++x;
+  while (end > x && c[end - 1].i1 != c[end - 1].i0 + 1) --end;
+  const __m128i zero = _mm_setzero_si128();
+  auto two = [&](const Tap& p, const Tap& q) VM_ALWAYS_INLINE {
+    auto texels = [&](const Tap& t) {
+      return _mm_mullo_epi16(
+          _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + t.i0)), zero),
+          kWeights.w[t.w]);
+    };
+    const __m128i a = texels(p), b = texels(q);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b)), 8);
+  };
+  for (; x + 4 <= end; x += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                     _mm_packus_epi16(two(c[x], c[x + 1]), two(c[x + 2], c[x + 3])));
+#endif
+  for (; x < n; ++x) out[x] = mix(src[c[x].i0], src[c[x].i1], c[x].w);
+}
+
+#if defined(__SSE2__)
+// mix() of four pixels of a and four of b, keep = 256 - w and by = w in every 16-bit lane. Each
+// channel spread to 16 bits: a * (256 - w) + b * w is at most 255 * 256, so the sum neither
+// overflows nor reaches the sign bit the pack reads.
+inline __m128i mix4(const Uint32* a, const Uint32* b, __m128i keep, __m128i by) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+  const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+  auto half = [&](__m128i u, __m128i v) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(u, keep), _mm_mullo_epi16(v, by)), 8);
+  };
+  return _mm_packus_epi16(half(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(q, zero)),
+                          half(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(q, zero)));
+}
+#endif
+
 // out[x] = mix(a[x], b[x], w) for n pixels.
 void mix_rows(const Uint32* a, const Uint32* b, Uint32 w, Uint32* out, int n) {
   int x = 0;
 #if defined(__SSE2__)
-  // Each channel spread to 16 bits: a * (256 - w) + b * w is at most 255 * 256, so the sum
-  // neither overflows nor reaches the sign bit the pack reads.
-  const __m128i zero = _mm_setzero_si128(), by = _mm_set1_epi16(static_cast<short>(w)),
+  const __m128i by = _mm_set1_epi16(static_cast<short>(w)),
                 keep = _mm_set1_epi16(static_cast<short>(256 - w));
-  auto half = [&](__m128i p, __m128i q) {
-    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(p, keep), _mm_mullo_epi16(q, by)), 8);
-  };
-  for (; x + 4 <= n; x += 4) {
-    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
-    const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
-    const __m128i lo = half(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(q, zero));
-    const __m128i hi = half(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(q, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
-  }
+  for (; x + 4 <= n; x += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), mix4(a + x, b + x, keep, by));
 #endif
   for (; x < n; ++x) out[x] = mix(a[x], b[x], w);
 }
@@ -271,24 +340,29 @@ void mix_rows(const Uint32* a, const Uint32* b, Uint32 w, Uint32* out, int n) {
 // enlarged copy's rows but one in each step), so each is filtered across once.
 class ScaledRows {
  public:
-  // Source pixels from `base` (its row 0, column 0), `pitch` bytes a row, to the drawn
+  // A drawn row: mix(a[x], b[x], w) at each pixel; b null where a is the row itself.
+  struct Pair {
+    const Uint32* a;
+    const Uint32* b;
+    Uint32 w;
+  };
+
+  // Source pixels from `base` (its row 0, column 0), `pitch` bytes a row, to the n drawn
   // columns' taps.
-  void start(const Uint8* base, long pitch, const std::vector<Tap>& cols) {
-    base_ = base, pitch_ = pitch, cols_ = &cols;
+  void start(const Uint8* base, long pitch, const Tap* cols, int n) {
+    base_ = base, pitch_ = pitch, cols_ = cols, n_ = n;
     for (int k = 0; k < 2; ++k) {
       held_[k] = -1;
-      if (across_[k].size() < cols.size()) across_[k].resize(cols.size());
+      if (across_[k].size() < static_cast<size_t>(n)) across_[k].resize(static_cast<size_t>(n));
     }
-    if (mixed_.size() < cols.size()) mixed_.resize(cols.size());
   }
-  // The drawn row of vertical tap r (cols.size() pixels), valid until the next call.
-  const Uint32* row(const Tap& r) {
+  // The source rows of vertical tap r filtered across, valid until the next call.
+  Pair pair(const Tap& r) {
     const int a = across(r.i0, -1);
     // mix(p, p, w) and mix(p, q, 0) are p itself.
-    if (r.i1 == r.i0 || r.w == 0) return across_[a].data();
+    if (r.i1 == r.i0 || r.w == 0) return {across_[a].data(), nullptr, 0};
     const int b = across(r.i1, a);
-    mix_rows(across_[a].data(), across_[b].data(), r.w, mixed_.data(), static_cast<int>(cols_->size()));
-    return mixed_.data();
+    return {across_[a].data(), across_[b].data(), r.w};
   }
 
  private:
@@ -298,19 +372,17 @@ class ScaledRows {
     for (int k = 0; k < 2; ++k)
       if (held_[k] == i) return k;
     const int k = keep == 0 ? 1 : keep == 1 ? 0 : held_[0] < held_[1] ? 0 : 1;
-    const auto* src = reinterpret_cast<const Uint32*>(base_ + static_cast<long>(i) * pitch_);
-    Uint32* out = across_[k].data();
-    const Tap* c = cols_->data();
-    for (size_t x = 0, n = cols_->size(); x < n; ++x)
-      out[x] = mix(src[c[x].i0], src[c[x].i1], c[x].w);
+    filter_across(reinterpret_cast<const Uint32*>(base_ + static_cast<long>(i) * pitch_), cols_, n_,
+                  across_[k].data());
     held_[k] = i;
     return k;
   }
 
   const Uint8* base_ = nullptr;
   long pitch_ = 0;
-  const std::vector<Tap>* cols_ = nullptr;
-  std::vector<Uint32> across_[2], mixed_;
+  const Tap* cols_ = nullptr;
+  int n_ = 0;
+  std::vector<Uint32> across_[2];
   int held_[2] = {-1, -1};
 };
 
@@ -319,19 +391,45 @@ ScaledRows& scaled_rows() {
   thread_local ScaledRows rows;
   return rows;
 }
+
+// A drawn row of n pixels blended over dst as row() blends it, mixed down from its pair as it
+// goes rather than into a row of its own first.
+void blend_pair(const ScaledRows::Pair& p, Uint32* dst, int n, const Uint32 mod[4]) {
+  if (!p.b) {
+    row(p.a, dst, n, mod, true);
+    return;
+  }
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i by = _mm_set1_epi16(static_cast<short>(p.w)),
+                keep = _mm_set1_epi16(static_cast<short>(256 - p.w)), m = mod_lanes(mod);
+  const bool white = unmodulated(mod);
+  for (; x + 4 <= n; x += 4)
+    over4(mix4(p.a + x, p.b + x, keep, by), dst + x, m, true, white, false);
+  // The last one to three, as row() blends them.
+  if (x < n) {
+    Uint32 rest[3];
+    for (int i = 0; i < n - x; ++i) rest[i] = mix(p.a[x + i], p.b[x + i], p.w);
+    row(rest, dst + x, n - x, mod, true);
+  }
+#else
+  for (; x < n; ++x) dst[x] = over(mix(p.a[x], p.b[x], p.w), dst[x], mod, true);
+#endif
+}
 }  // namespace
 
 bool scale_pixels(const Pixels& from, const SDL_Rect& src, int w, int h, Uint32* out) {
   if (!readable(from, src) || w <= 0 || h <= 0 || !out) return false;
-  thread_local std::vector<Tap> cols;
-  cols.resize(static_cast<size_t>(w));
-  for (int x = 0; x < w; ++x) cols[static_cast<size_t>(x)] = tap(x, w, src.w);
   const auto* base = static_cast<const Uint8*>(from.px) + static_cast<long>(src.y) * from.pitch +
                      src.x * 4;
   ScaledRows& rows = scaled_rows();
-  rows.start(base, from.pitch, cols);
-  for (int y = 0; y < h; ++y, out += w)
-    std::memcpy(out, rows.row(tap(y, h, src.h)), static_cast<size_t>(w) * 4);
+  rows.start(base, from.pitch, taps(0, w, w, src.w), w);
+  const Tap* down = taps(0, h, h, src.h);
+  for (int y = 0; y < h; ++y, out += w) {
+    const ScaledRows::Pair p = rows.pair(down[y]);
+    if (p.b) mix_rows(p.a, p.b, p.w, out, w);
+    else std::memcpy(out, p.a, static_cast<size_t>(w) * 4);
+  }
   return true;
 }
 
@@ -342,22 +440,19 @@ bool blend_scaled(SDL_Surface* target, const SDL_Rect& clip, const Pixels& from,
   if (!visible_part(target, clip, at, dst)) return true;  // nothing shows
   Locked in(target, from, mod);
   if (!in.ok) return false;
-  // The taps per column once and per row as it comes.
-  thread_local std::vector<Tap> cols;
-  cols.resize(static_cast<size_t>(dst.w));
-  for (int x = 0; x < dst.w; ++x) cols[static_cast<size_t>(x)] = tap(dst.x - at.x + x, at.w, src.w);
+  const Tap* cols = taps(dst.x - at.x, dst.w, at.w, src.w);
+  const Tap* down = taps(dst.y - at.y, dst.h, at.h, src.h);
   const auto* base = static_cast<const Uint8*>(in.px) + static_cast<long>(src.y) * in.pitch + src.x * 4;
   {
-    const Tap top = tap(dst.y - at.y, at.h, src.h), bottom = tap(dst.y + dst.h - 1 - at.y, at.h, src.h);
-    const int left = cols.front().i0, right = cols.back().i1;
-    prefetch(base + static_cast<long>(top.i0) * in.pitch + left * 4, in.pitch,
-             (right - left + 1) * 4, bottom.i1 - top.i0 + 1);
+    const int left = cols[0].i0, right = cols[dst.w - 1].i1, top = down[0].i0;
+    prefetch(base + static_cast<long>(top) * in.pitch + left * 4, in.pitch, (right - left + 1) * 4,
+             down[dst.h - 1].i1 - top + 1);
   }
   prefetch(target, dst);
   ScaledRows& rows = scaled_rows();
-  rows.start(base, in.pitch, cols);
-  for (int y = dst.y; y < dst.y + dst.h; ++y)
-    row(rows.row(tap(y - at.y, at.h, src.h)), pixel_row(target, dst.x, y), dst.w, in.m, true);
+  rows.start(base, in.pitch, cols, dst.w);
+  for (int y = 0; y < dst.h; ++y)
+    blend_pair(rows.pair(down[y]), pixel_row(target, dst.x, dst.y + y), dst.w, in.m);
   return true;
 }
 

@@ -33,6 +33,12 @@ inline Uint32 mix(Uint32 a, Uint32 b, Uint32 w) {
   return rb | ag;
 }
 
+// Whether the modulation mod (split()'s channels) is opaque white: it leaves the pixels as
+// they are.
+inline bool unmodulated(const Uint32 mod[4]) {
+  return mod[0] == 255 && mod[1] == 255 && mod[2] == 255 && mod[3] == 255;
+}
+
 // x / 255 rounded down, exact for 0 <= x <= 255 * 255.
 inline Uint32 div255(Uint32 x) { return (x + 1 + (x >> 8)) >> 8; }
 
@@ -66,12 +72,12 @@ inline __m128i over2(__m128i s, __m128i d, __m128i mod) {
   return _mm_add_epi16(div255x8(_mm_mullo_epi16(s, by)), div255x8(_mm_mullo_epi16(d, inv)));
 }
 
-// Four pixels of a row; src null: the fill colour held in mod over white. white: mod is
-// opaque white (no modulation).
-inline void over4(const Uint32* src, Uint32* dst, __m128i mod, bool blend, bool white) {
+// Four pixels of a row, the source's held in s. white: mod is opaque white (no modulation).
+// fill: s is the opaque white of a fill, for which the tests for clear and opaque pixels are
+// skipped.
+inline void over4(__m128i s, Uint32* dst, __m128i mod, bool blend, bool white, bool fill) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i s = src ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)) : _mm_set1_epi8(-1);
-  if (blend && src) {
+  if (blend && !fill) {
     const int clear = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_srli_epi32(s, 24), zero));
     if (clear == 0xFFFF) return;  // all four clear: dst stays
     if (white && _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_srai_epi32(s, 24), _mm_set1_epi8(-1))) == 0xFFFF) {
@@ -90,6 +96,21 @@ inline void over4(const Uint32* src, Uint32* dst, __m128i mod, bool blend, bool 
   }
   _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(lo, hi));
 }
+
+// The same from four pixels in memory; src null: the fill colour held in mod over white.
+inline void over4(const Uint32* src, Uint32* dst, __m128i mod, bool blend, bool white) {
+  if (src)
+    over4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), dst, mod, blend, white, false);
+  else over4(_mm_set1_epi8(-1), dst, mod, blend, white, true);
+}
+
+// The modulation of over4(): mod's four channels in the 16-bit lanes of two pixels.
+inline __m128i mod_lanes(const Uint32 mod[4]) {
+  return _mm_set_epi16(static_cast<short>(mod[3]), static_cast<short>(mod[2]),
+                       static_cast<short>(mod[1]), static_cast<short>(mod[0]),
+                       static_cast<short>(mod[3]), static_cast<short>(mod[2]),
+                       static_cast<short>(mod[1]), static_cast<short>(mod[0]));
+}
 #endif
 
 
@@ -97,11 +118,8 @@ inline void over4(const Uint32* src, Uint32* dst, __m128i mod, bool blend, bool 
 inline void row(const Uint32* src, Uint32* dst, int n, const Uint32 mod[4], bool blend) {
   int x = 0;
 #if defined(__SSE2__)
-  const __m128i m = _mm_set_epi16(static_cast<short>(mod[3]), static_cast<short>(mod[2]),
-                                  static_cast<short>(mod[1]), static_cast<short>(mod[0]),
-                                  static_cast<short>(mod[3]), static_cast<short>(mod[2]),
-                                  static_cast<short>(mod[1]), static_cast<short>(mod[0]));
-  const bool white = mod[0] == 255 && mod[1] == 255 && mod[2] == 255 && mod[3] == 255;
+  const __m128i m = mod_lanes(mod);
+  const bool white = unmodulated(mod);
   for (; x + 4 <= n; x += 4) over4(src ? src + x : nullptr, dst + x, m, blend, white);
   // The last one to three pixels (most of a particle's row) in a group of four padded with
   // clear ones, which leave theirs as they are: over4() computes what over() does.

@@ -2,6 +2,38 @@
 // and filtering.
 #include "test/engine/backend/sdl/render_fixture.h"
 
+namespace {
+// The src rectangle of the pixels filtered to w x h by bilinear filtering as defined pixel by
+// pixel: the two texels either side of each pixel's centre across, in each of the two rows
+// either side down, in 1/256 steps, each channel rounded down.
+std::vector<Uint32> filtered(const sdl::Pixels& px, const SDL_Rect& src, int w, int h) {
+  auto texel = [&](int x, int y) {
+    return static_cast<const Uint32*>(px.px)[(src.y + y) * (px.pitch / 4) + src.x + x];
+  };
+  auto mix = [](Uint32 a, Uint32 b, Uint32 w) {
+    Uint32 out = 0;
+    for (int i = 0; i < 32; i += 8)
+      out |= ((((a >> i) & 0xFF) * (256 - w) + ((b >> i) & 0xFF) * w) >> 8) << i;
+    return out;
+  };
+  auto taps = [](int d, int n, int size, int& i0, int& i1) {
+    const float t = (static_cast<float>(d) + 0.5f) * static_cast<float>(size) / static_cast<float>(n) - 0.5f;
+    const int i = static_cast<int>(std::floor(t));
+    i0 = std::clamp(i, 0, size - 1), i1 = std::clamp(i + 1, 0, size - 1);
+    return static_cast<Uint32>((t - static_cast<float>(i)) * 256.f);
+  };
+  std::vector<Uint32> out(static_cast<size_t>(w) * static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      int x0, x1, y0, y1;
+      const Uint32 wx = taps(x, w, src.w, x0, x1), wy = taps(y, h, src.h, y0, y1);
+      out[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = mix(
+          mix(texel(x0, y0), texel(x1, y0), wx), mix(texel(x0, y1), texel(x1, y1), wx), wy);
+    }
+  return out;
+}
+}  // namespace
+
 // A small copy drawn at another size than its raster (a particle) is drawn from the raster
 // filtered to that size once; blended 1:1 from those pixels it is what filtering it into the
 // target each time draws, to the bit, inside any clip.
@@ -49,23 +81,7 @@ TEST_F(SdlRenderTest, PixelsFilteredToTheirDrawnSizeBlendAsAScaledCopyDoes) {
   }
   EXPECT_FALSE(sdl::scale_pixels(px, {20, 0, 10, 10}, 4, 4, std::vector<Uint32>(16).data()));  // outside
 
-  // Each pixel is bilinear filtering as defined pixel by pixel: the two texels either side
-  // of its centre across, in each of the two rows either side down, in 1/256 steps.
-  auto texel = [&](int x, int y) {
-    return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(from->pixels) + y * from->pitch)[x];
-  };
-  auto mix = [](Uint32 a, Uint32 b, Uint32 w) {
-    Uint32 out = 0;
-    for (int i = 0; i < 32; i += 8)
-      out |= ((((a >> i) & 0xFF) * (256 - w) + ((b >> i) & 0xFF) * w) >> 8) << i;
-    return out;
-  };
-  auto taps = [](int d, int n, int size, int& i0, int& i1) {
-    const float t = (static_cast<float>(d) + 0.5f) * static_cast<float>(size) / static_cast<float>(n) - 0.5f;
-    const int i = static_cast<int>(std::floor(t));
-    i0 = std::clamp(i, 0, size - 1), i1 = std::clamp(i + 1, 0, size - 1);
-    return static_cast<Uint32>((t - static_cast<float>(i)) * 256.f);
-  };
+  // Each pixel is bilinear filtering as defined pixel by pixel (filtered()).
   const struct {
     SDL_Rect src;
     int w, h;
@@ -77,17 +93,92 @@ TEST_F(SdlRenderTest, PixelsFilteredToTheirDrawnSizeBlendAsAScaledCopyDoes) {
   for (const auto& c : sizes) {
     std::vector<Uint32> made(static_cast<size_t>(c.w) * static_cast<size_t>(c.h));
     ASSERT_TRUE(sdl::scale_pixels(px, c.src, c.w, c.h, made.data()));
+    const std::vector<Uint32> want = filtered(px, c.src, c.w, c.h);
     for (int y = 0; y < c.h; ++y)
-      for (int x = 0; x < c.w; ++x) {
-        int x0, x1, y0, y1;
-        const Uint32 wx = taps(x, c.w, c.src.w, x0, x1), wy = taps(y, c.h, c.src.h, y0, y1);
-        auto at = [&](int tx, int ty) { return texel(c.src.x + tx, c.src.y + ty); };
-        const Uint32 want = mix(mix(at(x0, y0), at(x1, y0), wx), mix(at(x0, y1), at(x1, y1), wx), wy);
-        ASSERT_EQ(made[static_cast<size_t>(y * c.w + x)], want)
+      for (int x = 0; x < c.w; ++x)
+        ASSERT_EQ(made[static_cast<size_t>(y * c.w + x)], want[static_cast<size_t>(y * c.w + x)])
             << x << "," << y << " of " << c.w << "x" << c.h;
-      }
   }
   SDL_FreeSurface(from);
+  SDL_FreeSurface(scaled_into);
+  SDL_FreeSurface(copied_into);
+}
+
+// A copy drawn scaled straight into the target (a backdrop enlarged onto a larger screen, drawn
+// piece by piece where things move over it) is the picture filtered pixel by pixel to its drawn
+// size and blended 1:1, to the bit: at uneven sizes, offsets and clip edges, off the target's
+// edges, from the picture's last rows and columns, tinted or faded, and drawn again after other
+// sizes were drawn.
+TEST_F(SdlRenderTest, AScaledCopyIsThePictureFilteredPixelByPixelInsideAnyClip) {
+  // Detail in every texel; opaque above row 40 (a backdrop), below it every alpha. Rows
+  // packed, so that a read past the picture's last texel leaves its memory.
+  constexpr int kPw = 97, kPh = 61, kTw = 200, kTh = 120;
+  std::vector<Uint32> picture(static_cast<size_t>(kPw) * kPh);
+  std::mt19937 rng(11);
+  for (int y = 0; y < kPh; ++y)
+    for (int x = 0; x < kPw; ++x)
+      picture[static_cast<size_t>(y * kPw + x)] = (y < 40 ? 0xFF000000u : (rng() & 0xFFu) << 24) |
+                                                  (rng() & 0xFFFFFFu);
+  const sdl::Pixels px{picture.data(), kPw * 4, kPw, kPh};
+  SDL_Surface* scaled_into = SDL_CreateRGBSurfaceWithFormat(0, kTw, kTh, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* copied_into = SDL_CreateRGBSurfaceWithFormat(0, kTw, kTh, 32, SDL_PIXELFORMAT_ARGB8888);
+  const SDL_Color white{255, 255, 255, 255};
+  const SDL_Rect all{0, 0, kTw, kTh};
+  struct Case {
+    SDL_Rect src, at, clip;
+    SDL_Color mod;
+  } cases[] = {
+      {{0, 0, 60, 39}, {7, 5, 80, 52}, {8, 6, 48, 48}, white},          // 4/3, a piece inside
+      {{0, 0, 60, 39}, {7, 5, 80, 52}, {7, 5, 1, 52}, white},           // its first column
+      {{0, 0, 60, 39}, {7, 5, 80, 52}, {9, 6, 7, 3}, white},            // seven columns
+      {{0, 0, 60, 39}, {7, 5, 80, 52}, {9, 6, 6, 10}, white},           // six
+      {{0, 0, 60, 39}, {7, 5, 80, 52}, {81, 53, 30, 30}, white},        // its last ones
+      {{0, 0, 60, 39}, {7, 5, 80, 52}, {11, 5, 100, 52}, white},        // 76 to its right edge
+      {{10, 3, 48, 32}, {33, 17, 60, 40}, all, white},                  // 5/4, whole
+      {{0, 0, 97, 40}, {-21, -13, 130, 80}, all, white},                // off the top left
+      {{0, 0, 60, 39}, {150, 90, 80, 52}, {151, 91, 100, 100}, white},  // off the bottom right
+      {{50, 30, 47, 31}, {20, 20, 63, 41}, all, {200, 150, 255, 170}},  // the picture's last texels
+      {{5, 45, 1, 9}, {40, 40, 7, 30}, all, white},                     // one texel wide
+      {{0, 0, 97, 61}, {3, 3, 41, 23}, all, {90, 255, 40, 255}},        // smaller
+      {{0, 0, 97, 61}, {-5000, 10, 9001, 50}, {0, 0, 150, 55}, white},  // very wide
+      {{0, 0, 60, 39}, {7, 5, 80, 52}, {20, 11, 48, 48}, {255, 255, 255, 128}},  // faded
+      {{1, 1, 20, 10}, {100, 60, 40, 20}, all, white},                           // twice
+  };
+  // What the targets hold before each copy: every alpha across, colours changing both ways.
+  auto under = [](int x, int y) {
+    return static_cast<Uint32>(x * 255 / kTw) << 24 | static_cast<Uint32>(y * 2) << 16 |
+           static_cast<Uint32>(x) << 8 | 0x40u;
+  };
+  int drawn = 0;
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+      // The second round backwards: each size again after the others.
+      const Case& c = cases[round == 0 ? i : static_cast<int>(std::size(cases)) - 1 - i];
+      for (SDL_Surface* s : {scaled_into, copied_into})
+        for (int y = 0; y < kTh; ++y)
+          for (int x = 0; x < kTw; ++x)
+            reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x] = under(x, y);
+      ASSERT_TRUE(sdl::blend_scaled(scaled_into, c.clip, px, c.src, c.at, c.mod));
+      const std::vector<Uint32> made = filtered(px, c.src, c.at.w, c.at.h);
+      const sdl::Pixels kept{made.data(), c.at.w * 4, c.at.w, c.at.h};
+      ASSERT_TRUE(sdl::blend_copy(copied_into, c.clip, kept, {0, 0, c.at.w, c.at.h},
+                                  {c.at.x, c.at.y}, c.mod, true));
+      bool changed = false;
+      for (int y = 0; y < kTh; ++y) {
+        const auto* got = reinterpret_cast<const Uint32*>(
+            static_cast<const Uint8*>(scaled_into->pixels) + y * scaled_into->pitch);
+        const auto* want = reinterpret_cast<const Uint32*>(
+            static_cast<const Uint8*>(copied_into->pixels) + y * copied_into->pitch);
+        for (int x = 0; x < kTw; ++x) {
+          ASSERT_EQ(got[x], want[x]) << "pixel " << x << "," << y << " of the copy drawn at "
+                                     << c.at.x << "," << c.at.y << " " << c.at.w << "x" << c.at.h
+                                     << " from " << c.src.w << "x" << c.src.h << ", round " << round;
+          changed |= got[x] != under(x, y);
+        }
+      }
+      drawn += changed;
+    }
+  EXPECT_EQ(drawn, 2 * static_cast<int>(std::size(cases)));  // every case drew something
   SDL_FreeSurface(scaled_into);
   SDL_FreeSurface(copied_into);
 }
