@@ -1,5 +1,5 @@
 #pragma once
-// Sound: clips by name, sources that play them, over a backend (null or SDL_mixer).
+// Sound: clips by name, sources that play them, over a backend (null or SDL's audio).
 #include <memory>
 #include <string>
 #include <vector>

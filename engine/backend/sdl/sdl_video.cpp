@@ -307,13 +307,13 @@ class SdlVideo : public VideoBackend {
     sound_thread_ = SDL_CreateThread(
         [](void* self) {
           auto* v = static_cast<SdlVideo*>(self);
-          v->opened_sound_ = MixerSound::open();
+          v->opened_sound_ = SdlSound::open();
           v->sound_ready_.store(true);
           return 0;
         },
         "sound open", this);
     if (!sound_thread_) {
-      opened_sound_ = MixerSound::open();
+      opened_sound_ = SdlSound::open();
       sound_ready_.store(true);
     }
     report_.line("first present");
@@ -563,7 +563,7 @@ class SdlVideo : public VideoBackend {
   bool controllers_ = false;  // the game controller subsystem was started (open_controllers())
   bool sound_ = false;
   SDL_Thread* sound_thread_ = nullptr;
-  std::unique_ptr<MixerSound> opened_sound_;  // set by the sound thread, then sound_ready_
+  std::unique_ptr<SdlSound> opened_sound_;  // set by the sound thread, then sound_ready_
   std::atomic<bool> sound_ready_{false};
   bool vsync_ = false;
   bool software_ = false;

@@ -1,6 +1,6 @@
-// Sound through SDL_mixer on SDL's dummy audio driver: clips load by name once (ahead, on the
-// loader thread, or at their first play), voices play, loop, stop and report whether they are
-// playing; a missing or unreadable clip plays nothing.
+// Sound on SDL's dummy audio driver: clips load by name once (ahead, on the loader thread, or
+// at their first play), voices play, loop, stop and report whether they are playing; a
+// missing or unreadable clip plays nothing.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ class SdlSoundTest : public ::testing::Test {
     fs::create_directories(dir);
     write_wav(dir / "click.wav", 0.05f);
     write_wav(dir / "music_start.wav", 0.05f);
-    sound = sdl::MixerSound::open(dir);
+    sound = sdl::SdlSound::open(dir);
     if (!sound) GTEST_SKIP() << "no audio device here";
   }
   void TearDown() override {
@@ -51,7 +51,7 @@ class SdlSoundTest : public ::testing::Test {
     set_log_to_stderr(true);
   }
   fs::path dir;
-  std::unique_ptr<sdl::MixerSound> sound;
+  std::unique_ptr<sdl::SdlSound> sound;
 };
 
 TEST_F(SdlSoundTest, VoicesPlayLoopAndStop) {
@@ -90,12 +90,12 @@ TEST_F(SdlSoundTest, ClipsPlayWhileTheLoaderReadsTheFolderAndAfter) {
   std::ofstream(dir / "broken.wav") << "not a sound";
   for (int round = 0; round < 3; ++round) {
     take_log_lines();
-    sound = sdl::MixerSound::open(dir);
+    sound = sdl::SdlSound::open(dir);
     ASSERT_TRUE(sound);
     for (int pass = 0; pass < 2; ++pass) {
       for (int i = 11; i >= 0; --i)
         EXPECT_GT(sound->play("clip" + std::to_string(i), false, 1), 0)
-            << "round " << round << " pass " << pass << " clip " << i << ": " << Mix_GetError();
+            << "round " << round << " pass " << pass << " clip " << i << ": " << SDL_GetError();
       EXPECT_EQ(sound->play("broken", false, 1), 0);
       if (pass == 0) SDL_Delay(100);  // the loader has the rest by now
     }
@@ -111,7 +111,7 @@ TEST_F(SdlSoundTest, ClipsPlayWhileTheLoaderReadsTheFolderAndAfter) {
 }
 
 TEST_F(SdlSoundTest, ManyVoicesAtOnceNeverFail) {
-  // More voices than the mixer starts with: channels are added, up to a limit past which
+  // More voices than the channels it starts with: channels are added, up to a limit past which
   // plays return "none" rather than failing.
   int ok = 0;
   for (int i = 0; i < 100; ++i) ok += sound->play("music_start", true, 1) > 0;
@@ -126,7 +126,7 @@ TEST_F(SdlSoundTest, MusicIsHeldOnlyWhileItPlays) {
   sound.reset();
   for (const char* clip : {"tune_a", "tune_b", "tune_c"})
     write_wav(dir / (std::string(clip) + ".wav"), 1.0f);
-  sound = sdl::MixerSound::open(dir);
+  sound = sdl::SdlSound::open(dir);
   ASSERT_TRUE(sound);
   for (const char* clip : {"click", "music_start", "tune_a", "tune_b", "tune_c"})
     sound->stop(sound->play(clip, false, 0));  // each read once, none as music yet
@@ -159,15 +159,15 @@ TEST_F(SdlSoundTest, MusicIsHeldOnlyWhileItPlays) {
   EXPECT_EQ(lines, 0);
 }
 
-// Clips are held in the mixer's format, the highest rate and the most channels of the
+// Clips are held in the device's format, the highest rate and the most channels of the
 // folder's clips: a second of mono 16-bit at 22050 Hz holds 44100 bytes, not twice that in
-// stereo or at a faster rate, nor the mixer's conversion buffer of many times that; a folder
+// stereo or at a faster rate, nor a conversion buffer of many times that; a folder
 // with a faster or a stereo clip runs at its rate and in stereo.
 TEST_F(SdlSoundTest, ClipsHoldTheirSamplesInTheFoldersFormat) {
   const struct {
-    uint32_t slow, fast;  // the rates of the folder's two clips
-    uint16_t channels;    // of the faster one
-    int mixer, mixer_channels;
+    uint32_t slow, fast;     // the rates of the folder's two clips
+    uint16_t channels;       // of the faster one
+    int rate, channels_out;  // of the device
   } cases[] = {{22050, 22050, 1, 22050, 1}, {22050, 44100, 1, 44100, 1}, {8000, 16000, 2, 16000, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fast);
@@ -176,13 +176,12 @@ TEST_F(SdlSoundTest, ClipsHoldTheirSamplesInTheFoldersFormat) {
     fs::create_directories(dir);
     write_wav(dir / "slow.wav", 1.0f, c.slow);
     write_wav(dir / "fast.wav", 1.0f, c.fast, c.channels);
-    sound = sdl::MixerSound::open(dir);
+    sound = sdl::SdlSound::open(dir);
     ASSERT_TRUE(sound);
-    int rate = 0, channels = 0;
-    Uint16 format = 0;
-    ASSERT_NE(Mix_QuerySpec(&rate, &format, &channels), 0);
-    EXPECT_EQ(rate, c.mixer);
-    EXPECT_EQ(channels, c.mixer_channels);
+    const int rate = sound->device_spec().freq, channels = sound->device_spec().channels;
+    const SDL_AudioFormat format = sound->device_spec().format;
+    EXPECT_EQ(rate, c.rate);
+    EXPECT_EQ(channels, c.channels_out);
     ASSERT_GT(sound->play("slow", false, 1), 0);
     ASSERT_GT(sound->play("fast", false, 1), 0);
     const size_t second = static_cast<size_t>(rate) * static_cast<size_t>(channels) *
