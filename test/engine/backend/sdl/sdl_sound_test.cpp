@@ -4,10 +4,15 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/backend/sdl/sound.h"
 #include "engine/log/log.h"
@@ -17,18 +22,49 @@ namespace fs = std::filesystem;
 
 namespace {
 
+struct WavFormat {
+  uint16_t tag = 1;  // 1: integer PCM, 3: float
+  uint16_t channels = 1;
+  uint32_t rate = 22050;
+  uint16_t bits = 16;
+};
+
+// A WAV file: its format chunk, then a data chunk holding `data` that says it holds `declared`
+// bytes (data's own size when negative), and a RIFF size to match (at most 4 GB).
+std::string wav_bytes(const WavFormat& f, const std::string& data, int64_t declared = -1) {
+  const uint32_t size = declared < 0 ? static_cast<uint32_t>(data.size())
+                                     : static_cast<uint32_t>(declared);
+  std::string out;
+  auto u32 = [&](uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { out.append(reinterpret_cast<const char*>(&v), 2); };
+  const uint16_t block = static_cast<uint16_t>(f.bits / 8 * f.channels);
+  out += "RIFF", u32(std::min<uint64_t>(36ull + size, UINT32_MAX)), out += "WAVE";
+  out += "fmt ", u32(16), u16(f.tag), u16(f.channels), u32(f.rate), u32(f.rate * block), u16(block),
+      u16(f.bits);
+  out += "data", u32(size);
+  return out + data;
+}
+
+void write_file(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Samples of `bits` bits as a WAV file holds them: 8-bit ones unsigned, about 128.
+std::string samples(const std::vector<int>& values, uint16_t bits = 16) {
+  std::string out;
+  for (int v : values)
+    if (bits == 8) out += static_cast<char>(v + 128);
+    else {
+      const int16_t s = static_cast<int16_t>(v);
+      out.append(reinterpret_cast<const char*>(&s), 2);
+    }
+  return out;
+}
+
 // A 16-bit WAV of silence, `seconds` long.
 void write_wav(const fs::path& p, float seconds, uint32_t rate = 22050, uint16_t channels = 1) {
-  const uint32_t n = static_cast<uint32_t>(seconds * rate), bytes = n * 2 * channels;
-  std::ofstream f(p, std::ios::binary);
-  auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-  f.write("RIFF", 4), u32(36 + bytes), f.write("WAVE", 4);
-  f.write("fmt ", 4), u32(16), u16(1), u16(channels), u32(rate), u32(rate * 2 * channels),
-      u16(static_cast<uint16_t>(2 * channels)), u16(16);
-  f.write("data", 4), u32(bytes);
-  std::string zeros(bytes, '\0');
-  f.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+  const auto bytes = static_cast<size_t>(seconds * static_cast<float>(rate)) * 2 * channels;
+  write_file(p, wav_bytes({1, channels, rate, 16}, std::string(bytes, '\0')));
 }
 
 class SdlSoundTest : public ::testing::Test {
@@ -115,8 +151,7 @@ TEST_F(SdlSoundTest, ManyVoicesAtOnceNeverFail) {
   // plays return "none" rather than failing.
   int ok = 0;
   for (int i = 0; i < 100; ++i) ok += sound->play("music_start", true, 1) > 0;
-  EXPECT_GE(ok, 32);
-  EXPECT_LE(ok, 64);
+  EXPECT_EQ(ok, 64);
 }
 
 // Music is held decoded only while it plays: a loop that no channel plays any more (stopped,
@@ -188,6 +223,197 @@ TEST_F(SdlSoundTest, ClipsHoldTheirSamplesInTheFoldersFormat) {
                           SDL_AUDIO_BITSIZE(format) / 8;
     EXPECT_GE(sound->held_bytes(), 2 * second);
     EXPECT_LE(sound->held_bytes(), 2 * second + 2 * 4096);
+  }
+}
+
+
+// A device that cannot be opened leaves sound off, said once, and SDL's audio as it was; a
+// folder that is not there opens the device in its default format, and each clip asked for
+// plays nothing, said once.
+TEST_F(SdlSoundTest, NoDeviceOrNoFolderPlaysNothing) {
+  sound.reset();
+  const Uint32 audio_before = SDL_WasInit(SDL_INIT_AUDIO);
+  const std::string driver = SDL_getenv("SDL_AUDIODRIVER") ? SDL_getenv("SDL_AUDIODRIVER") : "";
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIOFILE", (dir / "no_such_folder" / "out.raw").c_str(), 1);
+  take_log_lines();
+  EXPECT_FALSE(sdl::SdlSound::open(dir));
+  ::setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+  const auto lines = take_log_lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("sound is off"), std::string::npos) << lines[0];
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), audio_before);
+
+  sound = sdl::SdlSound::open(dir / "no_such_folder");
+  ASSERT_TRUE(sound);
+  EXPECT_EQ(sound->device_spec().freq, 44100);
+  EXPECT_EQ(sound->device_spec().channels, 2);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(sound->play("click", true, 1), 0);
+  EXPECT_EQ(take_log_lines().size(), 1u);
+}
+
+// Files that are not sounds SDL can read, or whose header lies, play nothing and are logged;
+// clips of other formats than the device's play converted. None holds more than its samples.
+TEST_F(SdlSoundTest, DamagedOrOddFilesNeverFail) {
+  sound.reset();
+  const std::string second(44100, '\x10');  // a second of 16-bit mono at 22050 Hz
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool plays;
+  } cases[] = {
+      {"text", "not a sound", false},
+      {"header_only", wav_bytes({}, "").substr(0, 30), false},
+      {"truncated", wav_bytes({}, second).substr(0, 1000), true},
+      {"says_4_gb", wav_bytes({}, second.substr(0, 500), 0xfffffff0u), true},
+      {"odd_length", wav_bytes({}, second.substr(0, 501)), true},
+      {"no_channels", wav_bytes({1, 0, 22050, 16}, second), false},
+      {"nine_channels", wav_bytes({1, 9, 22050, 16}, second.substr(0, 9 * 2 * 100)), false},
+      {"rate_1_hz", wav_bytes({1, 1, 1, 16}, second), false},
+      {"mp3_inside", wav_bytes({0x55, 1, 22050, 16}, second), false},
+      {"eight_bit_stereo", wav_bytes({1, 2, 11025, 8}, second), true},
+      {"float_48k", wav_bytes({3, 2, 48000, 32}, std::string(48000 * 8 / 10, '\0')), true},
+      {"twenty_four_bit", wav_bytes({1, 1, 22050, 24}, second.substr(0, 3000)), true},
+  };
+  for (const auto& c : cases) write_file(dir / (std::string(c.name) + ".wav"), c.bytes);
+  take_log_lines();
+  sound = sdl::SdlSound::open(dir);
+  ASSERT_TRUE(sound);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int voice = sound->play(c.name, false, 1);
+    EXPECT_EQ(voice > 0, c.plays);
+    EXPECT_EQ(sound->play(c.name, false, 1) > 0, c.plays) << "a second play";
+  }
+  EXPECT_LT(sound->held_bytes(), size_t{4} << 20);
+  const auto lines = take_log_lines();
+  for (const auto& c : cases) {
+    int logged = 0;
+    for (const auto& l : lines)
+      logged += l.find(std::string("/") + c.name + ".wav") != std::string::npos;
+    EXPECT_EQ(logged, c.plays ? 0 : 1) << c.name;
+  }
+}
+
+// SDL's disk driver writes what the device is given to a file, as fast as it takes it: `run`
+// plays on a device opened on `dir`, calling `wait` to let a few buffers pass, and what the
+// device was given comes back as 16-bit mono samples (the folder's clips are all mono).
+std::vector<int16_t> record(const fs::path& dir,
+                            const std::function<void(sdl::SdlSound&, const std::function<void()>&)>& run) {
+  const fs::path out = dir / "out.raw";
+  const std::string driver = SDL_getenv("SDL_AUDIODRIVER") ? SDL_getenv("SDL_AUDIODRIVER") : "";
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+  ::setenv("SDL_DISKAUDIODELAY", "2", 1);  // milliseconds a buffer
+  // The driver warns on stderr that it writes to a file, at each open.
+  const SDL_LogPriority said = SDL_LogGetPriority(SDL_LOG_CATEGORY_AUDIO);
+  SDL_LogSetPriority(SDL_LOG_CATEGORY_AUDIO, SDL_NUM_LOG_PRIORITIES);
+  auto sound = sdl::SdlSound::open(dir);
+  ::setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+  SDL_LogSetPriority(SDL_LOG_CATEGORY_AUDIO, said);
+  if (!sound) {
+    ADD_FAILURE() << "the disk driver did not open";
+    return {};
+  }
+  EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "disk");
+  EXPECT_EQ(sound->device_spec().channels, 1);
+  auto wait = [&] {
+    std::error_code ec;
+    const auto from = fs::file_size(out, ec);
+    for (int i = 0; i < 500 && fs::file_size(out, ec) < from + 8 * 2048; ++i) SDL_Delay(2);
+  };
+  run(*sound, wait);
+  sound.reset();
+  std::ifstream f(out, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> got(bytes.size() / 2);
+  std::memcpy(got.data(), bytes.data(), got.size() * 2);
+  return got;
+}
+
+// A voice gives the device its clip's samples (converted to 16 bits, an 8-bit sample k as
+// about 256 k) at its volume, from the
+// start of a buffer on: once, or again and again with no gap where a loop wraps, and nothing
+// once it ends or is stopped.
+TEST_F(SdlSoundTest, AVoiceGivesItsClipsSamplesAtItsVolume) {
+  sound.reset();
+  std::vector<int> ramp;  // 300 frames, which no buffer is a multiple of, none silent
+  for (int i = 0; i < 300; ++i) ramp.push_back((i % 2 ? -100 : 100) * (i + 1) / (i < 200 ? 1 : 2));
+  std::vector<int> ramp8;
+  for (int i = 0; i < 300; ++i) ramp8.push_back(i % 2 ? -(i % 120 + 1) : i % 120 + 1);
+  const struct {
+    const char* what;
+    uint16_t bits;
+    bool loop;
+    float volume;
+    bool stop;
+  } cases[] = {
+      {"once at full volume", 16, false, 1, false}, {"once at half volume", 16, false, 0.5f, false},
+      {"an 8-bit clip", 8, false, 1, false},        {"a loop", 16, true, 1, false},
+      {"a loop stopped", 16, true, 0.5f, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<int>& values = c.bits == 8 ? ramp8 : ramp;
+    write_file(dir / "clip.wav", wav_bytes({1, 1, 22050, c.bits}, samples(values, c.bits)));
+    const std::vector<int16_t> got = record(dir, [&](sdl::SdlSound& s, const std::function<void()>& wait) {
+      wait();
+      const int voice = s.play("clip", c.loop, c.volume);
+      EXPECT_GT(voice, 0);
+      wait();
+      if (c.stop) {
+        s.stop(voice);
+        wait();
+      }
+    });
+    const int volume = static_cast<int>(c.volume * SDL_MIX_MAXVOLUME);
+    std::vector<int16_t> want;
+    for (int v : values)
+      want.push_back(static_cast<int16_t>(v * (c.bits == 8 ? 256 : 1) * volume / SDL_MIX_MAXVOLUME));
+    size_t at = 0;
+    while (at < got.size() && got[at] == 0) ++at;
+    ASSERT_LT(at, got.size()) << "nothing was played";
+    EXPECT_EQ(at % 1024, 0u) << "a voice starts with a buffer";
+    size_t played = 0;
+    while (at + played < got.size() && (c.loop || played < want.size()) &&
+           std::abs(got[at + played] - want[played % want.size()]) <= (c.bits == 8 ? 2 : 0))
+      ++played;
+    if (!c.loop) EXPECT_EQ(played, want.size());
+    if (c.loop)
+      EXPECT_GE(played, 8 * 1024u) << "the loop played on, wrapping " << played / want.size() << " times";
+    if (c.loop && !c.stop) EXPECT_EQ(at + played, got.size()) << "the loop played to the end";
+    const auto rest = got.begin() + static_cast<std::ptrdiff_t>(at + played);
+    EXPECT_EQ(std::count(rest, got.end(), 0), got.end() - rest) << "silence after the sound";
+    if (c.stop) EXPECT_GE(got.end() - rest, 1024) << "the stop silenced the voice";
+  }
+}
+
+// Voices are summed, each at its volume, and the sum clipped to 16 bits. Each clip is a pair of
+// frames, a value and its opposite, so two voices keep in step however the buffers fall.
+TEST_F(SdlSoundTest, VoicesAreSummedAndClipped) {
+  sound.reset();
+  const struct {
+    int a;
+    float volume_a;
+    int b;
+    float volume_b;
+    int sum;  // before clipping
+  } cases[] = {{1000, 1, 3000, 0.5f, 2500}, {20000, 1, 20000, 1, 40000}, {-30000, 1, 10000, 0.25f, -27500}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sum);
+    write_file(dir / "a.wav", wav_bytes({}, samples({c.a, -c.a})));
+    write_file(dir / "b.wav", wav_bytes({}, samples({c.b, -c.b})));
+    const std::vector<int16_t> got = record(dir, [&](sdl::SdlSound& s, const std::function<void()>& wait) {
+      EXPECT_GT(s.play("a", true, c.volume_a), 0);
+      EXPECT_GT(s.play("b", true, c.volume_b), 0);
+      wait();
+    });
+    ASSERT_GE(got.size(), 1024u);
+    const int low = std::max(-c.sum, -32768), high = std::min(c.sum, 32767);
+    for (size_t i = got.size() - 1024; i < got.size(); i += 2) {
+      ASSERT_EQ(std::abs(got[i]), std::abs(high)) << "frame " << i;
+      ASSERT_EQ(got[i] + got[i + 1], high + low) << "frame " << i;
+    }
   }
 }
 
