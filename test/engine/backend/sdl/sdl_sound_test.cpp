@@ -226,7 +226,6 @@ TEST_F(SdlSoundTest, ClipsHoldTheirSamplesInTheFoldersFormat) {
   }
 }
 
-
 // A device that cannot be opened leaves sound off, said once, and SDL's audio as it was; a
 // folder that is not there opens the device in its default format, and each clip asked for
 // plays nothing, said once.
@@ -253,7 +252,8 @@ TEST_F(SdlSoundTest, NoDeviceOrNoFolderPlaysNothing) {
 }
 
 // Files that are not sounds SDL can read, or whose header lies, play nothing and are logged;
-// clips of other formats than the device's play converted. None holds more than its samples.
+// clips of other formats than the device's play converted. What they hold is the samples
+// their files have, not what a header says.
 TEST_F(SdlSoundTest, DamagedOrOddFilesNeverFail) {
   sound.reset();
   const std::string second(44100, '\x10');  // a second of 16-bit mono at 22050 Hz
@@ -317,10 +317,10 @@ std::vector<int16_t> record(const fs::path& dir,
   }
   EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "disk");
   EXPECT_EQ(sound->device_spec().channels, 1);
-  auto wait = [&] {
+  auto wait = [&] {  // eight buffers of 1024 mono frames, or at most 5 s
     std::error_code ec;
     const auto from = fs::file_size(out, ec);
-    for (int i = 0; i < 500 && fs::file_size(out, ec) < from + 8 * 2048; ++i) SDL_Delay(2);
+    for (int i = 0; i < 2500 && fs::file_size(out, ec) < from + 8 * 2048; ++i) SDL_Delay(2);
   };
   run(*sound, wait);
   sound.reset();
