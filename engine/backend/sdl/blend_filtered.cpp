@@ -238,18 +238,28 @@ struct Tap {
 };
 Tap tap(int d, int n, int size) {
   const float t = (static_cast<float>(d) + 0.5f) * static_cast<float>(size) / static_cast<float>(n) - 0.5f;
-  const int i = static_cast<int>(std::floor(t));
+  // t rounded down (t >= -0.5): as std::floor() gives it, without a call.
+  const int i = static_cast<int>(t) - (t < 0);
   const auto w = static_cast<Uint32>((t - static_cast<float>(i)) * 256.f);
   return Tap{std::clamp(i, 0, size - 1), std::clamp(i + 1, 0, size - 1), w};
 }
 
-// The taps of drawn pixels first .. first + count - 1 of n from `size` texels. The taps of all n
-// are kept, on each thread, for the last few pairs of sizes asked for: a picture enlarged onto
-// the screen is drawn piece by piece (the places of small moving things redrawn over it), each
-// piece at the same two sizes across and down. Valid until the next call on the thread.
+// The taps of drawn pixels first .. first + count - 1 of n from `size` texels, valid until the
+// call after next on the thread. A picture enlarged onto the screen is drawn piece by piece
+// (the places of small moving things redrawn over it), each piece at the same two sizes across
+// and down: the taps of all n of a long row are kept, on each thread, for the last few sizes
+// asked for. Those of a short row (a small picture's) are worked out for the piece each time,
+// and so are those of a very long one.
 const Tap* taps(int first, int count, int n, int size) {
-  // Longer rows are worked out for the piece alone (into the slot used longest ago).
-  constexpr int kKeptMost = 8192;
+  constexpr int kKeptLeast = 256, kKeptMost = 8192;
+  if (n < kKeptLeast || n > kKeptMost) {
+    thread_local std::vector<Tap> pieces[2];
+    thread_local int last = 0;
+    std::vector<Tap>& piece = pieces[last ^= 1];
+    piece.resize(static_cast<size_t>(count));
+    for (int j = 0; j < count; ++j) piece[static_cast<size_t>(j)] = tap(first + j, n, size);
+    return piece.data();
+  }
   struct Kept {
     int n = 0, size = 0;
     unsigned used = 0;
@@ -263,16 +273,11 @@ const Tap* taps(int first, int count, int n, int size) {
   if (!k) {
     k = &*std::min_element(std::begin(kept), std::end(kept),
                            [](const Kept& a, const Kept& b) { return a.used < b.used; });
-    const bool whole = n <= kKeptMost;
-    k->n = whole ? n : 0, k->size = size;
-    k->taps.resize(static_cast<size_t>(whole ? n : count));
-    const int from = whole ? 0 : first;
-    for (size_t j = 0; j < k->taps.size(); ++j)
-      k->taps[j] = tap(from + static_cast<int>(j), n, size);
-    if (!whole) first = 0;
+    k->n = n, k->size = size;
+    k->taps.resize(static_cast<size_t>(n));
+    for (int j = 0; j < n; ++j) k->taps[static_cast<size_t>(j)] = tap(j, n, size);
   }
-  // The latest is never the one the next call replaces (the taps across stay while those
-  // down are found).
+  // The latest is never the one the next call replaces.
   k->used = ++clock;
   return k->taps.data() + first;
 }

@@ -110,20 +110,22 @@ TEST_F(SdlRenderTest, PixelsFilteredToTheirDrawnSizeBlendAsAScaledCopyDoes) {
 // edges, from the picture's last rows and columns, tinted or faded, and drawn again after other
 // sizes were drawn.
 TEST_F(SdlRenderTest, AScaledCopyIsThePictureFilteredPixelByPixelInsideAnyClip) {
-  // Detail in every texel; opaque above row 40 (a backdrop), below it every alpha. Rows
+  // Detail in every texel; opaque above row 200 (a backdrop), below it every alpha. Rows
   // packed, so that a read past the picture's last texel leaves its memory.
-  constexpr int kPw = 97, kPh = 61, kTw = 200, kTh = 120;
+  constexpr int kPw = 241, kPh = 221, kTw = 200, kTh = 120;
   std::vector<Uint32> picture(static_cast<size_t>(kPw) * kPh);
   std::mt19937 rng(11);
   for (int y = 0; y < kPh; ++y)
     for (int x = 0; x < kPw; ++x)
-      picture[static_cast<size_t>(y * kPw + x)] = (y < 40 ? 0xFF000000u : (rng() & 0xFFu) << 24) |
+      picture[static_cast<size_t>(y * kPw + x)] = (y < 200 ? 0xFF000000u : (rng() & 0xFFu) << 24) |
                                                   (rng() & 0xFFFFFFu);
   const sdl::Pixels px{picture.data(), kPw * 4, kPw, kPh};
   SDL_Surface* scaled_into = SDL_CreateRGBSurfaceWithFormat(0, kTw, kTh, 32, SDL_PIXELFORMAT_ARGB8888);
   SDL_Surface* copied_into = SDL_CreateRGBSurfaceWithFormat(0, kTw, kTh, 32, SDL_PIXELFORMAT_ARGB8888);
   const SDL_Color white{255, 255, 255, 255};
   const SDL_Rect all{0, 0, kTw, kTh};
+  // Drawn sizes of a few dozen pixels and of a few hundred (a screen's, larger than the
+  // target here), whose taps are worked out in different ways.
   struct Case {
     SDL_Rect src, at, clip;
     SDL_Color mod;
@@ -134,13 +136,17 @@ TEST_F(SdlRenderTest, AScaledCopyIsThePictureFilteredPixelByPixelInsideAnyClip) 
       {{0, 0, 60, 39}, {7, 5, 80, 52}, {9, 6, 6, 10}, white},           // six
       {{0, 0, 60, 39}, {7, 5, 80, 52}, {81, 53, 30, 30}, white},        // its last ones
       {{0, 0, 60, 39}, {7, 5, 80, 52}, {11, 5, 100, 52}, white},        // 76 to its right edge
-      {{10, 3, 48, 32}, {33, 17, 60, 40}, all, white},                  // 5/4, whole
-      {{0, 0, 97, 40}, {-21, -13, 130, 80}, all, white},                // off the top left
-      {{0, 0, 60, 39}, {150, 90, 80, 52}, {151, 91, 100, 100}, white},  // off the bottom right
-      {{50, 30, 47, 31}, {20, 20, 63, 41}, all, {200, 150, 255, 170}},  // the picture's last texels
-      {{5, 45, 1, 9}, {40, 40, 7, 30}, all, white},                     // one texel wide
-      {{0, 0, 97, 61}, {3, 3, 41, 23}, all, {90, 255, 40, 255}},        // smaller
-      {{0, 0, 97, 61}, {-5000, 10, 9001, 50}, {0, 0, 150, 55}, white},  // very wide
+      {{0, 0, 240, 198}, {-31, -17, 320, 264}, {8, 6, 48, 48}, white},  // large, a piece
+      {{0, 0, 240, 198}, {-125, -149, 320, 264}, {160, 90, 100, 100}, white},  // its last ones
+      {{20, 0, 200, 198}, {-125, -149, 320, 264}, {3, 0, 76, 50}, white},      // narrower source
+      {{10, 3, 48, 32}, {33, 17, 60, 40}, all, white},                         // 5/4, whole
+      {{10, 3, 230, 200}, {-90, -142, 288, 260}, all, {200, 150, 255, 170}},   // large, tinted
+      {{0, 0, 97, 40}, {-21, -13, 130, 80}, all, white},                       // off the top left
+      {{0, 0, 60, 39}, {150, 90, 80, 52}, {151, 91, 100, 100}, white},    // off the bottom right
+      {{194, 190, 47, 31}, {20, 20, 63, 41}, all, {200, 150, 255, 170}},  // the last texels
+      {{5, 205, 1, 9}, {40, 40, 7, 30}, all, white},                      // one texel wide
+      {{0, 0, 241, 221}, {3, 3, 41, 23}, all, {90, 255, 40, 255}},        // smaller
+      {{0, 0, 97, 61}, {-5000, 10, 9001, 50}, {0, 0, 150, 55}, white},    // very wide
       {{0, 0, 60, 39}, {7, 5, 80, 52}, {20, 11, 48, 48}, {255, 255, 255, 128}},  // faded
       {{1, 1, 20, 10}, {100, 60, 40, 20}, all, white},                           // twice
   };
