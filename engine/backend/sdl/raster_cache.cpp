@@ -152,7 +152,11 @@ constexpr int kBandsAThread = 2;
 // with one thread a raster).
 int band_threads() { return std::clamp(cores() / 2 / rasteriser_workers(), 1, kMaxThreads); }
 
+// Bands pay only when they are drawn side by side: on one thread a raster is drawn whole, in
+// one parse and straight into its own pixels, with no band held beside it (a band of a raster
+// drawn in three on one thread held four ninths of it again while it was made).
 int auto_bands(int w, int h) {
+  if (band_threads() == 1) return 1;
   const long pixels = static_cast<long>(w) * h;
   const long by_size = (pixels + kBandPixels - 1) / kBandPixels;
   return static_cast<int>(

@@ -384,20 +384,34 @@ void SpriteStore::target_size(const Entry& e, float want_w, float want_h, Fit fi
   w = clamp_px(want_w), h = clamp_px(want_h);
 }
 
+// Whether a raster of a part (s, of the picture at sw x sh) holds the part asked for of the
+// picture at w x h, each as a share of the picture's width and height, give or take a pixel
+// of the raster's: the pixel of margin a part has beyond its drawn columns for filtering, on
+// a picture drawn a pixel wider or narrower, is one column further out or in. A picture
+// whose drawn size swings by a pixel, as a card drifting over whole pixels does, is drawn
+// from the raster it has, not one made anew for each size.
+bool SpriteStore::holds_part(const Sprite& s, int sw, int sh, const SDL_Rect& part, int w, int h) {
+  const double kx = static_cast<double>(sw) / w, ky = static_cast<double>(sh) / h;
+  return s.part.x <= part.x * kx + 1 && s.part.x + s.part.w >= (part.x + part.w) * kx - 1 &&
+         s.part.y <= part.y * ky + 1 && s.part.y + s.part.h >= (part.y + part.h) * ky - 1;
+}
+
 SpriteStore::Raster* SpriteStore::fitting(Entry& e, int w, int h, Fit fit, bool one_to_one,
                                           const SDL_Rect& part) {
   for (auto& r : e.rasters) {
     const Sprite& s = r->sprite;
     if (s.slices.on() != (fit == Fit::sliced)) continue;
-    if (s.partial) {
-      SDL_Rect both;
-      if (SDL_RectEmpty(&part) || !SDL_IntersectRect(&s.part, &part, &both) || !SDL_RectEquals(&both, &part))
-        continue;
-    }
     const int sw = s.drawn_w(), sh = s.drawn_h();
+    if (s.partial && (SDL_RectEmpty(&part) || !holds_part(s, sw, sh, part, w, h))) continue;
     // A step size takes any raster within a few percent of it (the size steps lie further
-    // apart), as the disk cache does: a raster read back a pixel off serves as it is.
-    const bool fits = one_to_one && fit != Fit::step ? on_pixel(sw, w) && on_pixel(sh, h)
+    // apart), as the disk cache does: a raster read back a pixel off serves as it is. A part
+    // is copied 1:1 when the columns it draws are within a pixel of the box's (copy_rects()),
+    // so its raster may be as many pixels off in all as the part is narrower than the whole,
+    // and half a pixel more for the rounding of the size asked for.
+    const bool across = s.partial
+                            ? std::abs(sw - w) <= static_cast<double>(w) / std::max(part.w - 2, 1) + 0.5
+                            : on_pixel(sw, w);
+    const bool fits = one_to_one && fit != Fit::step ? across && on_pixel(sh, h)
                                                      : near_size(sw, w) && near_size(sh, h);
     if (fits) return r.get();
   }

@@ -255,12 +255,13 @@ class SpriteStore {
   // The raster size for that drawn size: whole pixels, a size step up for Fit::step, and no
   // larger than the art's most (its shape kept).
   void target_size(const Entry& e, float want_w, float want_h, Fit fit, int& w, int& h) const;
-  // A raster that serves w x h: within a pixel (one_to_one: the copy is 1:1), or within a few
-  // percent (drawn scaled).
+  // A raster that serves w x h: within a pixel of the part drawn (one_to_one: the copy is
+  // 1:1), or within a few percent (drawn scaled).
   // A sliced fit takes only nine-slice rasters, the others only whole ones; a raster of a part
-  // serves only a `part` inside it (none: the whole).
+  // serves only a `part` it holds (holds_part(); none: the whole).
   Raster* fitting(Entry& e, int w, int h, Fit fit, bool one_to_one = false,
                   const SDL_Rect& part = {0, 0, 0, 0});
+  static bool holds_part(const Sprite& s, int sw, int sh, const SDL_Rect& part, int w, int h);
   // Whether the art has been drawn at exactly w x h for a few frames running.
   bool settled(Entry& e, int w, int h);
   // The raster nearest that size, of those a fit may draw (a nine-slice one only for a sliced

@@ -631,3 +631,36 @@ TEST_F(SdlRenderTest, ACropIsRasterisedAsTheColumnsItShows) {
   const Apart d = apart(cut.surface, whole.surface);
   EXPECT_LE(d.worst, 2);
 }
+
+TEST_F(SdlRenderTest, ACropWhoseBoxSwingsByAPixelKeepsItsRaster) {
+  // A cover image showing about 60 % of the picture's columns, 500.5 pixels wide, moved by
+  // fractions of a pixel: its box is 501 and 500 pixels wide in turn, and the picture it
+  // crops 801 and 799 wide. Each width holds for more frames than a size takes to settle.
+  std::ofstream(art / "scene.svg")
+      << R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="400" viewBox="0 0 400 400">)svg"
+         R"svg(<rect width="400" height="400" fill="#203060"/><path d="M20,390 L190,10 M60,395 L380,5" )svg"
+         R"svg(stroke="#ffffff" stroke-width="2.5" fill="none"/></svg>)svg";
+  Object* o = box(&root, Color(1, 1, 1), {0, 0}, {1001, 1600});
+  Image* img = o->get<Image>();
+  img->sprite = "scene";
+  img->cover = true;
+  Reference whole(art);
+  ASSERT_NE(whole.sdl, nullptr);
+  whole.renderer->sprites().set_trim(false);
+  long first = -1;
+  for (int frame = 0; frame < 36; ++frame) {
+    SCOPED_TRACE(frame);
+    o->rect().anchored_position = {(frame / 6) % 2 ? 1.2f : 0.f, 0};
+    draw();
+    whole.renderer->draw_tree(root);
+    if (first < 0) first = renderer->sprites().svg_rasterisations();
+    EXPECT_EQ(renderer->stats().placeholders, 0);
+    // Drawn 1:1 from the raster it has, within a pixel of the box as any raster is: its lines
+    // a pixel apart at most from those of a raster made for this very width (the wrong
+    // columns, or a picture drawn stretched or cut, lie levels further off).
+    EXPECT_LT(apart(surface, whole.surface).mean(), 1.5);
+  }
+  // The raster the first frame made serves every width (it was made anew at each swing,
+  // holding both for a while).
+  EXPECT_EQ(renderer->sprites().svg_rasterisations(), first);
+}
