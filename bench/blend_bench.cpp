@@ -187,27 +187,28 @@ void BM_EnlargedBackground(benchmark::State& state) {
 BENCHMARK(BM_EnlargedBackground);
 
 // The regions of the menu's drifting particles redrawn over a 1920 x 1080 background enlarged
-// onto a 2560 x 1440 target: 200 places of 48 x 48, each its own clip of the whole enlarged
-// copy, each frame a few pixels further on.
+// onto a 2560 x 1440 target: 200 places of 48 x 48 (argument 48) or of 15 x 15 (a particle's
+// own), each its own clip of the whole enlarged copy, each frame a few pixels further on.
 void BM_EnlargedRegions(benchmark::State& state) {
   Surfaces& s = Surfaces::get();
-  constexpr int kSide = 48, kRegions = 200;
+  constexpr int kRegions = 200;
+  const int side = static_cast<int>(state.range(0));
   const sdl::Pixels px = sdl::pixels_of(s.background);
   const SDL_Rect all{0, 0, kLargeW, kLargeH};
   std::vector<SDL_Point> at;
   for (int i = 0; i < kRegions; ++i)
-    at.push_back({(i * 7919) % (kLargeW - kSide - 22), (i * 104729) % (kLargeH - kSide - 64)});
+    at.push_back({(i * 7919) % (kLargeW - side - 22), (i * 104729) % (kLargeH - side - 64)});
   int step = 0;
   for (auto _ : state) {
     const int d = step++ % 64;
     for (const SDL_Point& p : at) {
-      const SDL_Rect clip{p.x + d / 3, p.y + d, kSide, kSide};
+      const SDL_Rect clip{p.x + d / 3, p.y + d, side, side};
       sdl::blend_scaled(s.large_target, clip, px, {0, 0, kW, kH}, all, {255, 255, 255, 255});
     }
   }
-  per_pixel(state, static_cast<double>(kRegions) * kSide * kSide);
+  per_pixel(state, static_cast<double>(kRegions) * side * side);
 }
-BENCHMARK(BM_EnlargedRegions);
+BENCHMARK(BM_EnlargedRegions)->Arg(48)->Arg(15);
 
 }  // namespace
 

@@ -304,9 +304,15 @@ void filter_across(const Uint32* src, const Tap* c, int n, Uint32* out) {
     const __m128i a = texels(p), b = texels(q);
     return _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b)), 8);
   };
-  for (; x + 4 <= end; x += 4)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
-                     _mm_packus_epi16(two(c[x], c[x + 1]), two(c[x + 2], c[x + 3])));
+  auto four = [&](int at) VM_ALWAYS_INLINE {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
+                     _mm_packus_epi16(two(c[at], c[at + 1]), two(c[at + 2], c[at + 3])));
+  };
+  const int first = x;
+  for (; x + 4 <= end; x += 4) four(x);
+  // The last one to three of them as the last four, some worked out again (a particle's row
+  // is a few fours long).
+  if (x < end && end - first >= 4) four(end - 4), x = end;
 #endif
   for (; x < n; ++x) out[x] = mix(src[c[x].i0], src[c[x].i1], c[x].w);
 }
@@ -345,7 +351,8 @@ void mix_rows(const Uint32* a, const Uint32* b, Uint32 w, Uint32* out, int n) {
 // enlarged copy's rows but one in each step), so each is filtered across once.
 class ScaledRows {
  public:
-  // A drawn row: mix(a[x], b[x], w) at each pixel; b null where a is the row itself.
+  // A drawn row: mix(a[x], b[x], w) at each pixel; b null where a is the row itself. Both
+  // hold three pixels more, which may be read but show nothing.
   struct Pair {
     const Uint32* a;
     const Uint32* b;
@@ -356,9 +363,11 @@ class ScaledRows {
   // columns' taps.
   void start(const Uint8* base, long pitch, const Tap* cols, int n) {
     base_ = base, pitch_ = pitch, cols_ = cols, n_ = n;
+    // Three pixels more, read by four at a time at the end of a row.
+    const auto size = static_cast<size_t>(n) + 3;
     for (int k = 0; k < 2; ++k) {
       held_[k] = -1;
-      if (across_[k].size() < static_cast<size_t>(n)) across_[k].resize(static_cast<size_t>(n));
+      if (across_[k].size() < size) across_[k].resize(size);
     }
   }
   // The source rows of vertical tap r filtered across, valid until the next call.
@@ -411,11 +420,15 @@ void blend_pair(const ScaledRows::Pair& p, Uint32* dst, int n, const Uint32 mod[
   const bool white = unmodulated(mod);
   for (; x + 4 <= n; x += 4)
     over4(mix4(p.a + x, p.b + x, keep, by), dst + x, m, true, white, false);
-  // The last one to three, as row() blends them.
+  // The last one to three in a group of four padded with clear pixels, which leave theirs as
+  // they are, as row() blends them (the rows of a pair hold three pixels more to read).
   if (x < n) {
-    Uint32 rest[3];
-    for (int i = 0; i < n - x; ++i) rest[i] = mix(p.a[x + i], p.b[x + i], p.w);
-    row(rest, dst + x, n - x, mod, true);
+    const int left = n - x;
+    const __m128i inside = _mm_cmpgt_epi32(_mm_set1_epi32(left), _mm_set_epi32(3, 2, 1, 0));
+    alignas(16) Uint32 d4[4] = {0, 0, 0, 0};
+    std::memcpy(d4, dst + x, static_cast<size_t>(left) * 4);
+    over4(_mm_and_si128(mix4(p.a + x, p.b + x, keep, by), inside), d4, m, true, white, false);
+    std::memcpy(dst + x, d4, static_cast<size_t>(left) * 4);
   }
 #else
   for (; x < n; ++x) dst[x] = over(mix(p.a[x], p.b[x], p.w), dst[x], mod, true);
