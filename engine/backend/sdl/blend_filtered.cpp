@@ -420,16 +420,10 @@ void blend_pair(const ScaledRows::Pair& p, Uint32* dst, int n, const Uint32 mod[
   const bool white = unmodulated(mod);
   for (; x + 4 <= n; x += 4)
     over4(mix4(p.a + x, p.b + x, keep, by), dst + x, m, true, white, false);
-  // The last one to three in a group of four padded with clear pixels, which leave theirs as
-  // they are, as row() blends them (the rows of a pair hold three pixels more to read).
-  if (x < n) {
-    const int left = n - x;
-    const __m128i inside = _mm_cmpgt_epi32(_mm_set1_epi32(left), _mm_set_epi32(3, 2, 1, 0));
-    alignas(16) Uint32 d4[4] = {0, 0, 0, 0};
-    std::memcpy(d4, dst + x, static_cast<size_t>(left) * 4);
-    over4(_mm_and_si128(mix4(p.a + x, p.b + x, keep, by), inside), d4, m, true, white, false);
-    std::memcpy(dst + x, d4, static_cast<size_t>(left) * 4);
-  }
+  // The last one to three in a padded group of four, as row() blends them (the rows of a pair
+  // hold three pixels more to read).
+  if (x < n)
+    over4(pad_part(mix4(p.a + x, p.b + x, keep, by), n - x), dst + x, m, true, white, false, n - x);
 #else
   for (; x < n; ++x) dst[x] = over(mix(p.a[x], p.b[x], p.w), dst[x], mod, true);
 #endif

@@ -72,20 +72,53 @@ inline __m128i over2(__m128i s, __m128i d, __m128i mod) {
   return _mm_add_epi16(div255x8(_mm_mullo_epi16(s, by)), div255x8(_mm_mullo_epi16(d, inv)));
 }
 
-// Four pixels of a row, the source's held in s. white: mod is opaque white (no modulation).
-// fill: s is the opaque white of a fill, for which the tests for clear and opaque pixels are
-// skipped.
-inline void over4(__m128i s, Uint32* dst, __m128i mod, bool blend, bool white, bool fill) {
+// Lanes n..3 of v (n of 1..3) set to its lane 0: blended as the others are (each lane by
+// itself), they change nothing that is kept, and a group of clear or opaque pixels stays one.
+inline __m128i pad_part(__m128i v, int n) {
+  const __m128i inside = _mm_cmpgt_epi32(_mm_set1_epi32(n), _mm_setr_epi32(0, 1, 2, 3));
+  return _mm_or_si128(_mm_and_si128(inside, v), _mm_andnot_si128(inside, _mm_shuffle_epi32(v, 0)));
+}
+
+// n of 1..4 pixels from p, in a group of four padded as pad_part() pads it; read lane by lane
+// rather than through a buffer, which a read of all four after the writes of fewer would wait
+// for.
+inline __m128i load_pixels(const Uint32* p, int n) {
+  if (n >= 4) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i one = _mm_cvtsi32_si128(static_cast<int>(p[0]));
+  if (n == 1) return _mm_shuffle_epi32(one, 0);
+  const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  if (n == 2) return _mm_shuffle_epi32(two, _MM_SHUFFLE(0, 0, 1, 0));
+  return _mm_shuffle_epi32(_mm_unpacklo_epi64(two, _mm_cvtsi32_si128(static_cast<int>(p[2]))),
+                           _MM_SHUFFLE(0, 2, 1, 0));
+}
+
+// The first n of 1..4 pixels of v to p.
+inline void store_pixels(Uint32* p, __m128i v, int n) {
+  if (n >= 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+  } else if (n == 1) {
+    p[0] = static_cast<Uint32>(_mm_cvtsi128_si32(v));
+  } else {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+    if (n == 3) p[2] = static_cast<Uint32>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(v, v)));
+  }
+}
+
+// Four pixels of a row (n of them kept, 1..4: the source's lanes past them padded as
+// pad_part() pads them), the source's held in s. white: mod is opaque white (no
+// modulation). fill: s is the opaque white of a fill, for which the tests for clear and opaque
+// pixels are skipped.
+inline void over4(__m128i s, Uint32* dst, __m128i mod, bool blend, bool white, bool fill, int n = 4) {
   const __m128i zero = _mm_setzero_si128();
   if (blend && !fill) {
     const int clear = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_srli_epi32(s, 24), zero));
     if (clear == 0xFFFF) return;  // all four clear: dst stays
     if (white && _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_srai_epi32(s, 24), _mm_set1_epi8(-1))) == 0xFFFF) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), s);  // all four opaque: copied
+      store_pixels(dst, s, n);  // all four opaque: copied
       return;
     }
   }
-  const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+  const __m128i d = load_pixels(dst, n);
   __m128i lo, hi;
   if (blend) {
     lo = over2(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), mod);
@@ -94,14 +127,13 @@ inline void over4(__m128i s, Uint32* dst, __m128i mod, bool blend, bool white, b
     lo = div255x8(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), mod));
     hi = div255x8(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), mod));
   }
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(lo, hi));
+  store_pixels(dst, _mm_packus_epi16(lo, hi), n);
 }
 
-// The same from four pixels in memory; src null: the fill colour held in mod over white.
-inline void over4(const Uint32* src, Uint32* dst, __m128i mod, bool blend, bool white) {
-  if (src)
-    over4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), dst, mod, blend, white, false);
-  else over4(_mm_set1_epi8(-1), dst, mod, blend, white, true);
+// The same from n of 1..4 pixels in memory; src null: the fill colour held in mod over white.
+inline void over4(const Uint32* src, Uint32* dst, __m128i mod, bool blend, bool white, int n = 4) {
+  if (src) over4(load_pixels(src, n), dst, mod, blend, white, false, n);
+  else over4(_mm_set1_epi8(-1), dst, mod, blend, white, true, n);
 }
 
 // The modulation of over4(): mod's four channels in the 16-bit lanes of two pixels.
@@ -121,14 +153,10 @@ inline void row(const Uint32* src, Uint32* dst, int n, const Uint32 mod[4], bool
   const __m128i m = mod_lanes(mod);
   const bool white = unmodulated(mod);
   for (; x + 4 <= n; x += 4) over4(src ? src + x : nullptr, dst + x, m, blend, white);
-  // The last one to three pixels (most of a particle's row) in a group of four padded with
-  // clear ones, which leave theirs as they are: over4() computes what over() does.
+  // The last one to three pixels (most of a particle's row) in a padded group of four:
+  // over4() computes what over() does.
   if (x < n) {
-    alignas(16) Uint32 s4[4] = {0, 0, 0, 0}, d4[4] = {0, 0, 0, 0};
-    const int left = n - x;
-    for (int i = 0; i < left; ++i) s4[i] = src ? src[x + i] : 0xFFFFFFFFu, d4[i] = dst[x + i];
-    over4(s4, d4, m, blend, white);
-    for (int i = 0; i < left; ++i) dst[x + i] = d4[i];
+    over4(src ? src + x : nullptr, dst + x, m, blend, white, n - x);
     return;
   }
 #endif
