@@ -13,8 +13,10 @@
 
 #if defined(__GNUC__)
 #define VM_ALWAYS_INLINE __attribute__((always_inline))
+#define VM_NEVER_INLINE __attribute__((noinline))
 #else
 #define VM_ALWAYS_INLINE
+#define VM_NEVER_INLINE
 #endif
 
 #include "engine/backend/sdl/blend.h"
@@ -147,7 +149,9 @@ inline __m128i mod_lanes(const Uint32 mod[4]) {
 
 
 // One row of n pixels; src null: every source pixel is opaque white (a fill of mod's colour).
-inline void row(const Uint32* src, Uint32* dst, int n, const Uint32 mod[4], bool blend) {
+// Called, not inlined: inlined beside a caller's plain copy of rows (blend_copy's), it made
+// that loop slower (BM_SmallCopies).
+VM_NEVER_INLINE inline void row(const Uint32* src, Uint32* dst, int n, const Uint32 mod[4], bool blend) {
   int x = 0;
 #if defined(__SSE2__)
   const __m128i m = mod_lanes(mod);
