@@ -167,6 +167,12 @@ std::unique_ptr<SdlSound> SdlSound::open(std::filesystem::path sounds_dir) {
     return nullptr;
   }
   s->channels_.resize(kStartChannels);
+  // SDL picks its sample converters when the first conversion is built, with no lock: two
+  // threads building their first at once could find none there ("No conversion from source
+  // format to float available") and refuse a good clip. One is built here, before the loader
+  // starts.
+  SDL_AudioCVT first;
+  SDL_BuildAudioCVT(&first, AUDIO_U8, 1, 11025, AUDIO_F32SYS, 2, 48000);
   s->loader_ = std::thread([p = s.get()] { p->load_all(); });
   SDL_PauseAudioDevice(s->device_, 0);
   return s;

@@ -379,8 +379,10 @@ TEST_F(SdlSoundTest, AVoiceGivesItsClipsSamplesAtItsVolume) {
            std::abs(got[at + played] - want[played % want.size()]) <= (c.bits == 8 ? 2 : 0))
       ++played;
     if (!c.loop) EXPECT_EQ(played, want.size());
+    // The wait after the play lets eight buffers pass; the first one or two may have been
+    // mixed before the play came.
     if (c.loop)
-      EXPECT_GE(played, 8 * 1024u) << "the loop played on, wrapping " << played / want.size() << " times";
+      EXPECT_GE(played, 6 * 1024u) << "the loop played on, wrapping " << played / want.size() << " times";
     if (c.loop && !c.stop) EXPECT_EQ(at + played, got.size()) << "the loop played to the end";
     const auto rest = got.begin() + static_cast<std::ptrdiff_t>(at + played);
     EXPECT_EQ(std::count(rest, got.end(), 0), got.end() - rest) << "silence after the sound";
